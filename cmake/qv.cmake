@@ -1,0 +1,97 @@
+# Project-wide target helpers: one portable and one _win library per subsystem folder.
+
+set(QV_CAN_RUN_TESTS TRUE)
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(QV_CAN_RUN_TESTS FALSE)   # win32: built and linked, not run here
+endif()
+
+function(qv_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(WIN32)
+    target_compile_definitions(${target} PUBLIC
+      UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+endfunction()
+
+# qv_library(name SOURCES ... [LIBS ...]) — a static library with the project's settings.
+function(qv_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  qv_target_defaults(${name})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# qv_test(name SOURCES ... [LIBS ...]) — a GoogleTest executable, registered where it can run.
+function(qv_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qv_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(QV_CAN_RUN_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+      PROPERTIES FAIL_REGULAR_EXPRESSION "wine: Unhandled" ${ARG_PROPERTIES})
+  endif()
+endfunction()
+
+# qv_subsystem(folder LIBS ... WIN_LIBS ...) — the folder's portable library qv_<name>
+# (every .cpp without the _win suffix) and, on Windows, qv_<name>_win (the _win files).
+# <name> is the folder path with "/" as "_" (recording/gif -> qv_recording_gif).
+function(qv_subsystem folder)
+  cmake_parse_arguments(ARG "" "" "LIBS;WIN_LIBS" ${ARGN})
+  string(REPLACE "/" "_" name "${folder}")
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  set(portable "")
+  set(win "")
+  foreach(f IN LISTS all)
+    if(f MATCHES "_win\\.cpp$")
+      list(APPEND win "${f}")
+    else()
+      list(APPEND portable "${f}")
+    endif()
+  endforeach()
+  if(portable)
+    qv_library(qv_${name} SOURCES ${portable} LIBS ${ARG_LIBS})
+  else()
+    add_library(qv_${name} INTERFACE)
+    target_include_directories(qv_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    if(ARG_LIBS)
+      target_link_libraries(qv_${name} INTERFACE ${ARG_LIBS})
+    endif()
+  endif()
+  if(WIN32)
+    if(win)
+      qv_library(qv_${name}_win SOURCES ${win} LIBS qv_${name} ${ARG_WIN_LIBS})
+    else()
+      add_library(qv_${name}_win INTERFACE)
+      target_link_libraries(qv_${name}_win INTERFACE qv_${name} ${ARG_WIN_LIBS})
+    endif()
+  endif()
+endfunction()
+
+# qv_subsystem_tests(folder LIBS ... WIN_LIBS ... [HOST_LIBS ...]) — tests/native/<folder> as
+# <name>_tests (built everywhere; files ending in _host.cpp only natively) and, on Windows,
+# tests/win/<folder> as <name>_win_tests.
+function(qv_subsystem_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS;WIN_LIBS;HOST_LIBS;WIN_PROPERTIES" ${ARGN})
+  string(REPLACE "/" "_" name "${folder}")
+  file(GLOB_RECURSE native CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/native/${folder}/*.cpp")
+  if(WIN32)
+    list(FILTER native EXCLUDE REGEX "_host\\.cpp$")
+  endif()
+  if(native)
+    set(libs ${ARG_LIBS})
+    if(NOT WIN32)
+      list(APPEND libs ${ARG_HOST_LIBS})
+    endif()
+    qv_test(${name}_tests SOURCES ${native} LIBS ${libs})
+  endif()
+  if(WIN32)
+    file(GLOB_RECURSE win CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/win/${folder}/*.cpp")
+    if(win)
+      qv_test(${name}_win_tests SOURCES ${win} LIBS ${ARG_WIN_LIBS} PROPERTIES ${ARG_WIN_PROPERTIES})
+    endif()
+  endif()
+endfunction()
