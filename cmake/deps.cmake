@@ -1,5 +1,8 @@
 # Third-party code, built from Debian's source packages that scripts/setup unpacked.
 find_package(Threads REQUIRED)
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GIF)   # giflib: an independent GIF decoder for the native tests
+endif()
 
 if(NOT EXISTS "${DEPS_SOURCE_DIR}/sqlite3/.ready" OR NOT EXISTS "${DEPS_SOURCE_DIR}/pcre2/.ready")
   message(FATAL_ERROR "Third-party sources missing in '${DEPS_SOURCE_DIR}': run scripts/setup")
