@@ -273,11 +273,4 @@ void RegisterNotifyWindow(intptr_t handle) {
   NotifyWindows.push_back(handle);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  // Blanks are the control characters and space, as the platform's Trim has them.
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace qv

@@ -153,7 +153,4 @@ void ResetSettingsToDefaults(std::string_view programFolder);
 extern std::vector<intptr_t> NotifyWindows;
 void RegisterNotifyWindow(intptr_t handle);
 
-// Trims blanks the way names and the command line are compared.
-std::string_view TrimBlanks(std::string_view text);
-
 }  // namespace qv

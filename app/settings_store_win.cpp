@@ -3,18 +3,11 @@
 #include <stdexcept>
 
 #include "app/lang_list.h"
+#include "platform/text/ascii.h"
 
 namespace qv {
 
 std::unique_ptr<TRegistry> AppRegistry;
-
-namespace {
-
-bool Blank(std::string_view s) {
-  return TrimBlanks(s).empty();
-}
-
-}  // namespace
 
 bool CreateRegistry(std::unique_ptr<TRegistry>& reg, HKEY rootKey) {
   try {
@@ -31,7 +24,7 @@ TVariant ReadRegistryValue(std::unique_ptr<TRegistry>& reg, std::string_view key
                            bool canCreate, bool freeReg) {
   TVariant result = def;
   try {
-    if (reg && !Blank(key) && !Blank(valueName) && reg->OpenKey(key, canCreate)) {
+    if (reg && !IsBlank(key) && !IsBlank(valueName) && reg->OpenKey(key, canCreate)) {
       if (auto data = reg->ReadRawData(valueName)) {
         result = ConvertRegistryData(data->data(), data->size(), varType, def);
       }

@@ -244,7 +244,6 @@ TEST(SettingsTables, AllowedValues) {
   EXPECT_EQ(LangCodeForPrimaryLanguage(0x1F), "TR");
   EXPECT_EQ(LangCodeForPrimaryLanguage(0x09), "EN");
   EXPECT_EQ(LangCodeForPrimaryLanguage(0x07), "EN");  // German
-  EXPECT_EQ(TrimBlanks("  s \t"), "s");
 }
 
 }  // namespace

@@ -1,0 +1,186 @@
+#include "app/lang_manager.h"
+
+#include <filesystem>
+
+#include "app/lang_list.h"
+#include "platform/text/ascii.h"
+
+namespace qv {
+namespace {
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+  return std::filesystem::is_regular_file(file, error);
+}
+
+std::string SqlLiteral(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+size_t TranslatableCount(ITranslationContainer& container) {
+  const TContainerKind kind = container.ContainerKind();
+  return kind == TContainerKind::ckControl || kind == TContainerKind::ckMenu
+             ? container.ChildCount()
+             : 0;
+}
+
+}  // namespace
+
+TLangManager::TLangManager() = default;
+
+TLangManager::TLangManager(std::string langFile, std::string langCode)
+    : FLangFile(std::move(langFile)), FLangCode(std::move(langCode)) {
+  CheckLangFile(FLangFile);
+  Connect();
+}
+
+TLangManager::~TLangManager() {
+  CloseConnection();
+}
+
+void TLangManager::SetLangFile(const std::string& langFile) {
+  if (langFile == FLangFile) return;
+  FLangFile = langFile;
+  CloseConnection();  // never keep serving the previous file under the new name
+  CheckLangFile(FLangFile);
+  Connect();
+}
+
+void TLangManager::CheckLangFile(const std::string& path) {
+  if (!FileExists(path)) throw ELangError(LangFileNotFoundText);
+}
+
+void TLangManager::Connect() {
+  CloseConnection();
+  bool usable = false;
+  try {
+    FBindConnection = TSqlDatabase::Open(FLangFile, TOpenMode::omReadOnly);
+    // SQLite reads the file lazily; a damaged, truncated or empty file must fail here,
+    // not in the middle of translating a form.
+    if (FBindConnection.QuickCheck()) {
+      TSqlStatement pages = FBindConnection.Prepare("PRAGMA page_count");
+      usable = pages.Step() && pages.ColumnInt(0) > 0;
+    }
+  } catch (...) {
+    usable = false;
+  }
+  if (!usable) {
+    CloseConnection();
+    throw ELangError(LangFileNotAccessibleText);
+  }
+}
+
+void TLangManager::CloseConnection() {
+  FBindConnection.Close();
+}
+
+std::vector<TLangManager::TLangRow> TLangManager::SelectSection(std::string_view FN) {
+  // The table name is never taken from the stored code, only from the whitelist.
+  const std::string_view table = CanonicalLangCode(FLangCode);
+  if (table.empty()) throw ELangError(LangFileNotOpenedText);
+  std::vector<TLangRow> rows;
+  try {
+    TSqlStatement query = FBindConnection.Prepare("SELECT FN, CN, PN, TT FROM \"" +
+                                                  std::string(table) + "\" WHERE FN = ?1");
+    query.BindText(1, FN);
+    while (query.Step()) {
+      rows.push_back({query.ColumnText(1), query.ColumnText(2), query.ColumnText(3)});
+    }
+  } catch (...) {
+    throw ELangError(LangFileNotOpenedText);
+  }
+  return rows;
+}
+
+ITranslatable* TLangManager::FindControlByName(ITranslationContainer& container,
+                                               std::string_view name) {
+  for (size_t i = 0; i < container.ChildCount(); ++i) {
+    ITranslatable* child = container.Child(i);
+    if (child != nullptr && SameTextAscii(child->Name(), name)) return child;
+  }
+  return nullptr;
+}
+
+ITranslatable* TLangManager::FindMenuItemByName(ITranslationContainer& container,
+                                                std::string_view name) {
+  for (size_t i = 0; i < container.ChildCount(); ++i) {
+    ITranslatable* item = container.Child(i);
+    if (item != nullptr && item->Name() == name) return item;
+  }
+  return nullptr;
+}
+
+void TLangManager::AssignTranslationsToControls(std::string_view FN,
+                                                ITranslationContainer* container) {
+  const std::vector<TLangRow> rows = SelectSection(FN);
+  if (container == nullptr) return;
+  const size_t count = TranslatableCount(*container);
+  const bool isMenu = container->ContainerKind() == TContainerKind::ckMenu;
+  size_t applied = 0;
+  for (auto row = rows.begin(); row != rows.end() && applied < count; ++row) {
+    try {
+      ITranslatable* target =
+          isMenu ? FindMenuItemByName(*container, row->CN) : FindControlByName(*container, row->CN);
+      if (target == nullptr) continue;
+      const TPropertyInfo info = target->PropertyInfo(row->PN);
+      if (info.Kind == TPropertyKind::pkNone) continue;
+      if (info.Kind == TPropertyKind::pkString && info.Writable) {
+        target->SetStringProperty(row->PN, row->TT);
+      }
+      ++applied;  // also a property of another kind, which keeps its value
+    } catch (...) {
+      // A property that cannot be read or set skips its row.
+    }
+  }
+}
+
+void TLangManager::AssignTranslationsToControls(
+    std::string_view FN, std::span<ITranslationContainer* const> containers) {
+  for (ITranslationContainer* container : containers) {
+    if (container != nullptr) AssignTranslationsToControls(FN, container);
+  }
+}
+
+void TLangManager::AssignTranslationsToVariable(std::string_view FN, std::string_view CN,
+                                                std::string& DestVar) {
+  for (TLangRow& row : SelectSection(FN)) {
+    if (SameTextAscii(row.CN, CN)) {
+      DestVar = std::move(row.TT);
+      return;
+    }
+  }
+}
+
+std::string TLangManager::ScanContainerAndCreateInsert(std::string_view ALangCode,
+                                                       std::string_view FN, std::string_view PN,
+                                                       ITranslationContainer* container) {
+  const std::string_view table = CanonicalLangCode(ALangCode);
+  if (table.empty() || container == nullptr) return {};
+  std::string out;
+  const size_t count = TranslatableCount(*container);
+  for (size_t i = 0; i < count; ++i) {
+    ITranslatable* child = container->Child(i);
+    if (child == nullptr) continue;
+    try {
+      const TPropertyInfo info = child->PropertyInfo(PN);
+      if (info.Kind != TPropertyKind::pkString || !info.Readable || !info.Writable) continue;
+      const std::string text = child->GetStringProperty(PN);
+      const std::string name = child->Name();
+      if (IsBlank(name)) continue;
+      out += "INSERT INTO " + std::string(table) + " (FN, CN, PN, TT) VALUES (" + SqlLiteral(FN) +
+             ", " + SqlLiteral(name) + ", " + SqlLiteral(PN) + ", " + SqlLiteral(text) + ");\r\n";
+    } catch (...) {
+      // A child whose text cannot be read gets no line.
+    }
+  }
+  return out;
+}
+
+}  // namespace qv

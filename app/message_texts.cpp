@@ -1,0 +1,267 @@
+#include "app/message_texts.h"
+
+#include <array>
+
+#include "app/lang_manager.h"
+#include "platform/text/ascii.h"
+
+namespace qv {
+namespace {
+
+#define QV_TEXT_ROW(section, key, text) (TMessageTextRow{section, #key, &key, text})
+
+// The load order; the defaults of the variables are taken from here.
+constexpr std::array kRows{
+    QV_TEXT_ROW("MainForm", SaveFullScreen, "Tümüyle Kaydet"),
+    QV_TEXT_ROW("MainForm", SaveSelectedScreen, "Seçili Alanı Kaydet"),
+    QV_TEXT_ROW("MainForm", SilentModOn, "Sessiz Modu Aç"),
+    QV_TEXT_ROW("MainForm", SilentModOff, "Sessiz Modu Kapat"),
+    QV_TEXT_ROW("MainForm", WarningMsg, "Uyarı!"),
+    QV_TEXT_ROW("MainForm", DownloadUpgrade, "Yeni sürüm bulundu. İndirmek ister misiniz ?"),
+    QV_TEXT_ROW("MainForm", ErrorImgType, "Bu bir resim dosyası değil veya erişim ihlali"),
+    QV_TEXT_ROW(
+        "MainForm", BalloonDesc,
+        "%s Kısayolunu kullanarak veya bu simgeye çift tıklayarak ekran görüntüsü alabilirsiniz"),
+    QV_TEXT_ROW("MainForm", SilentBalloon,
+                "Bu özellik ekran görüntüsünü çektiğinizde görüntüyü sessiz modlara ekleyerek "
+                "görüntüleri hızlıca yakalamanızı sağlar."),
+    QV_TEXT_ROW("MainForm", SelectArea, "Lütfen yüklemek için alan seçin"),
+    QV_TEXT_ROW("MainForm", NoUpdate,
+                "En son sürümü kullanıyorsunuz. Güncelleme bulunduğunda sizi haberdar edeceğiz."),
+    QV_TEXT_ROW("MainForm", NotPreDefinOption,
+                "Ön tanımlı bir ayar tanımlanmadığından bu seçenek kullanılamaz."),
+    QV_TEXT_ROW("MainForm", DisplayStr, "Ekran"),
+    QV_TEXT_ROW("MainForm", MonitorSettingsSaveDiscError, "Monitör ayarları diske kaydedilemedi."),
+    QV_TEXT_ROW("MainForm", GlobalFileNotFound, "Dosya silinmiş veya taşınmış"),
+    QV_TEXT_ROW("MainForm", GlobalErrorTitle, "Hata"),
+    QV_TEXT_ROW("FormSizeMove", WidthCanGreaterThanZero, "Genişlik sıfır (0)'dan büyük olmalıdır."),
+    QV_TEXT_ROW("FormSizeMove", HeightCanGreaterThanZero,
+                "Yükseklik sıfır (0)'dan büyük olmalıdır."),
+    QV_TEXT_ROW("FormSizeMove", WidthNotGreaterThanScreenW,
+                "Genişlik, ekran genişliğinden (%d px) büyük olamaz."),
+    QV_TEXT_ROW("FormSizeMove", HeightNotGreaterThanScreenH,
+                "Yükseklik, ekran yüksekliğinden (%d px) büyük olamaz."),
+    QV_TEXT_ROW("FormSizeMove", LeftOutScreen,
+                "Sol Konum ekran dışına çıktı. Girilen genişliğe göre en fazla %d px girilebilir."),
+    QV_TEXT_ROW(
+        "FormSizeMove", TopOutScreen,
+        "Üst Konum ekran dışına çıktı. Girilen yüksekliğe göre en fazla %d px girilebilir."),
+    QV_TEXT_ROW("Silent", SilentOpenLink, "Linki Aç"),
+    QV_TEXT_ROW("Silent", SilentEditLink, "Düzenle"),
+    QV_TEXT_ROW("Silent", SilentSaveLink, "Kaydet"),
+    QV_TEXT_ROW("Silent", SilentDelLink, "Sil"),
+    QV_TEXT_ROW("Silent", SilentGetLink, "Link Al"),
+    QV_TEXT_ROW("Silent", SilentNoYetGetLink, "<Link Alınmamış>"),
+    QV_TEXT_ROW("Silent", SilentDelAllObj, "Silmek istediğinize emin misiniz ?"),
+    QV_TEXT_ROW("Silent", SilentDelAllObjCap, "?"),
+    QV_TEXT_ROW("Silent", SilentCaption, "Sessiz Modlar"),
+    QV_TEXT_ROW("Silent", SilentDelAllObjConfirm,
+                "Silmek istediğinize emin misiniz ?\r\nBu işlem görüntüyü sadece buradan siler "
+                "kalıcı olarak silinmez."),
+    QV_TEXT_ROW("ControlPnl", HotkeyInvalidStr,
+                "Kısayol girişlerinden biri boş veya geçersiz.\r\nKullanmak istemediğiniz kısayol "
+                "varsa yanındaki işareti kaldırabilirsiniz."),
+    QV_TEXT_ROW("ControlPnl", HotkeyAlreadyUsed,
+                "Bir kısayol birden fazla tanımlanamaz.\r\nLütfen her görev için farklı kısayol "
+                "tanımlayarak düzeltiniz."),
+    QV_TEXT_ROW("ControlPnl", SettingsFormName, "Ayarlar"),
+    QV_TEXT_ROW("ControlPnl", GridLink, "Link"),
+    QV_TEXT_ROW("ControlPnl", GridTitle, "Başlık"),
+    QV_TEXT_ROW("ControlPnl", GridDate, "Tarih"),
+    QV_TEXT_ROW("ControlPnl", OriginalOutputSize, "Orjinal çözünürlük"),
+    QV_TEXT_ROW("ControlPnl", NoUpdate,
+                "En son sürümü kullanıyorsunuz. Güncelleme bulunduğunda sizi haberdar edeceğiz."),
+    QV_TEXT_ROW("ControlPnl", UseColorQuantizationAndDitheringWarning,
+                "Bu seçeneğin seçili olması, GIF ekran kaydı oluşturulurken görüntü karelerinin "
+                "kalitesini seçtiğiniz ayara bağlı olarak daha iyi optimize eder, fakat görüntü "
+                "karelerinin Encoding zamanı uzayacaktır."),
+    QV_TEXT_ROW(
+        "ControlPnl", RemoveDuplicateFrameWarning,
+        "Bu seçeneğin seçili olması, görüntü kareleri yakalanırken aynı olan kareleri silerek GIF "
+        "dosya boyutunu küçültür ve GIF görüntüsünde herhangi bir değişiklik olmaz."),
+    QV_TEXT_ROW("ControlPnl", MonitorAnyNoSelectedWarning,
+                "Hiç bir monitör seçmediniz. Ekran görüntüsü almak için en az bir monitör seçmeniz "
+                "gerekir."),
+    QV_TEXT_ROW(
+        "ControlPnl", InvalidOutputSize,
+        "Geçersiz çözünürlük. [Genişlik]x[Yükseklik] şeklinde yazılmalıdır. (örnek: 1920x1080)"),
+    QV_TEXT_ROW("ControlPnl", PrimaryScreenHint, "Bu monitör, şu anda birincil ekranınız."),
+    QV_TEXT_ROW("ControlPnl", ResolutionHint, "Çözünürlük:"),
+    QV_TEXT_ROW("UploadForm", ErrorUploadMsg,
+                "Görüntü yüklenemedi lütfen daha sonra tekrar deneyiniz."),
+    QV_TEXT_ROW(
+        "UploadForm", OutOfService,
+        "Hizmet şu anda servis dışı olduğundan kullanılamıyor lütfen daha sonra tekrar deneyiniz."),
+    QV_TEXT_ROW("UploadForm", ConnectionError, "Bağlantı hatası oluştu tekrar deniyor %d / %d"),
+    QV_TEXT_ROW("UploadForm", UploadCaption, "Yükleniyor..."),
+    QV_TEXT_ROW("UploadForm", UploadedCaption, "Yüklendi"),
+    QV_TEXT_ROW("UploadForm", DeleteConnectionError,
+                "Bağlantı hatası oluştu, linki kontrol edip tekrar deneyiniz."),
+    QV_TEXT_ROW("UploadForm", DeletedImage, "Görüntü Başarıyla silindi."),
+    QV_TEXT_ROW("UploadForm", NotDeletedImage,
+                "Bilinmeyen bir problemden dolayı görüntü silinemedi lütfen tekrar deneyiniz."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", Saving, "Kaydediliyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedAndUploading, "Kaydedildi ve yükleniyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedAndUploaded, "Kaydedildi ve yüklendi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFUploading, "Yükleniyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFUploaded, "Yüklendi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFCanceledUpload, "İnternete yükleme iptal edildi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFFailedUpload, "İnternete yüklenemedi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFStartingProcess, "GIF işlenmeye başlanıyor"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFCanceledCurrentProcess, "Geçerli işlem iptal edildi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveStarting, "Kaydetme işlemi başlıyor"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFEncodingFrame, "Görüntü kareleri kodlanıyor"),
+    QV_TEXT_ROW("GIFRecordProcessForm", Capturing, "Kaydediliyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", HaveProcessing, "İşleniyor"),
+    QV_TEXT_ROW("GIFRecordProcessForm", NoProcessing, "İşlem tamamlandı"),
+    QV_TEXT_ROW("GIFRecordProcessForm", ErrorSelectFileInFolder,
+                "Dosya klasörde görüntülenemiyor."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFGettingLink, "Link bekleniyor..."),
+    QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
+    QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
+    QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
+    QV_TEXT_ROW("InfForm", ShortcutIgnored,
+                "'%s' Kısayolu başka program tarafından kullanılıyor.\r\nLütfen diğer programı "
+                "kapatın veya kısayolu değiştirin."),
+    QV_TEXT_ROW("UpdateNotification", NewVersionNumber, "Yeni sürüm numarası"),
+    QV_TEXT_ROW("UpdateDownloadForm", StatusStr, "Durum"),
+    QV_TEXT_ROW("UpdateDownloadForm", StatusUploading, "İndiriliyor"),
+    QV_TEXT_ROW("UpdateDownloadForm", UpdateDownloadFormCaption, "Yeni Sürüm İndiriliyor"),
+};
+
+#undef QV_TEXT_ROW
+
+consteval std::string_view DefaultOf(std::string_view key) {
+  for (const TMessageTextRow& row : kRows) {
+    if (row.Key == key) return row.Default;
+  }
+  throw "no such message text";
+}
+
+consteval bool RowsAgreeOnDefaults() {
+  for (const TMessageTextRow& a : kRows) {
+    for (const TMessageTextRow& b : kRows) {
+      if (a.Key == b.Key && a.Default != b.Default) return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsAgreeOnDefaults(), "a text loaded twice needs one default");
+
+}  // namespace
+
+// Each variable starts as its default in the table.
+#define QV_TEXT(key) std::string key = std::string(DefaultOf(#key))
+
+QV_TEXT(SaveFullScreen);
+QV_TEXT(SaveSelectedScreen);
+QV_TEXT(SilentModOn);
+QV_TEXT(SilentModOff);
+QV_TEXT(WarningMsg);
+QV_TEXT(DownloadUpgrade);
+QV_TEXT(ErrorImgType);
+QV_TEXT(BalloonDesc);
+QV_TEXT(SilentBalloon);
+QV_TEXT(SelectArea);
+QV_TEXT(NoUpdate);
+QV_TEXT(NotPreDefinOption);
+QV_TEXT(DisplayStr);
+QV_TEXT(MonitorSettingsSaveDiscError);
+QV_TEXT(GlobalFileNotFound);
+QV_TEXT(GlobalErrorTitle);
+QV_TEXT(WidthCanGreaterThanZero);
+QV_TEXT(HeightCanGreaterThanZero);
+QV_TEXT(WidthNotGreaterThanScreenW);
+QV_TEXT(HeightNotGreaterThanScreenH);
+QV_TEXT(LeftOutScreen);
+QV_TEXT(TopOutScreen);
+QV_TEXT(SilentOpenLink);
+QV_TEXT(SilentEditLink);
+QV_TEXT(SilentSaveLink);
+QV_TEXT(SilentDelLink);
+QV_TEXT(SilentGetLink);
+QV_TEXT(SilentNoYetGetLink);
+QV_TEXT(SilentDelAllObj);
+QV_TEXT(SilentDelAllObjCap);
+QV_TEXT(SilentCaption);
+QV_TEXT(SilentDelAllObjConfirm);
+QV_TEXT(HotkeyInvalidStr);
+QV_TEXT(HotkeyAlreadyUsed);
+QV_TEXT(SettingsFormName);
+QV_TEXT(GridLink);
+QV_TEXT(GridTitle);
+QV_TEXT(GridDate);
+QV_TEXT(OriginalOutputSize);
+QV_TEXT(UseColorQuantizationAndDitheringWarning);
+QV_TEXT(RemoveDuplicateFrameWarning);
+QV_TEXT(MonitorAnyNoSelectedWarning);
+QV_TEXT(InvalidOutputSize);
+QV_TEXT(PrimaryScreenHint);
+QV_TEXT(ResolutionHint);
+QV_TEXT(ErrorUploadMsg);
+QV_TEXT(OutOfService);
+QV_TEXT(ConnectionError);
+QV_TEXT(UploadCaption);
+QV_TEXT(UploadedCaption);
+QV_TEXT(DeleteConnectionError);
+QV_TEXT(DeletedImage);
+QV_TEXT(NotDeletedImage);
+QV_TEXT(GIFSaved);
+QV_TEXT(GIFSaveEnding);
+QV_TEXT(GIFSavingToMemory);
+QV_TEXT(Saving);
+QV_TEXT(GIFSavedAndUploading);
+QV_TEXT(GIFSavedAndUploaded);
+QV_TEXT(GIFUploading);
+QV_TEXT(GIFUploaded);
+QV_TEXT(GIFCanceledUpload);
+QV_TEXT(GIFFailedUpload);
+QV_TEXT(GIFStartingProcess);
+QV_TEXT(GIFCanceledCurrentProcess);
+QV_TEXT(GIFSaveStarting);
+QV_TEXT(GIFEncodingFrame);
+QV_TEXT(Capturing);
+QV_TEXT(HaveProcessing);
+QV_TEXT(NoProcessing);
+QV_TEXT(ErrorSelectFileInFolder);
+QV_TEXT(GIFGettingLink);
+QV_TEXT(SelectAreaGIF);
+QV_TEXT(MissingInputText);
+QV_TEXT(MissingInputCaption);
+QV_TEXT(ShortcutIgnored);
+QV_TEXT(NewVersionNumber);
+QV_TEXT(StatusStr);
+QV_TEXT(StatusUploading);
+QV_TEXT(UpdateDownloadFormCaption);
+#undef QV_TEXT
+
+TColorLang ColorLangTexts;
+
+std::span<const TMessageTextRow> MessageTextRows() {
+  return kRows;
+}
+
+bool LoadMessageTexts(TLangManager& lang, const std::function<void()>& afterMainForm) {
+  if (IsBlank(lang.LangCode())) return false;
+  for (const TMessageTextRow& row : kRows) *row.Var = row.Default;
+  ColorLangTexts = {};
+  for (size_t i = 0; i < kRows.size(); ++i) {
+    lang.AssignTranslationsToVariable(kRows[i].Section, kRows[i].Key, *kRows[i].Var);
+    const bool mainFormDone = kRows[i].Section == "MainForm" &&
+                              (i + 1 == kRows.size() || kRows[i + 1].Section != "MainForm");
+    if (mainFormDone && afterMainForm) afterMainForm();
+  }
+  lang.AssignTranslationsToVariable("ColorForm", "BtnOK", ColorLangTexts.BtnOK);
+  lang.AssignTranslationsToVariable("ColorForm", "BtnCancel", ColorLangTexts.BtnCancel);
+  lang.AssignTranslationsToVariable("ColorForm", "BtnClassicSelector",
+                                    ColorLangTexts.BtnClassicSelector);
+  lang.AssignTranslationsToVariable("ColorForm", "LblNew", ColorLangTexts.LblNew);
+  lang.AssignTranslationsToVariable("ColorForm", "LblOld", ColorLangTexts.LblOld);
+  lang.AssignTranslationsToVariable("ColorForm", "FormCaption", ColorLangTexts.FormCaption);
+  return true;
+}
+
+}  // namespace qv

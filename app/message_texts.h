@@ -1,0 +1,149 @@
+#pragma once
+// The texts of message boxes, balloons, dynamic captions, hints and status lines.
+// Each variable is named after its key in the language file and holds its Turkish
+// default until LoadMessageTexts translates it. Only LoadMessageTexts writes them.
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+class TLangManager;
+
+// Section "MainForm"
+extern std::string SaveFullScreen;
+extern std::string SaveSelectedScreen;
+extern std::string SilentModOn;
+extern std::string SilentModOff;
+extern std::string WarningMsg;
+extern std::string DownloadUpgrade;
+extern std::string ErrorImgType;
+extern std::string BalloonDesc;
+extern std::string SilentBalloon;
+extern std::string SelectArea;
+extern std::string NoUpdate;
+extern std::string NotPreDefinOption;
+extern std::string DisplayStr;
+extern std::string MonitorSettingsSaveDiscError;
+extern std::string GlobalFileNotFound;
+extern std::string GlobalErrorTitle;
+
+// Section "FormSizeMove"
+extern std::string WidthCanGreaterThanZero;
+extern std::string HeightCanGreaterThanZero;
+extern std::string WidthNotGreaterThanScreenW;
+extern std::string HeightNotGreaterThanScreenH;
+extern std::string LeftOutScreen;
+extern std::string TopOutScreen;
+
+// Section "Silent"
+extern std::string SilentOpenLink;
+extern std::string SilentEditLink;
+extern std::string SilentSaveLink;
+extern std::string SilentDelLink;
+extern std::string SilentGetLink;
+extern std::string SilentNoYetGetLink;
+extern std::string SilentDelAllObj;
+extern std::string SilentDelAllObjCap;
+extern std::string SilentCaption;
+extern std::string SilentDelAllObjConfirm;
+
+// Section "ControlPnl"
+extern std::string HotkeyInvalidStr;
+extern std::string HotkeyAlreadyUsed;
+extern std::string SettingsFormName;
+extern std::string GridLink;
+extern std::string GridTitle;
+extern std::string GridDate;
+extern std::string OriginalOutputSize;
+extern std::string UseColorQuantizationAndDitheringWarning;
+extern std::string RemoveDuplicateFrameWarning;
+extern std::string MonitorAnyNoSelectedWarning;
+extern std::string InvalidOutputSize;
+extern std::string PrimaryScreenHint;
+extern std::string ResolutionHint;
+
+// Section "UploadForm"
+extern std::string ErrorUploadMsg;
+extern std::string OutOfService;
+extern std::string ConnectionError;
+extern std::string UploadCaption;
+extern std::string UploadedCaption;
+extern std::string DeleteConnectionError;
+extern std::string DeletedImage;
+extern std::string NotDeletedImage;
+
+// Section "GIFRecordProcessForm"
+extern std::string GIFSaved;
+extern std::string GIFSaveEnding;
+extern std::string GIFSavingToMemory;
+extern std::string Saving;
+extern std::string GIFSavedAndUploading;
+extern std::string GIFSavedAndUploaded;
+extern std::string GIFUploading;
+extern std::string GIFUploaded;
+extern std::string GIFCanceledUpload;
+extern std::string GIFFailedUpload;
+extern std::string GIFStartingProcess;
+extern std::string GIFCanceledCurrentProcess;
+extern std::string GIFSaveStarting;
+extern std::string GIFEncodingFrame;
+extern std::string Capturing;
+extern std::string HaveProcessing;
+extern std::string NoProcessing;
+extern std::string ErrorSelectFileInFolder;
+extern std::string GIFGettingLink;
+
+// Section "GIFCaptureMain"
+extern std::string SelectAreaGIF;
+
+// Section "DrawTextForm"
+extern std::string MissingInputText;
+extern std::string MissingInputCaption;
+
+// Section "InfForm"
+extern std::string ShortcutIgnored;
+
+// Section "UpdateNotification"
+extern std::string NewVersionNumber;
+
+// Section "UpdateDownloadForm"
+extern std::string StatusStr;
+extern std::string StatusUploading;
+extern std::string UpdateDownloadFormCaption;
+
+// The six texts of the colour dialog. They have no built-in values: the dialog
+// keeps its own texts until these are loaded from section "ColorForm".
+struct TColorLang {
+  std::string BtnOK, BtnCancel, BtnClassicSelector, LblNew, LblOld, FormCaption;
+  bool operator==(const TColorLang&) const = default;
+};
+extern TColorLang ColorLangTexts;
+
+// Texts of the settings dialog that are never translated.
+inline constexpr std::string_view DefaultBrowserSuffix = " (Default)";
+inline constexpr std::string_view MonitorListLastSeparator = "ve";
+inline constexpr std::string_view IntersectingMonitorsWarning =
+    "%s Monitör seçtiğiniz monitörler ile kesiştiğinden, bu monitörleri de seçmeniz gerekir.";
+
+// One load of a message text: its section and key, the variable and its default.
+struct TMessageTextRow {
+  std::string_view Section;
+  std::string_view Key;
+  std::string* Var;
+  std::string_view Default;
+};
+// Every load in order: section by section, NoUpdate from "MainForm" and again from
+// "ControlPnl".
+std::span<const TMessageTextRow> MessageTextRows();
+
+// The text part of the main form's ChangeLang. When the manager's code is blank it
+// does nothing and returns false. Otherwise every text first returns to its default,
+// so that a key the new language lacks never keeps the previous language's text;
+// then each row is loaded (afterMainForm runs right after the "MainForm" section)
+// and ColorLangTexts last. A failing section query raises ELangError midway.
+bool LoadMessageTexts(TLangManager& lang, const std::function<void()>& afterMainForm = {});
+
+}  // namespace qv

@@ -1,0 +1,229 @@
+#include "app/lang_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/native/app/lang_fixture.h"
+#include "tests/support/test_paths.h"
+
+namespace qv {
+namespace {
+
+using test::Text;
+using test::TFakeContainer;
+using test::TRow;
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ELangError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+class LangManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteLangFile(FFile, {{"TR",
+                                 {
+                                     {"Msg", "Hello", "", "Merhaba"},
+                                     {"Msg", "hello", "", "ikinci"},
+                                     {"Msg", "Quote", "", "it's \"quoted\"\r\nnext line"},
+                                     {"x' OR '1'='1", "Hello", "", "injected"},
+                                 }},
+                                {"EN", {{"Msg", "Hello", "", "Hello"}}}});
+  }
+
+  test::TTempFolder FFolder{"-Dil ğ"};
+  const std::string FFile = FFolder.File("Langs.db3");
+};
+
+TEST_F(LangManagerTest, MessageTextsTakeTheFirstRowWithTheKeyIgnoringAsciiCase) {
+  TLangManager lang(FFile, "TR");
+  std::string text = "default";
+  lang.AssignTranslationsToVariable("Msg", "HELLO", text);
+  EXPECT_EQ(text, "Merhaba");
+  lang.AssignTranslationsToVariable("Msg", "Quote", text);
+  EXPECT_EQ(text, "it's \"quoted\"\r\nnext line");
+
+  text = "default";
+  lang.AssignTranslationsToVariable("Msg", "Missing", text);
+  lang.AssignTranslationsToVariable("msg", "Hello", text);  // sections compare exactly
+  lang.AssignTranslationsToVariable("Msg' OR '1'='1", "Hello", text);
+  EXPECT_EQ(text, "default");
+  // A section name that looks like SQL is only a name.
+  lang.AssignTranslationsToVariable("x' OR '1'='1", "Hello", text);
+  EXPECT_EQ(text, "injected");
+
+  lang.SetLangCode("en");  // codes compare ignoring case
+  lang.AssignTranslationsToVariable("Msg", "Hello", text);
+  EXPECT_EQ(text, "Hello");
+}
+
+TEST_F(LangManagerTest, AnUnsupportedCodeOrAFailingQueryCannotBeOpened) {
+  TLangManager lang(FFile, "TR");
+  TFakeContainer empty(TContainerKind::ckOther);
+  for (const char* code : {"", "   ", "DE", " TR", "TR\"; DROP TABLE \"TR", "TR EN"}) {
+    SCOPED_TRACE(code);
+    lang.SetLangCode(code);
+    std::string text = "default";
+    EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
+              LangFileNotOpenedText);
+    EXPECT_EQ(text, "default");
+    // Even a container with nothing to translate runs the query.
+    EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToControls("Msg", &empty); }),
+              LangFileNotOpenedText);
+  }
+
+  // A supported code whose table the file lacks.
+  test::WriteLangFile(FFolder.File("tr-only.db3"), {{"TR", {}}});
+  TLangManager trOnly(FFolder.File("tr-only.db3"), "EN");
+  std::string text;
+  EXPECT_EQ(ErrorOf([&] { trOnly.AssignTranslationsToVariable("Msg", "Hello", text); }),
+            LangFileNotOpenedText);
+
+  lang.SetLangCode("TR");
+  lang.AssignTranslationsToVariable("Msg", "Hello", text);
+  EXPECT_EQ(text, "Merhaba");  // the table survived
+}
+
+TEST_F(LangManagerTest, UnusableFilesFailAtCreationWithTheirText) {
+  const std::string valid = test::ReadBytes(FFile);
+  std::string torn = valid;
+  for (size_t i = 16; i < 4096 && 4096 + i < torn.size(); ++i) torn[4096 + i] = '\x7F';
+  const struct {
+    const char* Name;
+    const char* Bytes;  // nullptr: no file at all
+    std::string Content;
+    const char* Error;
+  } cases[] = {
+      {"missing", nullptr, "", LangFileNotFoundText},
+      {"empty", "", "", LangFileNotAccessibleText},
+      {"garbage", "x", std::string(5000, '\xC3'), LangFileNotAccessibleText},
+      {"text", "x", "SQLite format 3 but not really", LangFileNotAccessibleText},
+      {"truncated", "x", valid.substr(0, valid.size() - 4096), LangFileNotAccessibleText},
+      {"torn", "x", torn, LangFileNotAccessibleText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = FFolder.File(std::string(c.Name) + ".db3");
+    if (c.Bytes != nullptr) test::WriteBytes(path, c.Content);
+    EXPECT_EQ(ErrorOf([&] { TLangManager lang(path, "TR"); }), c.Error);
+  }
+  // A folder is not a language file.
+  EXPECT_EQ(ErrorOf([&] { TLangManager lang(test::Utf8Path(FFolder.Path()), "TR"); }),
+            LangFileNotFoundText);
+}
+
+TEST_F(LangManagerTest, CreatedWithoutFileConnectsWhenTheFileIsSet) {
+  TLangManager lang;
+  lang.SetLangCode("TR");
+  std::string text = "default";
+  EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
+            LangFileNotOpenedText);
+  EXPECT_EQ(ErrorOf([&] { lang.SetLangFile(FFolder.File("none.db3")); }), LangFileNotFoundText);
+  EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
+            LangFileNotOpenedText);  // the failed file is not half connected
+
+  lang.SetLangFile(FFile);
+  EXPECT_EQ(lang.LangFile(), FFile);
+  EXPECT_EQ(lang.LangCode(), "TR");
+  lang.AssignTranslationsToVariable("Msg", "Hello", text);
+  EXPECT_EQ(text, "Merhaba");
+}
+
+// Rows of section "Form" for a container with three children.
+std::vector<TRow> ControlRows() {
+  return {
+      {"Form", "btnok", "Caption", "Tamam"},     // other case: applied (1)
+      {"Form", "BtnOK", "NoSuchProp", "x"},      // no such property: skipped, not counted
+      {"Form", "Nowhere", "Caption", "x"},       // no such child: not counted
+      {"Form", "Edit1", "Tag", "5"},             // integer property: left alone, counted (2)
+      {"Form", "Edit1", "Hint", "boom"},         // setting fails: skipped, not counted
+      {"Form", "Lbl", "Caption", "Etiket"},      // applied (3): as many as children
+      {"Form", "Lbl", "Hint", "too late"},       // beyond the count: not applied
+      {"Other", "Lbl", "Hint", "other section"}  // never read
+  };
+}
+
+TEST_F(LangManagerTest, ControlsTakeRowsUntilAsManyAppliedAsChildren) {
+  test::WriteLangFile(FFolder.File("form.db3"), {{"TR", ControlRows()}});
+  TLangManager lang(FFolder.File("form.db3"), "TR");
+  TFakeContainer panel(TContainerKind::ckControl);
+  panel.Add("BtnOK").With("Caption", Text("OK"));
+  panel.Add("Edit1")
+      .With("Tag", {.Kind = TPropertyKind::pkOther, .Value = "0"})
+      .With("Hint", {.Throws = true, .Value = "h"});
+  panel.Add("Lbl").With("Caption", Text("L")).With("Hint", Text("hint"));
+
+  lang.AssignTranslationsToControls("Form", &panel);
+  EXPECT_EQ(panel.At(0).Value("Caption"), "Tamam");
+  EXPECT_EQ(panel.At(1).Value("Tag"), "0");
+  EXPECT_EQ(panel.At(2).Value("Caption"), "Etiket");
+  EXPECT_EQ(panel.At(2).Value("Hint"), "hint");
+}
+
+TEST_F(LangManagerTest, ReadOnlyStringPropertyIsCountedButKept) {
+  test::WriteLangFile(FFolder.File("form.db3"), {{"TR",
+                                                  {{"Form", "A", "Caption", "new A"},
+                                                   {"Form", "B", "Caption", "new B"},
+                                                   {"Form", "B", "Hint", "too late"}}}});
+  TLangManager lang(FFolder.File("form.db3"), "TR");
+  TFakeContainer panel(TContainerKind::ckControl);
+  panel.Add("A").With("Caption", {.Writable = false, .Value = "A"});
+  panel.Add("B").With("Caption", Text("B")).With("Hint", Text("hint"));
+  lang.AssignTranslationsToControls("Form", &panel);
+  EXPECT_EQ(panel.At(0).Value("Caption"), "A");
+  EXPECT_EQ(panel.At(1).Value("Caption"), "new B");
+  EXPECT_EQ(panel.At(1).Value("Hint"), "hint");
+}
+
+TEST_F(LangManagerTest, MenuItemsMatchCaseSensitivelyAndEachContainerCountsAlone) {
+  test::WriteLangFile(FFolder.File("menu.db3"), {{"TR",
+                                                  {{"Form", "mnuSave", "Caption", "wrong"},
+                                                   {"Form", "MnuSave", "Caption", "Kaydet"},
+                                                   {"Form", "MnuExit", "Caption", "Çıkış"},
+                                                   {"Form", "Btn", "Caption", "Düğme"}}}});
+  TLangManager lang(FFolder.File("menu.db3"), "TR");
+  TFakeContainer menu(TContainerKind::ckMenu);
+  menu.Add("MnuSave").With("Caption", Text("Save"));
+  menu.Add("MnuExit").With("Caption", Text("Exit"));
+  TFakeContainer panel(TContainerKind::ckControl);
+  panel.Add("btn").With("Caption", Text("Button"));
+  TFakeContainer other(TContainerKind::ckOther);
+  other.Add("Btn").With("Caption", Text("Button"));
+
+  ITranslationContainer* containers[] = {&menu, nullptr, &panel, &other};
+  lang.AssignTranslationsToControls("Form", containers);
+  EXPECT_EQ(menu.At(0).Value("Caption"), "Kaydet");
+  EXPECT_EQ(menu.At(1).Value("Caption"), "Çıkış");
+  EXPECT_EQ(panel.At(0).Value("Caption"), "Düğme");
+  EXPECT_EQ(other.At(0).Value("Caption"), "Button");  // neither control nor menu
+}
+
+TEST_F(LangManagerTest, ScanWritesInsertLinesForReadableWritableStringProperties) {
+  TLangManager lang(FFile, "TR");
+  TFakeContainer panel(TContainerKind::ckControl);
+  panel.Add("BtnOK").With("Caption", Text("Tamam"));
+  panel.Add("Lbl'1").With("Caption", Text("it's"));
+  panel.Add("Edit").With("Caption", {.Kind = TPropertyKind::pkOther, .Value = ""});
+  panel.Add("ReadOnly").With("Caption", {.Writable = false, .Value = ""});
+  panel.Add("WriteOnly").With("Caption", {.Readable = false, .Value = ""});
+  panel.Add("Broken").With("Caption", {.Throws = true, .Value = ""});
+  panel.Add(" ").With("Caption", Text("unnamed"));
+  panel.Add("NoCaption");
+
+  EXPECT_EQ(lang.ScanContainerAndCreateInsert("tr", "Main'Form", "caption", &panel),
+            "INSERT INTO TR (FN, CN, PN, TT) VALUES ('Main''Form', 'BtnOK', 'caption', "
+            "'Tamam');\r\n"
+            "INSERT INTO TR (FN, CN, PN, TT) VALUES ('Main''Form', 'Lbl''1', 'caption', "
+            "'it''s');\r\n");
+  EXPECT_EQ(lang.ScanContainerAndCreateInsert("DE", "Form", "Caption", &panel), "");
+  EXPECT_EQ(lang.ScanContainerAndCreateInsert("TR; --", "Form", "Caption", &panel), "");
+  TFakeContainer other(TContainerKind::ckOther);
+  other.Add("BtnOK").With("Caption", Text("Tamam"));
+  EXPECT_EQ(lang.ScanContainerAndCreateInsert("EN", "Form", "Caption", &other), "");
+}
+
+}  // namespace
+}  // namespace qv
