@@ -1,0 +1,81 @@
+// Seekable byte streams for the codec: memory and files, plus the safe file save that writes
+// to a temporary name beside the target and renames it into place only on success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// A failure of the stream itself (not of the data it carries).
+class ByteStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+class ByteStream {
+ public:
+  ByteStream() = default;
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
+  virtual ~ByteStream() = default;
+
+  // Reads up to Count bytes; returns how many were read (0 at the end).
+  virtual std::size_t Read(void* Buffer, std::size_t Count) = 0;
+  // Writes all Count bytes or throws ByteStreamError.
+  virtual void Write(const void* Buffer, std::size_t Count) = 0;
+  virtual std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin) = 0;
+
+  std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(std::int64_t Pos) { Seek(Pos, SeekOrigin::Begin); }
+  std::int64_t Size();
+};
+
+class MemoryByteStream final : public ByteStream {
+ public:
+  MemoryByteStream() = default;
+  explicit MemoryByteStream(std::vector<std::uint8_t> Bytes) : FBytes(std::move(Bytes)) {}
+
+  std::size_t Read(void* Buffer, std::size_t Count) override;
+  void Write(const void* Buffer, std::size_t Count) override;
+  std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin) override;
+
+  const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
+  std::vector<std::uint8_t> TakeBytes();
+
+ private:
+  std::vector<std::uint8_t> FBytes;
+  std::size_t FPosition = 0;
+};
+
+// A file opened by UTF-8 name; buffered.
+class FileByteStream final : public ByteStream {
+ public:
+  enum class Mode { Read, Create };
+  FileByteStream(const std::string& FileName, Mode OpenMode);
+  ~FileByteStream() override;
+
+  std::size_t Read(void* Buffer, std::size_t Count) override;
+  void Write(const void* Buffer, std::size_t Count) override;
+  std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin) override;
+  // Flushes and closes; throws when buffered data cannot be written.
+  void Close();
+
+ private:
+  std::FILE* FFile = nullptr;
+  std::string FFileName;
+};
+
+// Calls Writer on a new file that becomes FileName only when Writer returns; on any failure
+// the partial file is removed, FileName is left as it was, and the error passes on.
+void SaveToFileReplacing(const std::string& FileName,
+                         const std::function<void(ByteStream&)>& Writer);
+
+}  // namespace qv

@@ -1,0 +1,284 @@
+// The GIF89a extensions of a frame, and the registries that map labels and application
+// identifiers to the classes that read them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recording/gif/gif_item.h"
+
+namespace qv {
+
+class TGIFSubImage;
+class TGIFExtension;
+
+// What the reader needs to know of an extension class: how to make one, and its ancestry.
+struct TGIFExtensionClass {
+  const char* ClassName;
+  const TGIFExtensionClass* Parent;
+  std::unique_ptr<TGIFExtension> (*Create)(TGIFSubImage* ASubImage);  // null when abstract
+  bool InheritsFrom(const TGIFExtensionClass& Ancestor) const;
+};
+using TGIFAppExtensionClass = TGIFExtensionClass;
+
+class TGIFExtension : public TGIFItem {
+ public:
+  static const TGIFExtensionClass Class;
+
+  explicit TGIFExtension(TGIFSubImage* ASubImage);
+
+  TGIFVersion Version() const override { return gv89a; }
+  // The introducer $21 and the label; descendants add their bytes.
+  void SaveToStream(ByteStream& Stream) override;
+  virtual std::uint8_t ExtensionType() const = 0;
+  virtual const TGIFExtensionClass& ClassType() const = 0;
+  // A copy owned by another frame.
+  virtual std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const = 0;
+  TGIFSubImage* SubImage() const { return FSubImage; }
+
+ protected:
+  TGIFSubImage* FSubImage;
+};
+
+struct TGIFGCERec {
+  std::uint8_t BlockSize = 4;
+  std::uint8_t PackedFields = 0;
+  std::uint16_t DelayTime = 0;
+  std::uint8_t TransparentColorIndex = 0;
+  std::uint8_t Terminator = 0;
+};
+
+class TGIFGraphicControlExtension final : public TGIFExtension {
+ public:
+  static constexpr std::uint8_t Label = 0xF9;
+  static const TGIFExtensionClass Class;
+
+  // Becomes the frame's graphic control extension when the frame has none yet.
+  explicit TGIFGraphicControlExtension(TGIFSubImage* ASubImage);
+  ~TGIFGraphicControlExtension() override;
+
+  void SaveToStream(ByteStream& Stream) override;
+  std::uint8_t ExtensionType() const override { return Label; }
+  const TGIFExtensionClass& ClassType() const override { return Class; }
+  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
+
+  std::uint16_t Delay() const { return FGCExtension.DelayTime; }
+  void SetDelay(std::uint16_t Value) { FGCExtension.DelayTime = Value; }
+  bool Transparent() const { return FGCExtension.PackedFields & 0x01; }
+  void SetTransparent(bool Value);
+  std::uint8_t TransparentColorIndex() const { return FGCExtension.TransparentColorIndex; }
+  // An index beyond the frame's active colour map warns and stores 0.
+  void SetTransparentColorIndex(std::uint8_t Value);
+  TColor TransparentColor();
+  // Adds the colour to the frame's active colour map unless it is there.
+  void SetTransparentColor(TColor Color);
+  bool UserInput() const { return FGCExtension.PackedFields & 0x02; }
+  void SetUserInput(bool Value);
+  TDisposalMethod Disposal() const {
+    return static_cast<TDisposalMethod>((FGCExtension.PackedFields >> 2) & 0x07);
+  }
+  void SetDisposal(TDisposalMethod Value);
+
+  const TGIFGCERec& Record() const { return FGCExtension; }
+  TGIFGCERec& Record() { return FGCExtension; }
+
+ private:
+  TGIFGCERec FGCExtension;
+};
+
+struct TGIFPlainTextExtensionRec {
+  std::uint8_t BlockSize = 12;
+  std::uint16_t Left = 0;
+  std::uint16_t Top = 0;
+  std::uint16_t Width = 0;
+  std::uint16_t Height = 0;
+  std::uint8_t CellWidth = 0;
+  std::uint8_t CellHeight = 0;
+  std::uint8_t TextFGColorIndex = 0;
+  std::uint8_t TextBGColorIndex = 0;
+};
+
+class TGIFTextExtension final : public TGIFExtension {
+ public:
+  static constexpr std::uint8_t Label = 0x01;
+  static const TGIFExtensionClass Class;
+
+  explicit TGIFTextExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
+
+  void SaveToStream(ByteStream& Stream) override;
+  std::uint8_t ExtensionType() const override { return Label; }
+  const TGIFExtensionClass& ClassType() const override { return Class; }
+  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
+
+  std::uint16_t Left() const { return FPlainTextExtension.Left; }
+  void SetLeft(std::uint16_t Value) { FPlainTextExtension.Left = Value; }
+  std::uint16_t Top() const { return FPlainTextExtension.Top; }
+  void SetTop(std::uint16_t Value) { FPlainTextExtension.Top = Value; }
+  std::uint16_t GridWidth() const { return FPlainTextExtension.Width; }
+  void SetGridWidth(std::uint16_t Value) { FPlainTextExtension.Width = Value; }
+  std::uint16_t GridHeight() const { return FPlainTextExtension.Height; }
+  void SetGridHeight(std::uint16_t Value) { FPlainTextExtension.Height = Value; }
+  std::uint8_t CharWidth() const { return FPlainTextExtension.CellWidth; }
+  void SetCharWidth(std::uint8_t Value) { FPlainTextExtension.CellWidth = Value; }
+  std::uint8_t CharHeight() const { return FPlainTextExtension.CellHeight; }
+  void SetCharHeight(std::uint8_t Value) { FPlainTextExtension.CellHeight = Value; }
+  std::uint8_t ForegroundColorIndex() const { return FPlainTextExtension.TextFGColorIndex; }
+  void SetForegroundColorIndex(std::uint8_t Value) { FPlainTextExtension.TextFGColorIndex = Value; }
+  std::uint8_t BackgroundColorIndex() const { return FPlainTextExtension.TextBGColorIndex; }
+  void SetBackgroundColorIndex(std::uint8_t Value) { FPlainTextExtension.TextBGColorIndex = Value; }
+  TColor ForegroundColor();
+  TColor BackgroundColor();
+  const TGIFStrings& Text() const { return FText; }
+  void SetText(const TGIFStrings& Value) { FText = Value; }
+
+  const TGIFPlainTextExtensionRec& Record() const { return FPlainTextExtension; }
+  TGIFPlainTextExtensionRec& Record() { return FPlainTextExtension; }
+
+ private:
+  TGIFStrings FText;
+  TGIFPlainTextExtensionRec FPlainTextExtension;
+};
+
+class TGIFCommentExtension final : public TGIFExtension {
+ public:
+  static constexpr std::uint8_t Label = 0xFE;
+  static const TGIFExtensionClass Class;
+
+  explicit TGIFCommentExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
+
+  void SaveToStream(ByteStream& Stream) override;
+  std::uint8_t ExtensionType() const override { return Label; }
+  const TGIFExtensionClass& ClassType() const override { return Class; }
+  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
+
+  TGIFStrings& Text() { return FText; }
+  const TGIFStrings& Text() const { return FText; }
+
+ private:
+  TGIFStrings FText;
+};
+
+struct TGIFApplicationRec {
+  char Identifier[8] = {};
+  char Authentication[3] = {};
+  friend bool operator==(const TGIFApplicationRec&, const TGIFApplicationRec&) = default;
+};
+TGIFApplicationRec MakeApplicationRec(const char (&IdentAndAuth)[12]);
+
+class TGIFApplicationExtension : public TGIFExtension {
+ public:
+  static constexpr std::uint8_t Label = 0xFF;
+  static const TGIFExtensionClass Class;
+
+  explicit TGIFApplicationExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
+
+  void SaveToStream(ByteStream& Stream) override;
+  std::uint8_t ExtensionType() const override { return Label; }
+
+  // Up to the first zero byte.
+  std::string Identifier() const;
+  std::string Authentication() const;
+  // The first 8 (or 3) characters, padded with blanks.
+  void SetIdentifier(const std::string& Value);
+  void SetAuthentication(const std::string& Value);
+  const TGIFApplicationRec& Ident() const { return FIdent; }
+  TGIFApplicationRec& Ident() { return FIdent; }
+
+  static void RegisterExtension(const TGIFApplicationRec& eIdent,
+                                const TGIFAppExtensionClass& eClass);
+
+ protected:
+  // The data sub-blocks after the identifier, with their terminator.
+  virtual void WriteDataBlocks(ByteStream& Stream) = 0;
+
+  TGIFApplicationRec FIdent;
+};
+
+class TGIFAppExtNSLoop final : public TGIFApplicationExtension {
+ public:
+  static const TGIFExtensionClass Class;
+
+  explicit TGIFAppExtNSLoop(TGIFSubImage* ASubImage);
+
+  const TGIFExtensionClass& ClassType() const override { return Class; }
+  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
+
+  // 0 loops forever.
+  std::uint16_t Loops() const { return FLoops; }
+  void SetLoops(std::uint16_t Value) { FLoops = Value; }
+  std::uint32_t BufferSize() const { return FBufferSize; }
+  void SetBufferSize(std::uint32_t Value) { FBufferSize = Value; }
+
+ protected:
+  void WriteDataBlocks(ByteStream& Stream) override;
+
+ private:
+  std::uint16_t FLoops = 0;
+  std::uint32_t FBufferSize = 0;
+};
+
+// One data sub-block of 1..255 bytes.
+class TGIFBlock {
+ public:
+  explicit TGIFBlock(std::uint8_t ASize) : FSize(ASize), FData(ASize, 0) {}
+
+  std::uint8_t Size() const { return FSize; }
+  std::uint8_t* Data() { return FData.data(); }
+  const std::uint8_t* Data() const { return FData.data(); }
+  void SaveToStream(ByteStream& Stream) const;
+  void LoadFromStream(ByteStream& Stream);
+
+ private:
+  std::uint8_t FSize;
+  std::vector<std::uint8_t> FData;
+};
+
+class TGIFUnknownAppExtension final : public TGIFApplicationExtension {
+ public:
+  static const TGIFExtensionClass Class;
+
+  explicit TGIFUnknownAppExtension(TGIFSubImage* ASubImage) : TGIFApplicationExtension(ASubImage) {}
+
+  const TGIFExtensionClass& ClassType() const override { return Class; }
+  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
+
+  std::vector<std::unique_ptr<TGIFBlock>>& Blocks() { return FBlocks; }
+
+ protected:
+  void WriteDataBlocks(ByteStream& Stream) override;
+
+ private:
+  std::vector<std::unique_ptr<TGIFBlock>> FBlocks;
+};
+
+// Extension labels to classes; the last-added entry for a label wins.
+class TExtensionList {
+ public:
+  void Add(std::uint8_t eLabel, const TGIFExtensionClass& eClass);
+  const TGIFExtensionClass* FindExt(std::uint8_t eLabel) const;
+  // Every entry whose class is eClass or derives from it.
+  void Remove(const TGIFExtensionClass& eClass);
+
+ private:
+  std::vector<std::pair<std::uint8_t, const TGIFExtensionClass*>> FEntries;
+};
+
+// Application identifiers (all 11 bytes) to classes; the last-added entry wins.
+class TAppExtensionList {
+ public:
+  void Add(const TGIFApplicationRec& eIdent, const TGIFAppExtensionClass& eClass);
+  const TGIFAppExtensionClass* FindExt(const TGIFApplicationRec& eIdent) const;
+  void Remove(const TGIFAppExtensionClass& eClass);
+
+ private:
+  std::vector<std::pair<TGIFApplicationRec, const TGIFAppExtensionClass*>> FEntries;
+};
+
+// Made on first use with the module's own classes.
+TExtensionList& ExtensionList();
+TAppExtensionList& AppExtensionList();
+
+}  // namespace qv

@@ -1,0 +1,141 @@
+// A GIF file in memory: the logical screen with its global colour map, and the frames.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "recording/gif/gif_color_map.h"
+#include "recording/gif/gif_extensions.h"
+#include "recording/gif/gif_header.h"
+#include "recording/gif/gif_item.h"
+#include "recording/gif/gif_sub_image.h"
+#include "recording/gif/gif_types.h"
+
+namespace qv {
+
+// Module-wide switches. DisplayIsPaletted is set at module start by the platform side.
+inline bool DisplayIsPaletted = false;
+inline bool RenderFramesOnLoad = false;
+inline bool OptimizeBeforeStreaming = false;
+
+class TGIFImageList final : public TGIFList {
+ public:
+  using TGIFList::TGIFList;
+
+  TGIFSubImage* GetImage(int Index) const { return static_cast<TGIFSubImage*>(GetItem(Index)); }
+  std::unique_ptr<TGIFSubImage> SetImage(int Index, std::unique_ptr<TGIFSubImage> Item);
+  int Add(std::unique_ptr<TGIFSubImage> Item) { return TGIFList::Add(std::move(Item)); }
+  void Insert(int Index, std::unique_ptr<TGIFSubImage> Item) {
+    TGIFList::Insert(Index, std::move(Item));
+  }
+  // Reports progress after every frame.
+  void SaveToStream(ByteStream& Stream) override;
+};
+
+class TGIFImage : public TGIFPersistent {
+ public:
+  TGIFImage();
+  ~TGIFImage() override;
+
+  TGIFImageList& Images() { return FImages; }
+  const TGIFImageList& Images() const { return FImages; }
+  TGIFHeader& Header() { return FHeader; }
+  const TGIFHeader& Header() const { return FHeader; }
+  TGIFColorMap& GlobalColorMap() { return FHeader.ColorMap(); }
+  const TGIFColorMap& GlobalColorMap() const { return FHeader.ColorMap(); }
+
+  // The highest version among the frames; gvUnknown without frames.
+  TGIFVersion Version() const;
+  int ColorResolution() const;
+  int BitsPerPixel() const;
+  std::uint8_t BackgroundColorIndex() const { return FHeader.BackgroundColorIndex(); }
+  void SetBackgroundColorIndex(std::uint8_t Value) { FHeader.SetBackgroundColorIndex(Value); }
+  TColor BackgroundColor() { return FHeader.BackgroundColor(); }
+  void SetBackgroundColor(TColor Color) { FHeader.SetBackgroundColor(Color); }
+  std::uint8_t AspectRatio() const { return FHeader.AspectRatio(); }
+  void SetAspectRatio(std::uint8_t Value) { FHeader.SetAspectRatio(Value); }
+  bool IsTransparent() const;
+
+  TGIFDrawOptions DrawOptions() const { return FDrawOptions; }
+  void SetDrawOptions(TGIFDrawOptions Value) { FDrawOptions = Value; }
+  TColor DrawBackgroundColor() const { return FDrawBackgroundColor; }
+  void SetDrawBackgroundColor(TColor Value) { FDrawBackgroundColor = Value; }
+  TColorReduction ColorReduction() const { return FColorReduction; }
+  void SetColorReduction(TColorReduction Value) { FColorReduction = Value; }
+  int ReductionBits() const { return FReductionBits; }
+  // 3 to 8; anything else raises and keeps the old value.
+  void SetReductionBits(int Value);
+  TDitherMode DitherMode() const { return FDitherMode; }
+  void SetDitherMode(TDitherMode Value) { FDitherMode = Value; }
+  TGIFCompression Compression() const { return FCompression; }
+  void SetCompression(TGIFCompression Value) { FCompression = Value; }
+  int AnimationSpeed() const { return FAnimationSpeed; }
+  // Percent, clamped to 0..1000.
+  void SetAnimationSpeed(int Value);
+  bool Animate() const { return FDrawOptions.Contains(goAnimate); }
+  void SetAnimate(bool Value);
+  int ForceFrame() const { return FForceFrame; }
+  void SetForceFrame(int Value) { FForceFrame = Value; }
+
+  // The logical screen.
+  int Width() const { return FHeader.Width(); }
+  int Height() const { return FHeader.Height(); }
+  // Never below a frame's right (bottom) edge.
+  void SetWidth(int Value);
+  void SetHeight(int Value);
+  bool Empty() const { return FImages.Count() == 0; }
+
+  void Clear();
+  // Takes a frame made for this image and appends it; returns its index.
+  int Add(std::unique_ptr<TGIFSubImage> Frame);
+  void SaveToStream(ByteStream& Stream);
+  // The file appears only once it is complete (a failed save leaves no partial file).
+  void SaveToFile(const std::string& FileName);
+  // Null clears. While copying, progress and warnings go to Source's handlers; afterwards this
+  // image's OnProgress and OnWarning are unset.
+  void Assign(const TGIFImage* Source);
+  bool Equals(const TGIFImage* Graphic) const { return Graphic == this; }
+
+  // Every warning of the image's items and lists arrives here.
+  virtual void Warning(TGIFPersistent* Sender, TGIFSeverity Severity, const std::string& Message);
+  void Progress(TGIFPersistent* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
+                const std::string& Msg);
+  // Signals a change to OnChange.
+  void Changed();
+  // Grows the screen to hold every frame, silently.
+  void FitScreenToFrames();
+  bool ShouldDither() const;
+
+  // Set while the platform side works out the image's palette; guards against recursion.
+  bool IsInsideGetPalette = false;
+  TGIFPlatformPalette* PaletteCache() const { return FGlobalPalette.get(); }
+  void SetPaletteCache(std::unique_ptr<TGIFPlatformPalette> Palette) {
+    FGlobalPalette = std::move(Palette);
+  }
+
+  TGIFWarning OnWarning;
+  TProgressEvent OnProgress;
+  TGIFNotifyEvent OnChange;
+  TGIFNotifyEvent OnStartPaint;
+  TGIFNotifyEvent OnPaint;
+  TGIFNotifyEvent OnAfterPaint;
+  TGIFNotifyEvent OnLoop;
+  TGIFNotifyEvent OnEndPaint;
+
+ private:
+  TGIFImageList FImages;
+  TGIFHeader FHeader;
+  std::unique_ptr<TGIFPlatformPalette> FGlobalPalette;
+  TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
+                               goClearOnLoop, goDither,      goAutoDither};
+  TColorReduction FColorReduction = rmNetscape;
+  int FReductionBits = 8;
+  TDitherMode FDitherMode = dmNearest;
+  TGIFCompression FCompression = gcLZW;
+  int FAnimationSpeed = 100;
+  int FForceFrame = -1;
+  TColor FDrawBackgroundColor = 0x1FFFFFFF;  // clNone
+};
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+// The GIF codec's place on the platform: module start, and GIF data on the clipboard.
+#pragma once
+
+#include <windows.h>
+
+#include "recording/gif/gif_image.h"
+
+namespace qv {
+
+// Once per process, however often called: registers the clipboard format "GIF Image", reads
+// whether the display is paletted, and makes GIF text use the system's ANSI code page.
+void GIFImageModuleStart();
+// The registered clipboard format (0 before the module started).
+UINT GIFClipboardFormat();
+
+// Puts the whole GIF file on the clipboard, which the caller has opened and owns, under the
+// registered format. Nothing for an empty image.
+void PutGIFDataOnClipboard(TGIFImage& Image);
+
+}  // namespace qv

@@ -1,0 +1,121 @@
+// Foundations of the GIF model: the module's exception and texts, the item and list bases,
+// and the small stream routines shared by the writer and the reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recording/gif/byte_stream.h"
+#include "recording/gif/gif_types.h"
+
+namespace qv {
+
+class TGIFImage;
+
+// The module's texts; fixed English, never translated.
+namespace gif_text {
+inline constexpr char ColorTableOverflow[] = "Color table overflow";
+inline constexpr char InvalidColorIndex[] = "Invalid color index";
+inline constexpr char ColorTableEmpty[] = "Color table is empty";
+inline constexpr char PrematureEndOfData[] = "Premature end of data";
+inline constexpr char UnsupportedVersion[] = "Unsupported GIF version";
+inline constexpr char ColorNotInTable[] = "Color not in color table";
+inline constexpr char InvalidStreamOperation[] = "Invalid stream operation";
+inline constexpr char ImageWidthTooSmall[] = "Image width too small for contained frames";
+inline constexpr char ImageHeightTooSmall[] = "Image height too small for contained frames";
+inline constexpr char ImageExceedsScreen[] = "Image exceeds Logical Screen size";
+inline constexpr char InvalidBitsPerPixel[] = "Invalid Bits Per Pixel value";
+inline constexpr char UnsupportedObject[] = "Object type not supported for operation";
+inline constexpr char NoColorTable[] = "No global or local color table defined";
+inline constexpr char InvalidPixelCoordinates[] = "Invalid pixel coordinates";
+inline constexpr char ImageEmpty[] = "Image is empty";
+inline constexpr char InvalidImageDimensions[] = "Invalid image dimensions";
+inline constexpr char OutOfMemory[] = "Out of memory";
+inline constexpr char UnsupportedClipboardFormat[] = "Unsupported clipboard format";
+inline constexpr char FailedToStoreOnClipboard[] = "Failed to store GIF on clipboard";
+inline constexpr char Saving[] = "Saving...";
+inline constexpr char Loading[] = "Loading...";
+inline constexpr char Copying[] = "Copying...";
+}  // namespace gif_text
+
+class GIFException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void RaiseGIFError(const std::string& Message);
+
+// Bits needed for a colour table of Colors entries: 0 for none, else 1..8.
+int BitsForColors(int Colors);
+
+void StreamWriteByte(ByteStream& Stream, std::uint8_t Value);
+std::uint8_t StreamReadByte(ByteStream& Stream);
+void ReadExact(ByteStream& Stream, void* Buffer, std::size_t Size);
+void StreamWriteWord(ByteStream& Stream, std::uint16_t Value);
+
+// GIF text is in the system's ANSI code page, the program's strings are UTF-8. The Windows
+// build installs the conversion at module start; elsewhere the bytes pass unchanged.
+using TGIFTextConverter = std::string (*)(std::string_view);
+void SetGIFTextConverters(TGIFTextConverter ToAnsi, TGIFTextConverter FromAnsi);
+std::string GIFTextToAnsi(std::string_view Utf8);
+std::string GIFTextFromAnsi(std::string_view Ansi);
+
+using TGIFStrings = std::vector<std::string>;
+void WriteStringsAsSubBlocks(ByteStream& Stream, const TGIFStrings& Strings);
+void ReadStringsFromSubBlocks(ByteStream& Stream, TGIFStrings& Strings);
+
+class TGIFItem : public TGIFPersistent {
+ public:
+  explicit TGIFItem(TGIFImage* GIFImage) : FGIFImage(GIFImage) {}
+
+  TGIFImage* Image() const { return FGIFImage; }
+  virtual TGIFVersion Version() const { return gv87a; }
+  virtual void ReportWarning(TGIFSeverity Severity, const std::string& Message);
+  // Not const: writing recomputes packed descriptor fields, as the file layout demands.
+  virtual void SaveToStream(ByteStream& Stream) = 0;
+  void SaveToFile(const std::string& FileName);
+
+ protected:
+  TGIFImage* FGIFImage;
+};
+
+// An owning list of items in order.
+class TGIFList : public TGIFPersistent {
+ public:
+  explicit TGIFList(TGIFImage* Image) : FImage(Image) {}
+
+  TGIFImage* Image() const { return FImage; }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TGIFItem* GetItem(int Index) const;
+  // Replaces the item at Index and hands the old one back.
+  std::unique_ptr<TGIFItem> SetItem(int Index, std::unique_ptr<TGIFItem> Item);
+
+  int Add(std::unique_ptr<TGIFItem> Item);
+  void Insert(int Index, std::unique_ptr<TGIFItem> Item);
+  void Exchange(int Index1, int Index2);
+  void Move(int CurIndex, int NewIndex);
+  int IndexOf(const TGIFItem* Item) const;
+  TGIFItem* First() const { return GetItem(0); }
+  TGIFItem* Last() const { return GetItem(Count() - 1); }
+  // Frees the item.
+  void Delete(int Index);
+  // Takes the item out without freeing it; null when it is not in the list.
+  std::unique_ptr<TGIFItem> Remove(const TGIFItem* Item);
+  void Clear();
+
+  virtual void ReportWarning(TGIFSeverity Severity, const std::string& Message);
+  virtual void SaveToStream(ByteStream& Stream);
+
+ private:
+  void CheckIndex(int Index, int Limit) const;
+
+  std::vector<std::unique_ptr<TGIFItem>> FItems;
+  TGIFImage* FImage;
+};
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// Colour maps as the platform's logical palettes, and the image's and frames' Palette.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <type_traits>
+
+#include "recording/gif/gif_image.h"
+
+namespace qv {
+
+struct PaletteDeleter {
+  void operator()(HPALETTE Palette) const { DeleteObject(Palette); }
+};
+using TPaletteHandle = std::unique_ptr<std::remove_pointer_t<HPALETTE>, PaletteDeleter>;
+
+// Up to 256 entries of Palette; none leaves the map empty without Changed.
+void ImportPalette(TGIFColorMap& Map, HPALETTE Palette);
+// The colour table of the DIB selected into Handle.
+void ImportDIBColors(TGIFColorMap& Map, HDC Handle);
+// Null for an empty map; else Count entries, each PC_NOCOLLAPSE.
+TPaletteHandle ExportPalette(const TGIFColorMap& Map);
+// The 216 colours of the web palette: entry 36r + 6g + b is (51r, 51g, 51b).
+TPaletteHandle MakeWebPalette();
+
+// The Palette properties. The handle stays owned by the image or the frame and lives until
+// their colour maps change or a new palette is set.
+HPALETTE GetPalette(TGIFImage& Image);
+HPALETTE GetPalette(TGIFSubImage& Frame);
+void SetPalette(TGIFImage& Image, TPaletteHandle Palette);
+void SetPalette(TGIFSubImage& Frame, TPaletteHandle Palette);
+
+}  // namespace qv
