@@ -91,7 +91,10 @@ function(qv_subsystem_tests folder)
   if(WIN32)
     file(GLOB_RECURSE win CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/win/${folder}/*.cpp")
     if(win)
-      qv_test(${name}_win_tests SOURCES ${win} LIBS ${ARG_WIN_LIBS} PROPERTIES ${ARG_WIN_PROPERTIES})
+      # One display, one mouse, one clipboard, one registry: the Wine suites take turns,
+      # and scripts/test runs them with nothing else going on (pointer input lags under load).
+      qv_test(${name}_win_tests SOURCES ${win} LIBS ${ARG_WIN_LIBS}
+              PROPERTIES RESOURCE_LOCK desktop LABELS desktop ${ARG_WIN_PROPERTIES})
     endif()
   endif()
 endfunction()

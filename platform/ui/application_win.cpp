@@ -1,0 +1,199 @@
+#include "platform/ui/application_win.h"
+
+#include <climits>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/os/sys_error_win.h"
+#include "platform/text/wide_win.h"
+#include "platform/threading/dispatcher.h"
+#include "platform/ui/forms_win.h"
+
+namespace qv {
+
+namespace {
+
+constexpr UINT WM_QV_WAKE = WM_APP + 0x51;  // on the hidden window: calls or releases wait
+constexpr wchar_t kClassName[] = L"TApplication";
+
+TMsg ToMsg(const MSG& m) {
+  return {reinterpret_cast<uintptr_t>(m.hwnd),
+          m.message,
+          m.wParam,
+          m.lParam,
+          static_cast<uint32_t>(m.time),
+          static_cast<int32_t>(m.pt.x),
+          static_cast<int32_t>(m.pt.y)};
+}
+
+void FromMsg(const TMsg& t, MSG& m) {
+  m.hwnd = reinterpret_cast<HWND>(t.Hwnd);
+  m.message = t.Message;
+  m.wParam = t.WParam;
+  m.lParam = t.LParam;
+  m.time = t.Time;
+  m.pt = {t.PtX, t.PtY};
+}
+
+}  // namespace
+
+std::string ExceptionMessage(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "Unknown error";
+}
+
+TApplication::TApplication() {
+  if (FInstance) throw std::logic_error("There is an application object already");
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kClassName;
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw EOSError(GetLastError());
+  FHandle = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (!FHandle) throw EOSError(GetLastError());
+  FInstance = this;
+  HWND wake = FHandle;
+  auto post = [wake] { PostMessageW(wake, WM_QV_WAKE, 0, 0); };
+  MainThread().SetExceptionHandler([this](std::exception_ptr e) { HandleException(e); });
+  MainThread().SetWakeHandler(post);
+  TReleaseQueue::Instance().SetWakeHandler(post);
+}
+
+TApplication::~TApplication() {
+  MainThread().SetWakeHandler({});
+  MainThread().SetExceptionHandler({});
+  TReleaseQueue::Instance().SetWakeHandler({});
+  TReleaseQueue::Instance().Drain(INT_MIN);
+  FMainForm = nullptr;
+  DestroyComponents();
+  DestroyWindow(FHandle);
+  MSG quit;  // a quit not taken by a loop must not end the next one
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  FInstance = nullptr;
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_QV_WAKE) {
+    TReleaseQueue::TDepthGuard depth;
+    try {
+      MainThread().ProcessPending();
+    } catch (...) {
+      HandleCallbackException();
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void TApplication::Run() {
+  while (!FTerminated) HandleMessage();
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    FTerminated = true;
+    return true;
+  }
+  bool handled = false;
+  if (OnMessage) {
+    TMsg hooked = ToMsg(msg);
+    TReleaseQueue::TDepthGuard depth;  // handlers may release components
+    try {
+      OnMessage(hooked, handled);
+    } catch (...) {
+      HandleCallbackException();
+    }
+    FromMsg(hooked, msg);
+  }
+  if (!handled) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+void TApplication::HandleMessage() {
+  const int depth = TReleaseQueue::Depth();
+  MSG msg;
+  if (!ProcessMessage(msg)) Idle(depth);
+  TReleaseQueue::Instance().Drain(depth);
+}
+
+void TApplication::ProcessMessages() {
+  const int depth = TReleaseQueue::Depth();
+  MSG msg;
+  while (ProcessMessage(msg)) {
+    TReleaseQueue::Instance().Drain(depth);
+    if (FTerminated) break;
+  }
+}
+
+void TApplication::Idle(int loopDepth) {
+  TReleaseQueue::Instance().Drain(loopDepth);
+  bool done = true;
+  if (OnIdle) {
+    TReleaseQueue::TDepthGuard depth;
+    try {
+      OnIdle(this, done);
+    } catch (...) {
+      HandleCallbackException();
+    }
+  }
+  if (done && !FTerminated) WaitMessage();
+}
+
+void TApplication::Terminate() {
+  // Terminated becomes true when the loop takes WM_QUIT, so that the messages
+  // queued before it are still handled.
+  PostQuitMessage(0);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+  try {
+    if (OnException) {
+      OnException(this, error);
+      return;
+    }
+    const std::string text = ExceptionMessage(error);
+    // A failing paint would otherwise stack up boxes while the first one is shown.
+    if (FShowingError) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return;
+    }
+    FShowingError = true;
+    MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(Title).c_str(),
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    FShowingError = false;
+  } catch (...) {
+    FShowingError = false;
+  }
+}
+
+TApplication& Application() {
+  if (!TApplication::Instance()) throw std::logic_error("No application object");
+  return *TApplication::Instance();
+}
+
+void HandleCallbackException() noexcept {
+  const std::exception_ptr error = std::current_exception();
+  if (TApplication* app = TApplication::Instance()) {
+    app->HandleException(error);
+    return;
+  }
+  try {
+    std::fprintf(stderr, "%s\n", ExceptionMessage(error).c_str());
+  } catch (...) {
+  }
+}
+
+}  // namespace qv

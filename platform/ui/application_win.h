@@ -1,0 +1,79 @@
+#pragma once
+// The application object: the main thread's message loop (every queued message
+// goes to OnMessage first, in modal loops too), idle processing, the main form,
+// the hidden window that owns the forms (so that they have no taskbar button of
+// their own) and that wakes the loop for the dispatcher and deferred releases,
+// and the GDI+ session of the program.
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "platform/graphics/gdiplus_win.h"
+#include "platform/ui/component.h"
+#include "platform/ui/message.h"
+
+namespace qv {
+
+class TForm;
+
+class TApplication : public TComponent {
+ public:
+  // One per program, made on the main thread before any window.
+  TApplication();
+  // Destroys the released and the owned components, then the hidden window.
+  ~TApplication() override;
+  std::string ClassName() const override { return "TApplication"; }
+
+  static TApplication* Instance() { return FInstance; }
+
+  HWND Handle() const { return FHandle; }
+  // Runs the loop until Terminate (or WM_QUIT).
+  void Run();
+  // Handles one message, or waits for one after the idle processing when none is
+  // queued. Modal loops are made of it.
+  void HandleMessage();
+  // Handles every message that is queued now, without waiting.
+  void ProcessMessages();
+  // Posts WM_QUIT; Terminated() holds once a loop has taken it.
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+
+  TForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TForm* form) { FMainForm = form; }
+
+  std::string Title;
+  TMessageHandler OnMessage;
+  std::function<void(TObject* sender, bool& done)> OnIdle;
+  // Replaces the error box for exceptions that reached a callback boundary.
+  std::function<void(TObject* sender, std::exception_ptr error)> OnException;
+  // Reports an exception caught at a boundary; never throws.
+  void HandleException(std::exception_ptr error) noexcept;
+
+ private:
+  friend class TForm;
+  bool ProcessMessage(MSG& msg);
+  void Idle(int loopDepth);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  static inline TApplication* FInstance = nullptr;
+  TGdiPlusSession FGdiPlus;
+  HWND FHandle = nullptr;
+  bool FTerminated = false;
+  bool FShowingError = false;
+  TForm* FMainForm = nullptr;
+};
+
+// The application object; throws when there is none.
+TApplication& Application();
+
+// For catch (...) at a callback boundary: hands the current exception to the
+// application object (or stderr without one).
+void HandleCallbackException() noexcept;
+
+// The text an exception box shows for an exception.
+std::string ExceptionMessage(std::exception_ptr error);
+
+}  // namespace qv

@@ -1,0 +1,236 @@
+#pragma once
+// Controls: TControl is a windowless control painted onto its parent; TWinControl
+// owns a window and hosts windowless children (paints them in z-order and routes
+// the mouse to them). All window messages of our windows come through one window
+// procedure that catches every exception at the boundary.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/colors.h"
+#include "platform/ui/component.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/pointer_router.h"
+
+namespace qv {
+
+class TWinControl;
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+class TPopupMenu;
+
+enum class TCursor {
+  crDefault,
+  crArrow,
+  crCross,
+  crHandPoint,
+  crSizeAll,
+  crSizeNWSE,
+  crSizeNESW,
+  crSizeNS,
+  crSizeWE,
+  crIBeam,
+  crHourGlass,
+  crNo
+};
+
+using TShiftState = unsigned;
+enum : unsigned {
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
+};
+
+using TMouseEvent =
+    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+
+struct TMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result = 0;
+};
+
+// The RGB value GDI draws for a colour (system colours resolved).
+COLORREF ColorToRGB(TColor color);
+HCURSOR CursorHandle(TCursor cursor);
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+  std::string ClassName() const override { return "TControl"; }
+
+  TWinControl* Parent() const { return FParent; }
+  virtual void SetParent(TWinControl* parent);
+
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  TRect BoundsRect() const { return TRect::Bounds(FLeft, FTop, FWidth, FHeight); }
+  virtual TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
+  virtual void SetBounds(int left, int top, int width, int height);
+  void SetLeft(int v) { SetBounds(v, FTop, FWidth, FHeight); }
+  void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
+  void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
+  void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
+
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const { return FEnabled; }
+  virtual void SetEnabled(bool enabled);
+  // Visible here and up to a visible window.
+  virtual bool Showing() const;
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& caption);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor color);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor cursor) { FCursor = cursor; }
+  std::string Hint;
+  bool ShowHint = false;
+  // Shown by a right click on the control; the menu must outlive the control.
+  TPopupMenu* PopupMenu = nullptr;
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+
+  virtual void Click();
+  virtual void DblClick();
+  // The mouse came over / left the control (also called directly to simulate hovering).
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+
+  virtual void Invalidate();
+  // Invalidates and paints at once.
+  void Repaint();
+  void BringToFront();
+  void SendToBack();
+  virtual TPoint ClientToScreen(TPoint p) const;
+  TPoint ScreenToClient(TPoint p) const;
+  virtual bool IsWindowed() const { return false; }
+
+  TPropertyInfo PropertyInfo(std::string_view property) const override;
+  std::string GetStringProperty(std::string_view property) const override;
+  void SetStringProperty(std::string_view property, const std::string& value) override;
+
+ protected:
+  // A windowless control paints here: origin at its top-left, clipped to its bounds.
+  virtual void PaintControl(HDC dc) { (void)dc; }
+  // After the position or size changed.
+  virtual void BoundsChanged() {}
+  virtual void TextChanged() { Invalidate(); }
+  // The window the control paints on (its own, or its parent's), null when none yet.
+  HWND HostWindow() const;
+
+  // Set directly by windows that learn their bounds from the system.
+  int FLeft = 0;
+  int FTop = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  bool FVisible = true;
+
+ private:
+  friend class TWinControl;
+  TWinControl* FParent = nullptr;
+  bool FEnabled = true;
+  std::string FCaption;
+  TColor FColor = clBtnFace;
+  TCursor FCursor = TCursor::crDefault;
+};
+
+class TWinControl : public TControl, public ITranslationContainer {
+ public:
+  explicit TWinControl(TComponent* owner);
+  // Owned components and child controls go first, then the window.
+  ~TWinControl() override;
+  std::string ClassName() const override { return "TWinControl"; }
+
+  // Makes the window when there is none yet.
+  HWND Handle();
+  bool HandleAllocated() const { return FHandle != nullptr; }
+  void HandleNeeded() { Handle(); }
+
+  size_t ControlCount() const { return FControls.size(); }
+  TControl* Controls(size_t index) const { return FControls.at(index); }
+  bool ContainsControl(const TControl* control) const;
+  // The topmost visible and enabled windowless child at a client point, or null.
+  TControl* ControlAtPos(TPoint p) const;
+  // The windowless child the mouse is over, null when none.
+  TControl* MouseControl() const { return FRouter.Hovered(); }
+
+  bool IsWindowed() const override { return true; }
+  bool Showing() const override;
+  TRect ClientRect() const override;
+  void SetBounds(int left, int top, int width, int height) override;
+  void SetVisible(bool visible) override;
+  void SetEnabled(bool enabled) override;
+  void Invalidate() override;
+  TPoint ClientToScreen(TPoint p) const override;
+  // Sends a message to the window procedure of the control, as SendMessage would.
+  LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  TContainerKind ContainerKind() const override { return TContainerKind::ckControl; }
+  size_t ChildCount() const override { return FControls.size(); }
+  ITranslatable* Child(size_t index) override { return FControls.at(index); }
+
+ protected:
+  struct TCreateParams {
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    HWND Parent = nullptr;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    UINT ClassStyle = CS_DBLCLKS;
+  };
+  virtual void CreateParams(TCreateParams& params);
+  // Called once the window exists (before its windowed children get theirs).
+  virtual void HandleCreated() {}
+  virtual void WndProc(TMessage& message);
+  void DefaultHandler(TMessage& message);
+  // The background, in client coordinates; the windowless children are drawn over it.
+  virtual void PaintWindow(HDC dc, const RECT& area);
+  void DestroyHandle();
+
+ private:
+  friend class TControl;
+  friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+  void CreateHandle();
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+  void ControlCannotTakeMouse(TControl* control);
+  void WMPaint();
+  void PaintControls(HDC dc, const RECT& area);
+  void RouteMouse(const TMessage& message);
+  void HoverOver(TControl* under);
+  void MouseLeftWindow();
+  bool SetCursorForPoint();
+  bool ShowContextMenu(const TMessage& message);
+  bool UpdateBoundsFromWindow();
+
+  std::vector<TControl*> FControls;  // z-order: last on top
+  HWND FHandle = nullptr;
+  TPointerRouter<TControl> FRouter;
+  bool FTrackingLeave = false;
+};
+
+}  // namespace qv

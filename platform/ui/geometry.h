@@ -1,0 +1,34 @@
+#pragma once
+// Points and rectangles in pixels, as the controls use them (right and bottom exclusive).
+
+#include <algorithm>
+
+namespace qv {
+
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+
+  static TRect Bounds(int left, int top, int width, int height) {
+    return {left, top, left + width, top + height};
+  }
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+  bool Intersects(const TRect& r) const {
+    return std::max(Left, r.Left) < std::min(Right, r.Right) &&
+           std::max(Top, r.Top) < std::min(Bottom, r.Bottom);
+  }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+}  // namespace qv

@@ -1,0 +1,104 @@
+#include "platform/ui/std_controls_win.h"
+
+#include "platform/text/wide_win.h"
+
+namespace qv {
+
+TFontHandle CreateFontHandle(const TFont& font) {
+  LOGFONTW lf{};
+  lf.lfHeight = font.Height();
+  lf.lfWeight = font.Style() & fsBold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = font.Style() & fsItalic ? TRUE : FALSE;
+  lf.lfUnderline = font.Style() & fsUnderline ? TRUE : FALSE;
+  lf.lfStrikeOut = font.Style() & fsStrikeOut ? TRUE : FALSE;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = DEFAULT_QUALITY;
+  const std::wstring name = ToWide(font.Name());
+  lstrcpynW(lf.lfFaceName, name.c_str(), LF_FACESIZE);
+  return TFontHandle(CreateFontIndirectW(&lf));
+}
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
+  FWidth = 185;
+  FHeight = 41;
+}
+
+// --- TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+  FWidth = 65;
+  FHeight = 13;
+  FFont.OnChange = [this](TObject*) { FontChanged(); };
+}
+
+void TLabel::SetAutoSize(bool value) {
+  FAutoSize = value;
+  AdjustBounds();
+}
+
+void TLabel::SetTransparent(bool value) {
+  FTransparent = value;
+  Invalidate();
+}
+
+void TLabel::TextChanged() {
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::FontChanged() {
+  FFontHandle.Reset();
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::AdjustBounds() {
+  if (!FAutoSize) return;
+  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
+  TWindowDC screen;
+  TSelectObject font(screen.Get(), FFontHandle.Get());
+  const std::wstring text = ToWide(Caption().empty() ? " " : Caption());
+  RECT r{0, 0, 0, 0};
+  DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &r,
+            DT_CALCRECT | DT_EXPANDTABS);
+  SetBounds(Left(), Top(), r.right, r.bottom);
+}
+
+void TLabel::PaintControl(HDC dc) {
+  const RECT r{0, 0, Width(), Height()};
+  if (!FTransparent) {
+    TBrushHandle brush(CreateSolidBrush(ColorToRGB(Color())));
+    FillRect(dc, &r, brush.Get());
+  }
+  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
+  TSelectObject font(dc, FFontHandle.Get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ColorToRGB(Enabled() ? FFont.Color() : clGray));
+  const std::wstring text = ToWide(Caption());
+  RECT box = r;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_EXPANDTABS);
+}
+
+// --- TImage
+
+TImage::TImage(TComponent* owner) : TControl(owner) {
+  FWidth = 105;
+  FHeight = 105;
+  FPicture.OnChange = [this] { PictureChanged(); };
+}
+
+void TImage::SetAutoSize(bool value) {
+  FAutoSize = value;
+  PictureChanged();
+}
+
+void TImage::PictureChanged() {
+  if (FAutoSize && !FPicture.Empty()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+  Invalidate();
+}
+
+void TImage::PaintControl(HDC dc) {
+  if (const TDibSection* pixels = FPicture.Graphic()) pixels->AlphaBlendTo(dc, 0, 0);
+}
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+// The plain controls the forms are made of: a panel (a windowed container), a
+// label and an image (windowless, painted onto their parent).
+
+#include <windows.h>
+
+#include "platform/graphics/gdi_objects_win.h"
+#include "platform/graphics/picture_win.h"
+#include "platform/ui/controls_win.h"
+#include "platform/ui/font.h"
+
+namespace qv {
+
+TFontHandle CreateFontHandle(const TFont& font);
+
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TComponent* owner);
+  std::string ClassName() const override { return "TPanel"; }
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner);
+  std::string ClassName() const override { return "TLabel"; }
+
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
+  // Sizes the label to its text whenever the text or the font changes.
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value);
+  // False: the label fills its bounds with Color first.
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool value);
+
+ protected:
+  void PaintControl(HDC dc) override;
+  void TextChanged() override;
+  virtual void FontChanged();
+
+ private:
+  void AdjustBounds();
+
+  TFont FFont;
+  TFontHandle FFontHandle;
+  bool FAutoSize = true;
+  bool FTransparent = true;
+};
+
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* owner);
+  std::string ClassName() const override { return "TImage"; }
+
+  TPicture& Picture() { return FPicture; }
+  const TPicture& Picture() const { return FPicture; }
+  // Sizes the control to the picture whenever the picture changes.
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value);
+
+ protected:
+  void PaintControl(HDC dc) override;
+
+ private:
+  void PictureChanged();
+
+  TPicture FPicture;
+  bool FAutoSize = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+#pragma once
+// An interval timer on a thread of its own that delivers its event on the main
+// thread (queued or synchronised) or on its own thread. Once enabled it fires
+// Interval ms later and then every Interval ms; every change of Enabled or
+// Interval starts the count again. It sleeps in one wait per interval.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/threading/thread.h"
+#include "platform/ui/component.h"
+
+namespace qv {
+
+enum TSyncMethod : uint8_t { smQueue, smSynchronize, smThread };
+
+enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
+class TWaitableTimer : public TObject, private TThread {
+ public:
+  explicit TWaitableTimer(TMainThreadDispatcher& dispatcher = MainThread());
+  // Returns without firing; a delivery still waiting for the main thread is dropped.
+  ~TWaitableTimer() override;
+
+  void Start() { SetEnabled(true); }
+  void Stop() { SetEnabled(false); }
+
+  bool Enabled() const;
+  void SetEnabled(bool value);
+  uint32_t Interval() const;
+  void SetInterval(uint32_t value);
+  TSyncMethod SyncMethod() const;
+  // Throws "Sync Method not assigned!" for a value that is none of the three.
+  void SetSyncMethod(TSyncMethod value);
+  std::string DebugName() const;
+  void SetDebugName(std::string value);
+  // Kept for the owner to read; the portable thread runs at the normal priority.
+  TThreadPriority ThreadPriority() const { return FThreadPriority.load(); }
+  void SetThreadPriority(TThreadPriority value) { FThreadPriority.store(value); }
+
+  // Set it while the timer is disabled.
+  TNotifyEvent OnTimer;
+
+ protected:
+  virtual void SynchronizeMethod();
+  virtual void QueueMethod();
+  virtual void DoTimer();
+
+ private:
+  enum TDelivery { dlNone, dlQueue, dlSynchronize, dlThread };
+
+  void Execute() override;
+  void TerminatedSet() override;
+  void SetEvent();  // caller holds FLock
+  void Deliver(TDelivery delivery);
+  void FireFromMainThread();
+
+  mutable std::mutex FLock;
+  std::condition_variable FEvent;
+  bool FEventSet = false;  // the manual-reset event
+  TDelivery FDelivery = dlQueue;
+  bool FEnabled = false;
+  uint32_t FInterval = 1000;
+  TSyncMethod FSyncMethod = smQueue;
+  std::string FDebugName;
+  std::atomic<TThreadPriority> FThreadPriority{tpHigher};
+  std::atomic<bool> FDestroying{false};
+};
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+#!/bin/bash
+# Redraws the shared icon pictures (committed as PNG) with ImageMagick: each is
+# drawn 8 times larger and scaled down, for clean anti-aliased edges.
+set -euo pipefail
+cd "$(dirname "$0")"
+S=8
+draw() {  # name width height draw-commands...
+  local name="$1" w="$2" h="$3"
+  shift 3
+  convert -size $((w * S))x$((h * S)) xc:none "$@" -filter Box -resize "${w}x${h}" \
+    -depth 8 -define png:color-type=6 -strip "$name.png"
+}
+
+# Folder: back with a tab, front panel a shade lighter.
+draw open_folder 24 24 \
+  -fill '#D9962A' -draw "roundrectangle 16,40 96,72 10,10" \
+  -draw "roundrectangle 16,56 176,176 12,12" \
+  -fill '#F5B335' -draw "roundrectangle 16,80 176,176 12,12"
+
+cancel() {  # name colour
+  draw "$1" 16 16 -fill "$2" -draw "circle 64,64 64,4" \
+    -stroke white -strokewidth 16 -draw "line 40,40 88,88" -draw "line 88,40 40,88"
+}
+cancel op_cancel_normal '#9E9E9E'
+cancel op_cancel_over '#E04343'
+
+dots() {  # name colour
+  draw "$1" 6 24 -fill "$2" -draw "circle 24,40 24,20" -draw "circle 24,96 24,76" \
+    -draw "circle 24,152 24,132"
+}
+dots three_dots '#FFFFFF'
+dots three_dots2 '#5A5A5A'
+
+gif() {  # name colour extra-commands...
+  local name="$1" colour="$2"
+  shift 2
+  draw "$name" 32 32 -fill "$colour" -draw "roundrectangle 8,8 248,248 40,40" \
+    -fill white -font DejaVu-Sans-Bold -pointsize 104 -gravity center -annotate +0+0 GIF \
+    -gravity northwest "$@"
+}
+gif blue_gif_icon '#2F80ED'
+gif gray_gif_icon '#8C8C8C'
+gif gray_gif_aborted_icon '#8C8C8C' \
+  -fill '#E04343' -stroke white -strokewidth 12 -draw "circle 196,196 196,140" \
+  -stroke white -strokewidth 14 -draw "line 176,176 216,216" -draw "line 216,176 176,216"

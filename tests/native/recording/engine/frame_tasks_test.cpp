@@ -1,0 +1,408 @@
+#include "recording/engine/frame_tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "recording/engine/frame_list.h"
+#include "tests/native/recording/engine/engine_test_support.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TDeadlockGuard;
+using test::TTempFolder;
+using test::Utf8Path;
+
+using TFrames = std::vector<std::unique_ptr<TFrameStream>>;
+
+#ifdef _WIN32
+constexpr char kDelimiter = '\\';
+#else
+constexpr char kDelimiter = '/';
+#endif
+
+std::unique_ptr<TFrameStream> MakeFrame(TFrameStreamType type, uint8_t shade) {
+  auto f = std::make_unique<TFrameStream>(type);
+  f->FrameBitmap = std::make_unique<TFrameBitmap>(5, 3, 32);
+  std::fill_n(f->FrameBitmap->Bits(), f->FrameBitmap->Stride() * 3, shade);
+  return f;
+}
+
+TFrames MakeFrames(size_t n, TFrameStreamType type) {
+  TFrames frames;
+  for (size_t i = 0; i < n; ++i) frames.push_back(MakeFrame(type, static_cast<uint8_t>(i)));
+  return frames;
+}
+
+size_t FilesIn(const fs::path& folder) {
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(FramesToDiskTask, WritesEveryQueuedFrameBeforeItEnds) {
+  TDeadlockGuard guard;
+  TTempFolder folder;
+  TFrames frames = MakeFrames(10, fstDisk);
+  TThreadFramesToDisk task;
+  task.FolderPath = folder.Utf8();
+  for (auto& f : frames) task.AddTask(f.get());
+  task.Start();
+  task.TerminateProcess();
+  EXPECT_TRUE(task.WaitFor(InfiniteTimeout));
+  EXPECT_EQ(task.ProcessStatus(), psNotWorking);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::string expected = folder.Utf8() + kDelimiter + std::to_string(i) + ".bmp";
+    EXPECT_EQ(FrameFileName(folder.Utf8(), i), expected);
+    EXPECT_TRUE(frames[i]->IsSavedToDisk());
+    EXPECT_EQ(frames[i]->FileName(), expected);
+    EXPECT_FALSE(frames[i]->FrameBitmap) << "freed after the write";
+    EXPECT_TRUE(fs::exists(Utf8Path(expected)));
+  }
+  EXPECT_EQ(FilesIn(folder.Path()), 10u);
+}
+
+TEST(FramesToDiskTask, NumbersFramesByQueuePositionAndSkipsOnesWithoutABitmap) {
+  TDeadlockGuard guard;
+  TTempFolder folder;
+  TFrames frames = MakeFrames(3, fstDisk);
+  frames[1]->FrameBitmap.reset();
+  TThreadFramesToDisk task;
+  task.FolderPath = folder.Utf8();
+  task.Start();
+  for (auto& f : frames) task.AddTask(f.get());  // while it runs
+  task.TerminateProcess();
+  ASSERT_TRUE(task.WaitFor(InfiniteTimeout));
+  EXPECT_TRUE(fs::exists(Utf8Path(FrameFileName(folder.Utf8(), 0))));
+  EXPECT_FALSE(fs::exists(Utf8Path(FrameFileName(folder.Utf8(), 1))));
+  EXPECT_TRUE(fs::exists(Utf8Path(FrameFileName(folder.Utf8(), 2))));
+  EXPECT_FALSE(frames[1]->HasFileName());
+}
+
+TEST(FramesToDiskTask, TakesTheFolderAsItIsEvenWithPercentSigns) {
+  TDeadlockGuard guard;
+  TTempFolder base;
+  // A user name may hold '%'; the folder path is data, never a pattern.
+  const std::string folder = base.Utf8() + "/100%d %s %n Kullanıcı";
+  fs::create_directories(Utf8Path(folder));
+  TFrames frames = MakeFrames(2, fstDisk);
+  TThreadFramesToDisk task;
+  task.FolderPath = folder;
+  for (auto& f : frames) task.AddTask(f.get());
+  task.Start();
+  task.TerminateProcess();
+  ASSERT_TRUE(task.WaitFor(InfiniteTimeout));
+  ASSERT_TRUE(frames[1]->IsSavedToDisk());
+  EXPECT_EQ(frames[1]->FileName(), FrameFileName(folder, 1));
+  EXPECT_NE(frames[1]->FileName().find("100%d %s %n Kullanıcı"), std::string::npos);
+  EXPECT_TRUE(fs::exists(Utf8Path(frames[1]->FileName())));
+}
+
+TEST(FramesToDiskTask, SavesExternalBitmapsOnceMore) {
+  TDeadlockGuard guard;
+  TTempFolder frames, external;
+  TFrames f = MakeFrames(2, fstDisk);
+  TThreadFramesToDisk task;
+  task.FolderPath = frames.Utf8();
+  task.ExternalBitmapFolderPath = external.Utf8();
+  std::vector<TThreadFramesToFileExternalBitmapStatus> events;
+  task.OnExternalBitmapStatus = [&](TObject* sender, TThreadFramesToFileExternalBitmapStatus s) {
+    EXPECT_EQ(sender, &task);
+    events.push_back(s);
+  };
+  task.AddExternalBitmapInstance(f[1]->FrameBitmap.get());
+  task.AddExternalBitmapInstance(f[1]->FrameBitmap.get());
+  for (auto& frame : f) task.AddTask(frame.get());
+  task.Start();
+  task.TerminateProcess();
+  ASSERT_TRUE(task.WaitFor(InfiniteTimeout));
+  EXPECT_EQ(events, (std::vector{bsBegin, bsEnd}));
+  ASSERT_EQ(FilesIn(external.Path()), 1u);
+  const std::string name = fs::directory_iterator(external.Path())->path().filename().string();
+  EXPECT_EQ(name.rfind("External_", 0), 0u) << name;  // External_dd-mm-yyyy_hh-nn-ss.bmp
+  EXPECT_EQ(name.size(), std::string("External_05-03-2018_14-07-09.bmp").size()) << name;
+  EXPECT_EQ(FilesIn(frames.Path()), 2u);
+}
+
+TEST(FrameTasks, WaitForATaskThatNeverStartedOrIsStillWorking) {
+  TThreadFrameRemoveTask idle;
+  EXPECT_TRUE(idle.WaitFor(InfiniteTimeout)) << "never started";
+  TThreadFrameRemoveTask running;
+  running.Start();
+  EXPECT_FALSE(running.WaitFor(30)) << "idle but not asked to end";
+  running.TerminateProcess();
+  EXPECT_TRUE(running.WaitFor(5000));
+}
+
+TEST(FrameRemoveTask, ReleasesWhatIsNoLongerNeeded) {
+  TDeadlockGuard guard;
+  TTempFolder folder;
+  TThreadFramesToDisk disk;
+  disk.FolderPath = folder.Utf8();
+  TThreadFrameRemoveTask remove;
+  disk.Start();
+  remove.Start();
+
+  auto dropped = MakeFrame(fstDisk, 1);
+  auto memory = MakeFrame(fstMemory, 2);
+  auto onDisk = MakeFrame(fstDisk, 3);
+  auto twice = MakeFrame(fstMemory, 4);
+  auto untouched = MakeFrame(fstMemory, 5);
+  for (TFrameStream* f : {dropped.get(), memory.get(), onDisk.get(), twice.get(), untouched.get()})
+    f->OnEncoded = f->OnDropped = [&](PFrameStream frame) { remove.AddTask(frame); };
+  onDisk->OnSendToDisk = [&](PFrameStream frame) { disk.AddTask(frame); };
+
+  onDisk->SendToDisk();
+  dropped->SetDropped(true);
+  memory->SetEncoded(true);
+  onDisk->SetEncoded(true);  // the remove task waits for its file
+  twice->SetEncoded(true);
+  twice->SetEncoded(true);
+  remove.AddTask(twice.get());      // queued again by someone else: released once
+  remove.AddTask(untouched.get());  // neither dropped nor encoded
+
+  disk.TerminateProcess();
+  remove.TerminateProcess();
+  ASSERT_TRUE(disk.WaitFor(InfiniteTimeout));
+  ASSERT_TRUE(remove.WaitFor(InfiniteTimeout));
+
+  EXPECT_FALSE(dropped->FrameBitmap);
+  EXPECT_TRUE(dropped->Removed);
+  EXPECT_FALSE(dropped->HasFileName()) << "a dropped frame never gets a file";
+  EXPECT_FALSE(memory->FrameBitmap);
+  EXPECT_TRUE(memory->Removed);
+  EXPECT_TRUE(onDisk->Removed);
+  EXPECT_FALSE(onDisk->HasFileName());
+  EXPECT_EQ(FilesIn(folder.Path()), 0u) << "the encoded frame's file is deleted";
+  EXPECT_FALSE(twice->FrameBitmap);
+  EXPECT_TRUE(untouched->FrameBitmap);
+  EXPECT_FALSE(untouched->Removed);
+}
+
+TEST(FrameRemoveTask, LeavesAFileThatSomeoneElseDeleted) {
+  TDeadlockGuard guard;
+  TFrameStream frame(fstDisk);
+  frame.BeginFile();
+  frame.FileWritten("/nonexistent/qv/0.bmp");
+  frame.SetEncoded(true);
+  TThreadFrameRemoveTask remove;
+  remove.AddTask(&frame);
+  remove.Start();
+  remove.TerminateProcess();
+  ASSERT_TRUE(remove.WaitFor(InfiniteTimeout));
+  EXPECT_FALSE(frame.Removed);
+  EXPECT_TRUE(frame.IsSavedToDisk());
+}
+
+// The recording's pipeline: frame ticks on several threads append to the frame
+// list, an optimizer thread hands every frame to the disk task and to an encoder
+// thread, the encoder waits for each file and marks it encoded, and the remove task
+// deletes the files. Every frame ends up written, encoded and removed.
+TEST(FrameTasks, HandOverUnderManyThreads) {
+  TDeadlockGuard guard(std::chrono::seconds(60));
+  TTempFolder folder;
+  constexpr int kTickThreads = 4, kPerThread = 60;
+  TThreadFramesToDisk disk;
+  disk.FolderPath = folder.Utf8();
+  TThreadFrameRemoveTask remove;
+  std::atomic<int> errors{0};
+  disk.OnErrorProc = remove.OnErrorProc = [&](const std::string&) { ++errors; };
+  disk.Start();
+  remove.Start();
+
+  std::mutex framesLock;
+  TFrames frames;
+  TFrameList recorderList, encoderList;
+  std::vector<std::thread> ticks;
+  for (int t = 0; t < kTickThreads; ++t)
+    ticks.emplace_back([&] {
+      for (int i = 0; i < kPerThread; ++i) {
+        auto f = MakeFrame(fstDisk, static_cast<uint8_t>(i));
+        f->DiskWriter = disk.WriterState();
+        f->OnSendToDisk = [&](PFrameStream frame) { disk.AddTask(frame); };
+        f->OnEncoded = [&](PFrameStream frame) { remove.AddTask(frame); };
+        PFrameStream p = f.get();
+        {
+          std::lock_guard lock(framesLock);
+          frames.push_back(std::move(f));
+        }
+        recorderList.Add(p);
+      }
+    });
+  std::atomic<bool> ticksDone{false};
+  std::thread optimizer([&] {
+    for (int n = 0;;) {
+      if (PFrameStream f = recorderList.Get(n)) {
+        f->SendToDisk();  // first to disk, then to the encoder
+        encoderList.Add(f);
+        ++n;
+      } else if (ticksDone && n == recorderList.Count()) {
+        return;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  });
+  std::atomic<int> encodedOk{0};
+  std::thread encoder([&] {
+    for (int n = 0; n < kTickThreads * kPerThread;) {
+      PFrameStream f = encoderList.Get(n);
+      if (!f) {
+        std::this_thread::yield();
+        continue;
+      }
+      if (f->WaitUntilSavedToDisk(InfiniteTimeout) && fs::exists(Utf8Path(f->FileName())))
+        ++encodedOk;
+      f->SetEncoded(true);
+      ++n;
+    }
+  });
+  for (auto& t : ticks) t.join();
+  ticksDone = true;
+  optimizer.join();
+  encoder.join();
+  disk.TerminateProcess();
+  ASSERT_TRUE(disk.WaitFor(InfiniteTimeout));
+  remove.TerminateProcess();
+  ASSERT_TRUE(remove.WaitFor(InfiniteTimeout));
+
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(encodedOk, kTickThreads * kPerThread);
+  for (const auto& f : frames) {
+    EXPECT_TRUE(f->Removed);
+    EXPECT_FALSE(f->FrameBitmap);
+    EXPECT_FALSE(f->HasFileName());
+  }
+  EXPECT_EQ(FilesIn(folder.Path()), 0u);
+}
+
+TEST(FrameTasks, StoppingWithoutFinishingLeavesTheRestForTheOwner) {
+  TDeadlockGuard guard;
+  TTempFolder folder;
+  TFrames frames = MakeFrames(300, fstDisk);
+  {
+    TThreadFramesToDisk disk;
+    disk.FolderPath = folder.Utf8();
+    for (auto& f : frames) disk.AddTask(f.get());
+    disk.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }  // destroyed while working: ends without finishing the queue
+  size_t written = 0;
+  for (const auto& f : frames) {
+    if (f->IsSavedToDisk()) {
+      ++written;
+      EXPECT_FALSE(f->FrameBitmap);
+    } else {
+      // Not begun, or begun when the task was told to end: the bitmap is still
+      // there for the owner to release, and nobody waits for it.
+      EXPECT_TRUE(f->FrameBitmap);
+      EXPECT_FALSE(f->WaitUntilSavedToDisk(InfiniteTimeout));
+    }
+  }
+  EXPECT_LT(written, frames.size());
+}
+
+// A failing disk ends the disk task with its message; every wait for one of its
+// files then ends, and the remove task releases those frames' bitmaps instead.
+TEST(FrameTasks, ADiskFailureEndsEveryWait) {
+  TDeadlockGuard guard;
+  TTempFolder base;
+  const std::string folder = base.Utf8() + "/frames";
+  fs::create_directories(Utf8Path(folder));
+  TThreadFramesToDisk disk;
+  disk.FolderPath = folder;
+  TThreadFrameRemoveTask remove;
+  std::mutex lock;
+  std::vector<std::string> diskErrors;
+  disk.OnErrorProc = [&](const std::string& m) {
+    std::lock_guard g(lock);
+    diskErrors.push_back(m);
+  };
+  disk.Start();
+  remove.Start();
+
+  TFrames frames = MakeFrames(6, fstDisk);
+  for (auto& f : frames) f->OnEncoded = [&](PFrameStream p) { remove.AddTask(p); };
+  disk.AddTask(frames[0].get());
+  ASSERT_TRUE(frames[0]->WaitUntilSavedToDisk(InfiniteTimeout));
+  fs::remove_all(Utf8Path(folder));  // the folder goes away under the recording
+  for (size_t i = 1; i < frames.size(); ++i) disk.AddTask(frames[i].get());
+
+  // The encoder's wait for the next file ends instead of hanging.
+  EXPECT_FALSE(frames[1]->WaitUntilSavedToDisk(InfiniteTimeout));
+  ASSERT_TRUE(disk.WaitFor(InfiniteTimeout)) << "the task ended by itself";
+  {
+    std::lock_guard g(lock);
+    ASSERT_EQ(diskErrors.size(), 1u);
+    EXPECT_NE(diskErrors[0].find("Cannot create file"), std::string::npos) << diskErrors[0];
+  }
+  for (size_t i = 1; i < frames.size(); ++i)
+    EXPECT_FALSE(frames[i]->WaitUntilSavedToDisk(InfiniteTimeout));
+
+  // An abort marks every frame encoded; the remove task gets through all of them.
+  for (auto& f : frames) f->SetEncoded(true);
+  remove.TerminateProcess();
+  ASSERT_TRUE(remove.WaitFor(InfiniteTimeout));
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_TRUE(frames[i]->Removed) << i;
+    EXPECT_FALSE(frames[i]->FrameBitmap) << i;
+  }
+}
+
+// A tick that raced the stop adds a frame after the optimizer's last hand-over:
+// it never reaches the disk task, which has ended. Marked encoded at an abort, it
+// must not hold up the remove task.
+TEST(FrameTasks, AFrameThatNeverReachedTheDiskTaskIsReleasedAtAnAbort) {
+  TDeadlockGuard guard;
+  TTempFolder folder;
+  TThreadFramesToDisk disk;
+  disk.FolderPath = folder.Utf8();
+  TThreadFrameRemoveTask remove;
+  disk.Start();
+  remove.Start();
+  auto written = MakeFrame(fstDisk, 1);
+  auto late = MakeFrame(fstDisk, 2);
+  late->DiskWriter = disk.WriterState();  // made while the disk task ran
+  disk.AddTask(written.get());
+  disk.TerminateProcess();
+  ASSERT_TRUE(disk.WaitFor(InfiniteTimeout));
+
+  for (TFrameStream* f : {written.get(), late.get()}) {
+    f->OnEncoded = [&](PFrameStream p) { remove.AddTask(p); };
+    f->SetEncoded(true);
+  }
+  remove.TerminateProcess();
+  ASSERT_TRUE(remove.WaitFor(InfiniteTimeout));
+  EXPECT_TRUE(late->Removed);
+  EXPECT_FALSE(late->FrameBitmap);
+  EXPECT_TRUE(written->Removed);
+  EXPECT_EQ(FilesIn(folder.Path()), 0u);
+}
+
+TEST(FrameTasks, AssignReplacesTheQueue) {
+  TFrames frames = MakeFrames(2, fstMemory);
+  frames[0]->SetDropped(true);
+  TThreadFrameRemoveTask remove;
+  std::vector<PFrameStream> list{frames[0].get()};
+  remove.Assign(&list);
+  try {
+    remove.Assign(nullptr);
+    ADD_FAILURE() << "nil list accepted";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "TCustomTask.Assign's FrameList parameter is not assigned");
+  }
+  remove.Start();
+  remove.TerminateProcess();
+  ASSERT_TRUE(remove.WaitFor(InfiniteTimeout));
+  EXPECT_FALSE(frames[0]->FrameBitmap);
+  EXPECT_TRUE(frames[1]->FrameBitmap);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,155 @@
+#include "recording/engine/waitable_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/native/recording/engine/engine_test_support.h"
+
+namespace qv {
+namespace {
+
+using std::chrono::milliseconds;
+using TClock = std::chrono::steady_clock;
+
+struct TFirings {
+  TClock::time_point Start = TClock::now();
+  std::vector<double> AtMs;  // since Start
+  std::vector<std::thread::id> Threads;
+  std::mutex Lock;
+
+  TNotifyEvent Handler() {
+    return [this](TObject*) {
+      std::lock_guard lock(Lock);
+      AtMs.push_back(std::chrono::duration<double, std::milli>(TClock::now() - Start).count());
+      Threads.push_back(std::this_thread::get_id());
+    };
+  }
+  size_t Count() {
+    std::lock_guard lock(Lock);
+    return AtMs.size();
+  }
+};
+
+// Serves the main thread's calls until `count` firings arrived or `limit` passed.
+bool PumpUntil(TFirings& f, size_t count, milliseconds limit = milliseconds(3000)) {
+  return MainThread().WaitServing([&] { return f.Count() >= count; }, limit);
+}
+
+void PumpFor(milliseconds time) {
+  MainThread().WaitServing([] { return false; }, time);
+}
+
+TEST(WaitableTimer, FiresOnTheMainThreadEveryIntervalWhileEnabled) {
+  test::TDeadlockGuard guard;
+  TWaitableTimer timer;
+  TFirings f;
+  timer.OnTimer = f.Handler();
+  timer.SetInterval(150);
+  f.Start = TClock::now();
+  timer.Start();
+  ASSERT_TRUE(PumpUntil(f, 2));
+  EXPECT_GE(f.AtMs[0], 145);
+  EXPECT_LT(f.AtMs[0], 400);
+  EXPECT_GE(f.AtMs[1] - f.AtMs[0], 140);
+  EXPECT_EQ(f.Threads[0], std::this_thread::get_id());
+
+  timer.Stop();
+  const size_t fired = f.Count();
+  PumpFor(milliseconds(400));
+  EXPECT_EQ(f.Count(), fired) << "disabled";
+}
+
+TEST(WaitableTimer, ANewIntervalStartsTheCountAgain) {
+  test::TDeadlockGuard guard;
+  TWaitableTimer timer;
+  TFirings f;
+  timer.OnTimer = f.Handler();
+  timer.SetInterval(500);
+  f.Start = TClock::now();
+  timer.Start();
+  PumpFor(milliseconds(100));
+  timer.SetInterval(200);  // 100 ms already waited are not counted
+  ASSERT_TRUE(PumpUntil(f, 1));
+  EXPECT_GE(f.AtMs[0], 290);
+  EXPECT_LT(f.AtMs[0], 480) << "not the old 500 ms";
+}
+
+TEST(WaitableTimer, DeliversWhereItsSyncMethodSays) {
+  test::TDeadlockGuard guard;
+  {
+    TWaitableTimer timer;
+    TFirings f;
+    timer.OnTimer = f.Handler();
+    timer.SetSyncMethod(smThread);
+    timer.SetInterval(30);
+    timer.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return f.Count() >= 1; }));  // no pumping needed
+    EXPECT_NE(f.Threads[0], std::this_thread::get_id());
+  }
+  {
+    // Synchronised: the timer waits for the main thread, so a slow handler delays
+    // the next firing.
+    TWaitableTimer timer;
+    TFirings f;
+    timer.SetSyncMethod(smSynchronize);
+    timer.SetInterval(30);
+    timer.OnTimer = [&](TObject* sender) {
+      EXPECT_EQ(sender, &timer);
+      f.Handler()(sender);
+      std::this_thread::sleep_for(milliseconds(100));
+    };
+    timer.Start();
+    ASSERT_TRUE(PumpUntil(f, 2));
+    EXPECT_EQ(f.Threads[0], std::this_thread::get_id());
+    EXPECT_GE(f.AtMs[1] - f.AtMs[0], 125);
+  }
+}
+
+TEST(WaitableTimer, RefusesAnUnknownSyncMethodAndThenDeliversNothing) {
+  test::TDeadlockGuard guard;
+  TWaitableTimer timer;
+  TFirings f;
+  timer.OnTimer = f.Handler();
+  try {
+    timer.SetSyncMethod(static_cast<TSyncMethod>(7));
+    ADD_FAILURE() << "accepted";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Sync Method not assigned!");
+  }
+  timer.SetInterval(20);
+  timer.Start();
+  PumpFor(milliseconds(150));
+  EXPECT_EQ(f.Count(), 0u);
+}
+
+TEST(WaitableTimer, DestroyingReturnsAtOnceAndNeverFires) {
+  test::TDeadlockGuard guard;
+  TFirings f;
+  {
+    auto timer = std::make_unique<TWaitableTimer>();
+    const auto t0 = TClock::now();
+    timer.reset();
+    EXPECT_LT(TClock::now() - t0, milliseconds(500)) << "disabled timer";
+  }
+  for (TSyncMethod method : {smQueue, smSynchronize}) {
+    auto timer = std::make_unique<TWaitableTimer>();
+    timer->OnTimer = f.Handler();
+    timer->SetSyncMethod(method);
+    timer->SetInterval(10);
+    timer->Start();
+    // Not serving the main thread: deliveries wait (queued) or the timer waits
+    // (synchronised) when it goes away.
+    std::this_thread::sleep_for(milliseconds(60));
+    timer.reset();
+    PumpFor(milliseconds(50));
+    EXPECT_EQ(f.Count(), 0u) << "method " << method;
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,145 @@
+#pragma once
+// What the window tests share: an application object per test, a message pump,
+// synthetic mouse input, screen grabs and the screenshots kept for a person to
+// look at (build/<preset>/screenshots/).
+
+#include <windows.h>
+
+#include <objidl.h>  // gdiplus.h needs it and does not include it
+
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/dib_section_win.h"
+#include "platform/graphics/gdi_objects_win.h"
+#include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
+
+namespace qv::test {
+
+class TUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App = std::make_unique<TApplication>();
+    App->OnException = [this](TObject*, std::exception_ptr e) {
+      Errors.push_back(ExceptionMessage(e));
+    };
+  }
+  void TearDown() override {
+    App.reset();
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+  }
+
+  // Runs the message loop for a while (windows paint, input arrives), and on until
+  // queued input is handled: on a loaded machine pointer messages lag.
+  void Pump(int milliseconds = 100) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(milliseconds);
+    const auto limit = end + std::chrono::seconds(2);
+    for (;;) {
+      App->ProcessMessages();
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= limit) break;
+      if (now >= end && (GetQueueStatus(QS_INPUT) & QS_INPUT) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      App->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  std::unique_ptr<TApplication> App;
+  std::vector<std::string> Errors;
+};
+
+inline void SendMouse(DWORD flags, int x = 0, int y = 0) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_MOVE) {
+    input.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+    input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  SendInput(1, &input, sizeof(input));
+}
+inline void MoveMouse(int x, int y) {
+  SendMouse(MOUSEEVENTF_MOVE, x, y);
+}
+inline void LeftDown() {
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+}
+inline void LeftUp() {
+  SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+// The screen as the user sees it, one rectangle of it.
+inline TDibSection GrabScreen(int x, int y, int width, int height) {
+  TDibSection shot(width, height);
+  TWindowDC screen;
+  TMemoryDC memory(screen.Get());
+  TSelectObject select(memory.Get(), shot.Handle());
+  BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), x, y, SRCCOPY);
+  GdiFlush();
+  return shot;
+}
+
+inline bool Near(uint32_t actual, uint32_t expected, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = static_cast<int>(actual >> shift & 0xFF),
+              e = static_cast<int>(expected >> shift & 0xFF);
+    if (std::abs(a - e) > tolerance) return false;
+  }
+  return true;
+}
+
+// Compares red, green and blue within a tolerance (anti-aliasing differs from Windows).
+#define EXPECT_PIXEL_NEAR(actual, expected, tolerance)              \
+  EXPECT_PRED3(::qv::test::Near, (actual), (expected), (tolerance)) \
+      << std::hex << "actual 0x" << ((actual)&0xFFFFFF) << " expected 0x" << ((expected)&0xFFFFFF)
+
+inline std::wstring ScreenshotFolder() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path);
+  folder.resize(folder.find_last_of(L"\\/"));      // bin
+  folder.resize(folder.find_last_of(L"\\/") + 1);  // the build folder
+  folder += L"screenshots";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+// Saves a PNG under build/<preset>/screenshots/<name>.png.
+inline void KeepScreenshot(TDibSection& shot, const std::string& name) {
+  UINT count = 0, size = 0;
+  Gdiplus::GetImageEncodersSize(&count, &size);
+  std::vector<uint8_t> buffer(size);
+  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  Gdiplus::GetImageEncoders(count, size, encoders);
+  for (UINT i = 0; i < count; ++i) {
+    if (std::wstring(encoders[i].MimeType) != L"image/png") continue;
+    // The grab's alpha bytes mean nothing: the same pixels read as opaque RGB.
+    const TPixelView& v = shot.View();
+    Gdiplus::Bitmap opaque(v.Width, v.Height, static_cast<INT>(v.Stride), PixelFormat32bppRGB,
+                           v.TopRow);
+    const std::wstring file = ScreenshotFolder() + L"\\" + ToWide(name) + L".png";
+    opaque.Save(file.c_str(), &encoders[i].Clsid, nullptr);
+    return;
+  }
+}
+
+}  // namespace qv::test
