@@ -20,7 +20,7 @@ struct TIppFree {
 };
 using TIppMemory = std::unique_ptr<uint8_t, TIppFree>;
 
-// Builds the specification and buffer as the resizer does and runs one resize.
+// Builds the resize state and work buffer as the resizer does and runs one resize.
 IppStatus RunResize(const TPlane& src, TPlane& dst, bool linear) {
   const IppiSize s{src.Width, src.Height};
   const IppiSize d{dst.Width, dst.Height};

@@ -7,6 +7,7 @@
 
 #include "recording/gif/gif_image.h"
 #include "tests/native/recording/gif/gif_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -31,12 +32,7 @@ TEST(MemoryByteStream, ReadsWritesAndSeeks) {
 
 class SaveToFileTest : public ::testing::Test {
  protected:
-  SaveToFileTest() {
-    Folder = fs::temp_directory_path() /
-             ("qv-gif-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(Folder);
-  }
-  ~SaveToFileTest() override { fs::remove_all(Folder); }
+  SaveToFileTest() { Folder = Temp.Path(); }
 
   std::string Name(const std::string& Leaf) const {
     const std::u8string U8 =
@@ -51,6 +47,7 @@ class SaveToFileTest : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(Folder), {}));
   }
 
+  qv::test::TTempFolder Temp{"-gif"};
   fs::path Folder;
 };
 
