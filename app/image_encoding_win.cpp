@@ -1,0 +1,228 @@
+#include "app/image_encoding_win.h"
+
+#include <shlwapi.h>
+#include <wrl/client.h>
+
+#include "app/file_names_win.h"
+#include "app/settings_store.h"
+#include "platform/os/sys_error_win.h"
+#include "platform/text/ascii.h"
+#include "platform/text/wide_win.h"
+
+namespace qv {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// EncoderQuality, {1d5be4b5-fa4a-452d-9cdd-5db35105e7eb}.
+constexpr GUID kEncoderQuality = {
+    0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
+
+void GdiCheck(Gdiplus::Status status) {
+  if (status != Gdiplus::Ok) throw EGdiPlusError(status);
+}
+
+CLSID EncoderOf(const std::string& mimeType) {
+  UINT count = 0, size = 0;
+  GdiCheck(Gdiplus::GetImageEncodersSize(&count, &size));
+  std::vector<uint8_t> buffer(size);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (size > 0) GdiCheck(Gdiplus::GetImageEncoders(count, size, codecs));
+  const std::wstring wanted = ToWide(mimeType);
+  for (UINT i = 0; i < count; ++i)
+    if (codecs[i].MimeType && wanted == codecs[i].MimeType) return codecs[i].Clsid;
+  throw std::runtime_error("GDI+ has no image encoder for \"" + mimeType + "\"");
+}
+
+std::vector<uint8_t> ReadAll(IStream* stream) {
+  STATSTG stat{};
+  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) throw std::runtime_error("Stream error");
+  std::vector<uint8_t> data(static_cast<size_t>(stat.cbSize.QuadPart));
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  ULONG got = 0;
+  if (!data.empty() && (FAILED(stream->Read(data.data(), static_cast<ULONG>(data.size()), &got)) ||
+                        got != data.size()))
+    throw std::runtime_error("Stream error");
+  return data;
+}
+
+// The GIF encoder gets an 8-bit halftone copy of a bitmap with more colours. That
+// is what it makes of such a bitmap itself, except in Wine, whose encoder writes a
+// broken file and reports Ok.
+std::unique_ptr<Gdiplus::Bitmap> IndexedForGIF(Gdiplus::Bitmap& bitmap,
+                                               const std::string& mimeType) {
+  if (mimeType != "image/gif" || Gdiplus::IsIndexedPixelFormat(bitmap.GetPixelFormat())) return {};
+  std::unique_ptr<Gdiplus::Bitmap> indexed(bitmap.Clone(0, 0, static_cast<INT>(bitmap.GetWidth()),
+                                                        static_cast<INT>(bitmap.GetHeight()),
+                                                        PixelFormat8bppIndexed));
+  if (!indexed) throw EGdiPlusError(Gdiplus::OutOfMemory);
+  GdiCheck(indexed->GetLastStatus());
+  return indexed;
+}
+
+// The bitmap to the file when its name is not blank, else into the stream
+// (emptied first) when there is one.
+void SaveImage(Gdiplus::Bitmap& bitmap, const std::string& mimeType,
+               const Gdiplus::EncoderParameters* parameters, const std::string& fileName,
+               std::vector<uint8_t>* stream) {
+  if (IsBlank(fileName) && !stream) return;
+  const std::unique_ptr<Gdiplus::Bitmap> indexed = IndexedForGIF(bitmap, mimeType);
+  Gdiplus::Bitmap& image = indexed ? *indexed : bitmap;
+  if (!IsBlank(fileName)) {
+    const CLSID encoder = EncoderOf(mimeType);
+    GdiCheck(image.Save(ToWide(fileName).c_str(), &encoder, parameters));
+  } else if (stream) {
+    const CLSID encoder = EncoderOf(mimeType);
+    stream->clear();
+    ComPtr<IStream> memory;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
+      throw std::runtime_error("Out of memory");
+    GdiCheck(image.Save(memory.Get(), &encoder, parameters));
+    *stream = ReadAll(memory.Get());
+  }
+}
+
+}  // namespace
+
+std::string GdiPlusStatusName(Gdiplus::Status status) {
+  static constexpr const char* kNames[] = {"Ok",
+                                           "GenericError",
+                                           "InvalidParameter",
+                                           "OutOfMemory",
+                                           "ObjectBusy",
+                                           "InsufficientBuffer",
+                                           "NotImplemented",
+                                           "Win32Error",
+                                           "WrongState",
+                                           "Aborted",
+                                           "FileNotFound",
+                                           "ValueOverflow",
+                                           "AccessDenied",
+                                           "UnknownImageFormat",
+                                           "FontFamilyNotFound",
+                                           "FontStyleNotFound",
+                                           "NotTrueTypeFont",
+                                           "UnsupportedGdiplusVersion",
+                                           "GdiplusNotInitialized",
+                                           "PropertyNotFound",
+                                           "PropertyNotSupported",
+                                           "ProfileNotFound"};
+  const auto i = static_cast<size_t>(status);
+  const std::string number = std::to_string(static_cast<int>(status));
+  return i < std::size(kNames) ? std::string(kNames[i]) + " (" + number + ")" : number;
+}
+
+EGdiPlusError::EGdiPlusError(Gdiplus::Status status)
+    : std::runtime_error("GDI+ error " + GdiPlusStatusName(status)), Status(status) {}
+
+bool EncodeGPImage(std::unique_ptr<Gdiplus::Bitmap>& bitmap, const std::string& mimeType,
+                   const std::string& fileName, std::vector<uint8_t>* stream) {
+  const std::unique_ptr<Gdiplus::Bitmap> owned = std::move(bitmap);
+  if (!owned) return false;
+  Gdiplus::EncoderParameters parameters{};
+  ULONG quality = JPEGQuality;
+  const bool jpeg = mimeType == "image/jpeg";
+  if (jpeg) {
+    parameters.Count = 1;
+    parameters.Parameter[0].Guid = kEncoderQuality;
+    parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+    parameters.Parameter[0].NumberOfValues = 1;
+    parameters.Parameter[0].Value = &quality;
+  }
+  SaveImage(*owned, mimeType, jpeg ? &parameters : nullptr, fileName, stream);
+  return true;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> DecodeImageStream(const std::vector<uint8_t>& stream) {
+  // GDI+ keeps its own reference to the memory stream and reads it lazily.
+  ComPtr<IStream> memory;
+  memory.Attach(SHCreateMemStream(stream.empty() ? nullptr : stream.data(),
+                                  static_cast<UINT>(stream.size())));
+  if (!memory) throw std::runtime_error("Out of memory");
+  auto bitmap = std::make_unique<Gdiplus::Bitmap>(memory.Get(), FALSE);
+  GdiCheck(bitmap->GetLastStatus());
+  return bitmap;
+}
+
+void ReEncodeImageStream(std::vector<uint8_t>& stream, const TGuidExt& type,
+                         const std::string& fileName) {
+  std::unique_ptr<Gdiplus::Bitmap> bitmap = DecodeImageStream(stream);
+  EncodeGPImage(bitmap, type.ExtGuid, fileName, &stream);
+}
+
+bool ResizeImageStream(std::vector<uint8_t>& stream, const std::string& mimeType,
+                       const std::string& fileName, int width, int height) {
+  if (width <= 0 || height <= 0) throw std::runtime_error("New size must be greater than zero.");
+  Gdiplus::Bitmap resized(width, height, PixelFormat32bppARGB);
+  GdiCheck(resized.GetLastStatus());
+  {
+    const std::unique_ptr<Gdiplus::Bitmap> source = DecodeImageStream(stream);
+    Gdiplus::Graphics graphics(&resized);
+    GdiCheck(graphics.GetLastStatus());
+    GdiCheck(graphics.DrawImage(source.get(), Gdiplus::Rect(0, 0, width, height), 0, 0,
+                                static_cast<INT>(source->GetWidth()),
+                                static_cast<INT>(source->GetHeight()), Gdiplus::UnitPixel));
+  }
+  SaveImage(resized, mimeType, nullptr, fileName, &stream);
+  return true;
+}
+
+void SaveBitmapByMimeType(HBITMAP bitmap, HPALETTE palette, const TGuidExt& type,
+                          const std::string& fileName) {
+  auto image = std::make_unique<Gdiplus::Bitmap>(bitmap, palette);
+  GdiCheck(image->GetLastStatus());
+  EncodeGPImage(image, type.ExtGuid, fileName, nullptr);
+}
+
+std::unique_ptr<Gdiplus::Bitmap> ApplyImageAttributes(Gdiplus::Image& image,
+                                                      const Gdiplus::ImageAttributes& attributes) {
+  const auto width = static_cast<INT>(image.GetWidth());
+  const auto height = static_cast<INT>(image.GetHeight());
+  auto result = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+  GdiCheck(result->GetLastStatus());
+  Gdiplus::Graphics graphics(result.get());
+  GdiCheck(graphics.DrawImage(&image, Gdiplus::Rect(0, 0, width, height), 0, 0, width, height,
+                              Gdiplus::UnitPixel, &attributes));
+  return result;
+}
+
+std::string SaveStreamToTempFile(const std::vector<uint8_t>& stream, const std::string& extension) {
+  const std::string prefix = MakeFileNamePrefix("Tmp_");
+  const std::string fileName = GetUniqueFileName(GetAppTempFolder(), prefix, "_", true, extension);
+  HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  DWORD written = 0;
+  const BOOL ok = stream.empty() || WriteFile(file, stream.data(),
+                                              static_cast<DWORD>(stream.size()), &written, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!ok) throw EOSError(error);
+  if (!FileExists(fileName)) throw std::runtime_error("Temp file for upload could not be created");
+  return fileName;
+}
+
+int64_t GetFileSizeByName(const std::string& fileName) {
+  HANDLE file = CreateFileW(ToWide(fileName).c_str(), 0, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  LARGE_INTEGER size{};
+  const BOOL ok = GetFileSizeEx(file, &size);
+  CloseHandle(file);
+  return ok ? size.QuadPart : -1;
+}
+
+std::string MakeImageFileName(HBITMAP bitmap, HPALETTE palette, int saveIndex,
+                              const std::string& folder, const std::string& separator,
+                              const std::string& name) {
+  const TGuidExt type = GetImageTypeInfo(saveIndex);
+  std::string fileName = GetUniqueFileName(folder, name, separator, true, type.Ext);
+  const size_t dot = fileName.find_last_of(".\\");
+  if (dot == std::string::npos || fileName[dot] != '.') fileName += type.Ext;
+  SaveBitmapByMimeType(bitmap, palette, type, fileName);
+  return fileName;
+}
+
+}  // namespace qv

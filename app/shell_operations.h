@@ -1,0 +1,41 @@
+#pragma once
+// The rules behind the shell operations: command-line quoting, the guard of the
+// recursive delete and where a notification window goes next to the taskbar.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/geometry.h"
+
+namespace qv {
+
+// One argument as CommandLineToArgvW and the C runtime read it back unchanged:
+// in quotes, with backslashes doubled where they come before a quote.
+std::string QuoteArgument(std::string_view argument);
+// The quoted program path (argv[0]) followed by every argument quoted.
+std::string BuildCommandLine(std::string_view program, std::span<const std::string> arguments);
+
+// A path the recursive permanent delete may touch: absolute (drive or UNC), no
+// wildcard, no "." or ".." part, and strictly inside `tempFolder` (letters a to z
+// compared without case). Forward slashes count as backslashes.
+bool IsDeletablePath(std::string_view path, std::string_view tempFolder);
+
+// The taskbar's edge values of APPBARDATA.
+enum TTaskbarEdge : unsigned { tbeLeft = 0, tbeTop = 1, tbeRight = 2, tbeBottom = 3 };
+
+struct TTaskbarInfo {
+  unsigned Edge = tbeBottom;
+  int Width = 0;  // of the taskbar's rectangle
+  int Height = 0;
+};
+
+// The top-left corner for a window of `formWidth` x `formHeight` in the
+// bottom-right corner of `primary`, 5 pixels from its edges and clear of a
+// taskbar on the right or at the bottom. No taskbar found: no taskbar to avoid.
+// An unknown edge value: nothing (the window stays where it is).
+std::optional<TPoint> TaskbarPlacement(const std::optional<TTaskbarInfo>& taskbar,
+                                       const TRect& primary, int formWidth, int formHeight);
+
+}  // namespace qv

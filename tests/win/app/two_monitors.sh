@@ -1,0 +1,76 @@
+#!/bin/bash
+# Runs the two-monitor layout test under displays with two monitors.
+#
+# Xvfb puts all its screens at (0, 0), and with RandR on, Wine sees only the first.
+# Xephyr with Xinerama and without RandR gives Wine two heads side by side (or one
+# below the other with -origin); Wine's "PrimaryMonitor" setting picks the primary
+# head and moves it to (0, 0), which puts the other left of or above it.
+# Each layout gets a fresh wineserver in a prefix of its own, because Wine reads
+# the display layout when its desktop starts.
+#
+# Usage: two_monitors.sh <test exe> <build dir>. Exit 77 (skipped) without Xephyr.
+set -uo pipefail
+TEST_EXE="$1"
+BUILD="$2"
+command -v Xephyr >/dev/null && command -v Xvfb >/dev/null || { echo "Xephyr not installed"; exit 77; }
+
+export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64 WINEDEBUG=-all
+export WINEPREFIX="$BUILD/wineprefix-monitors"
+"$BUILD/wine-run.sh" --prepare || exit 1
+
+free_display() {
+  local n=$1
+  while [ -e "/tmp/.X$n-lock" ] || [ -S "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+wait_display() {
+  for _ in $(seq 200); do [ -S "/tmp/.X11-unix/X$1" ] && return 0; sleep 0.05; done
+  return 1
+}
+
+HOST_PID= XEPHYR_PID=
+cleanup() {
+  "$WINESERVER" -k 2>/dev/null
+  [ -n "$XEPHYR_PID" ] && kill "$XEPHYR_PID" 2>/dev/null && wait "$XEPHYR_PID" 2>/dev/null
+  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null && wait "$HOST_PID" 2>/dev/null
+}
+trap cleanup EXIT
+
+host=$(free_display 140)
+Xvfb ":$host" -screen 0 2400x1800x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+HOST_PID=$!
+wait_display "$host" || { echo "host display did not start"; exit 1; }
+
+rc=0
+run_layout() {  # name primary-head xephyr-screen-args...
+  local name="$1" primary="$2"
+  shift 2
+  local d
+  d=$(free_display $((host + 1)))
+  DISPLAY=":$host" Xephyr ":$d" +xinerama -extension RANDR "$@" -nolisten tcp \
+    </dev/null >/dev/null 2>&1 &
+  XEPHYR_PID=$!
+  wait_display "$d" || { echo "$name: Xephyr did not start"; rc=1; return; }
+  export DISPLAY=":$d"
+  "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v PrimaryMonitor /t REG_SZ \
+    /d "$primary" /f </dev/null >/dev/null 2>&1
+  "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
+  local out
+  out=$(QV_MONITOR_LAYOUT="$name" timeout 120 "$BUILD/wine-run.sh" "$TEST_EXE" \
+    --gtest_filter='MonitorList.TwoMonitorLayout' 2>&1)
+  local status=$?
+  "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
+  kill "$XEPHYR_PID" 2>/dev/null; wait "$XEPHYR_PID" 2>/dev/null; XEPHYR_PID=
+  if [ "$status" -ne 0 ] || ! grep -q '\[  PASSED  \] 1 test' <<<"$out" || grep -q SKIPPED <<<"$out"; then
+    echo "$out"
+    echo "layout $name: FAILED"
+    rc=1
+  else
+    echo "layout $name: passed"
+  fi
+}
+
+run_layout side 0 -screen 1280x800 -screen 1024x768
+run_layout left 1 -screen 1280x800 -screen 1024x768
+run_layout above 1 -screen 1280x800 -origin 0,800 -screen 1024x768
+exit "$rc"
