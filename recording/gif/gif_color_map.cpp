@@ -263,7 +263,9 @@ bool TGIFLocalColorMap::Optimize() {
 }
 
 void TGIFLocalColorMap::Changed() {
-  if (FSubImage) FSubImage->SetPaletteCache(nullptr);
+  if (!FSubImage) return;
+  FSubImage->SetPaletteCache(nullptr);
+  FSubImage->DropBitmap();
 }
 
 }  // namespace qv

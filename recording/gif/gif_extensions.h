@@ -33,6 +33,11 @@ class TGIFExtension : public TGIFItem {
   TGIFVersion Version() const override { return gv89a; }
   // The introducer $21 and the label; descendants add their bytes.
   void SaveToStream(ByteStream& Stream) override;
+  // Reads and checks the introducer and the label; descendants read their bytes.
+  void LoadFromStream(ByteStream& Stream) override;
+  // Called just after an introducer: the class that reads the extension there, null for an
+  // unknown label. The stream's position is kept.
+  static const TGIFExtensionClass* FindExtensionClass(ByteStream& Stream);
   virtual std::uint8_t ExtensionType() const = 0;
   virtual const TGIFExtensionClass& ClassType() const = 0;
   // A copy owned by another frame.
@@ -61,6 +66,8 @@ class TGIFGraphicControlExtension final : public TGIFExtension {
   ~TGIFGraphicControlExtension() override;
 
   void SaveToStream(ByteStream& Stream) override;
+  // A short record only warns and keeps what was read.
+  void LoadFromStream(ByteStream& Stream) override;
   std::uint8_t ExtensionType() const override { return Label; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
@@ -109,6 +116,7 @@ class TGIFTextExtension final : public TGIFExtension {
   explicit TGIFTextExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
 
   void SaveToStream(ByteStream& Stream) override;
+  void LoadFromStream(ByteStream& Stream) override;
   std::uint8_t ExtensionType() const override { return Label; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
@@ -150,6 +158,7 @@ class TGIFCommentExtension final : public TGIFExtension {
   explicit TGIFCommentExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
 
   void SaveToStream(ByteStream& Stream) override;
+  void LoadFromStream(ByteStream& Stream) override;
   std::uint8_t ExtensionType() const override { return Label; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
@@ -176,6 +185,7 @@ class TGIFApplicationExtension : public TGIFExtension {
   explicit TGIFApplicationExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
 
   void SaveToStream(ByteStream& Stream) override;
+  void LoadFromStream(ByteStream& Stream) override;
   std::uint8_t ExtensionType() const override { return Label; }
 
   // Up to the first zero byte.
@@ -189,10 +199,15 @@ class TGIFApplicationExtension : public TGIFExtension {
 
   static void RegisterExtension(const TGIFApplicationRec& eIdent,
                                 const TGIFAppExtensionClass& eClass);
+  // Self's choice of class for the application extension whose block size byte is next in
+  // Stream; moves the stream past the identifier when it chooses another class.
+  static const TGIFAppExtensionClass* FindSubExtension(const TGIFAppExtensionClass& Self,
+                                                       ByteStream& Stream);
 
  protected:
   // The data sub-blocks after the identifier, with their terminator.
   virtual void WriteDataBlocks(ByteStream& Stream) = 0;
+  virtual void ReadDataBlocks(ByteStream& Stream) = 0;
 
   TGIFApplicationRec FIdent;
 };
@@ -214,6 +229,7 @@ class TGIFAppExtNSLoop final : public TGIFApplicationExtension {
 
  protected:
   void WriteDataBlocks(ByteStream& Stream) override;
+  void ReadDataBlocks(ByteStream& Stream) override;
 
  private:
   std::uint16_t FLoops = 0;
@@ -249,6 +265,7 @@ class TGIFUnknownAppExtension final : public TGIFApplicationExtension {
 
  protected:
   void WriteDataBlocks(ByteStream& Stream) override;
+  void ReadDataBlocks(ByteStream& Stream) override;
 
  private:
   std::vector<std::unique_ptr<TGIFBlock>> FBlocks;

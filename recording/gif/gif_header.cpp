@@ -40,6 +40,9 @@ void TGIFHeader::PackScreenDescriptor() {
   const int Bits = ((FGIFImage ? FGIFImage->BitsPerPixel() : BitsPerPixel()) - 1) & 0x07;
   std::uint8_t Packed = static_cast<std::uint8_t>((Bits << 4) | Bits);
   if (FColorMap.Count() > 0) {
+    // The size field must name the table as written; a larger frame table only sets the
+    // colour resolution, or readers take frame data for colours.
+    Packed = static_cast<std::uint8_t>((Packed & 0xF8) | ((FColorMap.BitsPerPixel() - 1) & 0x07));
     Packed |= 0x80;
     if (FColorMap.Optimized()) Packed |= 0x08;
   }

@@ -50,6 +50,7 @@ class TGIFHeader final : public TGIFItem {
   void Clear();
   // Raises "Unsupported GIF version" before writing anything when the image has no frames.
   void SaveToStream(ByteStream& Stream) override;
+  void LoadFromStream(ByteStream& Stream) override;
   void PackScreenDescriptor();
 
   const TLogicalScreenDescriptor& Descriptor() const { return FLogicalScreenDescriptor; }
@@ -65,6 +66,8 @@ class TGIFTrailer final : public TGIFItem {
   static constexpr std::uint8_t Trailer = 0x3B;
   using TGIFItem::TGIFItem;
   void SaveToStream(ByteStream& Stream) override { StreamWriteByte(Stream, Trailer); }
+  // A missing trailer is accepted; a wrong byte only warns.
+  void LoadFromStream(ByteStream& Stream) override;
 };
 
 }  // namespace qv

@@ -4,6 +4,10 @@
 
 namespace qv {
 
+bool DisplayIsPaletted = false;
+bool RenderFramesOnLoad = false;
+bool OptimizeBeforeStreaming = false;
+
 namespace {
 
 int Percent(std::int64_t Done, std::int64_t Total) {

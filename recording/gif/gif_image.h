@@ -15,9 +15,9 @@
 namespace qv {
 
 // Module-wide switches. DisplayIsPaletted is set at module start by the platform side.
-inline bool DisplayIsPaletted = false;
-inline bool RenderFramesOnLoad = false;
-inline bool OptimizeBeforeStreaming = false;
+extern bool DisplayIsPaletted;
+extern bool RenderFramesOnLoad;
+extern bool OptimizeBeforeStreaming;
 
 class TGIFImageList final : public TGIFList {
  public:
@@ -31,6 +31,20 @@ class TGIFImageList final : public TGIFList {
   }
   // Reports progress after every frame.
   void SaveToStream(ByteStream& Stream) override;
+  void LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) override;
+
+  // Reading. A file's sizes are not trusted: one load may make frames that hold at most
+  // MaxLoadBytes (pixels, and a fixed charge per frame). The frame count sets SkipImageData,
+  // and the frames are then read without their pixels.
+  static constexpr std::int64_t DefaultMaxLoadBytes = std::int64_t{1}
+                                                      << (sizeof(void*) >= 8 ? 31 : 29);
+  static constexpr std::int64_t FrameLoadCharge = 1024;
+  std::int64_t MaxLoadBytes = DefaultMaxLoadBytes;
+  bool SkipImageData = false;
+  std::int64_t LoadedBytes() const { return FLoadedBytes; }
+
+ private:
+  std::int64_t FLoadedBytes = 0;
 };
 
 class TGIFImage : public TGIFPersistent {
@@ -89,9 +103,15 @@ class TGIFImage : public TGIFPersistent {
   void Clear();
   // Takes a frame made for this image and appends it; returns its index.
   int Add(std::unique_ptr<TGIFSubImage> Frame);
+  // A new frame made from the bitmap (frame_conversion.cpp); nothing is added on failure.
+  int Add(const TGIFBitmapView& Source);
   void SaveToStream(ByteStream& Stream);
   // The file appears only once it is complete (a failed save leaves no partial file).
   void SaveToFile(const std::string& FileName);
+  // Replaces the frames; on failure the stream goes back to where it was and the frames read
+  // whole so far stay. Reading is in gif_reader.cpp.
+  void LoadFromStream(ByteStream& Stream);
+  void LoadFromFile(const std::string& FileName);
   // Null clears. While copying, progress and warnings go to Source's handlers; afterwards this
   // image's OnProgress and OnWarning are unset.
   void Assign(const TGIFImage* Source);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "recording/gif/color_reduction_win.h"
+
 namespace qv {
 
 namespace {
@@ -45,6 +47,7 @@ void GIFImageModuleStart() {
       ReleaseDC(nullptr, Screen);
     }
     SetGIFTextConverters(&Utf8ToAnsi, &AnsiToUtf8);
+    SetHalftonePaletteProvider(&ScreenHalftoneColors);
   });
 }
 

@@ -79,6 +79,9 @@ class TGIFItem : public TGIFPersistent {
   // Not const: writing recomputes packed descriptor fields, as the file layout demands.
   virtual void SaveToStream(ByteStream& Stream) = 0;
   void SaveToFile(const std::string& FileName);
+  // Reading is in gif_reader.cpp.
+  virtual void LoadFromStream(ByteStream& Stream) = 0;
+  void LoadFromFile(const std::string& FileName);
 
  protected:
   TGIFImage* FGIFImage;
@@ -110,6 +113,8 @@ class TGIFList : public TGIFPersistent {
 
   virtual void ReportWarning(TGIFSeverity Severity, const std::string& Message);
   virtual void SaveToStream(ByteStream& Stream);
+  // Parent: the object the items are read for (the image, or the frame).
+  virtual void LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) = 0;
 
  private:
   void CheckIndex(int Index, int Limit) const;

@@ -67,6 +67,8 @@ void TGIFSubImage::SetFrameBounds(int ALeft, int ATop, int AWidth, int AHeight) 
   FImageDescriptor.Width = static_cast<std::uint16_t>(AWidth);
   FImageDescriptor.Height = static_cast<std::uint16_t>(AHeight);
   if (SizeChanged) {
+    DropBitmap();
+    DropMask();
     FData = std::move(Pixels);
     FDataSize = FData ? Size : 0;
   }
@@ -149,6 +151,8 @@ std::uint8_t* TGIFSubImage::Scanline(int Y) {
 }
 
 void TGIFSubImage::Clear() {
+  DropBitmap();
+  DropMask();
   FExtensions.Clear();
   FColorMap.Clear();
   FreeData();

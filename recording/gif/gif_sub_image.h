@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "recording/gif/gif_bitmap.h"
 #include "recording/gif/gif_color_map.h"
 #include "recording/gif/gif_extensions.h"
 #include "recording/gif/gif_item.h"
@@ -24,6 +25,7 @@ class TGIFExtensionList final : public TGIFList {
   void Insert(int Index, std::unique_ptr<TGIFExtension> Item) {
     TGIFList::Insert(Index, std::move(Item));
   }
+  void LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) override;
 };
 
 struct TImageDescriptor {
@@ -88,9 +90,30 @@ class TGIFSubImage final : public TGIFItem {
 
   void Clear();
   void SaveToStream(ByteStream& Stream) override;
+  // The descriptor is stored as read; the image's screen grows only once all frames are read.
+  void LoadFromStream(ByteStream& Stream) override;
   // A copy of Source's descriptor, transparency, pixels, local colour map and extensions;
   // an empty Source leaves this frame cleared.
   void Assign(const TGIFSubImage& Source);
+
+  // Frame conversion (frame_conversion.cpp). A 1-, 4- or 8-bit bitmap keeps its colour table;
+  // a deeper one is reduced with the image's ColorReduction, DitherMode and ReductionBits; a
+  // transparent bitmap's mask becomes a transparent colour.
+  void Assign(const TGIFBitmapView& Source);
+  // The frame as an 8-bit bitmap, made on first use and kept; null for an empty frame.
+  const TGIFBitmap* Bitmap();
+  bool HasBitmap() const { return FBitmap != nullptr; }
+  void SetHasBitmap(bool Value);
+  // Made with the bitmap when the frame is transparent and has transparent pixels.
+  const TGIFMask* Mask() const { return FMask.get(); }
+  // Renders again when a mask is due; whether a mask exists.
+  bool EnsureMask();
+  void DropBitmap();
+  void DropMask();
+  // Cuts the transparent borders off a transparent frame; an all-transparent one empties.
+  void Crop();
+  // Makes the pixels that repeat Previous transparent.
+  void Merge(TGIFSubImage* Previous);
 
   const TImageDescriptor& ImageDescriptor() const { return FImageDescriptor; }
   // The descriptor as stored, for the reader: no bounds logic.
@@ -111,6 +134,10 @@ class TGIFSubImage final : public TGIFItem {
   void CheckCoordinates(int X, int Y) const;
   void PackImageDescriptor();
 
+  // Declared first so that they go last: the colour map drops them when it changes.
+  std::unique_ptr<TGIFBitmap> FBitmap;
+  std::unique_ptr<TGIFMask> FMask;
+  bool FNeedMask = true;
   std::unique_ptr<TGIFPlatformPalette> FLocalPalette;
   std::unique_ptr<std::uint8_t[]> FData;
   std::int64_t FDataSize = 0;

@@ -144,6 +144,24 @@ TEST(GIFFileFormat, FramesWithoutLocalTablesUseTheGlobalOne_AndKeepTheirInterlac
   EXPECT_FALSE(Own->Interlaced());  // a frame with its own table is written non-interlaced
 }
 
+TEST(GIFFileFormat, AGlobalTableSmallerThanAFrameTableIsSizedAsWritten) {
+  TGIFImage Image;
+  const std::vector<TGIFColor> Map = test::Ramp(4);
+  Image.GlobalColorMap().ImportColorMap(Map.data(), 4);
+  test::AddFrame(Image, 2, 1, 256, Bytes{0, 255});
+
+  const Bytes File = test::SaveBytes(Image);
+  EXPECT_EQ(File[10], 0xF1);       // resolution from the 8-bit frame, table of 4 entries
+  EXPECT_EQ(File[13 + 12], 0x2C);  // the frame follows the 12 bytes of the table
+
+  TGIFImage Loaded;
+  MemoryByteStream Stream(File);
+  Loaded.LoadFromStream(Stream);
+  ASSERT_EQ(Loaded.Images().Count(), 1);
+  EXPECT_EQ(Loaded.GlobalColorMap().Count(), 4);
+  EXPECT_EQ(Loaded.Images().GetImage(0)->ColorMap().Count(), 256);
+}
+
 TEST(GIFFileFormat, NoColoursAnywhere) {
   TGIFImage Image;
   test::AddFrame(Image, 2, 1, 0, Bytes{0, 0});

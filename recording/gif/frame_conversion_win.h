@@ -1,0 +1,40 @@
+// Bitmap handles to frames and back.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/graphics/gdi_objects_win.h"
+#include "recording/gif/gif_image.h"
+
+namespace qv {
+
+// The pixels of a bitmap handle: a DIB section of 1, 4 or 8 bits keeps its indices and colour
+// table; any other bitmap is read as 32 bits. Raises for a handle that is not a bitmap.
+TGIFBitmap BitmapFromHandle(HBITMAP Bitmap);
+// A monochrome bitmap's set (white) pixels as transparent ones.
+TGIFMask MaskFromHandle(HBITMAP Mask);
+
+// A DIB section holding Bitmap (with its colour table).
+TBitmapHandle MakeDIBSection(const TGIFBitmap& Bitmap);
+// A monochrome bitmap: transparent pixels white (1), opaque black (0).
+TBitmapHandle MakeMaskBitmap(const TGIFMask& Mask);
+
+// Frame Assign from a bitmap handle; a Mask handle makes the bitmap a transparent one.
+void AssignBitmap(TGIFSubImage& Frame, HBITMAP Bitmap, HBITMAP Mask = nullptr);
+// TGIFImage Add of a bitmap handle.
+int AddBitmap(TGIFImage& Image, HBITMAP Bitmap);
+
+// Paints the frame. Rect is the place of the whole image on DC; without tiling the frame goes
+// into its own part of it, with tiling copies of the frame fill Rect. Transparent pixels keep
+// what DC shows when DoTransparent is set and the frame has a mask.
+void Draw(TGIFSubImage& Frame, HDC DC, const TGIFRect& Rect, bool DoTransparent, bool DoTile);
+// The frame stretched into Rect, or tiled from Rect's corner plus the frame's position.
+void StretchDraw(TGIFSubImage& Frame, HDC DC, const TGIFRect& Rect, bool DoTransparent,
+                 bool DoTile);
+// Source stretched onto the destination where the mask bit is 0; where it is 1 the destination
+// stays. The destination's text and background colours are left as they were.
+void MaskedStretchBlt(HDC Destination, int X, int Y, int Width, int Height, HDC Source, int SourceX,
+                      int SourceY, int SourceWidth, int SourceHeight, HDC Mask, int MaskX,
+                      int MaskY);
+
+}  // namespace qv

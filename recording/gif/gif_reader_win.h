@@ -1,0 +1,16 @@
+// GIF images from the clipboard.
+#pragma once
+
+#include <windows.h>
+
+#include "recording/gif/gif_image.h"
+
+namespace qv {
+
+// Reads the clipboard data of AFormat into Image; when AData is null the data is taken from
+// the clipboard, which the caller has opened. The registered "GIF Image" format holds a whole
+// GIF file; CF_BITMAP a bitmap that becomes the one frame. Any other format, or no data,
+// raises "Unsupported clipboard format". APalette is not needed for either.
+void LoadFromClipboardFormat(TGIFImage& Image, UINT AFormat, HANDLE AData, HPALETTE APalette);
+
+}  // namespace qv
