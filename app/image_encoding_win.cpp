@@ -20,7 +20,7 @@ constexpr GUID kEncoderQuality = {
     0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
 
 void GdiCheck(Gdiplus::Status status) {
-  if (status != Gdiplus::Ok) throw EGdiPlusError(status);
+  if (status != Gdiplus::Ok) throw GdiPlusFailure(status);
 }
 
 CLSID EncoderOf(const std::string& mimeType) {
@@ -57,7 +57,7 @@ std::unique_ptr<Gdiplus::Bitmap> IndexedForGIF(Gdiplus::Bitmap& bitmap,
   std::unique_ptr<Gdiplus::Bitmap> indexed(bitmap.Clone(0, 0, static_cast<INT>(bitmap.GetWidth()),
                                                         static_cast<INT>(bitmap.GetHeight()),
                                                         PixelFormat8bppIndexed));
-  if (!indexed) throw EGdiPlusError(Gdiplus::OutOfMemory);
+  if (!indexed) throw GdiPlusFailure(Gdiplus::OutOfMemory);
   GdiCheck(indexed->GetLastStatus());
   return indexed;
 }
@@ -114,8 +114,9 @@ std::string GdiPlusStatusName(Gdiplus::Status status) {
   return i < std::size(kNames) ? std::string(kNames[i]) + " (" + number + ")" : number;
 }
 
-EGdiPlusError::EGdiPlusError(Gdiplus::Status status)
-    : std::runtime_error("GDI+ error " + GdiPlusStatusName(status)), Status(status) {}
+EGdiPlusError GdiPlusFailure(Gdiplus::Status status) {
+  return EGdiPlusError(status, "GDI+ error " + GdiPlusStatusName(status));
+}
 
 bool EncodeGPImage(std::unique_ptr<Gdiplus::Bitmap>& bitmap, const std::string& mimeType,
                    const std::string& fileName, std::vector<uint8_t>* stream) {

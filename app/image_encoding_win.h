@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "app/image_encoding.h"
+#include "platform/graphics/gdiplus_win.h"
 
 namespace qv {
 
 // A GDI+ call that did not return Ok; the message names the status.
-class EGdiPlusError : public std::runtime_error {
- public:
-  explicit EGdiPlusError(Gdiplus::Status status);
-  Gdiplus::Status Status;
-};
+// "GDI+ error <status name> (<number>)".
+EGdiPlusError GdiPlusFailure(Gdiplus::Status status);
 
 std::string GdiPlusStatusName(Gdiplus::Status status);
 

@@ -31,6 +31,9 @@ class TGdiPlusSession {
 class EGdiPlusError : public std::runtime_error {
  public:
   EGdiPlusError(const char* what, Gdiplus::Status status);
+  // With a message of the caller's own.
+  EGdiPlusError(Gdiplus::Status status, const std::string& message)
+      : std::runtime_error(message), Status(status) {}
   Gdiplus::Status Status;
 };
 

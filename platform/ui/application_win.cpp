@@ -1,5 +1,6 @@
 #include "platform/ui/application_win.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
@@ -7,7 +8,9 @@
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/threading/dispatcher.h"
+#include "platform/ui/application_events_win.h"
 #include "platform/ui/forms_win.h"
+#include "platform/ui/utility_window_win.h"
 
 namespace qv {
 
@@ -49,16 +52,7 @@ std::string ExceptionMessage(std::exception_ptr error) {
 
 TApplication::TApplication() {
   if (FInstance) throw std::logic_error("There is an application object already");
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kClassName;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw EOSError(GetLastError());
-  FHandle = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-  if (!FHandle) throw EOSError(GetLastError());
+  FHandle = CreateUtilityWindow(kClassName, WindowProc, 0, WS_POPUP, nullptr, nullptr);
   FInstance = this;
   HWND wake = FHandle;
   auto post = [wake] { PostMessageW(wake, WM_QV_WAKE, 0, 0); };
@@ -141,12 +135,23 @@ void TApplication::ProcessMessages() {
 void TApplication::Idle(int loopDepth) {
   TReleaseQueue::Instance().Drain(loopDepth);
   bool done = true;
-  if (OnIdle) {
+  {
     TReleaseQueue::TDepthGuard depth;
     try {
-      OnIdle(this, done);
+      if (OnIdle) OnIdle(this, done);
     } catch (...) {
       HandleCallbackException();
+    }
+    // A handler may destroy other listeners: each is looked up before its call.
+    const std::vector<TApplicationEvents*> listeners = FEvents;
+    for (TApplicationEvents* events : listeners) {
+      if (std::find(FEvents.begin(), FEvents.end(), events) == FEvents.end()) continue;
+      if (!events->OnIdle) continue;
+      try {
+        events->OnIdle(events, done);
+      } catch (...) {
+        HandleCallbackException();
+      }
     }
   }
   if (done && !FTerminated) WaitMessage();

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/gdiplus_win.h"
 #include "platform/ui/component.h"
@@ -18,6 +19,7 @@
 namespace qv {
 
 class TForm;
+class TApplicationEvents;
 
 class TApplication : public TComponent {
  public:
@@ -46,6 +48,7 @@ class TApplication : public TComponent {
 
   std::string Title;
   TMessageHandler OnMessage;
+  // Runs at each idle before the OnIdle of every TApplicationEvents.
   std::function<void(TObject* sender, bool& done)> OnIdle;
   // Replaces the error box for exceptions that reached a callback boundary.
   std::function<void(TObject* sender, std::exception_ptr error)> OnException;
@@ -54,6 +57,7 @@ class TApplication : public TComponent {
 
  private:
   friend class TForm;
+  friend class TApplicationEvents;
   bool ProcessMessage(MSG& msg);
   void Idle(int loopDepth);
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -64,6 +68,7 @@ class TApplication : public TComponent {
   bool FTerminated = false;
   bool FShowingError = false;
   TForm* FMainForm = nullptr;
+  std::vector<TApplicationEvents*> FEvents;  // in creation order
 };
 
 // The application object; throws when there is none.

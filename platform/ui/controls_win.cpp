@@ -3,7 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "platform/graphics/dib_section_win.h"
 #include "platform/os/sys_error_win.h"
@@ -84,6 +84,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   FHeight = height;
   Invalidate();
   BoundsChanged();
+  if (FParent) FParent->ChildBoundsChanged(this);
 }
 
 void TControl::SetVisible(bool visible) {
@@ -92,6 +93,7 @@ void TControl::SetVisible(bool visible) {
   FVisible = visible;
   if (visible) Invalidate();
   if (!visible && FParent) FParent->ControlCannotTakeMouse(this);
+  if (FParent) FParent->ChildBoundsChanged(this);
 }
 
 void TControl::SetEnabled(bool enabled) {
@@ -219,18 +221,52 @@ void TControl::SetStringProperty(std::string_view property, const std::string& v
 
 namespace {
 
-void RegisterControlClass(const std::wstring& name, UINT style) {
-  static std::set<std::wstring> registered;  // main thread only
-  if (registered.count(name)) return;
+// The default procedure of each window class we registered, by name and by atom
+// (main thread only).
+struct TControlClasses {
+  std::map<std::wstring, WNDPROC> ByName;
+  std::map<ATOM, WNDPROC> ByAtom;
+};
+TControlClasses& ControlClasses() {
+  static TControlClasses classes;
+  return classes;
+}
+
+// Registers the class once; returns the procedure that handles what our window
+// procedure leaves to the default.
+WNDPROC RegisterControlClass(const std::wstring& name, UINT style, const std::wstring& baseClass) {
+  TControlClasses& classes = ControlClasses();
+  if (auto it = classes.ByName.find(name); it != classes.ByName.end()) return it->second;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
-  wc.style = style;
+  WNDPROC defaultProc = DefWindowProcW;
+  if (!baseClass.empty()) {
+    // A superclass: the system class's look and window bytes, our procedure first.
+    if (!GetClassInfoExW(nullptr, baseClass.c_str(), &wc)) throw EOSError(GetLastError());
+    defaultProc = wc.lpfnWndProc;
+  } else {
+    wc.style = style;
+  }
   wc.lpfnWndProc = ControlWindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = name.c_str();
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw EOSError(GetLastError());
-  registered.insert(name);
+  ATOM atom = RegisterClassExW(&wc);
+  if (!atom) {
+    if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) throw EOSError(GetLastError());
+    atom = static_cast<ATOM>(GetClassInfoExW(wc.hInstance, name.c_str(), &wc));
+  }
+  classes.ByName[name] = defaultProc;
+  if (atom) classes.ByAtom[atom] = defaultProc;
+  return defaultProc;
+}
+
+// For messages that reach no control (before creation, after DestroyHandle).
+LRESULT ClassDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto& byAtom = ControlClasses().ByAtom;
+  const auto it = byAtom.find(static_cast<ATOM>(GetClassLongPtrW(hwnd, GCW_ATOM)));
+  if (it == byAtom.end() || it->second == DefWindowProcW)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return CallWindowProcW(it->second, hwnd, msg, wParam, lParam);
 }
 
 TShiftState ShiftFromKeys(WPARAM keys) {
@@ -261,13 +297,13 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     if (control) control->FHandle = hwnd;
   }
-  if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!control) return ClassDefault(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     control->FHandle = nullptr;
     control->FRouter = {};
     control->FTrackingLeave = false;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return CallWindowProcW(control->FDefWndProc, hwnd, msg, wParam, lParam);
   }
   TReleaseQueue::TDepthGuard depth;
   TMessage message{msg, wParam, lParam, 0};
@@ -307,7 +343,7 @@ void TWinControl::CreateHandle() {
   TCreateParams params;
   CreateParams(params);
   const std::wstring className = ToWide(ClassName());
-  RegisterControlClass(className, params.ClassStyle);
+  FDefWndProc = RegisterControlClass(className, params.ClassStyle, params.BaseClassName);
   HWND hwnd = CreateWindowExW(params.ExStyle, className.c_str(), ToWide(Caption()).c_str(),
                               params.Style, params.X, params.Y, params.Width, params.Height,
                               params.Parent, nullptr, GetModuleHandleW(nullptr), this);
@@ -362,6 +398,7 @@ void TWinControl::InsertControl(TControl* control) {
       child->HandleNeeded();
   }
   control->Invalidate();
+  ChildBoundsChanged(control);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -370,6 +407,7 @@ void TWinControl::RemoveControl(TControl* control) {
   std::erase(FControls, control);
   control->FParent = nullptr;
   if (control->IsWindowed()) static_cast<TWinControl*>(control)->DestroyHandle();
+  ChildBoundsChanged(control);
 }
 
 void TWinControl::ControlCannotTakeMouse(TControl* control) {
@@ -388,6 +426,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
   if (FHandle)
     SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   BoundsChanged();
+  if (Parent()) Parent()->ChildBoundsChanged(this);
 }
 
 bool TWinControl::UpdateBoundsFromWindow() {
@@ -412,6 +451,7 @@ void TWinControl::SetVisible(bool visible) {
   else if (visible && Parent() && Parent()->HandleAllocated())
     HandleNeeded();
   if (!visible && Parent()) Parent()->ControlCannotTakeMouse(this);
+  if (Parent()) Parent()->ChildBoundsChanged(this);
 }
 
 void TWinControl::SetEnabled(bool enabled) {
@@ -439,7 +479,8 @@ LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
   message.Result =
-      FHandle ? DefWindowProcW(FHandle, message.Msg, message.WParam, message.LParam) : 0;
+      FHandle ? CallWindowProcW(FDefWndProc, FHandle, message.Msg, message.WParam, message.LParam)
+              : 0;
 }
 
 void TWinControl::WndProc(TMessage& message) {
@@ -481,7 +522,10 @@ void TWinControl::WndProc(TMessage& message) {
       if (ShowContextMenu(message)) return;
       break;
     case WM_WINDOWPOSCHANGED:
-      if (UpdateBoundsFromWindow()) BoundsChanged();
+      if (UpdateBoundsFromWindow()) {
+        BoundsChanged();
+        if (Parent()) Parent()->ChildBoundsChanged(this);
+      }
       break;
   }
   DefaultHandler(message);
@@ -630,6 +674,11 @@ bool TWinControl::ShowContextMenu(const TMessage& message) {
     }
   }
   return false;
+}
+
+void TWinControl::TextChanged() {
+  if (FHandle) SetWindowTextW(FHandle, ToWide(Caption()).c_str());
+  TControl::TextChanged();
 }
 
 }  // namespace qv

@@ -186,6 +186,8 @@ class TWinControl : public TControl, public ITranslationContainer {
   void SetEnabled(bool enabled) override;
   void Invalidate() override;
   TPoint ClientToScreen(TPoint p) const override;
+  bool Focused() const { return FHandle && GetFocus() == FHandle; }
+  void SetFocus() { ::SetFocus(Handle()); }
   // Sends a message to the window procedure of the control, as SendMessage would.
   LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
@@ -200,14 +202,21 @@ class TWinControl : public TControl, public ITranslationContainer {
     HWND Parent = nullptr;
     int X = 0, Y = 0, Width = 0, Height = 0;
     UINT ClassStyle = CS_DBLCLKS;
+    // A system class ("EDIT") that the window class is built on: its procedure
+    // becomes the default handler and its class style replaces ClassStyle.
+    std::wstring BaseClassName;
   };
   virtual void CreateParams(TCreateParams& params);
   // Called once the window exists (before its windowed children get theirs).
   virtual void HandleCreated() {}
+  // A child control was added, removed, moved, resized, shown or hidden.
+  virtual void ChildBoundsChanged(TControl* child) { (void)child; }
   virtual void WndProc(TMessage& message);
   void DefaultHandler(TMessage& message);
   // The background, in client coordinates; the windowless children are drawn over it.
   virtual void PaintWindow(HDC dc, const RECT& area);
+  // The window's own text follows the caption.
+  void TextChanged() override;
   void DestroyHandle();
 
  private:
@@ -229,6 +238,7 @@ class TWinControl : public TControl, public ITranslationContainer {
 
   std::vector<TControl*> FControls;  // z-order: last on top
   HWND FHandle = nullptr;
+  WNDPROC FDefWndProc = DefWindowProcW;
   TPointerRouter<TControl> FRouter;
   bool FTrackingLeave = false;
 };

@@ -7,13 +7,20 @@
 
 namespace qv {
 
+TScreen& Screen() {
+  static TScreen screen;
+  return screen;
+}
+
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
   FVisible = false;
   FWidth = 320;
   FHeight = 240;
+  Screen().FForms.push_back(this);
 }
 
 TForm::~TForm() {
+  std::erase(Screen().FForms, this);
   if (TApplication* app = TApplication::Instance(); app && app->MainForm() == this)
     app->SetMainForm(nullptr);
 }

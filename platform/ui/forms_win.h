@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/ui/controls_win.h"
 
@@ -81,5 +82,18 @@ class TForm : public TWinControl {
   bool FTransparentColor = false;
   TColor FTransparentColorValue = clNone;
 };
+
+// The forms that exist, in the order they were made.
+class TScreen {
+ public:
+  size_t FormCount() const { return FForms.size(); }
+  TForm* Forms(size_t index) const { return FForms.at(index); }
+
+ private:
+  friend class TForm;
+  std::vector<TForm*> FForms;  // main thread only
+};
+
+TScreen& Screen();
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include "platform/os/sys_error_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/utility_window_win.h"
 
 namespace qv {
 
@@ -11,17 +12,7 @@ constexpr UINT_PTR kTimerId = 1;
 }  // namespace
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kClassName;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw EOSError(GetLastError());
-  FWindow = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-  if (!FWindow) throw EOSError(GetLastError());
-  SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  FWindow = CreateUtilityWindow(kClassName, WindowProc, 0, 0, HWND_MESSAGE, this);
 }
 
 TTimer::~TTimer() {

@@ -43,3 +43,13 @@ gif gray_gif_icon '#8C8C8C'
 gif gray_gif_aborted_icon '#8C8C8C' \
   -fill '#E04343' -stroke white -strokewidth 12 -draw "circle 196,196 196,140" \
   -stroke white -strokewidth 14 -draw "line 176,176 216,216" -draw "line 216,176 176,216"
+
+# Notice window: an amber "!" badge for the caption, the line bullet, and the
+# close cross (white on the dark caption; a red disc under the mouse).
+draw inf_icon 32 32 -fill '#F5A623' -draw "circle 128,128 128,12" \
+  -fill white -draw "roundrectangle 112,52 144,160 14,14" -draw "circle 128,196 128,178"
+draw inf_bullet 8 8 -fill '#4D4D4D' -draw "circle 32,32 32,6"
+draw inf_close_normal 16 16 \
+  -stroke white -strokewidth 14 -draw "line 36,36 92,92" -draw "line 92,36 36,92"
+draw inf_close_over 16 16 -fill '#E04343' -draw "circle 64,64 64,0" \
+  -stroke white -strokewidth 14 -draw "line 40,40 88,88" -draw "line 88,40 40,88"

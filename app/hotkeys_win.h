@@ -1,0 +1,30 @@
+#pragma once
+// The six global hotkeys: their atoms (the identifiers of the registrations) and
+// registering them for HotkeyWindow, with the conflicts listed in a notice window.
+
+#include <windows.h>
+
+#include <array>
+
+#include "app/hotkeys.h"
+
+namespace qv {
+
+// Indexed by THotkeyId; 0: not created.
+extern std::array<ATOM, hkCount> HotkeyAtoms;
+// The window that owns the registrations (the main form's).
+extern HWND HotkeyWindow;
+
+// Adds the six atoms; true when all six exist. Errors are not raised.
+bool AddHotkeyAtoms();
+// Deletes the atoms in order, stopping at the first error; all six are 0 afterwards.
+void DeleteHotkeyAtoms();
+// Registers each enabled hotkey from the settings; one that another program holds
+// is listed in a new notice window and the others are still registered. True when
+// every enabled hotkey was registered.
+bool RegisterHotkeys(bool TakeScrShot, bool NowScrSave, bool NowGetScrLink, bool GIFCapture,
+                     bool GIFStopAndSave, bool GIFPauseAndResume);
+// Unregisters the hotkey of every atom (errors ignored).
+void UnregisterHotkeys();
+
+}  // namespace qv

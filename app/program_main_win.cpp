@@ -1,0 +1,109 @@
+#include <windows.h>
+
+#include "app/program_main_win.h"
+
+#include "app/app_globals.h"
+#include "app/command_line_win.h"
+#include "app/file_names.h"
+#include "app/file_names_win.h"
+#include "app/hotkeys_win.h"
+#include "app/lang_manager.h"
+#include "app/monitor_layout.h"
+#include "app/monitors_win.h"
+#include "app/settings_store_win.h"
+#include "app/silent_items.h"
+#include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
+#include "platform/ui/forms_win.h"
+
+namespace qv {
+
+namespace {
+
+class TMutexHandle {
+ public:
+  explicit TMutexHandle(HANDLE handle) : FHandle(handle) {}
+  ~TMutexHandle() {
+    if (FHandle) CloseHandle(FHandle);
+  }
+  TMutexHandle(const TMutexHandle&) = delete;
+  TMutexHandle& operator=(const TMutexHandle&) = delete;
+  HANDLE Get() const { return FHandle; }
+
+ private:
+  HANDLE FHandle;
+};
+
+}  // namespace
+
+void LoadSettings() {
+  Monitors.reset();
+  CreateRegistry(AppRegistry, HKEY_CURRENT_USER);
+  AddHotkeyAtoms();
+  UpgradeInfo = TUpgradeInfo{false,
+                             CurrentVersion.Major,
+                             CurrentVersion.Minor,
+                             CurrentVersion.Build,
+                             CurrentVersion.ReBuild,
+                             {}};
+  TRegistrySettingsSource source;
+  ReadHotkeySettings(source);
+  const std::string programFolder = IncludeTrailingPathDelimiter(GetProgramFolder());
+  LangFilePath = programFolder + "Locales\\Langs.db3";
+  ReadLangCodeSetting(source, GetDefaultLangCode());
+  LangManager = std::make_unique<TLangManager>(LangFilePath, LangCode);
+  ReadGeneralSettings(source, programFolder);
+  if (!DirectoryExists(SavePath)) ForceDirectories(SavePath);
+  SettingsFolder = programFolder + "Settings";
+  if (!DirectoryExists(SettingsFolder)) ForceDirectories(SettingsFolder);
+  MonitorScaleFactor = 0.1;
+  RefreshMonitorList();
+  CheckMonitorLayoutFile(SettingsFolder);
+  CalcSelectedMonitorsBounds();
+  GetPrimaryMonitorArea();
+  ReadGIFSettings(source);
+  ValidateGIFSettings();
+}
+
+int ProgramMain(const TProgramForms& forms) {
+  TMutexHandle mutex(CreateMutexW(nullptr, FALSE, ToWide(InstanceMutexName).c_str()));
+  if (mutex.Get() == nullptr) {
+    MessageBoxW(nullptr, L"error mutex", L"", MB_OK);
+    return 0;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // The running instance captures the screen; we are done once it has.
+    const HWND running =
+        FindWindowW(ToWide(MainFormClassName).c_str(), ToWide(MainWindowTitle).c_str());
+    if (running != nullptr && !IsSilentStartParameter(FirstCommandLineParameter())) {
+      SendMessageW(running, WM_CAPTURE_REQUEST, 0, 0);
+    }
+    return 0;
+  }
+  TApplication& app = Application();
+  app.Title.clear();
+  if (forms.ShowSplash) forms.ShowSplash(&app);
+  TForm* mainForm = forms.CreateMainForm(&app);
+  app.SetMainForm(mainForm);
+  if (forms.CreateOtherForms) forms.CreateOtherForms(&app);
+  mainForm->SetCaption(MainWindowTitle);
+  app.Run();
+  return 0;
+}
+
+void FinalizeMainUnit() {
+  DeleteHotkeyAtoms();
+  FreeMonitors();
+  FreeSilentItems();
+  AppRegistry.reset();
+  LangFilePath.clear();
+  SettingsFolder.clear();
+  SavedMonRects.clear();
+  BrowserName.clear();
+  BrowserPath.clear();
+  SavePath.clear();
+  UpgradeInfo = TUpgradeInfo{};
+  NotifyWindows.clear();
+}
+
+}  // namespace qv

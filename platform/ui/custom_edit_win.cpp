@@ -1,0 +1,85 @@
+#include "platform/ui/custom_edit_win.h"
+
+#include "platform/text/wide_win.h"
+#include "platform/ui/std_controls_win.h"
+
+namespace qv {
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+  FWidth = 121;
+  FHeight = 21;
+  SetColor(clWindow);
+  FFont.OnChange = [this](TObject*) {
+    const TFontHandle old = std::move(FFontHandle);  // deleted once the edit has the new one
+    ApplyFont();
+  };
+}
+
+TCustomEdit::~TCustomEdit() {
+  DestroyHandle();  // before the font it uses
+}
+
+void TCustomEdit::CreateParams(TCreateParams& params) {
+  TWinControl::CreateParams(params);
+  params.BaseClassName = L"EDIT";
+  params.Style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT | (FReadOnly ? ES_READONLY : 0);
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomEdit::HandleCreated() {
+  ApplyFont();
+}
+
+void TCustomEdit::ApplyFont() {
+  if (!HandleAllocated()) return;
+  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
+  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), TRUE);
+}
+
+std::string TCustomEdit::Text() const {
+  if (!HandleAllocated()) return Caption();
+  HWND hwnd = const_cast<TCustomEdit*>(this)->Handle();
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return FromWide(text);
+}
+
+void TCustomEdit::SetText(const std::string& text) {
+  // The caption may be stale after typing: the window is set in any case.
+  if (HandleAllocated()) SetWindowTextW(Handle(), ToWide(text).c_str());
+  SetCaption(text);
+}
+
+void TCustomEdit::TextChanged() {
+  if (HandleAllocated()) SetWindowTextW(Handle(), ToWide(Caption()).c_str());
+}
+
+void TCustomEdit::SetReadOnly(bool value) {
+  FReadOnly = value;
+  if (HandleAllocated()) SendMessageW(Handle(), EM_SETREADONLY, value ? TRUE : FALSE, 0);
+}
+
+void TCustomEdit::WndProc(TMessage& message) {
+  switch (message.Msg) {
+    // The system edit paints, takes the mouse and sets its own cursor.
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+      DefaultHandler(message);
+      return;
+  }
+  TWinControl::WndProc(message);
+}
+
+}  // namespace qv

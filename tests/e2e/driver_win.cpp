@@ -1,0 +1,294 @@
+#include "tests/e2e/driver_win.h"
+
+#include <objidl.h>  // gdiplus.h needs it and does not include it
+
+#include <gdiplus.h>
+
+#include <memory>
+
+namespace qv::e2e {
+
+std::wstring BinDir() {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD n = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+  std::wstring dir(path, n);
+  return dir.substr(0, dir.find_last_of(L"\\/") + 1);
+}
+
+TProcess::~TProcess() {
+  Kill();
+  if (debugger_.joinable()) debugger_.join();
+  if (pi_.hThread) CloseHandle(pi_.hThread);
+  if (pi_.hProcess) CloseHandle(pi_.hProcess);
+}
+
+bool TProcess::Start(const std::wstring& exe, const std::wstring& args,
+                     const std::wstring& workDir) {
+  std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+  std::wstring dir = workDir.empty() ? exe.substr(0, exe.find_last_of(L"\\/")) : workDir;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  return CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                        &si, &pi_) != FALSE;
+}
+
+// A debugger's events must be waited for on the thread that started the process.
+void TProcess::DebugLoop(std::wstring exe, std::wstring cmd, HANDLE started) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  const std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/"));
+  const BOOL ok = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                                 DEBUG_ONLY_THIS_PROCESS, nullptr, dir.c_str(), &si, &pi_);
+  SetEvent(started);
+  if (!ok) return;
+  for (;;) {
+    DEBUG_EVENT ev{};
+    if (!WaitForDebugEvent(&ev, INFINITE)) return;
+    DWORD status = DBG_CONTINUE;
+    switch (ev.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (ev.u.CreateProcessInfo.hFile) CloseHandle(ev.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (ev.u.LoadDll.hFile) CloseHandle(ev.u.LoadDll.hFile);
+        break;
+      case EXCEPTION_DEBUG_EVENT:
+        // Only the loader's breakpoint is ours; the program handles its own exceptions.
+        if (ev.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+          status = DBG_EXCEPTION_NOT_HANDLED;
+        }
+        break;
+      case OUTPUT_DEBUG_STRING_EVENT: {
+        const OUTPUT_DEBUG_STRING_INFO& info = ev.u.DebugString;
+        const size_t unit = info.fUnicode ? 2 : 1;
+        std::vector<char> bytes(size_t{info.nDebugStringLength} * unit);
+        SIZE_T got = 0;
+        ReadProcessMemory(pi_.hProcess, info.lpDebugStringData, bytes.data(), bytes.size(), &got);
+        std::string text;
+        for (size_t i = 0; i + unit <= got; i += unit) {
+          const unsigned c = unit == 2 ? static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)
+                                       : static_cast<unsigned char>(bytes[i]);
+          if (c == 0) break;
+          text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        }
+        std::lock_guard lock(mutex_);
+        debugStrings_.push_back(std::move(text));
+        break;
+      }
+      default:
+        break;
+    }
+    ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, status);
+    if (ev.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) return;
+  }
+}
+
+bool TProcess::StartDebugged(const std::wstring& exe, const std::wstring& args) {
+  std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  debugger_ = std::thread(&TProcess::DebugLoop, this, exe, cmd, started);
+  WaitForSingleObject(started, INFINITE);
+  CloseHandle(started);
+  return pi_.hProcess != nullptr;
+}
+
+std::vector<std::string> TProcess::DebugStrings() const {
+  std::lock_guard lock(mutex_);
+  return debugStrings_;
+}
+
+size_t TProcess::CountDebugStrings(const std::string& text) const {
+  std::lock_guard lock(mutex_);
+  size_t n = 0;
+  for (const std::string& s : debugStrings_) n += s.find(text) != std::string::npos;
+  return n;
+}
+
+bool TProcess::WaitForDebugString(const std::string& text, DWORD timeoutMs) const {
+  return WaitUntil([&] { return CountDebugStrings(text) > 0; }, timeoutMs);
+}
+
+bool TProcess::WaitExit(DWORD timeoutMs, DWORD* code) {
+  if (!pi_.hProcess || WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  if (code) GetExitCodeProcess(pi_.hProcess, code);
+  return true;
+}
+
+bool TProcess::Running() const {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void TProcess::Kill() {
+  if (Running()) {
+    TerminateProcess(pi_.hProcess, 99);
+    WaitForSingleObject(pi_.hProcess, 5000);
+  }
+}
+
+namespace {
+
+struct TFind {
+  const wchar_t* cls;
+  const wchar_t* title;
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindProc(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<TFind*>(lp);
+  if (f->pid) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != f->pid) return TRUE;
+  }
+  if (f->cls && ClassOf(hwnd) != f->cls) return TRUE;
+  if (f->title && WindowText(hwnd) != f->title) return TRUE;
+  f->found = hwnd;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD pid, DWORD timeoutMs) {
+  TFind f{className, title, pid, nullptr};
+  WaitUntil(
+      [&] {
+        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&f));
+        return f.found != nullptr;
+      },
+      timeoutMs);
+  return f.found;
+}
+
+namespace {
+
+struct TPidWindows {
+  DWORD pid;
+  std::vector<HWND> list;
+};
+
+BOOL CALLBACK CollectProc(HWND hwnd, LPARAM lp) {
+  auto* t = reinterpret_cast<TPidWindows*>(lp);
+  DWORD p = 0;
+  GetWindowThreadProcessId(hwnd, &p);
+  if (p == t->pid) t->list.push_back(hwnd);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> TopLevelWindows(DWORD pid) {
+  TPidWindows t{pid, {}};
+  EnumWindows(CollectProc, reinterpret_cast<LPARAM>(&t));
+  return t.list;
+}
+
+std::wstring WindowText(HWND hwnd) {
+  wchar_t buf[1024];
+  // WM_GETTEXT rather than GetWindowText, which does not read other processes' controls.
+  const LRESULT n = SendMessageW(hwnd, WM_GETTEXT, std::size(buf), reinterpret_cast<LPARAM>(buf));
+  return std::wstring(buf, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t buf[256];
+  const int n = GetClassNameW(hwnd, buf, static_cast<int>(std::size(buf)));
+  return std::wstring(buf, n > 0 ? n : 0);
+}
+
+std::vector<std::wstring> ChildTexts(HWND hwnd) {
+  std::vector<std::wstring> texts;
+  for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    texts.push_back(WindowText(c));
+  return texts;
+}
+
+void SendKeyCombo(const std::vector<WORD>& vkeys) {
+  std::vector<INPUT> in;
+  for (WORD vk : vkeys) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    in.push_back(i);
+  }
+  for (auto it = vkeys.rbegin(); it != vkeys.rend(); ++it) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *it;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(*it, MAPVK_VK_TO_VSC));
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+bool ReadRegDword(const wchar_t* key, const wchar_t* name, DWORD* value) {
+  DWORD size = sizeof *value;
+  return RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, value, &size) ==
+         ERROR_SUCCESS;
+}
+
+bool ReadRegString(const wchar_t* key, const wchar_t* name, std::wstring* value) {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+      ERROR_SUCCESS)
+    return false;
+  std::wstring buf(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, buf.data(), &size) !=
+      ERROR_SUCCESS)
+    return false;
+  buf.resize(wcsnlen(buf.c_str(), buf.size()));
+  *value = buf;
+  return true;
+}
+
+void DeleteRegTree(const wchar_t* key) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, key);
+  RegDeleteKeyW(HKEY_CURRENT_USER, key);
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      text = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+bool GrabScreenToPng(const std::wstring& path) {
+  const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY | CAPTUREBLT);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+
+  bool ok = false;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+    {
+      Gdiplus::Bitmap image(bmp, nullptr);
+      // The PNG encoder's class id: {557CF406-1A04-11D3-9A73-0000F81EF32E}.
+      const CLSID png = {
+          0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+      ok = image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+    }
+    Gdiplus::GdiplusShutdown(token);
+  }
+  DeleteObject(bmp);
+  return ok;
+}
+
+}  // namespace qv::e2e

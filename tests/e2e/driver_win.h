@@ -1,0 +1,81 @@
+#pragma once
+// The end-to-end test driver: starts the program under test, finds its windows,
+// sends it messages and input, and reads what it left behind.
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::e2e {
+
+// The folder of the running test exe, with a trailing separator; the program
+// under test and its data sit there too.
+std::wstring BinDir();
+
+class TProcess {
+ public:
+  TProcess() = default;
+  ~TProcess();
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+
+  // Starts `exe` with `args` (already quoted) in `workDir` (empty: the exe's folder).
+  bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& workDir = {});
+  // The same as its debugger, so that what it writes with OutputDebugString is kept.
+  bool StartDebugged(const std::wstring& exe, const std::wstring& args);
+  std::vector<std::string> DebugStrings() const;
+  // Polls until a debug string contains `text`.
+  bool WaitForDebugString(const std::string& text, DWORD timeoutMs) const;
+  size_t CountDebugStrings(const std::string& text) const;
+  // True when it ended within `timeoutMs`; its exit code goes to `code`.
+  bool WaitExit(DWORD timeoutMs, DWORD* code = nullptr);
+  bool Running() const;
+  void Kill();
+  DWORD Pid() const { return pi_.dwProcessId; }
+
+ private:
+  void DebugLoop(std::wstring exe, std::wstring cmd, HANDLE started);
+
+  PROCESS_INFORMATION pi_{};
+  std::thread debugger_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> debugStrings_;
+};
+
+// Polls until a top-level window of that class (and title, unless null) exists,
+// of process `pid` unless 0. Hidden windows count.
+HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD pid, DWORD timeoutMs);
+// Polls until `predicate` holds or the time is up.
+template <typename F>
+bool WaitUntil(F predicate, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (predicate()) return true;
+    if (GetTickCount64() >= end) return false;
+    Sleep(20);
+  }
+}
+
+std::vector<HWND> TopLevelWindows(DWORD pid);
+std::wstring WindowText(HWND hwnd);
+std::wstring ClassOf(HWND hwnd);
+// The texts of a window's child controls, in Z order.
+std::vector<std::wstring> ChildTexts(HWND hwnd);
+
+// Presses the keys in order and releases them in reverse, through SendInput.
+void SendKeyCombo(const std::vector<WORD>& vkeys);
+
+// Registry values of the current user.
+bool ReadRegDword(const wchar_t* key, const wchar_t* name, DWORD* value);
+bool ReadRegString(const wchar_t* key, const wchar_t* name, std::wstring* value);
+void DeleteRegTree(const wchar_t* key);
+
+std::wstring ClipboardText();
+
+// Grabs the whole virtual screen into a PNG file.
+bool GrabScreenToPng(const std::wstring& path);
+
+}  // namespace qv::e2e

@@ -1,0 +1,229 @@
+// The real program under Wine, driven from outside: start-up, the second instance,
+// a missing language file, hotkeys (one held by another program), closing, the tray
+// menu and a display change. Commands whose windows do not exist yet report
+// themselves to the debugger, which is how their arrival is seen here.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/tray_icon_win.h"
+#include "tests/e2e/driver_win.h"
+
+namespace qv::e2e {
+namespace {
+
+constexpr DWORD kStartMs = 30000;
+constexpr DWORD kWaitMs = 10000;
+const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
+
+std::wstring ProgramExe() {
+  return BinDir() + L"Quenvarlix.exe";
+}
+
+std::string NotConnected(const std::string& command) {
+  return "Quenvarlix: not connected: " + command;
+}
+
+std::string WindowList(DWORD pid) {
+  std::string list;
+  for (HWND hwnd : TopLevelWindows(pid)) {
+    const std::wstring text = ClassOf(hwnd) + L" \"" + WindowText(hwnd) + L"\"; ";
+    for (wchar_t c : text) list.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  }
+  return list;
+}
+
+HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
+  for (HWND hwnd : TopLevelWindows(pid)) {
+    if (ClassOf(hwnd) == cls && IsWindowVisible(hwnd)) return hwnd;
+  }
+  return nullptr;
+}
+
+// The menu the tray icon opened: Wine's popup menus track keys posted to them.
+void ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys) {
+  HWND tray = nullptr;
+  for (HWND hwnd : TopLevelWindows(pid)) {
+    if (ClassOf(hwnd) == L"TTrayIconWindow") tray = hwnd;
+  }
+  ASSERT_NE(tray, nullptr);
+  // Version 4 layout: the event in the low word of lParam, the icon id in the high word.
+  PostMessageW(tray, TTrayIcon::CallbackMessage, 0, MAKELPARAM(WM_CONTEXTMENU, TTrayIcon::IconId));
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        menu = FindWindowW(L"#32768", nullptr);
+        return menu != nullptr && IsWindowVisible(menu);
+      },
+      kWaitMs));
+  for (WORD key : keys) {
+    PostMessageW(menu, WM_KEYDOWN, key, 0);
+    PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
+  }
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteRegTree(kSettingsKey);
+    ASSERT_TRUE(Program.StartDebugged(ProgramExe(), L""));
+    Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
+    ASSERT_NE(Main, nullptr) << "no main window; its windows: " << WindowList(Program.Pid());
+  }
+  void TearDown() override {
+    Program.Kill();
+    DeleteRegTree(kSettingsKey);
+  }
+  TProcess Program;
+  HWND Main = nullptr;
+};
+
+TEST_F(ProgramTest, StartsHiddenInTheTray) {
+  EXPECT_FALSE(IsWindowVisible(Main));
+  // The splash has gone by itself before the main form came.
+  EXPECT_EQ(FindWindowW(L"TSplashForm", nullptr), nullptr);
+  EXPECT_EQ(VisibleWindowOfClass(Program.Pid(), L"TInfForm"), nullptr);  // every hotkey registered
+  EXPECT_TRUE(
+      WaitUntil([] { return FindWindowW(nullptr, L"Wine System Tray") != nullptr; }, kWaitMs));
+  GrabScreenToPng(BinDir() + L"e2e_started.png");
+}
+
+TEST_F(ProgramTest, TheUpdateCheckRunsOnceTenSecondsAfterTheStart) {
+  const ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(Program.WaitForDebugString(NotConnected("CheckForUpdate"), 20000));
+  EXPECT_GE(GetTickCount64() - started, 8000u);
+  Sleep(500);
+  EXPECT_EQ(Program.CountDebugStrings(NotConnected("CheckForUpdate")), 1u);
+}
+
+TEST_F(ProgramTest, ASecondStartSignalsTheRunningOneUnlessSilent) {
+  struct Case {
+    const wchar_t* Args;
+    bool Signals;
+  };
+  const Case cases[] = {{L"", true}, {L"s", false}, {L"\" s \"", false}, {L"S", true}};
+  size_t captures = 0;
+  for (const Case& c : cases) {
+    TProcess second;
+    ASSERT_TRUE(second.Start(ProgramExe(), c.Args));
+    DWORD code = 99;
+    ASSERT_TRUE(second.WaitExit(kStartMs, &code)) << "args [" << c.Args << "]";
+    EXPECT_EQ(code, 0u);
+    if (c.Signals) {
+      ++captures;
+      // The second one waits until the first has handled the request.
+      EXPECT_EQ(Program.CountDebugStrings(NotConnected("CaptureScreen")), captures);
+    } else {
+      Sleep(300);
+      EXPECT_EQ(Program.CountDebugStrings(NotConnected("CaptureScreen")), captures);
+    }
+    EXPECT_TRUE(Program.Running());
+  }
+}
+
+TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
+  struct Case {
+    std::vector<WORD> Keys;
+    const char* Command;  // null: nothing without a GIF capture screen
+  };
+  const Case cases[] = {
+      {{VK_SNAPSHOT}, "CaptureScreen"},
+      {{VK_CONTROL, VK_SNAPSHOT}, "InstantSave"},
+      {{VK_SHIFT, VK_SNAPSHOT}, "InstantUpload"},
+      {{VK_CONTROL, VK_MENU, VK_SNAPSHOT}, "GIFCapture 1"},
+      {{VK_F9}, nullptr},
+      {{VK_F10}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const size_t before = Program.DebugStrings().size();
+    SendKeyCombo(c.Keys);
+    if (c.Command != nullptr) {
+      EXPECT_TRUE(Program.WaitForDebugString(NotConnected(c.Command), kWaitMs)) << c.Command;
+    } else {
+      // Print Screen after it: once its command is seen, the key before it was handled.
+      SendKeyCombo({VK_SNAPSHOT});
+      ASSERT_TRUE(WaitUntil([&] { return Program.DebugStrings().size() > before; }, kWaitMs));
+      EXPECT_EQ(Program.DebugStrings().back(), NotConnected("CaptureScreen") + "\n");
+    }
+  }
+}
+
+TEST_F(ProgramTest, ClosingTheMainWindowHidesIt) {
+  ShowWindow(Main, SW_SHOWNA);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
+  PostMessageW(Main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Main); }, kWaitMs));
+  Sleep(300);
+  EXPECT_TRUE(Program.Running());
+  EXPECT_TRUE(IsWindow(Main));
+}
+
+TEST_F(ProgramTest, TheTrayCloseCommandEndsTheProgram) {
+  // The last item closes the program; Up from no selection selects it.
+  ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_RETURN});
+  DWORD code = 99;
+  EXPECT_TRUE(Program.WaitExit(kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(ProgramTest, ADisplayChangeRebuildsTheGIFMonitorMenu) {
+  SendMessageW(Main, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 800));
+  // Open Image Folder, then the GIF submenu: its first monitor.
+  ChooseFromTrayMenu(Program.Pid(), {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN});
+  EXPECT_TRUE(Program.WaitForDebugString(NotConnected("GIFCapture 1"), kWaitMs));
+  EXPECT_TRUE(Program.Running());
+}
+
+TEST(ProgramHotkeys, AHotkeyHeldByAnotherProgramIsListedAndTheRestWork) {
+  DeleteRegTree(kSettingsKey);
+  // Ctrl + Print Screen, the instant save, is taken first.
+  ASSERT_TRUE(RegisterHotKey(nullptr, 0x5151, MOD_CONTROL, VK_SNAPSHOT));
+  TProcess program;
+  ASSERT_TRUE(program.StartDebugged(ProgramExe(), L""));
+  EXPECT_NE(WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", program.Pid(), kStartMs), nullptr);
+  HWND notice = nullptr;
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (notice = VisibleWindowOfClass(program.Pid(), L"TInfForm")) != nullptr; },
+      kWaitMs));
+  Sleep(500);
+  GrabScreenToPng(BinDir() + L"e2e_notice.png");
+  SendKeyCombo({VK_SHIFT, VK_SNAPSHOT});
+  EXPECT_TRUE(program.WaitForDebugString(NotConnected("InstantUpload"), kWaitMs));
+  UnregisterHotKey(nullptr, 0x5151);
+  // Closing the notice leaves the program in the tray.
+  if (notice != nullptr) PostMessageW(notice, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(notice); }, kWaitMs));
+  Sleep(300);
+  EXPECT_TRUE(program.Running());
+  program.Kill();
+}
+
+TEST(ProgramStart, AMissingLanguageFileStopsTheStartWithExitCode1) {
+  // A copy of the program in a folder of its own, without the Locales folder beside it.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("qv_e2e_nolang_" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path exe = folder / "Quenvarlix.exe";
+  std::filesystem::copy_file(ProgramExe(), exe, std::filesystem::copy_options::overwrite_existing);
+  TProcess program;
+  ASSERT_TRUE(program.Start(exe.wstring(), L""));
+  HWND box = WaitForWindow(L"#32770", nullptr, program.Pid(), kStartMs);
+  ASSERT_NE(box, nullptr);
+  bool found = false;
+  for (const std::wstring& text : ChildTexts(box)) {
+    found = found || text.find(L"Language file cannot be found") != std::wstring::npos;
+  }
+  EXPECT_TRUE(found);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  DWORD code = 99;
+  EXPECT_TRUE(program.WaitExit(kWaitMs, &code));
+  EXPECT_EQ(code, 1u);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+}  // namespace qv::e2e
