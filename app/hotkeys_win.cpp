@@ -46,15 +46,12 @@ bool RegisterHotkeys(bool TakeScrShot, bool NowScrSave, bool NowGetScrLink, bool
       {GIFPauseAndResume, HKeyGIFPauseAndResume},
   }};
   std::vector<std::string> messages;
-  TWinHotkeyEdit naming(nullptr);  // renders a failed hotkey; never gets a window
   for (size_t i = 0; i < hkCount; ++i) {
     const auto [enabled, value] = hotkeys[i];
     if (!enabled) continue;
     if (RegisterHotKey(HotkeyWindow, HotkeyAtoms[i], HotkeyModifiers(value), HotkeyVKey(value)))
       continue;
-    naming.SetText("");
-    naming.SetHotkeyText(HotkeyModifiers(value), HotkeyVKey(value));
-    messages.push_back(FormatText(ShortcutIgnored, {naming.Text()}));
+    messages.push_back(FormatText(ShortcutIgnored, {HotkeyDisplayText(value)}));
   }
   if (messages.empty()) return true;
   InfForm = new TInfForm(&Application());

@@ -31,13 +31,6 @@ TMenuItem* NewItem(TComponent* owner, TMenu& menu, const char* name, const char*
   return item;
 }
 
-// The hotkey as the hotkey edit writes it.
-std::string HotkeyText(uint32_t value) {
-  TWinHotkeyEdit edit(nullptr);
-  if (!edit.SetHotkeyText(HotkeyModifiers(value), HotkeyVKey(value))) return {};
-  return edit.Text();
-}
-
 // The capture screen is refused for the item: reported through the platform's box.
 [[noreturn]] void RaiseGIFCaptureOpenError() {
   throw std::runtime_error(GIFCaptureOpenError);
@@ -131,10 +124,9 @@ void TMainForm::FormCreate() {
   FIsContinue = false;
   TrayIcon->SetVisible(true);
   if (IsSilentStartParameter(FirstCommandLineParameter())) {
-    ShowBalloon(FormatText(BalloonDesc, {HotkeyText(HKeyTakeScrShot)}));
+    ShowBalloon(FormatText(BalloonDesc, {HotkeyDisplayText(HKeyTakeScrShot)}));
   }
   FWindows.CheckCompactToolbox();
-  NowBmp = TDibSection();
   HotkeyWindow = Handle();
   AppMainForm = this;
   RegisterHotkeys(CheckTakeScrShot, CheckNowScrSave, CheckNowGetScrLink, CheckHKeyGIFCapture,
@@ -235,7 +227,10 @@ void TMainForm::GIFCaptureMenuItemClick(TObject* sender) {
   TMonitorsData* monitor = nullptr;
   if (item != nullptr && Monitors) {
     for (const std::unique_ptr<TMonitorsData>& m : Monitors->Data) {
-      if (m->Index == item->Tag) monitor = m.get();
+      if (m->Index == item->Tag) {
+        monitor = m.get();
+        break;
+      }
     }
   }
   if (monitor == nullptr) RaiseGIFCaptureOpenError();

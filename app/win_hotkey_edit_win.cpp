@@ -128,4 +128,10 @@ void TWinHotkeyEdit::WndProc(TMessage& message) {
   TCustomEdit::WndProc(message);
 }
 
+std::string HotkeyDisplayText(uint32_t value) {
+  TWinHotkeyEdit edit(nullptr);  // never gets a window
+  edit.SetHotkeyText(HotkeyModifiers(value), HotkeyVKey(value));
+  return edit.Text();
+}
+
 }  // namespace qv

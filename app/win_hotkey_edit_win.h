@@ -72,4 +72,7 @@ class TWinHotkeyEdit : public TCustomEdit {
   THotkeyRecorder FRecorder{FLayout};
 };
 
+// A stored hotkey value as the hotkey edit writes it; empty when the edit cannot name it.
+std::string HotkeyDisplayText(uint32_t value);
+
 }  // namespace qv

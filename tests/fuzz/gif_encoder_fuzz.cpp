@@ -11,23 +11,11 @@
 #include <vector>
 
 #include "recording/gif/gif_image.h"
+#include "tests/support/giflib_memory.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct Reader {
-  const Bytes* Data;
-  std::size_t Pos = 0;
-};
-
-int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Size) {
-  auto* R = static_cast<Reader*>(File->UserData);
-  const std::size_t N = std::min<std::size_t>(Size, R->Data->size() - R->Pos);
-  std::memcpy(Buffer, R->Data->data() + R->Pos, N);
-  R->Pos += N;
-  return static_cast<int>(N);
-}
 
 void Check(bool Ok, const char* What) {
   if (!Ok) {
@@ -111,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   Check(!HasBad, "a pixel outside the table was written");
 
-  Reader R{&Stream.Bytes()};
+  qv::test::GiflibMemoryReader R{&Stream.Bytes()};
   int Error = 0;
-  GifFileType* Gif = DGifOpen(&R, ReadFromMemory, &Error);
+  GifFileType* Gif = DGifOpen(&R, qv::test::GiflibReadFromMemory, &Error);
   Check(Gif && DGifSlurp(Gif) == GIF_OK, "giflib could not read the file");
   Check(Gif->ImageCount == FrameCount, "frame count");
   int LoopsRead = -1;

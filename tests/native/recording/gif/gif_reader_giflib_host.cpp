@@ -9,24 +9,12 @@
 
 #include "recording/gif/gif_image.h"
 #include "tests/native/recording/gif/gif_reader_test_support.h"
+#include "tests/support/giflib_memory.h"
 
 namespace qv {
 namespace {
 
 using test::Bytes;
-
-struct Reader {
-  const Bytes* Data;
-  std::size_t Pos = 0;
-};
-
-int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Size) {
-  auto* R = static_cast<Reader*>(File->UserData);
-  const std::size_t N = std::min<std::size_t>(Size, R->Data->size() - R->Pos);
-  std::memcpy(Buffer, R->Data->data() + R->Pos, N);
-  R->Pos += N;
-  return static_cast<int>(N);
-}
 
 struct Writer {
   Bytes Data;
@@ -52,9 +40,9 @@ void ExpectSameAsGiflib(const Bytes& File) {
   MemoryByteStream Stream(File);
   Image.LoadFromStream(Stream);
 
-  Reader R{&File};
+  test::GiflibMemoryReader R{&File};
   int Error = 0;
-  GifFileType* Gif = DGifOpen(&R, ReadFromMemory, &Error);
+  GifFileType* Gif = DGifOpen(&R, test::GiflibReadFromMemory, &Error);
   ASSERT_NE(Gif, nullptr);
   ASSERT_EQ(DGifSlurp(Gif), GIF_OK);
   EXPECT_EQ(Image.Width(), Gif->SWidth);

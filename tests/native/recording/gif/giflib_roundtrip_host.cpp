@@ -10,6 +10,7 @@
 
 #include "recording/gif/gif_image.h"
 #include "tests/native/recording/gif/gif_test_support.h"
+#include "tests/support/giflib_memory.h"
 
 namespace qv {
 namespace {
@@ -31,23 +32,10 @@ struct Decoded {
   std::optional<int> Loops;
 };
 
-struct Reader {
-  const Bytes* Data;
-  std::size_t Pos = 0;
-};
-
-int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Size) {
-  auto* R = static_cast<Reader*>(File->UserData);
-  const std::size_t N = std::min<std::size_t>(Size, R->Data->size() - R->Pos);
-  std::memcpy(Buffer, R->Data->data() + R->Pos, N);
-  R->Pos += N;
-  return static_cast<int>(N);
-}
-
 Decoded DecodeWithGiflib(const Bytes& File) {
-  Reader R{&File};
+  test::GiflibMemoryReader R{&File};
   int Error = 0;
-  GifFileType* Gif = DGifOpen(&R, ReadFromMemory, &Error);
+  GifFileType* Gif = DGifOpen(&R, test::GiflibReadFromMemory, &Error);
   if (!Gif) throw std::runtime_error(GifErrorString(Error));
   if (DGifSlurp(Gif) != GIF_OK) {
     const std::string Why = GifErrorString(Gif->Error);
