@@ -15,7 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 void Check(bool Ok, const char* What) {
   if (!Ok) {
@@ -26,10 +26,10 @@ void Check(bool Ok, const char* What) {
 
 // Hands out the fuzzer's bytes, then zeros.
 struct Input {
-  const std::uint8_t* Data;
-  std::size_t Size;
-  std::size_t Pos = 0;
-  std::uint8_t Byte() { return Pos < Size ? Data[Pos++] : 0; }
+  const uint8_t* Data;
+  size_t Size;
+  size_t Pos = 0;
+  uint8_t Byte() { return Pos < Size ? Data[Pos++] : 0; }
 };
 
 struct Expected {
@@ -39,9 +39,9 @@ struct Expected {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Input In{Data, Size};
-  const std::uint8_t Flags = In.Byte();
+  const uint8_t Flags = In.Byte();
   const bool Interlace = Flags & 0x01;
   const bool UseGlobal = Flags & 0x02;  // frames without their own table
   const bool AllowBad = Flags & 0x04;   // pixels may lie outside the table
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   qv::TGIFImage Image;
   Image.SetCompression(Flags & 0x40 ? qv::gcRLE : qv::gcLZW);
   std::vector<qv::TGIFColor> Map(Colors);
-  for (int i = 0; i < Colors; ++i) Map[i] = {static_cast<std::uint8_t>(i), 0, 0};
+  for (int i = 0; i < Colors; ++i) Map[i] = {static_cast<uint8_t>(i), 0, 0};
   if (UseGlobal) Image.GlobalColorMap().ImportColorMap(Map.data(), Colors);
   // Without a local table, indices up to the table's power of two are written.
   const int Limit = UseGlobal ? 1 << qv::BitsForColors(Colors) : Colors;
@@ -69,21 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!UseGlobal) Frame->ColorMap().ImportColorMap(Map.data(), Colors);
     Frame->SetInterlaced(Interlace);  // a frame with its own table is written plain anyway
     // The rest of the input, repeated, gives the pixels; runs of a byte give smooth areas.
-    E.Pixels.resize(static_cast<std::size_t>(E.Width) * E.Height);
-    const std::size_t Start = In.Pos;
-    for (std::size_t i = 0; i < E.Pixels.size(); ++i) {
-      const std::size_t Repeat = Flags & 0x80 ? 16 : 1;
-      const std::uint8_t B = Size > Start ? Data[Start + (i / Repeat) % (Size - Start)] : 0;
-      E.Pixels[i] = AllowBad ? B : static_cast<std::uint8_t>(B % Limit);
+    E.Pixels.resize(static_cast<size_t>(E.Width) * E.Height);
+    const size_t Start = In.Pos;
+    for (size_t i = 0; i < E.Pixels.size(); ++i) {
+      const size_t Repeat = Flags & 0x80 ? 16 : 1;
+      const uint8_t B = Size > Start ? Data[Start + (i / Repeat) % (Size - Start)] : 0;
+      E.Pixels[i] = AllowBad ? B : static_cast<uint8_t>(B % Limit);
       HasBad |= E.Pixels[i] >= Limit;
     }
     std::memcpy(Frame->Data(), E.Pixels.data(), E.Pixels.size());
     auto GCE = std::make_unique<qv::TGIFGraphicControlExtension>(Frame.get());
-    GCE->SetDelay(static_cast<std::uint16_t>(E.Delay));
+    GCE->SetDelay(static_cast<uint16_t>(E.Delay));
     Frame->Extensions().Add(std::move(GCE));
     if (f == 0 && Loop) {
       auto L = std::make_unique<qv::TGIFAppExtNSLoop>(Frame.get());
-      L->SetLoops(static_cast<std::uint16_t>(Loops));
+      L->SetLoops(static_cast<uint16_t>(Loops));
       Frame->Extensions().Add(std::move(L));
     }
     Image.Add(std::move(Frame));
