@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
              std::nullopt};
   if (RunTimed(Prepare)) {
     for (int i = 0; i < SequenceFrames; ++i) {
-      char Name[16];
+      char Name[24];  // room for any int
       std::snprintf(Name, sizeof Name, "f%02d.gif", i);
       Gifsicle.push_back((Prepared / Name).string());
     }
