@@ -144,15 +144,13 @@ inline Loaded Load(TGIFImage& Image, const Bytes& File) {
   return L;
 }
 
-// A file of tests/fixtures/gif, found from this header's own path; under Wine the build
-// machine's root is drive Z:.
+// A file of tests/fixtures/gif; under Wine the build machine's root is drive Z:.
 inline std::string FixturePath(const std::string& Name) {
-  std::string Here = __FILE__;
-  Here.resize(Here.rfind("native/recording/gif/"));
+  std::string Folder = QV_TEST_FIXTURES;
 #ifdef _WIN32
-  if (!Here.empty() && Here[0] == '/') Here = "Z:" + Here;
+  if (!Folder.empty() && Folder[0] == '/') Folder = "Z:" + Folder;
 #endif
-  return Here + "fixtures/gif/" + Name;
+  return Folder + "/gif/" + Name;
 }
 
 inline std::string FrameCountError(const Bytes& File, int& Count) {
