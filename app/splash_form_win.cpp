@@ -200,7 +200,10 @@ void TSplashForm::EffectAlpha() {
   // raised) and an update may take longer than a step (about 15 ms under Wine), so a step
   // whose time has passed is left out, and the fade keeps its 230 x 3 ms however slow
   // either is. The last step is always shown.
-  timeBeginPeriod(1);
+  struct TTimerPeriod {
+    TTimerPeriod() { timeBeginPeriod(1); }
+    ~TTimerPeriod() { timeEndPeriod(1); }
+  } period;
   LARGE_INTEGER frequency, start, now;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
@@ -220,7 +223,6 @@ void TSplashForm::EffectAlpha() {
     const int reached = static_cast<int>(elapsedMs() / kFadePauseMs);
     step = std::max(step + 1, std::min(reached, kFadeSteps - 1));
   }
-  timeEndPeriod(1);
 }
 
 void TSplashForm::FormActivate() {
