@@ -1,5 +1,5 @@
 // The entry: the modules start in their fixed order, then the settings; a failure
-// there stops the program with its message and exit code 1.
+// there, or in making the forms, stops the program with its message and exit code 1.
 #include <windows.h>
 
 #include "app/image_source_form_win.h"
@@ -25,14 +25,20 @@ void StartModules() {
   qv::LoadSettings();
 }
 
+// A failed start ends with its reason in a box: without one a Windows user only sees the
+// program vanish.
+int StopStart(const std::exception_ptr& error) {
+  const std::string message = qv::ExceptionMessage(error);
+  MessageBoxW(nullptr, qv::ToWide(message).c_str(), L"Quenvarlix", MB_OK | MB_ICONERROR);
+  return 1;
+}
+
 int Run() {
   qv::TApplication app;
   try {
     StartModules();
   } catch (...) {
-    const std::string message = qv::ExceptionMessage(std::current_exception());
-    MessageBoxW(nullptr, qv::ToWide(message).c_str(), L"Quenvarlix", MB_OK | MB_ICONERROR);
-    return 1;
+    return StopStart(std::current_exception());
   }
   qv::TProgramForms forms;
   forms.ShowSplash = [](qv::TComponent* owner) {
@@ -44,7 +50,13 @@ int Run() {
     return new qv::TMainForm(owner, qv::NotConnectedShellWindows());
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) { new qv::TImageSourceForm(owner); };
-  const int code = qv::ProgramMain(forms);
+  // The forms' creation fails too when the language file lacks the current language.
+  int code = 1;
+  try {
+    code = qv::ProgramMain(forms);
+  } catch (...) {
+    code = StopStart(std::current_exception());
+  }
   qv::FinalizeMainUnit();
   return code;
 }

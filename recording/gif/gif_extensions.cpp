@@ -32,6 +32,11 @@ TGIFColorMap* ActiveMapOf(TGIFSubImage* Frame) {
   return Frame ? &Frame->ActiveColorMap() : nullptr;
 }
 
+void WriteBlocks(ByteStream& Stream, const std::vector<std::unique_ptr<TGIFBlock>>& Blocks) {
+  for (const auto& Block : Blocks) Block->SaveToStream(Stream);
+  StreamWriteByte(Stream, 0);
+}
+
 }  // namespace
 
 const TGIFExtensionClass TGIFExtension::Class{"TGIFExtension", nullptr, nullptr};
@@ -47,6 +52,8 @@ const TGIFExtensionClass TGIFAppExtNSLoop::Class{
     "TGIFAppExtNSLoop", &TGIFApplicationExtension::Class, &Make<TGIFAppExtNSLoop>};
 const TGIFExtensionClass TGIFUnknownAppExtension::Class{
     "TGIFUnknownAppExtension", &TGIFApplicationExtension::Class, &Make<TGIFUnknownAppExtension>};
+const TGIFExtensionClass TGIFUnknownExtension::Class{"TGIFUnknownExtension", &TGIFExtension::Class,
+                                                     &Make<TGIFUnknownExtension>};
 
 bool TGIFExtensionClass::InheritsFrom(const TGIFExtensionClass& Ancestor) const {
   for (const TGIFExtensionClass* C = this; C; C = C->Parent) {
@@ -267,8 +274,20 @@ std::unique_ptr<TGIFExtension> TGIFUnknownAppExtension::Clone(TGIFSubImage* ASub
 }
 
 void TGIFUnknownAppExtension::WriteDataBlocks(ByteStream& Stream) {
-  for (const auto& Block : FBlocks) Block->SaveToStream(Stream);
-  StreamWriteByte(Stream, 0);
+  WriteBlocks(Stream, FBlocks);
+}
+
+// --- Unknown
+
+void TGIFUnknownExtension::SaveToStream(ByteStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  WriteBlocks(Stream, FBlocks);
+}
+
+std::unique_ptr<TGIFExtension> TGIFUnknownExtension::Clone(TGIFSubImage* ASubImage) const {
+  auto Copy = std::make_unique<TGIFUnknownExtension>(ASubImage, FLabel);
+  for (const auto& Block : FBlocks) Copy->FBlocks.push_back(std::make_unique<TGIFBlock>(*Block));
+  return Copy;
 }
 
 // --- Registries
