@@ -45,9 +45,36 @@ function(qv_test name)
     qv_precompile(${name} TEST)
   endif()
   if(QV_CAN_RUN_TESTS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-      PROPERTIES FAIL_REGULAR_EXPRESSION "wine: Unhandled" ${ARG_PROPERTIES})
+    qv_gtest_suites(${name} ${ARG_PROPERTIES})
   endif()
+endfunction()
+
+# qv_gtest_suites(target [property value]...) — one CTest test per GoogleTest suite of the
+# program, found after it is linked (cmake/gtest_suites.cmake); a TIMEOUT is per test and is
+# multiplied by the suite's number of tests.
+function(qv_gtest_suites target)
+  cmake_parse_arguments(P "" "TIMEOUT" "" ${ARGN})
+  set(props "${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_properties.cmake")
+  set(code "set_tests_properties(\${suite_test} PROPERTIES FAIL_REGULAR_EXPRESSION [==[wine: Unhandled]==]")
+  foreach(p IN LISTS P_UNPARSED_ARGUMENTS)
+    string(APPEND code " [==[${p}]==]")
+  endforeach()
+  if(P_TIMEOUT)
+    string(APPEND code " TIMEOUT \${suite_timeout}")
+  endif()
+  file(WRITE "${props}" "${code})\n")
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:${target}>"
+            "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DTARGET=${target}" "-DOUT=${suites}"
+            "-DPROPS=${props}" "-DTIMEOUT=${P_TIMEOUT}" -P "${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake"
+    BYPRODUCTS "${suites}"
+    VERBATIM)
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include}"
+    "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\nelse()\n"
+    "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 # qv_subsystem(folder LIBS ... WIN_LIBS ...) — the folder's portable library qv_<name>
