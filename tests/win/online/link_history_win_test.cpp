@@ -75,5 +75,26 @@ TEST(OpenLink, RefusesEverythingButWebLinks) {
     EXPECT_FALSE(OpenLink(link)) << link;
 }
 
+// The link reaches the chosen browser as exactly one argument.
+TEST(OpenLink, PassesTheLinkToTheChosenBrowserAsOneArgument) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+  const std::filesystem::path out = folder / "browser_probe.txt";
+  std::filesystem::remove(out);
+  BrowserPath = FromWide((folder / "browser_probe.exe").wstring());
+  ASSERT_TRUE(OpenLink("https://i.test/a.png?x=1&y=--new-window"));
+  for (int i = 0; i < 100 && !std::filesystem::exists(out); ++i) Sleep(50);
+  Sleep(200);  // the probe may still be writing
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::wstring args(reinterpret_cast<const wchar_t*>(bytes.data()),
+                          bytes.size() / sizeof(wchar_t));
+  EXPECT_EQ(args, L"https://i.test/a.png?x=1&y=--new-window\n");
+  BrowserPath.clear();
+  in.close();
+  std::filesystem::remove(out);
+}
+
 }  // namespace
 }  // namespace qv
