@@ -61,6 +61,8 @@ class Service:
         self.deletes = 0
         self.hanging = []
         self.port = 0
+        self.requests = 0  # every request that got past the TLS handshake
+        self.rogue = None  # on the trusted server: the untrusted one, to report on
 
     def next_behaviour(self, endpoint):
         with self.lock:
@@ -135,8 +137,18 @@ def make_handler(service):
                 self.close_connection = True
             return True
 
+        def parse_request(self):
+            with service.lock:
+                service.requests += 1
+            return super().parse_request()
+
         def do_GET(self):
-            if self.path == "/state":
+            if self.path == "/rogue-state":
+                rogue = service.rogue
+                with rogue.lock:
+                    state = {"requests": rogue.requests, "uploads": rogue.uploads}
+                self.reply(200, json.dumps(state), "application/json")
+            elif self.path == "/state":
                 with service.lock:
                     state = {"uploads": service.uploads, "registrations": service.registrations,
                              "deletes": service.deletes,
@@ -224,9 +236,11 @@ def make_handler(service):
 
 def serve(folder):
     servers = []
+    services = []
     state = {}
     for name, cert in (("port", "server"), ("rogue_port", "rogue")):
         service = Service()
+        services.append(service)
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(service))
         server.daemon_threads = True
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -236,6 +250,7 @@ def serve(folder):
         state[name] = service.port
         servers.append(server)
         threading.Thread(target=server.serve_forever, daemon=True).start()
+    services[0].rogue = services[1]
     state["ca"] = os.path.join(folder, "ca.crt")
     state["client_id"] = CLIENT_ID
     state["pid"] = os.getpid()

@@ -97,6 +97,8 @@ TEST_F(ImageUploaderWin, UntrustedServerFailsAsTLS) {
   EXPECT_THROW(uploader.UploadImage(Png()), EUploadError);
   EXPECT_EQ(uploader.GetLastErrorKind(), THttpErrorKind::hekTLS);
   EXPECT_EQ(uploader.GetResponseCode(), 0);
+  // Refused during the handshake: not one request reached the server.
+  EXPECT_EQ(Control("GET", "/rogue-state"), "{\"requests\": 0, \"uploads\": 0}");
 }
 
 }  // namespace
