@@ -261,7 +261,9 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
   request.Await(WinHttpReceiveResponse(request.Handle(), nullptr), "Receive", timeouts[3]);
   THttpResponse response;
   response.Status = int(QueryNumber(request.Handle(), WINHTTP_QUERY_STATUS_CODE, 0));
-  const DWORD length = QueryNumber(request.Handle(), WINHTTP_QUERY_CONTENT_LENGTH, 0);
+  constexpr DWORD kNoLength = DWORD(-1);
+  const DWORD announced = QueryNumber(request.Handle(), WINHTTP_QUERY_CONTENT_LENGTH, kNoLength);
+  const DWORD length = announced == kNoLength ? 0 : announced;
   std::ofstream file;
   const bool toFile = !r.OutputFile.empty() && response.Status < 400;
   if (toFile) {
@@ -287,6 +289,10 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     if (events.OnWork) events.OnWork(TWorkMode::wmRead, received);
   }
   if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmRead);
+  // A connection closed early ends the body like a complete one would.
+  if (announced != kNoLength && received < int64_t(announced))
+    throw EHttpError(THttpErrorKind::hekConnection, int(ERROR_WINHTTP_CONNECTION_ERROR),
+                     "The connection closed before the whole reply arrived");
   if (toFile && !file.flush())
     throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
   if (response.Status >= 400)

@@ -56,13 +56,16 @@ TEST_F(ImageUploaderWin, UploadRegisterAndDelete) {
 
 TEST_F(ImageUploaderWin, ServiceFailuresGiveTheirCodesThenTheNextAttemptWorks) {
   Control("POST", "/script",
-          "upload http500\nupload status500\nupload status400\nupload garbage\n");
+          "upload http500\nupload status500\nupload status400\nupload garbage\nupload cut\n");
   auto uploader = Make();
   const struct {
     int code;
     const char* message;
-  } expected[] = {
-      {500, ""}, {500, "Service busy"}, {400, "The image was refused"}, {0, "Parse Error"}};
+  } expected[] = {{500, ""},
+                  {500, "Service busy"},
+                  {400, "The image was refused"},
+                  {0, "Parse Error"},
+                  {0, ""}};  // the last one: the connection closed in the middle of the body
   for (const auto& e : expected) {
     EXPECT_THROW(uploader->UploadImage(Png()), EUploadError);
     EXPECT_EQ(uploader->GetResponseCode(), e.code);
