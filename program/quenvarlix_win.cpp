@@ -9,6 +9,7 @@
 #include "app/program_main_win.h"
 #include "app/shell_windows_win.h"
 #include "app/splash_form_win.h"
+#include "online/shell_windows_online_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "recording/engine/recorder_misc.h"
@@ -47,7 +48,8 @@ int Run() {
     delete splash;
   };
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
-    return new qv::TMainForm(owner, qv::NotConnectedShellWindows());
+    static qv::TOnlineShellWindows windows(qv::NotConnectedShellWindows());
+    return new qv::TMainForm(owner, windows);
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) { new qv::TImageSourceForm(owner); };
   // The forms' creation fails too when the language file lacks the current language.
