@@ -47,8 +47,11 @@ TGIFPainter::~TGIFPainter() {
 
 void TGIFPainter::Start() {
   if (FAsync) {
-    if (!Started()) TThread::Start();
-    Resume();
+    if (Started()) {
+      Resume();
+    } else {
+      TThread::Start();
+    }
     return;
   }
   Execute();
