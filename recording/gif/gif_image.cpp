@@ -1,9 +1,9 @@
 #include "recording/gif/gif_image.h"
 
-#include "recording/gif/gif_painter.h"
-
 #include <algorithm>
 #include <mutex>
+
+#include "recording/gif/gif_painter.h"
 
 namespace qv {
 
