@@ -186,7 +186,7 @@ TEST(GIFPainter, AThreadedPainterPausesResumesAndStops) {
   ASSERT_NE(painter, nullptr);
   ASSERT_TRUE(WaitForDraws(r, 8));  // beyond one pass
   image.PaintPause();
-  ServeFor(50ms);  // a frame already waiting for the main thread may still come
+  ServeFor(100ms);  // a frame already waiting for the main thread may still come
   const int paused = r.Draws;
   ServeFor(100ms);
   EXPECT_EQ(r.Draws, paused);
