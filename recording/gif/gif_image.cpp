@@ -1,6 +1,9 @@
 #include "recording/gif/gif_image.h"
 
 #include <algorithm>
+#include <mutex>
+
+#include "recording/gif/gif_painter.h"
 
 namespace qv {
 
@@ -30,11 +33,13 @@ void TGIFImageList::SaveToStream(ByteStream& Stream) {
   }
 }
 
-TGIFImage::TGIFImage() : FImages(this), FHeader(this) {
+TGIFImage::TGIFImage()
+    : FImages(this), FHeader(this), FPainters(std::make_unique<TGIFPainterList>()) {
   Clear();
 }
 
 TGIFImage::~TGIFImage() {
+  PaintStop();
   // Frames first: they look at the header and the global map while they go.
   FImages.Clear();
 }
@@ -76,15 +81,21 @@ void TGIFImage::SetReductionBits(int Value) {
 }
 
 void TGIFImage::SetAnimationSpeed(int Value) {
-  FAnimationSpeed = std::clamp(Value, 0, 1000);
+  Value = std::clamp(Value, 0, 1000);
+  if (Value == FAnimationSpeed) return;
+  FAnimationSpeed = Value;
+  std::lock_guard<std::recursive_mutex> lock(FPainters->Lock);
+  if (FDrawPainter) FDrawPainter->SetAnimationSpeed(Value);
 }
 
 void TGIFImage::SetAnimate(bool Value) {
+  TGIFDrawOptions options = FDrawOptions;
   if (Value) {
-    FDrawOptions.Include(goAnimate);
+    options.Include(goAnimate);
   } else {
-    FDrawOptions.Exclude(goAnimate);
+    options.Exclude(goAnimate);
   }
+  SetDrawOptions(options);
 }
 
 void TGIFImage::SetWidth(int Value) {

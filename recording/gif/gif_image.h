@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "recording/gif/gif_color_map.h"
 #include "recording/gif/gif_extensions.h"
@@ -47,6 +48,9 @@ class TGIFImageList final : public TGIFList {
   std::int64_t FLoadedBytes = 0;
 };
 
+class TGIFPainter;
+struct TGIFPainterList;
+
 class TGIFImage : public TGIFPersistent {
  public:
   TGIFImage();
@@ -72,7 +76,8 @@ class TGIFImage : public TGIFPersistent {
   bool IsTransparent() const;
 
   TGIFDrawOptions DrawOptions() const { return FDrawOptions; }
-  void SetDrawOptions(TGIFDrawOptions Value) { FDrawOptions = Value; }
+  // A new value stops the draw painter and packs the image (gif_painter.cpp).
+  void SetDrawOptions(TGIFDrawOptions value);
   TColor DrawBackgroundColor() const { return FDrawBackgroundColor; }
   void SetDrawBackgroundColor(TColor Value) { FDrawBackgroundColor = Value; }
   TColorReduction ColorReduction() const { return FColorReduction; }
@@ -127,6 +132,33 @@ class TGIFImage : public TGIFPersistent {
   void FitScreenToFrames();
   bool ShouldDither() const;
 
+  // Before saving (color_map_optimizer.cpp): one global map ordered by use; the chosen
+  // clean-ups; cached renderings dropped and a single frame's map made the global one.
+  void OptimizeColorMap();
+  void Optimize(TGIFOptimizeOptions options, TColorReduction colorReduction, TDitherMode ditherMode,
+                int reductionBits);
+  void Pack();
+  // The image streamed as a component's property: optimised first when
+  // OptimizeBeforeStreaming is set.
+  void WriteData(ByteStream& stream);
+
+  // Painting (gif_painter.cpp). Paint makes a painter drawing through `draw` and starts it;
+  // a synchronous one plays to its end here (rethrowing what ended it) and null is returned.
+  TGIFPainter* Paint(std::function<void(const TPixelSurface&)> draw, TGIFDrawOptions options);
+  void PaintStart();
+  void PaintPause();
+  void PaintResume();
+  void PaintRestart();
+  // Stops every painter and waits for the threaded ones; they are freed.
+  void PaintStop();
+  // The same for the painter that drawing the image started.
+  void StopDraw();
+  TGIFPainterList& Painters() { return *FPainters; }
+  TGIFPainter* DrawPainter() const { return FDrawPainter; }
+  void SetDrawPainter(TGIFPainter* painter) { FDrawPainter = painter; }
+  // For the painters' threads.
+  int ThreadPriority = 0;
+
   // Set while the platform side works out the image's palette; guards against recursion.
   bool IsInsideGetPalette = false;
   TGIFPlatformPalette* PaletteCache() const { return FGlobalPalette.get(); }
@@ -147,6 +179,8 @@ class TGIFImage : public TGIFPersistent {
   TGIFImageList FImages;
   TGIFHeader FHeader;
   std::unique_ptr<TGIFPlatformPalette> FGlobalPalette;
+  std::unique_ptr<TGIFPainterList> FPainters;
+  TGIFPainter* FDrawPainter = nullptr;  // one of FPainters
   TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
                                goClearOnLoop, goDither,      goAutoDither};
   TColorReduction FColorReduction = rmNetscape;
