@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/form_helpers_win.h"
 #include "app/inf_form_win.h"
 #include "app/message_texts.h"
 #include "app/settings_store.h"
@@ -11,6 +10,7 @@
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/form_helpers_win.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/form_helpers_win.h"
 #include "app/shell_operations_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/form_helpers_win.h"
 #include "resources/icons/icons.h"
 
 namespace qv {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/ex_alpha_controls_win.h"
 #include "platform/ui/forms_win.h"
 #include "platform/ui/scroll_box_win.h"
 #include "platform/ui/std_controls_win.h"
+#include "widgets/ex_alpha_controls_win.h"
 
 namespace qv {
 

@@ -3,10 +3,8 @@
 #include "app/app_globals.h"
 #include "app/app_icon_win.h"
 #include "app/command_line_win.h"
-#include "app/form_helpers_win.h"
 #include "app/hotkeys_win.h"
 #include "app/lang_manager.h"
-#include "app/message_handlers_win.h"
 #include "app/message_texts.h"
 #include "app/monitor_layout.h"
 #include "app/monitors_win.h"
@@ -16,6 +14,8 @@
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/form_helpers_win.h"
+#include "platform/ui/message_handlers_win.h"
 
 namespace qv {
 

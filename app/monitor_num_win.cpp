@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/drawing_routines_win.h"
 #include "platform/graphics/gdi_objects_win.h"
+#include "widgets/drawing_routines_win.h"
 
 namespace qv {
 

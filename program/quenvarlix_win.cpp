@@ -2,7 +2,6 @@
 // there, or in making the forms, stops the program with its message and exit code 1.
 #include <windows.h>
 
-#include "app/image_source_form_win.h"
 #include "app/main_form_run_time_values.h"
 #include "app/main_form_win.h"
 #include "app/platform_helper_win.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/application_win.h"
 #include "recording/engine/recorder_misc.h"
 #include "recording/gif/gif_image_win.h"
+#include "widgets/image_source_form_win.h"
 
 namespace {
 

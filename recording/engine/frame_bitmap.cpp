@@ -6,14 +6,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/text/paths.h"
+
 namespace qv {
 
 namespace {
-
-std::filesystem::path Utf8Path(const std::string& name) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
-}
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -79,7 +76,7 @@ void TFrameBitmap::SaveToFile(const std::string& fileName) const {
   if (FBitsPerPixel == 8)
     for (uint32_t c : Palette) Put32(header, c & 0x00FFFFFF);  // B, G, R, 0 in the file
 
-  const std::filesystem::path path = Utf8Path(fileName);
+  const std::filesystem::path path = PathFromUtf8(fileName);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\"");
   file.write(reinterpret_cast<const char*>(header.data()),

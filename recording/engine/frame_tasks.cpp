@@ -7,32 +7,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/text/paths.h"
+
 namespace qv {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kPathDelim = '\\';
-bool IsDelimiter(char c) {
-  return c == '\\' || c == '/';
-}
-#else
-constexpr char kPathDelim = '/';
-bool IsDelimiter(char c) {
-  return c == '/';
-}
-#endif
-
-std::string WithTrailingDelimiter(const std::string& folder) {
-  std::string result = folder;
-  if (result.empty() || !IsDelimiter(result.back())) result += kPathDelim;
-  return result;
-}
-
-std::filesystem::path Utf8Path(const std::string& name) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
-}
 
 // "dd-mm-yyyy_hh-nn-ss" in local time.
 std::string TimeStamp() {
@@ -48,10 +27,17 @@ std::string TimeStamp() {
   return std::string(text, n);
 }
 
+// Frees the frame's bitmap and marks the frame removed; nothing when it has none.
+void ReleaseBitmap(TFrameStream& frame) {
+  if (!frame.FrameBitmap) return;
+  frame.Removed.store(true);
+  frame.FrameBitmap.reset();
+}
+
 }  // namespace
 
 std::string FrameFileName(const std::string& folder, uint64_t position) {
-  return WithTrailingDelimiter(folder) + std::to_string(position) + ".bmp";
+  return IncludeTrailingPathDelimiter(folder) + std::to_string(position) + ".bmp";
 }
 
 // ---- TCustomTask ----
@@ -135,8 +121,21 @@ bool TCustomTask::NextItem(size_t position, PFrameStream& item, bool& finishing)
   return true;
 }
 
-void TCustomTask::IdleWait() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void TCustomTask::ProcessQueue(
+    const std::function<void(PFrameStream item, size_t position)>& process) {
+  SetProcessStatus(psWorking);
+  for (size_t position = 0; !Terminated();) {
+    PFrameStream item = nullptr;
+    bool finishing;
+    if (NextItem(position, item, finishing)) {
+      process(item, position);
+      ++position;
+    } else if (finishing) {
+      Terminate();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 }
 
 // ---- TThreadFramesToDisk ----
@@ -170,33 +169,22 @@ bool TThreadFramesToDisk::TakeExternal(const TFrameBitmap* bitmap) {
 }
 
 void TThreadFramesToDisk::Execute() {
-  const std::string externalFolder = WithTrailingDelimiter(ExternalBitmapFolderPath);
-  SetProcessStatus(psWorking);
-  for (uint64_t n = 0; !Terminated();) {
-    PFrameStream frame = nullptr;
-    bool finishing;
-    if (!NextItem(n, frame, finishing)) {
-      if (finishing)
-        Terminate();
-      else
-        IdleWait();
-      continue;
+  const std::string externalFolder = IncludeTrailingPathDelimiter(ExternalBitmapFolderPath);
+  // A frame without a bitmap keeps its number unused.
+  ProcessQueue([&](PFrameStream frame, size_t position) {
+    if (!frame || !frame->FrameBitmap) return;
+    const TFrameBitmap& bitmap = *frame->FrameBitmap;
+    if (TakeExternal(&bitmap)) {
+      if (OnExternalBitmapStatus) OnExternalBitmapStatus(this, bsBegin);
+      bitmap.SaveToFile(externalFolder + "External_" + TimeStamp() + ".bmp");
+      if (OnExternalBitmapStatus) OnExternalBitmapStatus(this, bsEnd);
     }
-    if (frame && frame->FrameBitmap) {
-      const TFrameBitmap& bitmap = *frame->FrameBitmap;
-      if (TakeExternal(&bitmap)) {
-        if (OnExternalBitmapStatus) OnExternalBitmapStatus(this, bsBegin);
-        bitmap.SaveToFile(externalFolder + "External_" + TimeStamp() + ".bmp");
-        if (OnExternalBitmapStatus) OnExternalBitmapStatus(this, bsEnd);
-      }
-      frame->BeginFile();
-      std::string path = FrameFileName(FolderPath, n);
-      bitmap.SaveToFile(path);
-      frame->FileWritten(std::move(path));  // from here on others may use the file
-      frame->FrameBitmap.reset();
-    }
-    ++n;  // a frame without a bitmap keeps its number unused
-  }
+    frame->BeginFile();
+    std::string path = FrameFileName(FolderPath, position);
+    bitmap.SaveToFile(path);
+    frame->FileWritten(std::move(path));  // from here on others may use the file
+    frame->FrameBitmap.reset();
+  });
 }
 
 void TThreadFramesToDisk::ExecuteEnded() {
@@ -210,48 +198,28 @@ TThreadFrameRemoveTask::~TThreadFrameRemoveTask() {
 }
 
 void TThreadFrameRemoveTask::Execute() {
-  SetProcessStatus(psWorking);
-  for (size_t n = 0; !Terminated();) {
-    PFrameStream frame = nullptr;
-    bool finishing;
-    if (!NextItem(n, frame, finishing)) {
-      if (finishing)
-        Terminate();
-      else
-        IdleWait();
-      continue;
-    }
+  ProcessQueue([this](PFrameStream frame, size_t) {
     if (frame) RemoveFrame(*frame);
-    ++n;
-  }
+  });
 }
 
 void TThreadFrameRemoveTask::RemoveFrame(TFrameStream& frame) {
   if (frame.Dropped()) {
-    if (frame.FrameBitmap) {
-      frame.Removed.store(true);
-      frame.FrameBitmap.reset();
-    }
+    ReleaseBitmap(frame);
     return;
   }
   if (!frame.Encoded() || frame.Removed.load()) return;
   if (frame.FrameStreamType() == fstMemory) {
-    if (frame.FrameBitmap) {
-      frame.Removed.store(true);
-      frame.FrameBitmap.reset();
-    }
+    ReleaseBitmap(frame);
     return;
   }
   if (!frame.IsSavedToDisk() && !frame.WaitUntilSavedToDisk(InfiniteTimeout)) {
     // The writer has ended without this frame's file (it failed, or the frame never
     // reached it, e.g. at an abort): the bitmap is all there is to release.
-    if (frame.FrameBitmap) {
-      frame.Removed.store(true);
-      frame.FrameBitmap.reset();
-    }
+    ReleaseBitmap(frame);
     return;
   }
-  const std::filesystem::path path = Utf8Path(frame.FileName());
+  const std::filesystem::path path = PathFromUtf8(frame.FileName());
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;  // deleted by someone else: left as it is
   frame.Removed.store(true);

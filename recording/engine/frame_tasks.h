@@ -66,17 +66,21 @@ class TCustomTask : public TObject {
   bool Terminated() const { return FTerminated.load(); }
   void Terminate() { FTerminated.store(true); }
   void SetProcessStatus(TThreadProcessStatus value) { FProcessStatus.store(value); }
-  // The queued record at `position`; false when the queue is not that long yet.
-  // `finishing` tells whether TerminateProcess was asked for before the queue was
-  // read, so that a false result then means the queue is done.
-  bool NextItem(size_t position, PFrameStream& item, bool& finishing) const;
-  static void IdleWait();
+  // The working loop of Execute: marks the task working, then hands each queued record
+  // (nullptr ones too) with its queue position to `process`, in order. While the queue is
+  // exhausted it polls; it returns when the task is terminated, or when the queue is done
+  // after TerminateProcess.
+  void ProcessQueue(const std::function<void(PFrameStream item, size_t position)>& process);
 
   mutable std::mutex FQueueLock;
   std::vector<PFrameStream> FFrameList;  // items stay; the task keeps its own position
 
  private:
   void Run() noexcept;
+  // The queued record at `position`; false when the queue is not that long yet.
+  // `finishing` tells whether TerminateProcess was asked for before the queue was
+  // read, so that a false result then means the queue is done.
+  bool NextItem(size_t position, PFrameStream& item, bool& finishing) const;
 
   std::thread FThread;
   std::atomic<bool> FTerminated{false};

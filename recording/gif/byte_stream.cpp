@@ -6,15 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/text/paths.h"
+
 namespace qv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path PathFromUtf8(const std::string& Name) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(Name.data()), Name.size()));
-}
 
 std::FILE* OpenFile(const fs::path& Path, bool ForWriting) {
 #ifdef _WIN32

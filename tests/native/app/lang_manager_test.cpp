@@ -111,8 +111,7 @@ TEST_F(LangManagerTest, UnusableFilesFailAtCreationWithTheirText) {
     EXPECT_EQ(ErrorOf([&] { TLangManager lang(path, "TR"); }), c.Error);
   }
   // A folder is not a language file.
-  EXPECT_EQ(ErrorOf([&] { TLangManager lang(test::Utf8Path(FFolder.Path()), "TR"); }),
-            LangFileNotFoundText);
+  EXPECT_EQ(ErrorOf([&] { TLangManager lang(FFolder.Utf8(), "TR"); }), LangFileNotFoundText);
 }
 
 TEST_F(LangManagerTest, CreatedWithoutFileConnectsWhenTheFileIsSet) {

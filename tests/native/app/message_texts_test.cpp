@@ -16,7 +16,7 @@ namespace {
 using test::TRow;
 
 std::string BuiltLangFile() {
-  return test::Utf8Path(test::ExeFolder() / "Locales" / "Langs.db3");
+  return Utf8FromPath(test::ExeFolder() / "Locales" / "Langs.db3");
 }
 
 // The texts of every variable, in the order of the loads.

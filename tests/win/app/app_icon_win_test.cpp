@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/graphics/dib_section_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <chrono>
@@ -13,28 +12,13 @@
 #include "app/settings_store.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
 
-std::string TempFolder(const char* name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  return FromWide(temp) + name;
-}
-
 void Touch(const std::string& file) {
   std::ofstream(ToWide(file).c_str()) << "x";
-}
-
-void RemoveTree(const std::string& folder) {
-  std::wstring from = ToWide(folder);
-  from.append(2, L'\0');
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  SHFileOperationW(&op);
 }
 
 TEST(Folders, TempFoldersLieUnderTheLocalAppDataFolder) {
@@ -52,28 +36,21 @@ TEST(Folders, TempFoldersLieUnderTheLocalAppDataFolder) {
 }
 
 TEST(Folders, ForceDirectoriesCreatesParentsAndReportsFailure) {
-  const std::string root = TempFolder("qv_force");
-  RemoveTree(root);
+  const test::TTempFolder temp;
+  const std::string root = temp.File("force");
   ForceDirectories(root + "\\a\\b\\c\\");
   EXPECT_TRUE(DirectoryExists(root + "\\a\\b\\c"));
   ForceDirectories(root + "\\a\\b\\c");  // already there
   Touch(root + "\\file");
   EXPECT_THROW(ForceDirectories(root + "\\file\\sub"), EOSError);
-  RemoveTree(root);
 }
 
 class UniqueNames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Folder = TempFolder("qv_unique");
-    RemoveTree(Folder);
-    CheckAddDateInf = CheckAddTimeInf = false;
-  }
-  void TearDown() override {
-    RemoveTree(Folder);
-    CheckAddDateInf = CheckAddTimeInf = false;
-  }
-  std::string Folder;
+  void SetUp() override { CheckAddDateInf = CheckAddTimeInf = false; }
+  void TearDown() override { CheckAddDateInf = CheckAddTimeInf = false; }
+  test::TTempFolder Temp;
+  const std::string Folder = Temp.File("unique");  // made by the first name asked for
 };
 
 TEST_F(UniqueNames, SavesCountFromOneAndReuseTheFirstFreeNumber) {

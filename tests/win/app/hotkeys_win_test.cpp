@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/form_helpers_win.h"
 #include "app/hotkeys_win.h"
 #include "app/inf_form_win.h"
 #include "app/message_texts.h"
@@ -12,8 +11,9 @@
 #include "app/win_hotkey_edit_win.h"
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
-#include "tests/win/platform/probe_controls_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "platform/ui/form_helpers_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

@@ -12,6 +12,7 @@
 #include "app/file_names_win.h"
 #include "app/settings_store.h"
 #include "platform/text/wide_win.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -77,28 +78,15 @@ void ExpectQuarters(Gdiplus::Bitmap& b, int tolerance, const char* what) {
   }
 }
 
-Bytes ReadFileBytes(const std::string& name) {
-  std::ifstream in(ToWide(name).c_str(), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string TempName(const char* name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  return FromWide(temp) + name;
-}
-
 class ImageEncoding : public ::testing::Test {
  protected:
   void SetUp() override { JPEGQuality = 75; }
+  // The files a test made in the program's own temporary folder.
   void TearDown() override {
     for (const std::string& f : Files) DeleteFileW(ToWide(f).c_str());
   }
-  std::string Temp(const char* name) {
-    Files.push_back(TempName(name));
-    DeleteFileW(ToWide(Files.back()).c_str());
-    return Files.back();
-  }
+  std::string Temp(const char* name) const { return Folder.File(name); }
+  test::TTempFolder Folder;
   std::vector<std::string> Files;
 };
 
@@ -131,7 +119,7 @@ TEST_F(ImageEncoding, AFileNameWinsOverTheStream) {
   Bytes stream{7, 7, 7};
   ASSERT_TRUE(EncodeGPImage(bitmap, "image/png", file, &stream));
   EXPECT_EQ(stream, (Bytes{7, 7, 7}));
-  const Bytes data = ReadFileBytes(file);
+  const Bytes data = test::ReadBytes<Bytes>(file);
   ExpectQuarters(*DecodeImageStream(data), 0, "file");
 }
 
@@ -238,7 +226,7 @@ TEST_F(ImageEncoding, SaveBitmapByMimeTypeWritesADeviceBitmap) {
   const std::string file = Temp("qv_bitmap.bmp");
   SaveBitmapByMimeType(bmp, nullptr, GetImageTypeInfo(4), file);
   DeleteObject(bmp);
-  const Bytes data = ReadFileBytes(file);
+  const Bytes data = test::ReadBytes<Bytes>(file);
   ASSERT_GT(data.size(), 2u);
   EXPECT_EQ(data[0], 'B');
   ExpectQuarters(*DecodeImageStream(data), 0, "bmp file");
@@ -279,7 +267,7 @@ TEST_F(ImageEncoding, TempFilesGetTheNextCounter) {
   EXPECT_EQ(first.substr(0, prefix.size()), prefix);
   EXPECT_EQ(first.substr(first.size() - 6), "_1.png");
   EXPECT_EQ(second, first.substr(0, first.size() - 6) + "_2.png");
-  EXPECT_EQ(ReadFileBytes(second), data);
+  EXPECT_EQ(test::ReadBytes<Bytes>(second), data);
   EXPECT_EQ(GetFileSizeByName(second), 5);
 }
 
@@ -299,18 +287,13 @@ TEST_F(ImageEncoding, FileSizeIsMinusOneForAMissingFile) {
 
 TEST_F(ImageEncoding, MakeImageFileNameSavesUnderTheFirstFreeName) {
   HBITMAP bmp = CreateBitmap(8, 8, 1, 32, nullptr);
-  const std::string folder = TempName("qv_make_image");
+  const std::string folder = Temp("qv_make_image");
   const std::string first = MakeImageFileName(bmp, nullptr, 3, folder, "_", "Qvarlix");
-  Files.push_back(first);
   const std::string second = MakeImageFileName(bmp, nullptr, 3, folder, "_", "Qvarlix");
-  Files.push_back(second);
   DeleteObject(bmp);
   EXPECT_EQ(first, folder + "\\Qvarlix_1.jpg");
   EXPECT_EQ(second, folder + "\\Qvarlix_2.jpg");
   EXPECT_GT(GetFileSizeByName(second), 0);
-  TearDown();
-  Files.clear();
-  RemoveDirectoryW(ToWide(folder).c_str());
 }
 
 }  // namespace

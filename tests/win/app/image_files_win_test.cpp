@@ -4,9 +4,9 @@
 
 #include "app/image_encoding.h"
 #include "platform/os/sys_error_win.h"
+#include "tests/support/probe_controls_win.h"
 #include "tests/support/test_paths.h"
-#include "tests/win/platform/probe_controls_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

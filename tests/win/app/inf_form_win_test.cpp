@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/form_helpers_win.h"
 #include "app/inf_form_win.h"
 #include "app/monitor_layout.h"
-#include "tests/win/platform/probe_controls_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "platform/ui/form_helpers_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

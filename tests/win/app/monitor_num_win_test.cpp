@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "tests/win/platform/probe_controls_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

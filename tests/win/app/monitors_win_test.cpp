@@ -9,29 +9,12 @@
 #include <vector>
 
 #include "platform/text/wide_win.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string TestFolder(const char* name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::string folder = FromWide(temp) + "qv_monitors_" + name;
-  CreateDirectoryW(ToWide(folder).c_str(), nullptr);
-  return folder;
-}
-
-Bytes ReadFileBytes(const std::string& name) {
-  std::ifstream in(ToWide(name).c_str(), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& name, const Bytes& data) {
-  std::ofstream out(ToWide(name).c_str(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 RECT Primary() {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -39,15 +22,8 @@ RECT Primary() {
 
 class MonitorList : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FreeMonitors();
-    Folder = TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    File = Folder + "\\data.bin";
-    DeleteFileW(ToWide(File).c_str());
-  }
+  void SetUp() override { FreeMonitors(); }
   void TearDown() override {
-    DeleteFileW(ToWide(File).c_str());
-    RemoveDirectoryW(ToWide(Folder).c_str());
     FreeMonitors();
     SavedMonRects.clear();
   }
@@ -61,7 +37,9 @@ class MonitorList : public ::testing::Test {
     }
     return rects;
   }
-  std::string Folder, File;
+  test::TTempFolder Temp;
+  const std::string Folder = Temp.Utf8();
+  const std::string File = Temp.File("data.bin");
   int Warnings = 0;
   TLayoutSaveFailed CountWarnings() {
     return [this] { ++Warnings; };
@@ -131,7 +109,7 @@ TEST_F(MonitorList, AMissingFileIsRebuiltWithThePrimaryAndWritten) {
   RefreshMonitorList();
   EXPECT_TRUE(CheckMonitorLayoutFile(Folder, CountWarnings()));
   EXPECT_EQ(SavedMonRects, PrimaryOnly());
-  EXPECT_EQ(ReadFileBytes(File), EncodeMonRects(PrimaryOnly()));
+  EXPECT_EQ(test::ReadBytes<Bytes>(File), EncodeMonRects(PrimaryOnly()));
   EXPECT_EQ(Warnings, 0);
   ASSERT_TRUE(CalcSelectedMonitorsBounds());
   EXPECT_EQ(GetSelectedAreaRect(), (TRect{0, 0, Primary().right, Primary().bottom}));
@@ -143,13 +121,13 @@ TEST_F(MonitorList, AMatchingFileKeepsTheSelectionAndItsTrailingBytes) {
   Bytes data = EncodeMonRects(layout);
   data[20] = 2;  // "selected" written by someone else
   data.insert(data.end(), {0xDE, 0xAD});
-  WriteFileBytes(File, data);
+  test::WriteBytes(File, data);
   EXPECT_FALSE(CheckMonitorLayoutFile(Folder, CountWarnings()));
   EXPECT_EQ(SavedMonRects, layout);
-  EXPECT_EQ(ReadFileBytes(File), data);  // not rewritten
+  EXPECT_EQ(test::ReadBytes<Bytes>(File), data);  // not rewritten
   // The next write stores 1 and nothing behind the records.
   ASSERT_TRUE(SaveRectsToFile(File, SavedMonRects));
-  EXPECT_EQ(ReadFileBytes(File), EncodeMonRects(layout));
+  EXPECT_EQ(test::ReadBytes<Bytes>(File), EncodeMonRects(layout));
 }
 
 TEST_F(MonitorList, HostileOrStaleFilesAreRebuilt) {
@@ -173,10 +151,10 @@ TEST_F(MonitorList, HostileOrStaleFilesAreRebuilt) {
       {"one monitor more", EncodeMonRects(extra)},
   };
   for (const auto& c : cases) {
-    WriteFileBytes(File, c.data);
+    test::WriteBytes(File, c.data);
     EXPECT_TRUE(CheckMonitorLayoutFile(Folder, CountWarnings())) << c.name;
     EXPECT_EQ(SavedMonRects, PrimaryOnly()) << c.name;
-    EXPECT_EQ(ReadFileBytes(File), EncodeMonRects(PrimaryOnly())) << c.name;
+    EXPECT_EQ(test::ReadBytes<Bytes>(File), EncodeMonRects(PrimaryOnly())) << c.name;
   }
   EXPECT_EQ(Warnings, 0);
 }
@@ -184,7 +162,7 @@ TEST_F(MonitorList, HostileOrStaleFilesAreRebuilt) {
 TEST_F(MonitorList, ALockedFileIsRebuiltInMemoryWithAWarning) {
   RefreshMonitorList();
   TRects layout = PrimaryOnly();
-  WriteFileBytes(File, EncodeMonRects(layout));
+  test::WriteBytes(File, EncodeMonRects(layout));
   HANDLE lock = CreateFileW(ToWide(File).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);

@@ -10,6 +10,7 @@
 
 #include "app/shell_operations_win.h"
 #include "platform/text/wide_win.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -39,10 +40,10 @@ const wchar_t* const kProbeKey = L"Software\\Wine\\AppDefaults\\qv_version_probe
 
 // Wine reports the version its prefix is set to; the next process sees a change.
 TEST(PlatformHelperVersions, AnswersFollowTheReportedWindowsVersion) {
-  wchar_t self[MAX_PATH], temp[MAX_PATH];
+  wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring probe = std::wstring(temp) + L"qv_version_probe.exe";
+  const test::TTempFolder folder;
+  const std::wstring probe = ToWide(folder.File("qv_version_probe.exe"));
   ASSERT_TRUE(CopyFileW(self, probe.c_str(), FALSE));
   // Windows 7 is the prefix's default. (Wine 8.0 swaps its own "win7" and
   // "win2008r2" names: "win7" reports 6.1 server.)
@@ -79,7 +80,6 @@ TEST(PlatformHelperVersions, AnswersFollowTheReportedWindowsVersion) {
   SetEnvironmentVariableW(L"QV_VERSION_PROBE", nullptr);
   RegDeleteTreeW(HKEY_CURRENT_USER, kProbeKey);
   RegDeleteKeyW(HKEY_CURRENT_USER, kProbeKey);
-  DeleteFileW(probe.c_str());
 }
 
 }  // namespace

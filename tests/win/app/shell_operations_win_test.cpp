@@ -16,6 +16,7 @@
 #include "app/image_encoding_win.h"
 #include "app/monitors_win.h"
 #include "platform/text/wide_win.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -36,24 +37,6 @@ std::string ThisProgram() {
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   return FromWide(path);
-}
-
-std::string TempFolder(const char* name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::string folder = FromWide(temp) + name;
-  CreateDirectoryW(ToWide(folder).c_str(), nullptr);
-  return folder;
-}
-
-Bytes ReadFileBytes(const std::string& name) {
-  std::ifstream in(ToWide(name).c_str(), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& name, const Bytes& data) {
-  std::ofstream out(ToWide(name).c_str(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 // Run by RunConsoleCommand below as a child: reports what it was given.
@@ -99,13 +82,13 @@ TEST(CommandLine, CommandLineToArgvWReadsEveryArgumentBack) {
 }
 
 TEST(RunConsoleCommand, PassesArgumentsAndFolderAndCollectsOutput) {
-  const std::string folder = TempFolder("qv_console cwd");
+  const test::TTempFolder temp(" console cwd");
+  const std::string folder = temp.Utf8();
   std::vector<std::string> args{"--gtest_filter=ConsoleChild.Echo"};
   args.insert(args.end(), kArguments.begin(), kArguments.end());
   SetEnvironmentVariableW(L"QV_CONSOLE_CHILD_EXIT", L"3");
   const TConsoleResult run = RunConsoleCommand(ThisProgram(), args, folder);
   SetEnvironmentVariableW(L"QV_CONSOLE_CHILD_EXIT", nullptr);
-  RemoveDirectoryW(ToWide(folder).c_str());
   ASSERT_TRUE(run.Started);
   EXPECT_EQ(run.ExitCode, 3u);
   std::vector<std::string> expected;
@@ -130,17 +113,6 @@ class WebP : public ::testing::Test {
     Gdiplus::GdiplusStartup(&Token, &input, nullptr);
   }
   static void TearDownTestSuite() { Gdiplus::GdiplusShutdown(Token); }
-  void SetUp() override {
-    Folder = TempFolder("qv_webp");
-    Png = Folder + "\\Tmp_Qvarlix_1.png";
-    Out = Folder + "\\Saved 1.webp";
-    for (const std::string& f : {Png, Out}) DeleteFileW(ToWide(f).c_str());
-  }
-  void TearDown() override {
-    for (const std::string& f : {Png, Out, Folder + "\\back.png"}) DeleteFileW(ToWide(f).c_str());
-    RemoveDirectoryW(ToWide(Folder + "\\empty").c_str());
-    RemoveDirectoryW(ToWide(Folder).c_str());
-  }
   // 64 x 48, left half orange, right half navy.
   void WritePng() {
     auto b = std::make_unique<Gdiplus::Bitmap>(64, 48, PixelFormat32bppARGB);
@@ -150,14 +122,17 @@ class WebP : public ::testing::Test {
     ASSERT_TRUE(EncodeGPImage(b, "image/png", Png, nullptr));
   }
   static inline ULONG_PTR Token = 0;
-  std::string Folder, Png, Out;
+  test::TTempFolder Temp;
+  const std::string Folder = Temp.Utf8();
+  const std::string Png = Temp.File("Tmp_Qvarlix_1.png");
+  const std::string Out = Temp.File("Saved 1.webp");
 };
 
 TEST_F(WebP, ConvertsThroughTheRealEncoderAndRemovesThePng) {
   WritePng();
   ConvertPngToWebP(Png, Out, GetProgramFolder());
   EXPECT_FALSE(FileExists(Png));
-  const Bytes webp = ReadFileBytes(Out);
+  const Bytes webp = test::ReadBytes<Bytes>(Out);
   ASSERT_GT(webp.size(), 30u);
   EXPECT_EQ(std::string(webp.begin(), webp.begin() + 4), "RIFF");
   EXPECT_EQ(std::string(webp.begin() + 8, webp.begin() + 12), "WEBP");
@@ -170,7 +145,7 @@ TEST_F(WebP, ConvertsThroughTheRealEncoderAndRemovesThePng) {
                                                std::vector<std::string>{Out, "-o", back}, Folder);
   ASSERT_TRUE(run.Started);
   ASSERT_EQ(run.ExitCode, 0u) << run.Output;
-  auto decoded = DecodeImageStream(ReadFileBytes(back));
+  auto decoded = DecodeImageStream(test::ReadBytes<Bytes>(back));
   ASSERT_EQ(decoded->GetWidth(), 64u);
   ASSERT_EQ(decoded->GetHeight(), 48u);
   Gdiplus::Color left, right;
@@ -185,7 +160,7 @@ TEST_F(WebP, ConvertsThroughTheRealEncoderAndRemovesThePng) {
 
 TEST_F(WebP, AMissingEncoderLosesNothing) {
   WritePng();
-  const Bytes png = ReadFileBytes(Png);
+  const Bytes png = test::ReadBytes<Bytes>(Png);
   CreateDirectoryW(ToWide(Folder + "\\empty").c_str(), nullptr);
   try {
     ConvertPngToWebP(Png, Out, Folder + "\\empty");
@@ -193,12 +168,12 @@ TEST_F(WebP, AMissingEncoderLosesNothing) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "cwebp.exe file not found");
   }
-  EXPECT_EQ(ReadFileBytes(Png), png);
+  EXPECT_EQ(test::ReadBytes<Bytes>(Png), png);
   EXPECT_FALSE(FileExists(Out));
 }
 
 TEST_F(WebP, AFailedConversionKeepsThePngAndSaysSo) {
-  WriteFileBytes(Png, Bytes(200, 0x5A));  // not a picture: cwebp fails
+  test::WriteBytes(Png, Bytes(200, 0x5A));  // not a picture: cwebp fails
   try {
     ConvertPngToWebP(Png, Out, GetProgramFolder());
     FAIL() << "no exception";
@@ -215,7 +190,7 @@ class DeleteGuard : public ::testing::Test {
     Temp = GetAppTempFolder();
     Outside = GetLocalTempFolder() + "\\qv_outside";
     ForceDirectories(Outside);
-    WriteFileBytes(Outside + "\\keep.txt", {1});
+    test::WriteBytes(Outside + "\\keep.txt", {1});
   }
   void TearDown() override {
     DeleteFileW(ToWide(Outside + "\\keep.txt").c_str());
@@ -227,12 +202,12 @@ class DeleteGuard : public ::testing::Test {
 TEST_F(DeleteGuard, DeletesAFolderTreeInsideTheTempFolder) {
   const std::string frames = GetGIFFramesFolder() + "\\Frames_test";
   ForceDirectories(frames + "\\sub");
-  WriteFileBytes(frames + "\\0.bmp", {1, 2});
-  WriteFileBytes(frames + "\\sub\\1.bmp", {3});
+  test::WriteBytes(frames + "\\0.bmp", {1, 2});
+  test::WriteBytes(frames + "\\sub\\1.bmp", {3});
   EXPECT_TRUE(DeleteFileOrFolder(frames));
   EXPECT_FALSE(DirectoryExists(frames));
   const std::string file = Temp + "\\Tmp_Qvarlix_delete.png";
-  WriteFileBytes(file, {1});
+  test::WriteBytes(file, {1});
   EXPECT_TRUE(DeleteFileOrFolder(file));
   EXPECT_FALSE(FileExists(file));
 }
@@ -272,9 +247,9 @@ void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
 
 TEST(Shell, ContextMenuOfAFileShowsAndCloses) {
   OleInitialize(nullptr);
-  const std::string folder = TempFolder("qv_menu");
-  const std::string file = folder + "\\picture.png";
-  WriteFileBytes(file, {1, 2, 3});
+  const test::TTempFolder folder;
+  const std::string file = folder.File("picture.png");
+  test::WriteBytes(file, {1, 2, 3});
   TOwner owner;
   ASSERT_TRUE(owner.Wnd);
   gMenuSeen = false;
@@ -283,8 +258,6 @@ TEST(Shell, ContextMenuOfAFileShowsAndCloses) {
   EXPECT_TRUE(gMenuSeen);
   EXPECT_TRUE(FileExists(file));  // nothing chosen, nothing done
   EXPECT_THROW(ShowShellContextMenu("C:\\no\\such\\folder\\x.png", 0, 0, owner.Wnd), EOleSysError);
-  DeleteFileW(ToWide(file).c_str());
-  RemoveDirectoryW(ToWide(folder).c_str());
   OleUninitialize();
 }
 

@@ -5,8 +5,8 @@
 
 #include "app/win_hotkey_edit_win.h"
 #include "platform/ui/timer_win.h"
-#include "tests/win/platform/probe_controls_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

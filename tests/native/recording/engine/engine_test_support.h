@@ -3,11 +3,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "tests/support/test_paths.h"
 
 namespace qv::test {
 
@@ -26,24 +27,6 @@ class TDeadlockGuard {
   bool FFinished = false;
   std::thread FWatcher;
 };
-
-// A new empty folder under the system's temporary folder, removed with its contents.
-class TTempFolder {
- public:
-  explicit TTempFolder(const std::string& name = "qv-engine");
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return FPath; }
-  // As the program keeps paths: UTF-8.
-  std::string Utf8() const;
-
- private:
-  std::filesystem::path FPath;
-};
-
-std::filesystem::path Utf8Path(const std::string& utf8);
 
 // Polls `done` until it holds or `limit` passes; true when it held.
 bool WaitUntil(const std::function<bool()>& done,

@@ -95,7 +95,7 @@ TEST(FrameBitmapFile, KeepsTheFourthByteOf32BitPixels) {
   for (int i = 0; i < 24; ++i) b.Bits()[i] = static_cast<uint8_t>(10 * i + 1);
   const std::string file = folder.Utf8() + "/a.bmp";
   b.SaveToFile(file);
-  std::ifstream in(test::Utf8Path(file), std::ios::binary);
+  std::ifstream in(PathFromUtf8(file), std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 54u + 24u);

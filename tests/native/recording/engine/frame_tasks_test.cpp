@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TDeadlockGuard;
 using test::TTempFolder;
-using test::Utf8Path;
 
 using TFrames = std::vector<std::unique_ptr<TFrameStream>>;
 
@@ -63,7 +62,7 @@ TEST(FramesToDiskTask, WritesEveryQueuedFrameBeforeItEnds) {
     EXPECT_TRUE(frames[i]->IsSavedToDisk());
     EXPECT_EQ(frames[i]->FileName(), expected);
     EXPECT_FALSE(frames[i]->FrameBitmap) << "freed after the write";
-    EXPECT_TRUE(fs::exists(Utf8Path(expected)));
+    EXPECT_TRUE(fs::exists(PathFromUtf8(expected)));
   }
   EXPECT_EQ(FilesIn(folder.Path()), 10u);
 }
@@ -79,9 +78,9 @@ TEST(FramesToDiskTask, NumbersFramesByQueuePositionAndSkipsOnesWithoutABitmap) {
   for (auto& f : frames) task.AddTask(f.get());  // while it runs
   task.TerminateProcess();
   ASSERT_TRUE(task.WaitFor(InfiniteTimeout));
-  EXPECT_TRUE(fs::exists(Utf8Path(FrameFileName(folder.Utf8(), 0))));
-  EXPECT_FALSE(fs::exists(Utf8Path(FrameFileName(folder.Utf8(), 1))));
-  EXPECT_TRUE(fs::exists(Utf8Path(FrameFileName(folder.Utf8(), 2))));
+  EXPECT_TRUE(fs::exists(PathFromUtf8(FrameFileName(folder.Utf8(), 0))));
+  EXPECT_FALSE(fs::exists(PathFromUtf8(FrameFileName(folder.Utf8(), 1))));
+  EXPECT_TRUE(fs::exists(PathFromUtf8(FrameFileName(folder.Utf8(), 2))));
   EXPECT_FALSE(frames[1]->HasFileName());
 }
 
@@ -90,7 +89,7 @@ TEST(FramesToDiskTask, TakesTheFolderAsItIsEvenWithPercentSigns) {
   TTempFolder base;
   // A user name may hold '%'; the folder path is data, never a pattern.
   const std::string folder = base.Utf8() + "/100%d %s %n Kullanıcı";
-  fs::create_directories(Utf8Path(folder));
+  fs::create_directories(PathFromUtf8(folder));
   TFrames frames = MakeFrames(2, fstDisk);
   TThreadFramesToDisk task;
   task.FolderPath = folder;
@@ -101,7 +100,7 @@ TEST(FramesToDiskTask, TakesTheFolderAsItIsEvenWithPercentSigns) {
   ASSERT_TRUE(frames[1]->IsSavedToDisk());
   EXPECT_EQ(frames[1]->FileName(), FrameFileName(folder, 1));
   EXPECT_NE(frames[1]->FileName().find("100%d %s %n Kullanıcı"), std::string::npos);
-  EXPECT_TRUE(fs::exists(Utf8Path(frames[1]->FileName())));
+  EXPECT_TRUE(fs::exists(PathFromUtf8(frames[1]->FileName())));
 }
 
 TEST(FramesToDiskTask, SavesExternalBitmapsOnceMore) {
@@ -257,7 +256,7 @@ TEST(FrameTasks, HandOverUnderManyThreads) {
         std::this_thread::yield();
         continue;
       }
-      if (f->WaitUntilSavedToDisk(InfiniteTimeout) && fs::exists(Utf8Path(f->FileName())))
+      if (f->WaitUntilSavedToDisk(InfiniteTimeout) && fs::exists(PathFromUtf8(f->FileName())))
         ++encodedOk;
       f->SetEncoded(true);
       ++n;
@@ -314,7 +313,7 @@ TEST(FrameTasks, ADiskFailureEndsEveryWait) {
   TDeadlockGuard guard;
   TTempFolder base;
   const std::string folder = base.Utf8() + "/frames";
-  fs::create_directories(Utf8Path(folder));
+  fs::create_directories(PathFromUtf8(folder));
   TThreadFramesToDisk disk;
   disk.FolderPath = folder;
   TThreadFrameRemoveTask remove;
@@ -331,7 +330,7 @@ TEST(FrameTasks, ADiskFailureEndsEveryWait) {
   for (auto& f : frames) f->OnEncoded = [&](PFrameStream p) { remove.AddTask(p); };
   disk.AddTask(frames[0].get());
   ASSERT_TRUE(frames[0]->WaitUntilSavedToDisk(InfiniteTimeout));
-  fs::remove_all(Utf8Path(folder));  // the folder goes away under the recording
+  fs::remove_all(PathFromUtf8(folder));  // the folder goes away under the recording
   for (size_t i = 1; i < frames.size(); ++i) disk.AddTask(frames[i].get());
 
   // The encoder's wait for the next file ends instead of hanging.

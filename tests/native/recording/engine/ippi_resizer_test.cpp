@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "recording/engine/frame_bitmap.h"
-#include "tests/native/recording/engine/resize_reference.h"
+#include "tests/native/platform/ippi/resize_reference.h"
 
 namespace qv {
 namespace {

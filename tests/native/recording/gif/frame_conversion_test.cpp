@@ -6,20 +6,14 @@
 #include "recording/gif/gif_image.h"
 #include "tests/native/recording/gif/color_test_support.h"
 #include "tests/native/recording/gif/gif_test_support.h"
+#include "tests/support/error_of.h"
 
 namespace qv {
 namespace {
 
 using test::Bytes;
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const GIFException& E) {
-    return E.what();
-  }
-  return "";
-}
+const auto ErrorOf = &test::ErrorOf<GIFException>;
 
 Bytes PixelsOf(const TGIFSubImage& Frame) {
   return Bytes(Frame.Data(), Frame.Data() + Frame.DataSize());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/native/recording/gif/gif_test_support.h"
+#include "tests/support/error_of.h"
 
 namespace qv {
 namespace {
@@ -27,14 +28,7 @@ class GIFImageTest : public ::testing::Test {
   std::vector<std::pair<TGIFPersistent*, std::string>> Warnings;
 };
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const GIFException& E) {
-    return E.what();
-  }
-  return "";
-}
+const auto ErrorOf = &test::ErrorOf<GIFException>;
 
 TEST_F(GIFImageTest, Defaults) {
   EXPECT_TRUE(Image.Empty());

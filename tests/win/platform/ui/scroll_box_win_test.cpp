@@ -5,8 +5,8 @@
 
 #include "platform/ui/scroll_box_win.h"
 #include "platform/ui/std_controls_win.h"
-#include "tests/win/platform/probe_controls_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/ui/menus_win.h"
-#include "tests/win/platform/ui_test_support_win.h"
+#include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {

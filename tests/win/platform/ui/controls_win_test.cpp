@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
+
+namespace qv::test {
+namespace {
+
+class WindowlessHost : public TUiTest {
+ protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    Form = new TTestForm(App.get());
+    A = new TProbeControl(Form, "A", clRed, &Log);
+    A->SetParent(Form);
+    A->SetBounds(10, 10, 80, 60);
+    B = new TProbeControl(Form, "B", clBlue, &Log);
+    B->SetParent(Form);
+    B->SetBounds(50, 30, 80, 60);
+    Form->Show();
+    MoveMouse(0, 0);
+    Pump(150);
+    Log.clear();
+  }
+  uint32_t ScreenPixel(int x, int y) {
+    return GrabScreen(TTestForm::X + x, TTestForm::Y + y, 1, 1).View().At(0, 0);
+  }
+  void MoveTo(int x, int y, int settle = 60) {
+    MoveMouse(TTestForm::X + x, TTestForm::Y + y);
+    Pump(settle);
+  }
+
+  TTestForm* Form = nullptr;
+  TProbeControl* A = nullptr;
+  TProbeControl* B = nullptr;
+  std::vector<std::string> Log;
+};
+
+TEST_F(WindowlessHost, PaintsTheChildrenInZOrderOverTheBackground) {
+  const uint32_t red = 0xFF0000, blue = 0x0000FF, white = 0xFFFFFF;
+  EXPECT_PIXEL_NEAR(ScreenPixel(20, 20), red, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixel(60, 40), blue, 2);  // B lies over A
+  EXPECT_PIXEL_NEAR(ScreenPixel(120, 80), blue, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixel(190, 140), white, 2);
+  TDibSection shot = GrabScreen(TTestForm::X, TTestForm::Y, 200, 150);
+  KeepScreenshot(shot, "host_z_order");
+
+  A->BringToFront();
+  Pump();
+  EXPECT_PIXEL_NEAR(ScreenPixel(60, 40), red, 2);
+  B->Hide();
+  Pump();
+  EXPECT_PIXEL_NEAR(ScreenPixel(120, 80), white, 2);
+  B->Show();
+  B->SetBounds(150, 100, 20, 20);
+  Pump();
+  EXPECT_PIXEL_NEAR(ScreenPixel(120, 80), white, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixel(155, 105), blue, 2);
+}
+
+TEST_F(WindowlessHost, HoverFollowsThePointerAndOnlyAReleaseOverThePressedControlClicks) {
+  MoveTo(20, 20);
+  MoveTo(60, 40);  // into the overlap: B is on top
+  EXPECT_EQ(Log, (std::vector<std::string>{"A enter", "A leave", "B enter"}));
+  Log.clear();
+
+  LeftDown();
+  Pump(60);
+  MoveTo(20, 20);  // dragged off B: the hover follows, B keeps the capture
+  LeftUp();
+  Pump(60);
+  EXPECT_EQ(Log, (std::vector<std::string>{"B down", "B leave", "A enter", "B up"}));
+  Log.clear();
+
+  LeftDown();
+  Pump(40);
+  LeftUp();
+  Pump(60);
+  EXPECT_EQ(Log, (std::vector<std::string>{"A down", "A up", "A click"}));
+  Log.clear();
+
+  MoveTo(400, 0, 500);  // out of the window: WM_MOUSELEAVE comes after a while
+  EXPECT_EQ(Log, (std::vector<std::string>{"A leave"}));
+}
+
+TEST_F(WindowlessHost, DisabledAndHiddenControlsLetTheMouseThroughToTheForm) {
+  int formClicks = 0, aClicks = 0;
+  Form->OnClick = [&](TObject*) { ++formClicks; };
+  A->OnClick = [&](TObject*) { ++aClicks; };
+  A->SetEnabled(false);
+  MoveTo(20, 20);
+  LeftDown();
+  Pump(40);
+  LeftUp();
+  Pump(60);
+  A->SetEnabled(true);
+  A->Hide();
+  LeftDown();
+  Pump(40);
+  LeftUp();
+  Pump(60);
+  EXPECT_EQ(aClicks, 0);
+  EXPECT_EQ(formClicks, 2);
+  EXPECT_TRUE(Log.empty()) << Log.front();
+}
+
+TEST_F(WindowlessHost, TheCursorIsTheOneOfTheControlUnderThePointer) {
+  A->SetCursor(TCursor::crHandPoint);
+  Form->SetCursor(TCursor::crCross);
+  MoveTo(20, 20);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+  MoveTo(190, 140);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_CROSS));
+}
+
+TEST_F(WindowlessHost, AControlDestroyedWhileHoveredOrPressedGetsNothingMore) {
+  MoveTo(20, 20);
+  LeftDown();
+  Pump(40);
+  delete A;  // the host must forget it
+  LeftUp();
+  MoveTo(30, 20);
+  EXPECT_EQ(Log, (std::vector<std::string>{"A enter", "A down"}));
+}
+
+}  // namespace
+}  // namespace qv::test
