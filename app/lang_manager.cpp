@@ -62,6 +62,10 @@ void TLangManager::Connect() {
   bool usable = false;
   try {
     FBindConnection = TSqlDatabase::Open(FLangFile, TOpenMode::omReadOnly);
+    // Nobody writes the file while we read it: the shared lock taken by the first read is
+    // kept, instead of being taken and given back around every one of the start's hundred
+    // queries (each a round trip to the system, slow under Wine).
+    FBindConnection.Execute("PRAGMA locking_mode=EXCLUSIVE");
     // SQLite reads the file lazily; a damaged, truncated or empty file must fail here,
     // not in the middle of translating a form.
     if (FBindConnection.QuickCheck()) {

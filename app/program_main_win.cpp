@@ -2,6 +2,9 @@
 
 #include "app/program_main_win.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "app/app_globals.h"
 #include "app/command_line_win.h"
 #include "app/file_names.h"
@@ -34,6 +37,16 @@ class TMutexHandle {
   HANDLE FHandle;
 };
 
+// The start cannot go on without the folder; the message says which one to mend.
+void ForceStartFolder(const std::string& folder) {
+  if (DirectoryExists(folder)) return;
+  try {
+    ForceDirectories(folder);
+  } catch (const std::exception& error) {
+    throw std::runtime_error("Cannot create the folder \"" + folder + "\": " + error.what());
+  }
+}
+
 }  // namespace
 
 void LoadSettings() {
@@ -53,9 +66,9 @@ void LoadSettings() {
   ReadLangCodeSetting(source, GetDefaultLangCode());
   LangManager = std::make_unique<TLangManager>(LangFilePath, LangCode);
   ReadGeneralSettings(source, programFolder);
-  if (!DirectoryExists(SavePath)) ForceDirectories(SavePath);
+  ForceStartFolder(SavePath);
   SettingsFolder = programFolder + "Settings";
-  if (!DirectoryExists(SettingsFolder)) ForceDirectories(SettingsFolder);
+  ForceStartFolder(SettingsFolder);
   MonitorScaleFactor = 0.1;
   RefreshMonitorList();
   CheckMonitorLayoutFile(SettingsFolder);

@@ -56,6 +56,9 @@ int8_t GIFFPSValue;
 uint32_t GIFOutputSize;
 int8_t GIFFilterType;
 std::string ImageHostClientID;
+std::string UploadServerHost;
+std::string ServiceSiteHost;
+std::string ImageHostAPIHost;
 std::vector<intptr_t> NotifyWindows;
 
 namespace {
@@ -226,6 +229,9 @@ void ReadGIFSettings(ISettingsSource& source) {
   GIFOutputSize = ReadInt32(source, "GIFOutputSize", d.OutputSize);
   GIFFilterType = ReadShortInt(source, "GIFFilterType", d.FilterType);
   ImageHostClientID = ReadString(source, "ImageHostClientID", "");
+  UploadServerHost = ReadString(source, "UploadServerHost", "");
+  ServiceSiteHost = ReadString(source, "ServiceSiteHost", "");
+  ImageHostAPIHost = ReadString(source, "ImageHostAPIHost", std::string(kDefaultImageHostAPIHost));
 }
 
 void ValidateGIFSettings() {
@@ -267,6 +273,9 @@ void ResetSettingsToDefaults(std::string_view programFolder) {
   GIFOutputSize = d.OutputSize;
   GIFFilterType = d.FilterType;
   ImageHostClientID.clear();
+  UploadServerHost.clear();
+  ServiceSiteHost.clear();
+  ImageHostAPIHost = kDefaultImageHostAPIHost;
 }
 
 void RegisterNotifyWindow(intptr_t handle) {

@@ -78,6 +78,12 @@ extern int8_t GIFFilterType;
 // The image host's API client id: written at installation, never by the program.
 // It is a credential: never log it or put it into a message.
 extern std::string ImageHostClientID;
+// The image service's upload server, its web site and the image host's API: "name" or
+// "name:port", always over https. The service's two have no built-in value.
+extern std::string UploadServerHost;
+extern std::string ServiceSiteHost;
+extern std::string ImageHostAPIHost;
+inline constexpr std::string_view kDefaultImageHostAPIHost = "api.imgur.com";
 
 // --- Tables.
 inline constexpr std::array<uint8_t, 8> GIFFPSValues{1, 5, 7, 10, 15, 20, 24, 25};

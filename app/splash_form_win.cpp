@@ -1,5 +1,8 @@
 #include "app/splash_form_win.h"
 
+#include <mmsystem.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +20,7 @@ namespace {
 // would, not from inside ShowWindow.
 constexpr UINT WM_SPLASH_ACTIVATE = WM_APP + 0x5A;
 constexpr int kFadeSteps = 230;
-constexpr DWORD kFadePause = 3;  // ms
+constexpr double kFadePauseMs = 3;
 
 TImage* PictureHolder(TSplashForm* form, const char* name, const char* picture) {
   auto* image = new TImage(form);
@@ -68,8 +71,12 @@ TSplashForm::TSplashForm(TComponent* owner) : TForm(owner) {
   tmrBring = new TTimer(this);
   tmrBring->SetName("tmrBring");
   tmrBring->SetInterval(10);
+  // Above every other window, yet never the active one: an activated window would take the
+  // user's focus (and under Wine without a window manager, its hiding would wait 2 s for one).
   tmrBring->SetOnTimer([this](TObject*) {
-    if (HandleAllocated()) SetForegroundWindow(Handle());
+    if (HandleAllocated()) {
+      SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
   });
   tmrClose = new TTimer(this);
   tmrClose->SetName("tmrClose");
@@ -189,13 +196,32 @@ void TSplashForm::UpdateLayeredForm() {
 
 void TSplashForm::EffectAlpha() {
   TApplication& app = Application();
-  // The whole picture each step: Wine drops the content of a layered window whose
-  // update carries only a new constant alpha.
-  for (int step = 0; step < kFadeSteps && !app.Terminated(); ++step) {
+  // Paced by the clock: a pause lasts at least a timer tick (15.6 ms unless the period is
+  // raised) and an update may take longer than a step (about 15 ms under Wine), so a step
+  // whose time has passed is left out, and the fade keeps its 230 x 3 ms however slow
+  // either is. The last step is always shown.
+  struct TTimerPeriod {
+    TTimerPeriod() { timeBeginPeriod(1); }
+    ~TTimerPeriod() { timeEndPeriod(1); }
+  } period;
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const auto elapsedMs = [&] {
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+  };
+  for (int step = 0; step < kFadeSteps && !app.Terminated();) {
     Opacity = static_cast<BYTE>(step);
+    // The whole picture each step: Wine drops the content of a layered window whose
+    // update carries only a new constant alpha.
     UpdateLayeredForm();
     app.ProcessMessages();
-    Sleep(kFadePause);
+    const double due = (step + 1) * kFadePauseMs;
+    if (const double wait = due - elapsedMs(); wait > 0) Sleep(static_cast<DWORD>(wait + 0.5));
+    const int reached = static_cast<int>(elapsedMs() / kFadePauseMs);
+    step = std::max(step + 1, std::min(reached, kFadeSteps - 1));
   }
 }
 

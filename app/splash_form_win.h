@@ -41,7 +41,8 @@ class TSplashForm : public TForm {
   // Puts the drawn picture on the screen with the current constant alpha.
   void UpdateLayeredForm();
   void ReDrawForm();
-  // Opacity 0 to 229 in 230 steps, 3 ms apart, pumping messages between them.
+  // Opacity 0 to 229 in 230 steps, 3 ms apart by the clock, pumping messages between
+  // them; a step whose time has passed is left out.
   void EffectAlpha();
 
  protected:

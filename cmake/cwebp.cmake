@@ -20,6 +20,7 @@ ExternalProject_Add(qv_libwebp
   BINARY_DIR "${_webp_build}"
   CMAKE_ARGS
     "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
+    ${QV_LAUNCHER_ARGS}
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=OFF
     -DWEBP_BUILD_CWEBP=ON

@@ -8,9 +8,11 @@ if(NOT EXISTS "${DEPS_SOURCE_DIR}/sqlite3/.ready" OR NOT EXISTS "${DEPS_SOURCE_D
   message(FATAL_ERROR "Third-party sources missing in '${DEPS_SOURCE_DIR}': run scripts/setup")
 endif()
 
-# --- SQLite: the amalgamation is made from the source package once per build folder.
-set(QV_SQLITE_DIR "${CMAKE_BINARY_DIR}/_deps/sqlite")
-if(NOT EXISTS "${QV_SQLITE_DIR}/sqlite3.c")
+# --- SQLite: the amalgamation is made from the source package once per machine, beside it,
+# and shared by every build folder (it depends on the source package alone).
+set(QV_SQLITE_DIR "${DEPS_SOURCE_DIR}/sqlite3-amalgamation")
+file(LOCK "${DEPS_SOURCE_DIR}/sqlite3-amalgamation.lock" GUARD FILE)
+if(NOT EXISTS "${QV_SQLITE_DIR}/.ready")
   set(_src "${DEPS_SOURCE_DIR}/sqlite3")
   set(_work "${CMAKE_BINARY_DIR}/_deps/sqlite-amalg")
   file(REMOVE_RECURSE "${_work}")
@@ -35,9 +37,12 @@ if(NOT EXISTS "${QV_SQLITE_DIR}/sqlite3.c")
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR "Could not make the SQLite amalgamation")
   endif()
+  file(REMOVE_RECURSE "${QV_SQLITE_DIR}")
   file(COPY "${_work}/sqlite3.c" "${_work}/sqlite3.h" DESTINATION "${QV_SQLITE_DIR}")
+  file(TOUCH "${QV_SQLITE_DIR}/.ready")
   file(REMOVE_RECURSE "${_work}")
 endif()
+file(LOCK "${DEPS_SOURCE_DIR}/sqlite3-amalgamation.lock" RELEASE)
 
 add_library(sqlite3 STATIC "${QV_SQLITE_DIR}/sqlite3.c")
 target_include_directories(sqlite3 SYSTEM PUBLIC "${QV_SQLITE_DIR}")
@@ -75,4 +80,3 @@ target_compile_definitions(qv_pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/_deps/googletest" EXCLUDE_FROM_ALL SYSTEM)
-include(GoogleTest)

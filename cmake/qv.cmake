@@ -22,18 +22,59 @@ function(qv_library name)
   if(ARG_LIBS)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   endif()
+  if(name MATCHES "_win$")
+    qv_precompile(${name} WINDOWS)
+  endif()
 endfunction()
 
 # qv_test(name SOURCES ... [LIBS ...]) — a GoogleTest executable, registered where it can run.
 function(qv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(NOT TARGET qv_test_fixtures)
+    qv_library(qv_test_fixtures SOURCES "${PROJECT_SOURCE_DIR}/tests/support/fixtures_dir.cpp")
+    target_compile_definitions(qv_test_fixtures PRIVATE
+      "QV_TEST_FIXTURES_DIR=\"${PROJECT_SOURCE_DIR}/tests/fixtures\"")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   qv_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  if(QV_CAN_RUN_TESTS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-      PROPERTIES FAIL_REGULAR_EXPRESSION "wine: Unhandled" ${ARG_PROPERTIES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_fixtures GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
+  if(WIN32 AND name MATCHES "(_win|e2e)_tests$")
+    qv_precompile(${name} TEST WINDOWS)
+  else()
+    qv_precompile(${name} TEST)
   endif()
+  if(QV_CAN_RUN_TESTS)
+    qv_gtest_suites(${name} ${ARG_PROPERTIES})
+  endif()
+endfunction()
+
+# qv_gtest_suites(target [property value]...) — one CTest test per GoogleTest suite of the
+# program, found after it is linked (cmake/gtest_suites.cmake); a TIMEOUT is per test and is
+# multiplied by the suite's number of tests.
+function(qv_gtest_suites target)
+  cmake_parse_arguments(P "" "TIMEOUT" "" ${ARGN})
+  set(props "${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_properties.cmake")
+  set(code "set_tests_properties(\${suite_test} PROPERTIES FAIL_REGULAR_EXPRESSION [==[wine: Unhandled]==]")
+  foreach(p IN LISTS P_UNPARSED_ARGUMENTS)
+    string(APPEND code " [==[${p}]==]")
+  endforeach()
+  if(P_TIMEOUT)
+    string(APPEND code " TIMEOUT \${suite_timeout}")
+  endif()
+  file(WRITE "${props}" "${code})\n")
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:${target}>"
+            "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DTARGET=${target}" "-DOUT=${suites}"
+            "-DPROPS=${props}" "-DTIMEOUT=${P_TIMEOUT}" -P "${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake"
+    BYPRODUCTS "${suites}"
+    VERBATIM)
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include}"
+    "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\nelse()\n"
+    "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 # qv_subsystem(folder LIBS ... WIN_LIBS ...) — the folder's portable library qv_<name>

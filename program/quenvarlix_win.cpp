@@ -1,5 +1,5 @@
 // The entry: the modules start in their fixed order, then the settings; a failure
-// there stops the program with its message and exit code 1.
+// there, or in making the forms, stops the program with its message and exit code 1.
 #include <windows.h>
 
 #include "app/main_form_run_time_values.h"
@@ -8,6 +8,7 @@
 #include "app/program_main_win.h"
 #include "app/shell_windows_win.h"
 #include "app/splash_form_win.h"
+#include "online/shell_windows_online_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "recording/engine/recorder_misc.h"
@@ -25,14 +26,20 @@ void StartModules() {
   qv::LoadSettings();
 }
 
+// A failed start ends with its reason in a box: without one a Windows user only sees the
+// program vanish.
+int StopStart(const std::exception_ptr& error) {
+  const std::string message = qv::ExceptionMessage(error);
+  MessageBoxW(nullptr, qv::ToWide(message).c_str(), L"Quenvarlix", MB_OK | MB_ICONERROR);
+  return 1;
+}
+
 int Run() {
   qv::TApplication app;
   try {
     StartModules();
   } catch (...) {
-    const std::string message = qv::ExceptionMessage(std::current_exception());
-    MessageBoxW(nullptr, qv::ToWide(message).c_str(), L"Quenvarlix", MB_OK | MB_ICONERROR);
-    return 1;
+    return StopStart(std::current_exception());
   }
   qv::TProgramForms forms;
   forms.ShowSplash = [](qv::TComponent* owner) {
@@ -41,10 +48,17 @@ int Run() {
     delete splash;
   };
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
-    return new qv::TMainForm(owner, qv::NotConnectedShellWindows());
+    static qv::TOnlineShellWindows windows(qv::NotConnectedShellWindows());
+    return new qv::TMainForm(owner, windows);
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) { new qv::TImageSourceForm(owner); };
-  const int code = qv::ProgramMain(forms);
+  // The forms' creation fails too when the language file lacks the current language.
+  int code = 1;
+  try {
+    code = qv::ProgramMain(forms);
+  } catch (...) {
+    code = StopStart(std::current_exception());
+  }
   qv::FinalizeMainUnit();
   return code;
 }

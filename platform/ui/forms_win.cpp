@@ -223,7 +223,8 @@ TModalResult TForm::ShowModal() {
   {
     TRestore restore{*this, others.second, active};
     Show();
-    SetForegroundWindow(Handle());
+    // A form that never takes the focus is not given it by being modal either.
+    if (!(GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_NOACTIVATE)) SetForegroundWindow(Handle());
     for (;;) {
       app.HandleMessage();
       if (app.Terminated()) {

@@ -271,6 +271,29 @@ class TGIFUnknownAppExtension final : public TGIFApplicationExtension {
   std::vector<std::unique_ptr<TGIFBlock>> FBlocks;
 };
 
+// An extension whose label no registered class reads (a frame name, for one): kept with its
+// label and data sub-blocks, so that it is written back as it was read.
+class TGIFUnknownExtension final : public TGIFExtension {
+ public:
+  static const TGIFExtensionClass Class;
+
+  explicit TGIFUnknownExtension(TGIFSubImage* ASubImage, std::uint8_t ALabel = 0)
+      : TGIFExtension(ASubImage), FLabel(ALabel) {}
+
+  void SaveToStream(ByteStream& Stream) override;
+  // Takes the label it finds.
+  void LoadFromStream(ByteStream& Stream) override;
+  std::uint8_t ExtensionType() const override { return FLabel; }
+  const TGIFExtensionClass& ClassType() const override { return Class; }
+  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
+
+  std::vector<std::unique_ptr<TGIFBlock>>& Blocks() { return FBlocks; }
+
+ private:
+  std::uint8_t FLabel;
+  std::vector<std::unique_ptr<TGIFBlock>> FBlocks;
+};
+
 // Extension labels to classes; the last-added entry for a label wins.
 class TExtensionList {
  public:

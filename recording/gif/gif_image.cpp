@@ -1,6 +1,9 @@
 #include "recording/gif/gif_image.h"
 
 #include <algorithm>
+#include <mutex>
+
+#include "recording/gif/gif_painter.h"
 
 namespace qv {
 
@@ -10,57 +13,59 @@ bool OptimizeBeforeStreaming = false;
 
 namespace {
 
-int Percent(int64_t done, int64_t total) {
-  return total > 0 ? static_cast<int>((done * 200 + total) / (2 * total)) : 100;
+int Percent(std::int64_t Done, std::int64_t Total) {
+  return Total > 0 ? static_cast<int>((Done * 200 + Total) / (2 * Total)) : 100;
 }
 
 }  // namespace
 
-std::unique_ptr<TGIFSubImage> TGIFImageList::SetImage(int index,
-                                                      std::unique_ptr<TGIFSubImage> item) {
-  std::unique_ptr<TGIFItem> old = SetItem(index, std::move(item));
-  return std::unique_ptr<TGIFSubImage>(static_cast<TGIFSubImage*>(old.release()));
+std::unique_ptr<TGIFSubImage> TGIFImageList::SetImage(int Index,
+                                                      std::unique_ptr<TGIFSubImage> Item) {
+  std::unique_ptr<TGIFItem> Old = SetItem(Index, std::move(Item));
+  return std::unique_ptr<TGIFSubImage>(static_cast<TGIFSubImage*>(Old.release()));
 }
 
-void TGIFImageList::SaveToStream(ByteStream& stream) {
+void TGIFImageList::SaveToStream(ByteStream& Stream) {
   for (int i = 0; i < Count(); ++i) {
-    GetImage(i)->SaveToStream(stream);
+    GetImage(i)->SaveToStream(Stream);
     if (Image())
       Image()->Progress(this, psRunning, Percent(i + 1, Count()), false, gif_text::Saving);
   }
 }
 
-TGIFImage::TGIFImage() : FImages(this), FHeader(this) {
+TGIFImage::TGIFImage()
+    : FImages(this), FHeader(this), FPainters(std::make_unique<TGIFPainterList>()) {
   Clear();
 }
 
 TGIFImage::~TGIFImage() {
+  PaintStop();
   // Frames first: they look at the header and the global map while they go.
   FImages.Clear();
 }
 
 TGIFVersion TGIFImage::Version() const {
-  TGIFVersion result = gvUnknown;
-  for (int i = 0; i < FImages.Count() && result != gv89a; ++i) {
-    result = std::max(result, FImages.GetImage(i)->Version());
+  TGIFVersion Result = gvUnknown;
+  for (int i = 0; i < FImages.Count() && Result != gv89a; ++i) {
+    Result = std::max(Result, FImages.GetImage(i)->Version());
   }
-  return result;
+  return Result;
 }
 
 int TGIFImage::ColorResolution() const {
-  int result = FHeader.ColorResolution();
+  int Result = FHeader.ColorResolution();
   for (int i = 0; i < FImages.Count(); ++i) {
-    result = std::max(result, FImages.GetImage(i)->ColorResolution());
+    Result = std::max(Result, FImages.GetImage(i)->ColorResolution());
   }
-  return result;
+  return Result;
 }
 
 int TGIFImage::BitsPerPixel() const {
-  int result = FHeader.BitsPerPixel();
+  int Result = FHeader.BitsPerPixel();
   for (int i = 0; i < FImages.Count(); ++i) {
-    result = std::max(result, FImages.GetImage(i)->BitsPerPixel());
+    Result = std::max(Result, FImages.GetImage(i)->BitsPerPixel());
   }
-  return result;
+  return Result;
 }
 
 bool TGIFImage::IsTransparent() const {
@@ -70,42 +75,48 @@ bool TGIFImage::IsTransparent() const {
   return false;
 }
 
-void TGIFImage::SetReductionBits(int value) {
-  if (value < 3 || value > 8) RaiseGIFError(gif_text::InvalidBitsPerPixel);
-  FReductionBits = value;
+void TGIFImage::SetReductionBits(int Value) {
+  if (Value < 3 || Value > 8) RaiseGIFError(gif_text::InvalidBitsPerPixel);
+  FReductionBits = Value;
 }
 
-void TGIFImage::SetAnimationSpeed(int value) {
-  FAnimationSpeed = std::clamp(value, 0, 1000);
+void TGIFImage::SetAnimationSpeed(int Value) {
+  Value = std::clamp(Value, 0, 1000);
+  if (Value == FAnimationSpeed) return;
+  FAnimationSpeed = Value;
+  std::lock_guard<std::recursive_mutex> lock(FPainters->Lock);
+  if (FDrawPainter) FDrawPainter->SetAnimationSpeed(Value);
 }
 
-void TGIFImage::SetAnimate(bool value) {
-  if (value) {
-    FDrawOptions.Include(goAnimate);
+void TGIFImage::SetAnimate(bool Value) {
+  TGIFDrawOptions options = FDrawOptions;
+  if (Value) {
+    options.Include(goAnimate);
   } else {
-    FDrawOptions.Exclude(goAnimate);
+    options.Exclude(goAnimate);
   }
+  SetDrawOptions(options);
 }
 
-void TGIFImage::SetWidth(int value) {
-  if (value < 0 || value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
+void TGIFImage::SetWidth(int Value) {
+  if (Value < 0 || Value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
   for (int i = 0; i < FImages.Count(); ++i) {
-    const TGIFSubImage& frame = *FImages.GetImage(i);
-    if (frame.Left() + frame.Width() > value) RaiseGIFError(gif_text::ImageWidthTooSmall);
+    const TGIFSubImage& Frame = *FImages.GetImage(i);
+    if (Frame.Left() + Frame.Width() > Value) RaiseGIFError(gif_text::ImageWidthTooSmall);
   }
-  if (value == Width()) return;
-  FHeader.SetWidth(value);
+  if (Value == Width()) return;
+  FHeader.SetWidth(Value);
   Changed();
 }
 
-void TGIFImage::SetHeight(int value) {
-  if (value < 0 || value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
+void TGIFImage::SetHeight(int Value) {
+  if (Value < 0 || Value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
   for (int i = 0; i < FImages.Count(); ++i) {
-    const TGIFSubImage& frame = *FImages.GetImage(i);
-    if (frame.Top() + frame.Height() > value) RaiseGIFError(gif_text::ImageHeightTooSmall);
+    const TGIFSubImage& Frame = *FImages.GetImage(i);
+    if (Frame.Top() + Frame.Height() > Value) RaiseGIFError(gif_text::ImageHeightTooSmall);
   }
-  if (value == Height()) return;
-  FHeader.SetHeight(value);
+  if (Value == Height()) return;
+  FHeader.SetHeight(Value);
   Changed();
 }
 
@@ -118,19 +129,19 @@ void TGIFImage::Clear() {
   FGlobalPalette.reset();
 }
 
-int TGIFImage::Add(std::unique_ptr<TGIFSubImage> frame) {
-  if (!frame || frame->Image() != this) RaiseGIFError(gif_text::UnsupportedObject);
-  const int index = FImages.Add(std::move(frame));
+int TGIFImage::Add(std::unique_ptr<TGIFSubImage> Frame) {
+  if (!Frame || Frame->Image() != this) RaiseGIFError(gif_text::UnsupportedObject);
+  const int Index = FImages.Add(std::move(Frame));
   Changed();
-  return index;
+  return Index;
 }
 
-void TGIFImage::SaveToStream(ByteStream& stream) {
+void TGIFImage::SaveToStream(ByteStream& Stream) {
   Progress(this, psStarting, 0, false, gif_text::Saving);
   try {
-    FHeader.SaveToStream(stream);
-    FImages.SaveToStream(stream);
-    TGIFTrailer(this).SaveToStream(stream);
+    FHeader.SaveToStream(Stream);
+    FImages.SaveToStream(Stream);
+    TGIFTrailer(this).SaveToStream(Stream);
   } catch (...) {
     Progress(this, psEnding, 0, true, gif_text::Saving);
     throw;
@@ -138,57 +149,57 @@ void TGIFImage::SaveToStream(ByteStream& stream) {
   Progress(this, psEnding, 100, true, gif_text::Saving);
 }
 
-void TGIFImage::SaveToFile(const std::string& fileName) {
-  SaveToFileReplacing(fileName, [this](ByteStream& stream) { SaveToStream(stream); });
+void TGIFImage::SaveToFile(const std::string& FileName) {
+  SaveToFileReplacing(FileName, [this](ByteStream& Stream) { SaveToStream(Stream); });
 }
 
-void TGIFImage::Assign(const TGIFImage* source) {
-  if (source == this) return;
+void TGIFImage::Assign(const TGIFImage* Source) {
+  if (Source == this) return;
   Clear();
-  if (!source) return;
-  OnProgress = source->OnProgress;
-  OnWarning = source->OnWarning;
-  const auto unset = [this] {
+  if (!Source) return;
+  OnProgress = Source->OnProgress;
+  OnWarning = Source->OnWarning;
+  const auto Unset = [this] {
     OnProgress = nullptr;
     OnWarning = nullptr;
   };
   Progress(this, psStarting, 0, false, gif_text::Copying);
   try {
-    FHeader.Assign(source->FHeader);
-    FDrawBackgroundColor = source->FDrawBackgroundColor;
-    FDrawOptions = source->FDrawOptions;
-    FColorReduction = source->FColorReduction;
-    FDitherMode = source->FDitherMode;
-    FForceFrame = source->FForceFrame;
-    OnStartPaint = source->OnStartPaint;
-    OnPaint = source->OnPaint;
-    OnEndPaint = source->OnEndPaint;
-    OnAfterPaint = source->OnAfterPaint;
-    OnLoop = source->OnLoop;
-    const int count = source->FImages.Count();
-    for (int i = 0; i < count; ++i) {
-      auto frame = std::make_unique<TGIFSubImage>(this);
-      frame->Assign(*source->FImages.GetImage(i));
-      Add(std::move(frame));
-      Progress(this, psRunning, Percent(i + 1, count), false, gif_text::Copying);
+    FHeader.Assign(Source->FHeader);
+    FDrawBackgroundColor = Source->FDrawBackgroundColor;
+    FDrawOptions = Source->FDrawOptions;
+    FColorReduction = Source->FColorReduction;
+    FDitherMode = Source->FDitherMode;
+    FForceFrame = Source->FForceFrame;
+    OnStartPaint = Source->OnStartPaint;
+    OnPaint = Source->OnPaint;
+    OnEndPaint = Source->OnEndPaint;
+    OnAfterPaint = Source->OnAfterPaint;
+    OnLoop = Source->OnLoop;
+    const int Count = Source->FImages.Count();
+    for (int i = 0; i < Count; ++i) {
+      auto Frame = std::make_unique<TGIFSubImage>(this);
+      Frame->Assign(*Source->FImages.GetImage(i));
+      Add(std::move(Frame));
+      Progress(this, psRunning, Percent(i + 1, Count), false, gif_text::Copying);
     }
     FitScreenToFrames();
   } catch (...) {
     Progress(this, psEnding, 0, false, gif_text::Copying);
-    unset();
+    Unset();
     throw;
   }
   Progress(this, psEnding, 100, false, gif_text::Copying);
-  unset();
+  Unset();
 }
 
-void TGIFImage::Warning(TGIFPersistent* sender, TGIFSeverity severity, const std::string& message) {
-  if (OnWarning) OnWarning(sender, severity, message);
+void TGIFImage::Warning(TGIFPersistent* Sender, TGIFSeverity Severity, const std::string& Message) {
+  if (OnWarning) OnWarning(Sender, Severity, Message);
 }
 
-void TGIFImage::Progress(TGIFPersistent* sender, TProgressStage stage, int percentDone,
-                         bool redrawNow, const std::string& msg) {
-  if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, TGIFRect{}, msg);
+void TGIFImage::Progress(TGIFPersistent* Sender, TProgressStage Stage, int PercentDone,
+                         bool RedrawNow, const std::string& Msg) {
+  if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, TGIFRect{}, Msg);
 }
 
 void TGIFImage::Changed() {
@@ -196,19 +207,19 @@ void TGIFImage::Changed() {
 }
 
 void TGIFImage::FitScreenToFrames() {
-  int screenWidth = Width();
-  int screenHeight = Height();
+  int ScreenWidth = Width();
+  int ScreenHeight = Height();
   for (int i = 0; i < FImages.Count(); ++i) {
-    const TGIFSubImage& frame = *FImages.GetImage(i);
-    screenWidth = std::max(screenWidth, frame.Left() + frame.Width());
-    screenHeight = std::max(screenHeight, frame.Top() + frame.Height());
+    const TGIFSubImage& Frame = *FImages.GetImage(i);
+    ScreenWidth = std::max(ScreenWidth, Frame.Left() + Frame.Width());
+    ScreenHeight = std::max(ScreenHeight, Frame.Top() + Frame.Height());
   }
   // A screen smaller than its frames would mislead whoever draws them.
-  if (screenWidth > 0xFFFF || screenHeight > 0xFFFF) {
+  if (ScreenWidth > 0xFFFF || ScreenHeight > 0xFFFF) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
-  FHeader.SetWidth(screenWidth);
-  FHeader.SetHeight(screenHeight);
+  FHeader.SetWidth(ScreenWidth);
+  FHeader.SetHeight(ScreenHeight);
 }
 
 bool TGIFImage::ShouldDither() const {

@@ -1,9 +1,10 @@
-#pragma once
 // A GIF file in memory: the logical screen with its global colour map, and the frames.
+#pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "recording/gif/gif_color_map.h"
 #include "recording/gif/gif_extensions.h"
@@ -23,28 +24,32 @@ class TGIFImageList final : public TGIFList {
  public:
   using TGIFList::TGIFList;
 
-  TGIFSubImage* GetImage(int index) const { return static_cast<TGIFSubImage*>(GetItem(index)); }
-  std::unique_ptr<TGIFSubImage> SetImage(int index, std::unique_ptr<TGIFSubImage> item);
-  int Add(std::unique_ptr<TGIFSubImage> item) { return TGIFList::Add(std::move(item)); }
-  void Insert(int index, std::unique_ptr<TGIFSubImage> item) {
-    TGIFList::Insert(index, std::move(item));
+  TGIFSubImage* GetImage(int Index) const { return static_cast<TGIFSubImage*>(GetItem(Index)); }
+  std::unique_ptr<TGIFSubImage> SetImage(int Index, std::unique_ptr<TGIFSubImage> Item);
+  int Add(std::unique_ptr<TGIFSubImage> Item) { return TGIFList::Add(std::move(Item)); }
+  void Insert(int Index, std::unique_ptr<TGIFSubImage> Item) {
+    TGIFList::Insert(Index, std::move(Item));
   }
   // Reports progress after every frame.
-  void SaveToStream(ByteStream& stream) override;
-  void LoadFromStream(ByteStream& stream, TGIFPersistent* parent) override;
+  void SaveToStream(ByteStream& Stream) override;
+  void LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) override;
 
   // Reading. A file's sizes are not trusted: one load may make frames that hold at most
   // MaxLoadBytes (pixels, and a fixed charge per frame). The frame count sets SkipImageData,
   // and the frames are then read without their pixels.
-  static constexpr int64_t DefaultMaxLoadBytes = int64_t{1} << (sizeof(void*) >= 8 ? 31 : 29);
-  static constexpr int64_t FrameLoadCharge = 1024;
-  int64_t MaxLoadBytes = DefaultMaxLoadBytes;
+  static constexpr std::int64_t DefaultMaxLoadBytes = std::int64_t{1}
+                                                      << (sizeof(void*) >= 8 ? 31 : 29);
+  static constexpr std::int64_t FrameLoadCharge = 1024;
+  std::int64_t MaxLoadBytes = DefaultMaxLoadBytes;
   bool SkipImageData = false;
-  int64_t LoadedBytes() const { return FLoadedBytes; }
+  std::int64_t LoadedBytes() const { return FLoadedBytes; }
 
  private:
-  int64_t FLoadedBytes = 0;
+  std::int64_t FLoadedBytes = 0;
 };
+
+class TGIFPainter;
+struct TGIFPainterList;
 
 class TGIFImage : public TGIFPersistent {
  public:
@@ -62,75 +67,103 @@ class TGIFImage : public TGIFPersistent {
   TGIFVersion Version() const;
   int ColorResolution() const;
   int BitsPerPixel() const;
-  uint8_t BackgroundColorIndex() const { return FHeader.BackgroundColorIndex(); }
-  void SetBackgroundColorIndex(uint8_t value) { FHeader.SetBackgroundColorIndex(value); }
+  std::uint8_t BackgroundColorIndex() const { return FHeader.BackgroundColorIndex(); }
+  void SetBackgroundColorIndex(std::uint8_t Value) { FHeader.SetBackgroundColorIndex(Value); }
   TColor BackgroundColor() { return FHeader.BackgroundColor(); }
-  void SetBackgroundColor(TColor color) { FHeader.SetBackgroundColor(color); }
-  uint8_t AspectRatio() const { return FHeader.AspectRatio(); }
-  void SetAspectRatio(uint8_t value) { FHeader.SetAspectRatio(value); }
+  void SetBackgroundColor(TColor Color) { FHeader.SetBackgroundColor(Color); }
+  std::uint8_t AspectRatio() const { return FHeader.AspectRatio(); }
+  void SetAspectRatio(std::uint8_t Value) { FHeader.SetAspectRatio(Value); }
   bool IsTransparent() const;
 
   TGIFDrawOptions DrawOptions() const { return FDrawOptions; }
-  void SetDrawOptions(TGIFDrawOptions value) { FDrawOptions = value; }
+  // A new value stops the draw painter and packs the image (gif_painter.cpp).
+  void SetDrawOptions(TGIFDrawOptions value);
   TColor DrawBackgroundColor() const { return FDrawBackgroundColor; }
-  void SetDrawBackgroundColor(TColor value) { FDrawBackgroundColor = value; }
+  void SetDrawBackgroundColor(TColor Value) { FDrawBackgroundColor = Value; }
   TColorReduction ColorReduction() const { return FColorReduction; }
-  void SetColorReduction(TColorReduction value) { FColorReduction = value; }
+  void SetColorReduction(TColorReduction Value) { FColorReduction = Value; }
   int ReductionBits() const { return FReductionBits; }
   // 3 to 8; anything else raises and keeps the old value.
-  void SetReductionBits(int value);
+  void SetReductionBits(int Value);
   TDitherMode DitherMode() const { return FDitherMode; }
-  void SetDitherMode(TDitherMode value) { FDitherMode = value; }
+  void SetDitherMode(TDitherMode Value) { FDitherMode = Value; }
   TGIFCompression Compression() const { return FCompression; }
-  void SetCompression(TGIFCompression value) { FCompression = value; }
+  void SetCompression(TGIFCompression Value) { FCompression = Value; }
   int AnimationSpeed() const { return FAnimationSpeed; }
   // Percent, clamped to 0..1000.
-  void SetAnimationSpeed(int value);
+  void SetAnimationSpeed(int Value);
   bool Animate() const { return FDrawOptions.Contains(goAnimate); }
-  void SetAnimate(bool value);
+  void SetAnimate(bool Value);
   int ForceFrame() const { return FForceFrame; }
-  void SetForceFrame(int value) { FForceFrame = value; }
+  void SetForceFrame(int Value) { FForceFrame = Value; }
 
   // The logical screen.
   int Width() const { return FHeader.Width(); }
   int Height() const { return FHeader.Height(); }
   // Never below a frame's right (bottom) edge.
-  void SetWidth(int value);
-  void SetHeight(int value);
+  void SetWidth(int Value);
+  void SetHeight(int Value);
   bool Empty() const { return FImages.Count() == 0; }
 
   void Clear();
   // Takes a frame made for this image and appends it; returns its index.
-  int Add(std::unique_ptr<TGIFSubImage> frame);
+  int Add(std::unique_ptr<TGIFSubImage> Frame);
   // A new frame made from the bitmap (frame_conversion.cpp); nothing is added on failure.
-  int Add(const TGIFBitmapView& source);
-  void SaveToStream(ByteStream& stream);
+  int Add(const TGIFBitmapView& Source);
+  void SaveToStream(ByteStream& Stream);
   // The file appears only once it is complete (a failed save leaves no partial file).
-  void SaveToFile(const std::string& fileName);
+  void SaveToFile(const std::string& FileName);
   // Replaces the frames; on failure the stream goes back to where it was and the frames read
   // whole so far stay. Reading is in gif_reader.cpp.
-  void LoadFromStream(ByteStream& stream);
-  void LoadFromFile(const std::string& fileName);
+  void LoadFromStream(ByteStream& Stream);
+  void LoadFromFile(const std::string& FileName);
   // Null clears. While copying, progress and warnings go to Source's handlers; afterwards this
   // image's OnProgress and OnWarning are unset.
-  void Assign(const TGIFImage* source);
-  bool Equals(const TGIFImage* graphic) const { return graphic == this; }
+  void Assign(const TGIFImage* Source);
+  bool Equals(const TGIFImage* Graphic) const { return Graphic == this; }
 
   // Every warning of the image's items and lists arrives here.
-  virtual void Warning(TGIFPersistent* sender, TGIFSeverity severity, const std::string& message);
-  void Progress(TGIFPersistent* sender, TProgressStage stage, int percentDone, bool redrawNow,
-                const std::string& msg);
+  virtual void Warning(TGIFPersistent* Sender, TGIFSeverity Severity, const std::string& Message);
+  void Progress(TGIFPersistent* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
+                const std::string& Msg);
   // Signals a change to OnChange.
   void Changed();
   // Grows the screen to hold every frame, silently.
   void FitScreenToFrames();
   bool ShouldDither() const;
 
+  // Before saving (color_map_optimizer.cpp): one global map ordered by use; the chosen
+  // clean-ups; cached renderings dropped and a single frame's map made the global one.
+  void OptimizeColorMap();
+  void Optimize(TGIFOptimizeOptions options, TColorReduction colorReduction, TDitherMode ditherMode,
+                int reductionBits);
+  void Pack();
+  // The image streamed as a component's property: optimised first when
+  // OptimizeBeforeStreaming is set.
+  void WriteData(ByteStream& stream);
+
+  // Painting (gif_painter.cpp). Paint makes a painter drawing through `draw` and starts it;
+  // a synchronous one plays to its end here (rethrowing what ended it) and null is returned.
+  TGIFPainter* Paint(std::function<void(const TPixelSurface&)> draw, TGIFDrawOptions options);
+  void PaintStart();
+  void PaintPause();
+  void PaintResume();
+  void PaintRestart();
+  // Stops every painter and waits for the threaded ones; they are freed.
+  void PaintStop();
+  // The same for the painter that drawing the image started.
+  void StopDraw();
+  TGIFPainterList& Painters() { return *FPainters; }
+  TGIFPainter* DrawPainter() const { return FDrawPainter; }
+  void SetDrawPainter(TGIFPainter* painter) { FDrawPainter = painter; }
+  // For the painters' threads.
+  int ThreadPriority = 0;
+
   // Set while the platform side works out the image's palette; guards against recursion.
   bool IsInsideGetPalette = false;
   TGIFPlatformPalette* PaletteCache() const { return FGlobalPalette.get(); }
-  void SetPaletteCache(std::unique_ptr<TGIFPlatformPalette> palette) {
-    FGlobalPalette = std::move(palette);
+  void SetPaletteCache(std::unique_ptr<TGIFPlatformPalette> Palette) {
+    FGlobalPalette = std::move(Palette);
   }
 
   TGIFWarning OnWarning;
@@ -146,6 +179,8 @@ class TGIFImage : public TGIFPersistent {
   TGIFImageList FImages;
   TGIFHeader FHeader;
   std::unique_ptr<TGIFPlatformPalette> FGlobalPalette;
+  std::unique_ptr<TGIFPainterList> FPainters;
+  TGIFPainter* FDrawPainter = nullptr;  // one of FPainters
   TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
                                goClearOnLoop, goDither,      goAutoDither};
   TColorReduction FColorReduction = rmNetscape;

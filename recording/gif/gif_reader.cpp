@@ -26,14 +26,16 @@ std::uint16_t Word(const std::uint8_t* Bytes) {
   return static_cast<std::uint16_t>(Bytes[0] | (Bytes[1] << 8));
 }
 
-// Reads rather than seeks: a memory stream grows when sought past its end.
-void SkipBytes(ByteStream& Stream, std::size_t Count) {
+// Reads rather than seeks: a memory stream grows when sought past its end. False when the
+// stream ends first.
+bool SkipBytes(ByteStream& Stream, std::size_t Count) {
   std::uint8_t Scratch[256];
   while (Count > 0) {
     const std::size_t N = std::min(Count, sizeof Scratch);
-    if (Stream.Read(Scratch, N) != N) return;
+    if (Stream.Read(Scratch, N) != N) return false;
     Count -= N;
   }
+  return true;
 }
 
 bool ReadByte(ByteStream& Stream, std::uint8_t& Value) {
@@ -51,6 +53,37 @@ bool IsSignature(const char* Bytes) {
 
 int Percent(std::int64_t Done, std::int64_t Total) {
   return Total > 0 ? static_cast<int>((Done * 200 + Total) / (2 * Total)) : 100;
+}
+
+// Data sub-blocks up to the terminator, each kept; a stream that ends instead of a length
+// byte ends them too.
+void ReadBlocks(ByteStream& Stream, std::vector<std::unique_ptr<TGIFBlock>>& Blocks) {
+  Blocks.clear();
+  std::uint8_t Size = 0;
+  while (ReadByte(Stream, Size) && Size != 0) {
+    auto Block = std::make_unique<TGIFBlock>(Size);
+    Block->LoadFromStream(Stream);
+    Blocks.push_back(std::move(Block));
+  }
+}
+
+// Passes over sub-blocks up to and including the terminator; false when the stream ends first.
+bool SkipBlocks(ByteStream& Stream) {
+  std::uint8_t Size = 0;
+  for (;;) {
+    if (!ReadByte(Stream, Size)) return false;
+    if (Size == 0) return true;
+    if (!SkipBytes(Stream, Size)) return false;
+  }
+}
+
+// Just after an introducer: a label byte follows that no registered class reads.
+bool UnknownLabelFollows(ByteStream& Stream) {
+  const std::int64_t Start = Stream.Position();
+  std::uint8_t Label = 0;
+  const bool Unknown = ReadByte(Stream, Label) && !ExtensionList().FindExt(Label);
+  Stream.SetPosition(Start);
+  return Unknown;
 }
 
 const TGIFExtensionClass* SubExtension(const TGIFExtensionClass& Class, ByteStream& Stream) {
@@ -188,7 +221,12 @@ void TGIFExtensionList::LoadFromStream(ByteStream& Stream, TGIFPersistent* Paren
       break;
     }
     const TGIFExtensionClass* Class = TGIFExtension::FindExtensionClass(Stream);
-    if (!Class) RaiseGIFError(gif_text::UnknownExtensionType);
+    if (!Class) {
+      // Other writers use labels of their own (gifsicle a frame's name): such an extension
+      // is passed over by its sub-blocks, and kept.
+      if (!UnknownLabelFollows(Stream)) RaiseGIFError(gif_text::UnknownExtensionType);
+      Class = &TGIFUnknownExtension::Class;
+    }
     // The base application class only stands for "not yet known"; with a block size it does
     // not know either, the extension is kept as an unknown one with its data.
     if (!Class->Create) Class = &TGIFUnknownAppExtension::Class;
@@ -227,16 +265,23 @@ void TGIFExtension::LoadFromStream(ByteStream& Stream) {
 
 void TGIFGraphicControlExtension::LoadFromStream(ByteStream& Stream) {
   TGIFExtension::LoadFromStream(Stream);
+  // The fields as far as the block's size reaches, the rest of a longer block and any further
+  // sub-blocks passed over: what follows the extension is then read from its true place.
   TGIFGCERec& R = FGCExtension;
-  std::uint8_t Bytes[6] = {R.BlockSize,
-                           R.PackedFields,
-                           static_cast<std::uint8_t>(R.DelayTime),
-                           static_cast<std::uint8_t>(R.DelayTime >> 8),
-                           R.TransparentColorIndex,
-                           R.Terminator};
-  const std::size_t Got = Stream.Read(Bytes, sizeof Bytes);
-  R = TGIFGCERec{Bytes[0], Bytes[1], Word(Bytes + 2), Bytes[4], Bytes[5]};
-  if (Got < sizeof Bytes) {
+  std::uint8_t Fields[4] = {R.PackedFields, static_cast<std::uint8_t>(R.DelayTime),
+                            static_cast<std::uint8_t>(R.DelayTime >> 8), R.TransparentColorIndex};
+  std::uint8_t Size = 0;
+  std::size_t Given = 0;
+  bool Whole = ReadByte(Stream, Size);
+  if (Whole && Size > 0) {
+    Given = std::min<std::size_t>(Size, sizeof Fields);
+    Whole = Stream.Read(Fields, Given) == Given && SkipBytes(Stream, Size - Given) &&
+            SkipBlocks(Stream);
+  }
+  // A transparent flag without its index says nothing usable.
+  if (Given < sizeof Fields) Fields[0] &= ~0x01;
+  R = TGIFGCERec{4, Fields[0], Word(Fields + 1), Fields[3], 0};
+  if (!Whole) {
     ReportWarning(gsWarning, gif_text::PrematureEndOfData);
   } else if (Transparent() && FSubImage) {
     FSubImage->FTransparent = true;
@@ -324,13 +369,15 @@ void TGIFAppExtNSLoop::ReadDataBlocks(ByteStream& Stream) {
 }
 
 void TGIFUnknownAppExtension::ReadDataBlocks(ByteStream& Stream) {
-  FBlocks.clear();
-  std::uint8_t Size = 0;
-  while (ReadByte(Stream, Size) && Size != 0) {
-    auto Block = std::make_unique<TGIFBlock>(Size);
-    Block->LoadFromStream(Stream);
-    FBlocks.push_back(std::move(Block));
-  }
+  ReadBlocks(Stream, FBlocks);
+}
+
+void TGIFUnknownExtension::LoadFromStream(ByteStream& Stream) {
+  std::uint8_t Bytes[2];
+  ReadExact(Stream, Bytes, sizeof Bytes);
+  if (Bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
+  FLabel = Bytes[1];
+  ReadBlocks(Stream, FBlocks);
 }
 
 // --- The image

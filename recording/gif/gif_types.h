@@ -44,7 +44,8 @@ enum TDitherMode {
   dmSteveArche,
   dmBurkes
 };
-enum TDisposalMethod { dmNone, dmNoDisposal, dmBackground, dmPrevious };
+// A file may hold any of 8 values here: the fixed type keeps the unknown ones valid.
+enum TDisposalMethod : std::uint8_t { dmNone, dmNoDisposal, dmBackground, dmPrevious };
 
 enum TGIFDrawOption {
   goAsync,

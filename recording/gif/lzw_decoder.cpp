@@ -198,9 +198,13 @@ std::size_t TLZWDecoder::Decode(std::uint8_t* Out, std::size_t Count, std::uint8
       do {
         Code = ReadCode(CodeSize);
       } while (Code == ClearCode);
+      if (Code == EndCode) {
+        EndOfData();
+        break;
+      }
       FirstCode = OldCode = Code;
       if (Code < 0) break;
-      // Whatever follows a clear code is a pixel, even a code beyond the roots.
+      // Whatever else follows a clear code is a pixel, even a code beyond the roots.
       Out[P] = static_cast<std::uint8_t>(Code);
       OldString = Code < ClearCode ? Out + P : nullptr;
       OldLength = 1;
@@ -255,6 +259,10 @@ int TLZWDecoder::NextLZWValue() {
     do {
       Code = ReadCode(CodeSize);
     } while (Code == ClearCode);
+    if (Code == EndCode) {
+      EndOfData();
+      return -2;
+    }
     FirstCode = OldCode = Code;
     return Code < 0 ? Code : 1;
   }

@@ -20,7 +20,8 @@ void DecodeImageData(TGIFSubImage& Frame, ByteStream& Stream);
 void SkipImageData(ByteStream& Stream);
 
 // One frame's decoder. Any code stream decodes to something: codes beyond the table extend
-// the last string, a missing clear code is implied, a table entry that leads back to itself
+// the last string, a missing clear code is implied, an end code ends the data wherever it
+// stands (also as the first code after a clear), a table entry that leads back to itself
 // raises "Circular decoder table entry"; no code reads or writes outside the decoder's tables.
 // Pixel values are the low 8 bits of what the codes give, and may lie beyond any colour table.
 class TLZWDecoder {

@@ -244,6 +244,11 @@ bool ReadRegString(const wchar_t* key, const wchar_t* name, std::wstring* value)
   return true;
 }
 
+bool WriteRegString(const wchar_t* key, const wchar_t* name, const std::wstring& value) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 void DeleteRegTree(const wchar_t* key) {
   RegDeleteTreeW(HKEY_CURRENT_USER, key);
   RegDeleteKeyW(HKEY_CURRENT_USER, key);

@@ -71,6 +71,7 @@ void SendKeyCombo(const std::vector<WORD>& vkeys);
 // Registry values of the current user.
 bool ReadRegDword(const wchar_t* key, const wchar_t* name, DWORD* value);
 bool ReadRegString(const wchar_t* key, const wchar_t* name, std::wstring* value);
+bool WriteRegString(const wchar_t* key, const wchar_t* name, const std::wstring& value);
 void DeleteRegTree(const wchar_t* key);
 
 std::wstring ClipboardText();

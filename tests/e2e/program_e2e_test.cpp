@@ -1,5 +1,5 @@
 // The real program under Wine, driven from outside: start-up, the second instance,
-// a missing language file, hotkeys (one held by another program), closing, the tray
+// start failures (language file, folders), hotkeys (one held by another program), closing, the tray
 // menu and a display change. Commands whose windows do not exist yet report
 // themselves to the debugger, which is how their arrival is seen here.
 #include <windows.h>
@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/db/database.h"
 #include "platform/ui/tray_icon_win.h"
 #include "tests/e2e/driver_win.h"
 
@@ -201,28 +204,111 @@ TEST(ProgramHotkeys, AHotkeyHeldByAnotherProgramIsListedAndTheRestWork) {
   program.Kill();
 }
 
-TEST(ProgramStart, AMissingLanguageFileStopsTheStartWithExitCode1) {
-  // A copy of the program in a folder of its own, without the Locales folder beside it.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("qv_e2e_nolang_" + std::to_string(GetCurrentProcessId()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path exe = folder / "Quenvarlix.exe";
-  std::filesystem::copy_file(ProgramExe(), exe, std::filesystem::copy_options::overwrite_existing);
+// A copy of the program in a folder of its own, with what the case puts beside it.
+class TProgramCopy {
+ public:
+  explicit TProgramCopy(const std::string& name)
+      : Folder(std::filesystem::temp_directory_path() /
+               ("qv_e2e_" + name + "_" + std::to_string(GetCurrentProcessId()))) {
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder);
+    std::filesystem::copy_file(ProgramExe(), Exe());
+  }
+  ~TProgramCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+  }
+  std::filesystem::path Exe() const { return Folder / "Quenvarlix.exe"; }
+  std::filesystem::path LangFile() const { return Folder / "Locales" / "Langs.db3"; }
+  void CopyLangFile() const {
+    std::filesystem::create_directories(LangFile().parent_path());
+    std::filesystem::copy_file(std::filesystem::path(BinDir()) / "Locales" / "Langs.db3",
+                               LangFile());
+  }
+  // A language file of these tables only.
+  void MakeLangFile(const std::vector<std::string>& createStatements) const {
+    std::filesystem::create_directories(LangFile().parent_path());
+    const std::u8string path = LangFile().u8string();
+    TSqlDatabase db =
+        TSqlDatabase::Open(std::string(path.begin(), path.end()), TOpenMode::omReadWriteCreate);
+    for (const std::string& sql : createStatements) db.Execute(sql);
+  }
+  const std::filesystem::path Folder;
+};
+
+// The start stops with an error box that holds `text`, and the program ends with exit code 1
+// once the box is closed.
+void ExpectStartStops(const std::filesystem::path& exe, const std::wstring& text) {
   TProcess program;
   ASSERT_TRUE(program.Start(exe.wstring(), L""));
   HWND box = WaitForWindow(L"#32770", nullptr, program.Pid(), kStartMs);
-  ASSERT_NE(box, nullptr);
-  bool found = false;
-  for (const std::wstring& text : ChildTexts(box)) {
-    found = found || text.find(L"Language file cannot be found") != std::wstring::npos;
-  }
-  EXPECT_TRUE(found);
+  ASSERT_NE(box, nullptr) << "no box; its windows: " << WindowList(program.Pid());
+  // The box exists a moment before its text does.
+  std::string shown;
+  const bool found = WaitUntil(
+      [&] {
+        shown.clear();
+        bool has = false;
+        for (const std::wstring& child : ChildTexts(box)) {
+          has = has || child.find(text) != std::wstring::npos;
+          for (wchar_t c : child) shown.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+          shown += " | ";
+        }
+        return has;
+      },
+      kWaitMs);
+  EXPECT_TRUE(found) << "the box shows: " << shown;
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   DWORD code = 99;
   EXPECT_TRUE(program.WaitExit(kWaitMs, &code));
   EXPECT_EQ(code, 1u);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+}
+
+TEST(ProgramStart, LanguageFileFailuresStopTheStartWithABoxAndExitCode1) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Tables;  // empty: no language file at all
+    const wchar_t* Text;
+  } cases[] = {
+      {"nolang", {}, L"Language file cannot be found"},
+      // Neither language has its table: the first form's translation fails.
+      {"notable",
+       {"CREATE TABLE DE (FN TEXT, CN TEXT, PN TEXT, TT TEXT)"},
+       L"Language file cannot be opened"},
+      {"badtable",
+       {"CREATE TABLE TR (Text TEXT)", "CREATE TABLE EN (Text TEXT)"},
+       L"Language file cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteRegTree(kSettingsKey);
+    TProgramCopy copy(c.Name);
+    if (!c.Tables.empty()) copy.MakeLangFile(c.Tables);
+    ExpectStartStops(copy.Exe(), c.Text);
+  }
+  DeleteRegTree(kSettingsKey);
+}
+
+TEST(ProgramStart, AFolderThatCannotBeMadeStopsTheStartNamingIt) {
+  DeleteRegTree(kSettingsKey);
+  // The program folder holds a file where its settings folder should be.
+  {
+    TProgramCopy copy("settingsfile");
+    copy.CopyLangFile();
+    std::ofstream(copy.Folder / "Settings") << "not a folder";
+    ExpectStartStops(copy.Exe(),
+                     L"Cannot create the folder \"" + copy.Folder.wstring() + L"\\Settings\"");
+  }
+  // The save folder would lie inside a file.
+  {
+    TProgramCopy copy("savepath");
+    copy.CopyLangFile();
+    std::ofstream(copy.Folder / "file") << "not a folder";
+    const std::wstring savePath = (copy.Folder / "file" / "Screen Images").wstring();
+    ASSERT_TRUE(WriteRegString(kSettingsKey, L"SavePath", savePath));
+    ExpectStartStops(copy.Exe(), L"Cannot create the folder \"" + savePath + L"\"");
+  }
+  DeleteRegTree(kSettingsKey);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Any bytes as a GIF file through the reader, from memory: it loads or fails with one of the
-// module's texts and the stream back where it began, and the frame count agrees with the load.
+// module's texts and the stream back where it began, and the frame count agrees with the load;
+// what loaded is rendered frame by frame.
 // The same bytes as one frame's image data: the decoder gives what the plain reference decoder
 // gives (pixels, warnings, error, where reading stopped).
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "recording/gif/gif_compositor.h"
 #include "recording/gif/gif_image.h"
 #include "recording/gif/gif_reader.h"
 #include "tests/native/recording/gif/lzw_decoder_reference.h"
@@ -56,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Check(Stream.Position() == 0, "stream not put back after a failed load");
   }
   Check(Stream.Bytes().size() == Size, "the stream grew");
+
+  // Whatever loaded is painted, every frame, twice (the second pass after the last disposal);
+  // the sanitizers catch any read or write outside a buffer.
+  if (!Image.Empty() && std::int64_t{Image.Width()} * Image.Height() <= (std::int64_t{1} << 22)) {
+    qv::TGIFCompositor Compositor(Image, 0x00FF00FF, (Size & 2) != 0);
+    for (int i = 0; i < 2 * Image.Images().Count(); ++i) {
+      Compositor.Render(i % Image.Images().Count());
+    }
+  }
 
   qv::MemoryByteStream CountStream(Bytes);
   std::string CountError;

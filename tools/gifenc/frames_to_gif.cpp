@@ -107,6 +107,17 @@ std::uint32_t U32(const std::vector<std::uint8_t>& F, std::size_t At) {
   return F[At] | (F[At + 1] << 8) | (F[At + 2] << 16) | (std::uint32_t{F[At + 3]} << 24);
 }
 
+// A paletted frame keeps its indexes, which its file's palette may not cover. The encoder
+// refuses them only when the whole image is written, and cannot say whose they were.
+void CheckPixelsInColorMap(const TGIFSubImage& Frame) {
+  const int Colors = Frame.ColorMap().Count();
+  if (Colors == 0 || Colors >= 256) return;
+  const std::uint8_t* Pixels = Frame.Data();
+  if (std::any_of(Pixels, Pixels + Frame.DataSize(), [&](std::uint8_t P) { return P >= Colors; })) {
+    RaiseGIFError(gif_text::ColorNotInTable);
+  }
+}
+
 }  // namespace
 
 TOptions ParseArguments(const std::vector<std::string>& Arguments) {
@@ -230,6 +241,14 @@ TGIFBitmap DecodeBMP(const std::vector<std::uint8_t>& File) {
     throw ToolError("unsupported BMP: compressed");
   }
 
+  // The header's claims are checked against the file before anything of their size is made:
+  // a file of a hundred bytes may claim gigabytes of pixels.
+  if (Width > 0xFFFF || Height > 0xFFFF) throw ToolError(gif_text::InvalidImageDimensions);
+  const std::uint64_t Stride = static_cast<std::uint64_t>(AlignedRowBytes(Width, Bits, 32));
+  if (Offset + Stride * static_cast<std::uint64_t>(Height) > File.size()) {
+    throw ToolError("truncated BMP");
+  }
+
   TGIFBitmap Bitmap(Width, Height, Format);
   if (Bits <= 8) {
     const std::uint32_t Count = ColorsUsed ? ColorsUsed : 1u << Bits;
@@ -241,10 +260,6 @@ TGIFBitmap DecodeBMP(const std::vector<std::uint8_t>& File) {
       const std::uint8_t* Q = File.data() + Table + 4 * i;
       Bitmap.ColorTable.push_back(TGIFRGBQuad{Q[0], Q[1], Q[2], 0});
     }
-  }
-  const std::uint64_t Stride = static_cast<std::uint64_t>(Bitmap.Stride());
-  if (Offset + Stride * static_cast<std::uint64_t>(Height) > File.size()) {
-    throw ToolError("truncated BMP");
   }
   for (int Y = 0; Y < Height; ++Y) {
     const std::uint64_t Row = TopDown ? Y : Height - 1 - Y;
@@ -277,10 +292,16 @@ TSummary EncodeFrames(const TOptions& Options) {
   const auto Delay = static_cast<std::uint16_t>(std::min(65535, (Options.DelayMs + 5) / 10));
   for (const std::string& File : Files) {
     const TGIFBitmap Bitmap = ReadBMP(File);
-    const int Index = Options.UseColorQuantizationDithering
-                          ? Image.Add(Bitmap.View())
-                          : Image.Add(ConvertBitmapTo8Bit(Bitmap.View()).View());
-    TGIFSubImage* Frame = Image.Images().GetImage(Index);
+    TGIFSubImage* Frame = nullptr;
+    try {
+      const int Index = Options.UseColorQuantizationDithering
+                            ? Image.Add(Bitmap.View())
+                            : Image.Add(ConvertBitmapTo8Bit(Bitmap.View()).View());
+      Frame = Image.Images().GetImage(Index);
+      CheckPixelsInColorMap(*Frame);
+    } catch (const std::exception& E) {
+      throw ToolError(File + ": " + E.what());
+    }
     auto Control = std::make_unique<TGIFGraphicControlExtension>(Frame);
     Control->SetDelay(Delay);
     Frame->Extensions().Add(std::move(Control));

@@ -92,6 +92,9 @@ TEST_F(SettingsStore, EmptyRegistryGivesEveryDefault) {
   EXPECT_EQ(GIFOutputSize, 0u);
   EXPECT_EQ(GIFFilterType, 0);
   EXPECT_EQ(ImageHostClientID, "");
+  EXPECT_EQ(UploadServerHost, "");
+  EXPECT_EQ(ServiceSiteHost, "");
+  EXPECT_EQ(ImageHostAPIHost, "api.imgur.com");
 }
 
 struct RangeCase {

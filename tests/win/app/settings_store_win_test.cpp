@@ -90,6 +90,7 @@ TEST_F(RegistrySettings, WrongTypesShortDataAndOutOfRangeNumbersNeverStopTheLoad
   PutDword(L"GIFOutputSize", 1280);
   PutDword(L"CheckPlaySound", 0);
   PutSz(L"ImageHostClientID", L"0123456789abcde");
+  PutSz(L"ImageHostAPIHost", L"127.0.0.1:8443");
   LoadAll();
   EXPECT_EQ(JPEGQuality, 49);
   EXPECT_EQ(FilterIndex, 4);
@@ -103,6 +104,7 @@ TEST_F(RegistrySettings, WrongTypesShortDataAndOutOfRangeNumbersNeverStopTheLoad
   EXPECT_EQ(GIFOutputSize, 0u);
   EXPECT_FALSE(CheckPlaySound);
   EXPECT_EQ(ImageHostClientID, "0123456789abcde");
+  EXPECT_EQ(ImageHostAPIHost, "127.0.0.1:8443");
 }
 
 TEST_F(RegistrySettings, UnicodeStringsSurviveTheRoundTrip) {

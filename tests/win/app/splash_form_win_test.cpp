@@ -15,9 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFadeMs = 230 * 3;  // the fade's pauses alone
-// About a second on an idle machine; 230 redraws of the layered window take
-// several times that on a loaded one.
-constexpr int kFadeLimitMs = 8000;
+// The fade is paced by the clock, however long its redraws take (about 15 ms each
+// under Wine, where 230 of them in turn took 4-6 s); the rest is slack for a loaded
+// machine.
+constexpr int kFadeLimitMs = 3000;
 
 int Brightness(uint32_t p) {
   return static_cast<int>((PixelRed(p) + PixelGreen(p) + PixelBlue(p)) / 3);
@@ -80,9 +81,12 @@ TEST_F(SplashScreen, ShowModalReturnsByItselfOnceTheFadeHasEndedWhateverTheUserD
   RECT r{};
   GetWindowRect(hwnd, &r);
   std::atomic<bool> visibleAfterCloseRequests = false;
+  std::atomic<bool> everActive = false;
   TDibSection midFade;
   std::thread user([&] {
-    Sleep(150);
+    // It stays above the others without taking the focus from anyone.
+    for (int i = 0; i < 15; ++i, Sleep(10))
+      everActive = everActive || GetForegroundWindow() == hwnd;
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
     PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);  // Alt+F4
     PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 160));
@@ -96,6 +100,7 @@ TEST_F(SplashScreen, ShowModalReturnsByItselfOnceTheFadeHasEndedWhateverTheUserD
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   user.join();
   EXPECT_TRUE(visibleAfterCloseRequests);
+  EXPECT_FALSE(everActive);
   EXPECT_GE(took.count(), kFadeMs);
   EXPECT_LT(took.count(), kFadeLimitMs);
   EXPECT_FALSE(IsWindowVisible(hwnd));

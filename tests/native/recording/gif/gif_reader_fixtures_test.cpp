@@ -1,5 +1,5 @@
-// ImageMagick's files from disk (every build, also under Wine): their structure, and their
-// pixels by checksum (the host test compares the pixels themselves with giflib's).
+// ImageMagick's and gifsicle's files from disk (every build, also under Wine): their structure,
+// and their pixels by checksum (the host test compares the pixels themselves with giflib's).
 #include <gtest/gtest.h>
 
 #include "recording/gif/gif_image.h"
@@ -135,6 +135,34 @@ TEST(GIFReaderFixtures, CommentsAndApplicationData) {
     }
   }
   EXPECT_EQ(Data, "gamma=0.454545");
+}
+
+TEST(GIFReaderFixtures, GifsicleFrameNames) {
+  // gifsicle keeps a frame's name in an extension of its own label, $CE.
+  const std::string Path = test::FixturePath("gifsicle_names.gif");
+  TGIFImage Image;
+  std::vector<std::string> Warnings;
+  Image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& M) {
+    Warnings.push_back(M);
+  };
+  Image.LoadFromFile(Path);
+  EXPECT_TRUE(Warnings.empty());
+  ASSERT_EQ(Image.Images().Count(), 3);
+  EXPECT_EQ(GIFFrameCount(Path), 3);
+  std::vector<std::string> Names;
+  for (int f = 0; f < Image.Images().Count(); ++f) {
+    const TGIFSubImage& Frame = *Image.Images().GetImage(f);
+    EXPECT_EQ(Frame.BoundsRect(), (TGIFRect{0, 0, 40, 24}));
+    EXPECT_EQ(Frame.GraphicControlExtension()->Delay(), 20);
+    for (int e = 0; e < Frame.Extensions().Count(); ++e) {
+      auto* Name = dynamic_cast<TGIFUnknownExtension*>(Frame.Extensions().GetExtension(e));
+      if (!Name || Name->ExtensionType() != 0xCE) continue;
+      for (const auto& Block : Name->Blocks()) {
+        Names.emplace_back(reinterpret_cast<const char*>(Block->Data()), Block->Size());
+      }
+    }
+  }
+  EXPECT_EQ(Names, (std::vector<std::string>{"opening", "middle", "last"}));
 }
 
 }  // namespace

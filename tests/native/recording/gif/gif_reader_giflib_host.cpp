@@ -1,6 +1,6 @@
 // Files of other writers read by our reader against giflib's decoder: ImageMagick's fixtures
-// (interlace, transparency, global and local tables, 87a) and files giflib writes itself, with
-// its own LZW encoder, in both versions and every code size.
+// (interlace, transparency, global and local tables, 87a), extensions other writers make, and
+// files giflib writes itself, with its own LZW encoder, in both versions and every code size.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -111,6 +111,25 @@ TEST(GIFReaderAgainstGiflib, ImageMagickFixtures) {
     SCOPED_TRACE(Name);
     ExpectSameAsGiflib(ReadFile(test::FixturePath(Name)));
   }
+}
+
+TEST(GIFReaderAgainstGiflib, ExtensionsOtherWritersMake) {
+  using test::Concat;
+  using test::Descriptor;
+  using test::Header;
+  const Bytes Frame = Concat({Descriptor(0, 0, 3, 2, 2), test::LiteralData(2, {1, 2, 3, 0, 1, 2})});
+  for (const Bytes& Extension : {
+           // gifsicle's frame name, of a label of its own.
+           Concat({{0x21, 0xCE, 5}, test::Text("intro"), {0}}),
+           // Graphic control blocks of other sizes than 4.
+           Bytes{0x21, 0xF9, 3, 0x04, 9, 0, 0},
+           Bytes{0x21, 0xF9, 5, 0x04, 9, 0, 2, 0x55, 0},
+       }) {
+    SCOPED_TRACE(static_cast<int>(Extension[2]));
+    ExpectSameAsGiflib(Concat({Header(3, 2), Extension, Frame, test::Comment("x"), Frame, {0x3B}}));
+  }
+  // gifsicle's own file: its frames named.
+  ExpectSameAsGiflib(ReadFile(test::FixturePath("gifsicle_names.gif")));
 }
 
 // A file giflib writes: frames with local or global maps, interlaced or not, extensions.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -37,8 +39,8 @@ Bytes PixelsOf(const TGIFSubImage& Frame) {
   return Frame.Data() ? Bytes(Frame.Data(), Frame.Data() + Frame.DataSize()) : Bytes{};
 }
 
-// Every extension kind, frames with local and global tables, interlace, transparency, an
-// offset frame and a trailing frame of extensions only.
+// Every extension kind (one of a label no class knows), frames with local and global tables,
+// interlace, transparency, an offset frame and a trailing frame of extensions only.
 void BuildRichImage(TGIFImage& Image, std::mt19937& Rng) {
   const std::vector<TGIFColor> Global = test::Ramp(64);
   Image.GlobalColorMap().ImportColorMap(Global.data(), 64);
@@ -90,6 +92,10 @@ void BuildRichImage(TGIFImage& Image, std::mt19937& Rng) {
     App->Blocks().push_back(std::move(Block));
   }
   Third->Extensions().Add(std::move(App));
+  auto Named = std::make_unique<TGIFUnknownExtension>(Third, 0xCE);
+  Named->Blocks().push_back(std::make_unique<TGIFBlock>(3));
+  std::memcpy(Named->Blocks()[0]->Data(), "abc", 3);
+  Third->Extensions().Add(std::move(Named));
 
   auto Trailing = std::make_unique<TGIFSubImage>(&Image);
   auto Note = std::make_unique<TGIFCommentExtension>(Trailing.get());
@@ -165,6 +171,11 @@ TEST_F(GIFReaderTest, WhatWeWriteComesBackWhole) {
   ASSERT_EQ(App->Blocks().size(), 3u);
   EXPECT_EQ(App->Blocks()[1]->Size(), 255);
   EXPECT_EQ(App->Blocks()[2]->Data()[16], 17 + 16);
+  auto* Named = dynamic_cast<TGIFUnknownExtension*>(Third.Extensions().GetExtension(2));
+  ASSERT_NE(Named, nullptr);
+  EXPECT_EQ(Named->ExtensionType(), 0xCE);
+  ASSERT_EQ(Named->Blocks().size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Named->Blocks()[0]->Data()), 3), "abc");
 
   const TGIFSubImage& Trailing = *Image.Images().GetImage(3);
   EXPECT_TRUE(Trailing.Empty());
@@ -274,6 +285,101 @@ TEST_F(GIFReaderTest, BlocksBetweenFrames) {
   ASSERT_EQ(Image.Images().Count(), 2);
   EXPECT_TRUE(Image.Images().GetImage(1)->Empty());
   EXPECT_EQ(Image.Images().GetImage(1)->Extensions().Count(), 1);
+}
+
+TEST_F(GIFReaderTest, AnExtensionOfALabelNoClassKnowsIsPassedOverAndKept) {
+  // gifsicle names a frame in an extension of label $CE; any other label is read the same way.
+  const Bytes Frame = Concat({Descriptor(0, 0, 2, 1, 1), test::LiteralData(2, {1, 0})});
+  const Bytes Name = Concat({{0x21, 0xCE, 5}, Text("intro"), {3}, Text("abc"), {0}});
+  const Bytes File = Concat({Header(2, 1), Name, Frame, {0x21, 0x99, 0}, {0x3B}});
+  const test::Loaded L = Load(File);
+  ASSERT_EQ(L.Error, "");
+  EXPECT_TRUE(L.Warnings.empty());
+  ASSERT_EQ(Image.Images().Count(), 2);
+  const TGIFSubImage& First = *Image.Images().GetImage(0);
+  EXPECT_EQ(PixelsOf(First), (Bytes{1, 0}));
+  auto* Ext = dynamic_cast<TGIFUnknownExtension*>(First.Extensions().GetExtension(0));
+  ASSERT_NE(Ext, nullptr);
+  EXPECT_EQ(Ext->ExtensionType(), 0xCE);
+  ASSERT_EQ(Ext->Blocks().size(), 2u);
+  EXPECT_EQ(Ext->Blocks()[0]->Size(), 5);
+  EXPECT_EQ(Ext->Blocks()[1]->Data()[2], 'c');
+  // One after the last image stands in a frame of its own, as a comment would.
+  EXPECT_TRUE(Image.Images().GetImage(1)->Empty());
+  EXPECT_EQ(Image.Images().GetImage(1)->Extensions().GetExtension(0)->ExtensionType(), 0x99);
+  int Count = 0;
+  EXPECT_EQ(test::FrameCountError(File, Count), "");
+  EXPECT_EQ(Count, 2);
+  // Written back byte for byte.
+  const Bytes Saved = test::SaveBytes(Image);
+  EXPECT_NE(std::search(Saved.begin(), Saved.end(), Name.begin(), Name.end()), Saved.end());
+}
+
+TEST_F(GIFReaderTest, AGraphicControlExtensionIsReadAsFarAsItsBlockSizeSays) {
+  // Packed $05: disposal 1, transparent.
+  const Bytes Frame = Concat({Descriptor(0, 0, 2, 1, 2), test::LiteralData(2, {1, 0})});
+  const struct {
+    const char* Name;
+    Bytes Extension;
+    int Delay;
+    int Transparent;  // -1: none
+  } Cases[] = {
+      {"size 4", {0x21, 0xF9, 4, 0x05, 7, 0, 3, 0}, 7, 3},
+      // No transparent index: the flag alone says nothing.
+      {"size 3", {0x21, 0xF9, 3, 0x05, 7, 0, 0}, 7, -1},
+      {"size 5", {0x21, 0xF9, 5, 0x05, 7, 0, 3, 0xEE, 0}, 7, 3},
+      {"size 0", {0x21, 0xF9, 0}, 0, -1},
+      {"a sub-block after the fields", {0x21, 0xF9, 4, 0x05, 7, 0, 3, 2, 0xAA, 0xBB, 0}, 7, 3},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const test::Loaded L = Load(Concat({Header(2, 1), C.Extension, Frame, {0x3B}}));
+    ASSERT_EQ(L.Error, "");
+    EXPECT_TRUE(L.Warnings.empty());
+    ASSERT_EQ(Image.Images().Count(), 1);
+    const TGIFSubImage& F = *Image.Images().GetImage(0);
+    EXPECT_EQ(PixelsOf(F), (Bytes{1, 0}));
+    ASSERT_NE(F.GraphicControlExtension(), nullptr);
+    EXPECT_EQ(F.GraphicControlExtension()->Delay(), C.Delay);
+    EXPECT_EQ(F.Transparent() ? F.GraphicControlExtension()->TransparentColorIndex() : -1,
+              C.Transparent);
+    // Written back as the standard block, it reads the same.
+    ASSERT_EQ(Load(test::SaveBytes(Image)).Error, "");
+    EXPECT_EQ(Image.Images().GetImage(0)->GraphicControlExtension()->Delay(), C.Delay);
+    EXPECT_EQ(Image.Images().GetImage(0)->Transparent(), C.Transparent >= 0);
+  }
+}
+
+TEST_F(GIFReaderTest, AnEndCodeRightAfterAClearCodeEndsThePixelData) {
+  // The rest of the frame keeps its fill (the transparent index 2), the next frame is intact,
+  // and the image can be written again.
+  const Bytes Second = Concat({Descriptor(0, 0, 2, 1, 2), test::LiteralData(2, {3, 3})});
+  const struct {
+    const char* Name;
+    std::vector<int> Codes;
+    Bytes Pixels;
+  } Cases[] = {
+      {"as the very first code", {5, 1, 2}, {2, 2, 2, 2}},
+      {"after the first clear", {4, 5, 1, 2}, {2, 2, 2, 2}},
+      {"after clears in a row", {4, 4, 4, 5, 1}, {2, 2, 2, 2}},
+      {"after a later clear", {4, 1, 3, 4, 5, 1, 1}, {1, 3, 2, 2}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const Bytes File = Concat({Header(4, 1),
+                               test::GCE(1, 0, 2),
+                               Descriptor(0, 0, 4, 1, 2),
+                               test::CodeData(2, C.Codes),
+                               Second,
+                               {0x3B}});
+    const test::Loaded L = Load(File);
+    ASSERT_EQ(L.Error, "");
+    EXPECT_TRUE(L.Warnings.empty());
+    ASSERT_EQ(Image.Images().Count(), 2);
+    EXPECT_EQ(PixelsOf(*Image.Images().GetImage(0)), C.Pixels);
+    EXPECT_EQ(PixelsOf(*Image.Images().GetImage(1)), (Bytes{3, 3}));
+    EXPECT_NO_THROW(test::SaveBytes(Image));
+  }
 }
 
 TEST_F(GIFReaderTest, AFrameWhoseDataEndsEarlyKeepsItsFill) {
@@ -450,9 +556,9 @@ std::vector<BrokenCase> BrokenCases() {
       {"short screen descriptor", Text("GIF89a\x04"), "Premature end of data", {}},
       {"short global table", Short, "Premature end of data", {}},
       {"not a GIF", Text("\x89PNG\r\n\x1a\n...."), "Invalid GIF signature", {}},
-      {"unknown extension label",
-       Concat({H, {0x21, 0x99, 0}, Frame}),
-       "Unknown extension type",
+      {"extension of an unknown label cut in a sub-block",
+       Concat({H, {0x21, 0x99, 5, 'a', 'b'}}),
+       "Premature end of data",
        {}},
       {"ends after the introducer", Concat({H, {0x21}}), "Unknown extension type", {}},
       {"ends after the application label", Concat({H, {0x21, 0xFF}}), "Unknown extension type", {}},
@@ -548,7 +654,7 @@ TEST_F(GIFReaderTest, BrokenFilesFailCleanlyWithTheirReason) {
 
 TEST_F(GIFReaderTest, AFailedLoadKeepsTheFramesReadWhole) {
   const Bytes Frame = Concat({Descriptor(0, 0, 2, 1, 1), test::LiteralData(2, {1, 0})});
-  const Bytes File = Concat({Header(2, 1), Frame, Frame, {0x21, 0x42}});
+  const Bytes File = Concat({Header(2, 1), Frame, Frame, {0x21, 0xFE, 5, 'a'}});
   MemoryByteStream Stream(Concat({Text("junk"), File}));
   Stream.SetPosition(4);
   EXPECT_THROW(Image.LoadFromStream(Stream), GIFException);

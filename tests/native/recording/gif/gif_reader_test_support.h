@@ -11,6 +11,7 @@
 #include "recording/gif/gif_image.h"
 #include "recording/gif/gif_reader.h"
 #include "tests/native/recording/gif/gif_test_support.h"
+#include "tests/support/fixtures_dir.h"
 
 namespace qv::test {
 
@@ -144,15 +145,9 @@ inline Loaded Load(TGIFImage& Image, const Bytes& File) {
   return L;
 }
 
-// A file of tests/fixtures/gif, found from this header's own path; under Wine the build
-// machine's root is drive Z:.
+// A file of tests/fixtures/gif.
 inline std::string FixturePath(const std::string& Name) {
-  std::string Here = __FILE__;
-  Here.resize(Here.rfind("native/recording/gif/"));
-#ifdef _WIN32
-  if (!Here.empty() && Here[0] == '/') Here = "Z:" + Here;
-#endif
-  return Here + "fixtures/gif/" + Name;
+  return FixturesDir() + "gif/" + Name;
 }
 
 inline std::string FrameCountError(const Bytes& File, int& Count) {

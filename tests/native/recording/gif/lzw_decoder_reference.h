@@ -173,8 +173,10 @@ class ReferenceDecoder {
       do {
         Code = ReadCode(CodeSize);
       } while (Code == ClearCode);
-      FirstCode = OldCode = Code;
-      return Code;
+      if (Code != EndCode) {
+        FirstCode = OldCode = Code;
+        return Code;
+      }
     }
     if (Code == EndCode) {
       EndSeen = true;

@@ -180,6 +180,30 @@ TEST(LZWDecoder, SelfReferencesAndCyclesRaise) {
   }
 }
 
+TEST(LZWDecoder, AnEndCodeRightAfterAClearEndsTheDataInBothDecoders) {
+  // The reference is held to the same expectation: sharing a fault, the two would agree on it.
+  const struct {
+    std::vector<int> Codes;
+    test::Bytes Pixels;
+  } Cases[] = {
+      {{5, 1, 2}, {9, 9, 9, 9}},
+      {{4, 5, 1, 2}, {9, 9, 9, 9}},
+      {{4, 2, 4, 4, 5, 3}, {2, 9, 9, 9}},
+      {{4, 1, 2, 3, 5}, {1, 2, 3, 9}},  // for contrast: an end code after pixels
+  };
+  for (const auto& C : Cases) {
+    const Bytes Data = Concat({test::CodeData(2, C.Codes), {0x21, 0xFE, 1, 'x', 0}});
+    const test::ReferenceResult Codec = test::DecodeWithCodec(Data, 4, 1, false, 9);
+    const test::ReferenceResult Reference =
+        test::ReferenceDecoder(Data, 0).DecodeImage(4, 1, false, 9);
+    EXPECT_EQ(Codec.Pixels, C.Pixels);
+    EXPECT_EQ(Reference.Pixels, C.Pixels);
+    // Both stop after the data's terminator.
+    EXPECT_EQ(Codec.End, Data.size() - 5);
+    EXPECT_EQ(Reference.End, Data.size() - 5);
+  }
+}
+
 TEST(LZWDecoder, CodeSizesZeroAndOne) {
   std::mt19937 Rng(26);
   for (int Size : {0, 1}) {

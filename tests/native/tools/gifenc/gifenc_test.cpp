@@ -127,6 +127,25 @@ TEST(GifencBMP, RefusesWhatItCannotRead) {
   EXPECT_EQ(ErrorOf([&] { DecodeBMP(With(20, 1)); }), "Invalid image dimensions");  // 65540 wide
 }
 
+TEST(GifencBMP, AHeaderClaimingMorePixelsThanTheFileHoldsFailsBeforeAnythingIsMade) {
+  // 118 bytes that claim 3.5 GB and 17 GB of pixels: refused at once, not after zeroing them.
+  std::vector<std::uint8_t> File = EncodeBMP(Paletted(pf4bit, 1, 1));
+  ASSERT_EQ(File.size(), 14u + 40 + 64 + 4);
+  File.resize(118);
+  const auto Claim = [&](std::uint32_t W, std::uint32_t H, std::uint16_t Bits) {
+    std::vector<std::uint8_t> F = File;
+    for (int i = 0; i < 4; ++i) {
+      F[18 + i] = static_cast<std::uint8_t>(W >> (8 * i));
+      F[22 + i] = static_cast<std::uint8_t>(H >> (8 * i));
+    }
+    F[28] = static_cast<std::uint8_t>(Bits);
+    F[46] = 0;  // the whole table of the depth; none at all above 8 bits
+    return F;
+  };
+  EXPECT_EQ(ErrorOf([&] { DecodeBMP(Claim(30000, 30000, 4)); }), "truncated BMP");
+  EXPECT_EQ(ErrorOf([&] { DecodeBMP(Claim(65535, 65535, 32)); }), "truncated BMP");
+}
+
 TEST(GifencFrames, OrderedByTheirNumbers) {
   ScratchFolder Folder;
   const std::vector<std::uint8_t> Bmp = EncodeBMP(Paletted(pf8bit, 2, 2));
@@ -154,6 +173,15 @@ TEST(GifencFrames, ErrorsNameTheirCause) {
             "no numbered .bmp frames in " + Options.Folder);
   test::WriteFile(Folder.Path / "1.bmp", {'B', 'M', 0});
   EXPECT_EQ(ErrorOf([&] { EncodeFrames(Options); }), Folder.Name("1.bmp") + ": not a BMP file");
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out.gif"));
+
+  // A paletted frame whose pixels lie beyond its two colours, after a good one.
+  test::WriteFile(Folder.Path / "1.bmp", EncodeBMP(Paletted(pf8bit, 3, 2)));
+  TGIFBitmap Beyond = Paletted(pf8bit, 3, 2);
+  Beyond.ColorTable.resize(2);
+  test::WriteFile(Folder.Path / "2.bmp", EncodeBMP(Beyond));
+  EXPECT_EQ(ErrorOf([&] { EncodeFrames(Options); }),
+            Folder.Name("2.bmp") + ": Color not in color table");
   EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out.gif"));
 }
 

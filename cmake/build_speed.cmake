@@ -1,0 +1,50 @@
+# What a build costs: a compiler cache shared by every checkout on the machine, precompiled
+# headers for the heavy system and test headers, and tests compiled without optimisation.
+# CI runs all presets on two cores within its time limit only with these.
+
+# --- Compiler cache. QV_CCACHE=OFF, or CCACHE_DISABLE=1 at build time, gives a cold build.
+option(QV_CCACHE "Compile through ccache when it is installed" ON)
+set(QV_LAUNCHER "")
+if(QV_CCACHE)
+  find_program(QV_CCACHE_PROGRAM ccache)
+  if(QV_CCACHE_PROGRAM)
+    set(QV_LAUNCHER "${CMAKE_BINARY_DIR}/ccache-launch.sh")
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/ccache-launch.sh.in" "${QV_LAUNCHER}" @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                       WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_C_COMPILER_LAUNCHER "${QV_LAUNCHER}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${QV_LAUNCHER}")
+  endif()
+endif()
+# For the sub-builds (ExternalProject) that compile with a toolchain of their own.
+set(QV_LAUNCHER_ARGS "")
+if(QV_LAUNCHER)
+  set(QV_LAUNCHER_ARGS "-DCMAKE_C_COMPILER_LAUNCHER=${QV_LAUNCHER}"
+                       "-DCMAKE_CXX_COMPILER_LAUNCHER=${QV_LAUNCHER}")
+endif()
+
+# --- Tests: their code is gtest macros and fixtures, whose optimisation costs far more
+# compile time than it ever saves at run time; the code under test keeps the preset's level.
+set(QV_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "Extra compile options of the test programs")
+
+# --- Precompiled headers: the standard library and GoogleTest in every test program,
+# <windows.h> as well in the Windows libraries and window tests. Portable code never sees
+# <windows.h> through them (its macros would collide with portable names).
+option(QV_PCH "Precompile the heavy headers" ON)
+set(QV_PCH_STD <string> <vector> <memory> <functional> <algorithm> <stdexcept> <cstdint>
+               <cstring>)
+function(qv_precompile target)  # qv_precompile(target [TEST] [WINDOWS])
+  cmake_parse_arguments(ARG "TEST;WINDOWS" "" "" ${ARGN})
+  if(NOT QV_PCH)
+    return()
+  endif()
+  set(headers "")
+  if(ARG_WINDOWS)
+    list(APPEND headers <windows.h>)
+  endif()
+  if(ARG_TEST)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  list(APPEND headers ${QV_PCH_STD})
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()

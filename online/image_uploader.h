@@ -1,0 +1,75 @@
+#pragma once
+// The image service's client for the main thread: blocking calls that hand the
+// request to the worker and keep the message loop running until it reports.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "online/thread_image_uploader.h"
+
+namespace qv {
+
+class TImageUploader {
+ public:
+  // Runs the main thread's loop until `done` holds (the default serves the
+  // dispatcher only; windows pass one that also handles window messages).
+  using TWaitFunction = std::function<void(const std::function<bool()>& done)>;
+
+  TImageUploader(std::shared_ptr<IHttpClient> http, TUploadEndpoints endpoints,
+                 TMainThreadDispatcher& dispatcher = MainThread(), TWaitFunction wait = {});
+  // Cancels what runs, ends the worker and waits for it; nothing queued for this
+  // object runs afterwards. Never while one of its blocking calls is waiting.
+  ~TImageUploader();
+  TImageUploader(const TImageUploader&) = delete;
+  TImageUploader& operator=(const TImageUploader&) = delete;
+
+  // Each returns the result, or nothing when the call was cancelled; a failure
+  // throws EUploadError with the message and code also kept for the getters below.
+  std::optional<TResponseUploadImage> UploadImage(const std::string& fileName);
+  std::optional<TResponseUploadImage> UploadImageData(std::string data);
+  std::optional<TResponsePostSite> PostSite(const TResponseUploadImage& request);
+  std::optional<TResponseDeleteImage> DeleteImage(const std::string& deleteHash);
+
+  // Ends the waiting call as cancelled and returns once its operation has ended,
+  // whichever way; at once when nothing runs.
+  void CancelPost();
+  void Disconnect() { CancelPost(); }
+
+  const std::string& GetLastErrorMessage() const { return FErrorOperation; }
+  int GetResponseCode() const { return FResponseCode; }
+  // The HTTP client's failure kind of the last failure, when it was one.
+  std::optional<THttpErrorKind> GetLastErrorKind() const { return FErrorKind; }
+  bool Busy() const { return FBusy; }
+
+  std::string ClientID;  // never logged or shown
+  std::string ImageGUID = "image/png";
+  std::function<void(TWorkMode, int64_t)> OnUploadBegin;
+  std::function<void(TWorkMode, int64_t)> OnUploading;
+  std::function<void(TWorkMode)> OnUploadEnd;
+  std::function<void()> OnError;
+
+ private:
+  enum class TEnd { eNone, eSuccess, eError, eCancel };
+  void Begin(TCurrentOperation operation);
+  // Waits for the operation's report; false when it ended as a cancel.
+  bool WaitForEnd();
+  void Finish(TEnd end);
+
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // liveness token
+  TWaitFunction FWait;
+  std::unique_ptr<TThreadImageUploader> ThreadObject;
+  TCurrentOperation CurrentOperation = TCurrentOperation::coNone;
+  bool FBusy = false;             // handed over, not yet reported
+  bool FCancelRequested = false;  // the waiting call ends as a cancel
+  TEnd FEnd = TEnd::eNone;
+  TResponseUploadImage FResponseUploadImage;
+  TResponsePostSite FResponsePostSite;
+  TResponseDeleteImage FResponseDeleteImage;
+  std::string FErrorOperation;
+  int FResponseCode = 0;
+  std::optional<THttpErrorKind> FErrorKind;
+};
+
+}  // namespace qv

@@ -1,0 +1,250 @@
+#include "online/thread_image_uploader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "online/upload_validation.h"
+#include "platform/http/multipart_form.h"
+#include "platform/text/ascii.h"
+
+namespace qv {
+
+TThreadImageUploader::TThreadImageUploader(std::shared_ptr<IHttpClient> http,
+                                           TUploadEndpoints endpoints,
+                                           TMainThreadDispatcher& dispatcher)
+    : TThread(dispatcher), FHttpObject(std::move(http)), FEndpoints(std::move(endpoints)) {}
+
+TThreadImageUploader::~TThreadImageUploader() {
+  {
+    std::lock_guard lock(FLock);
+    FDropReports = true;
+  }
+  Dispatcher().Cancel(this);
+  Disconnect();
+  Stop();
+}
+
+void TThreadImageUploader::QueueReport(std::function<void()> report) {
+  std::lock_guard lock(FLock);
+  if (!FDropReports) Queue(std::move(report));
+}
+
+void TThreadImageUploader::HandOver(TOperation operation) {
+  std::lock_guard lock(FLock);
+  if (CurrentOperation != TCurrentOperation::coNone) throw std::logic_error("The uploader is busy");
+  // Cleared here, before the worker can see the operation: a cancel from now on counts.
+  CancelConnection = false;
+  FHttpObject->ResetAbort();
+  CurrentOperation = operation.Kind;
+  FPending = std::move(operation);
+  FWaitforEvent.notify_one();
+}
+
+void TThreadImageUploader::UploadImage(const std::string& fileName, const std::string& clientId,
+                                       const std::string& imageGuid) {
+  TOperation op;
+  op.Kind = TCurrentOperation::coUpload;
+  op.Sub = TCurrentUploadSubOperation::usoFileName;
+  op.FileName = fileName;
+  op.ClientID = clientId;
+  op.Guid = imageGuid;
+  HandOver(std::move(op));
+}
+
+void TThreadImageUploader::UploadImageData(std::string data, const std::string& clientId,
+                                           const std::string& imageGuid) {
+  TOperation op;
+  op.Kind = TCurrentOperation::coUpload;
+  op.Sub = TCurrentUploadSubOperation::usoFileStream;
+  op.Data = std::move(data);
+  op.ClientID = clientId;
+  op.Guid = imageGuid;
+  HandOver(std::move(op));
+}
+
+void TThreadImageUploader::PostSite(const TResponseUploadImage& request) {
+  TOperation op;
+  op.Kind = TCurrentOperation::coPostSite;
+  op.PostSiteRequest = request;
+  HandOver(std::move(op));
+}
+
+void TThreadImageUploader::DeleteImage(const std::string& deleteHash, const std::string& clientId) {
+  TOperation op;
+  op.Kind = TCurrentOperation::coDelete;
+  op.DeleteHash = deleteHash;
+  op.ClientID = clientId;
+  HandOver(std::move(op));
+}
+
+void TThreadImageUploader::Disconnect() {
+  std::lock_guard lock(FLock);
+  if (CurrentOperation == TCurrentOperation::coNone) return;  // nothing to end
+  CancelConnection = true;
+  FHttpObject->Abort();
+}
+
+void TThreadImageUploader::TerminatedSet() {
+  std::lock_guard lock(FLock);
+  FWaitforEvent.notify_one();
+}
+
+void TThreadImageUploader::Execute() {
+  for (;;) {
+    TOperation op;
+    {
+      std::unique_lock lock(FLock);
+      FWaitforEvent.wait(
+          lock, [&] { return FPending.Kind != TCurrentOperation::coNone || Terminated(); });
+      if (Terminated()) return;
+      op = std::move(FPending);
+      FPending = TOperation();
+    }
+    std::function<void()> report;
+    int httpStatus = 0;
+    try {
+      switch (op.Kind) {
+        case TCurrentOperation::coUpload:
+          report = RunUpload(op, httpStatus);
+          break;
+        case TCurrentOperation::coPostSite:
+          report = RunPostSite(op, httpStatus);
+          break;
+        case TCurrentOperation::coDelete:
+          report = RunDelete(op, httpStatus);
+          break;
+        default:
+          throw std::logic_error("Unknown operation");
+      }
+    } catch (const EHttpError& e) {
+      TUploadFailure failure{e.what(), e.Kind() == THttpErrorKind::hekStatus ? e.Code() : 0,
+                             e.Kind()};
+      report = [this, failure] {
+        if (OnErrorOperation) OnErrorOperation(failure);
+      };
+    } catch (const EUploadError& e) {
+      // A refused upload: the reply's status when HTTP said 200, else the HTTP status.
+      const int code = httpStatus == 200 || httpStatus == 0 ? e.Code() : httpStatus;
+      TUploadFailure failure{e.what(), code, std::nullopt};
+      report = [this, failure] {
+        if (OnErrorOperation) OnErrorOperation(failure);
+      };
+    } catch (const std::exception& e) {
+      TUploadFailure failure{e.what(), httpStatus, std::nullopt};
+      report = [this, failure] {
+        if (OnErrorOperation) OnErrorOperation(failure);
+      };
+    }
+    // Decided and queued under the lock Disconnect takes: a cancel either comes
+    // before this and turns the report into a cancel, or finds the worker idle.
+    std::lock_guard lock(FLock);
+    if (FDropReports) {
+      // The owner is going: nobody waits for the report.
+    } else if (CancelConnection) {
+      Queue([this] {
+        if (OnDisconnected) OnDisconnected();
+      });
+    } else {
+      Queue(std::move(report));
+    }
+    CurrentOperation = TCurrentOperation::coNone;
+  }
+}
+
+THttpResponse TThreadImageUploader::Send(const THttpRequest& request, bool progress,
+                                         int& httpStatus) {
+  THttpWorkEvents events;
+  if (progress) {
+    events.OnWorkBegin = [this](TWorkMode mode, int64_t countMax) {
+      QueueReport([this, mode, countMax] {
+        if (OnWorkBegin) OnWorkBegin(mode, countMax);
+      });
+    };
+    events.OnWork = [this](TWorkMode mode, int64_t count) {
+      QueueReport([this, mode, count] {
+        if (OnWork) OnWork(mode, count);
+      });
+    };
+    events.OnWorkEnd = [this](TWorkMode mode) {
+      QueueReport([this, mode] {
+        if (OnWorkEnd) OnWorkEnd(mode);
+      });
+    };
+  }
+  try {
+    THttpResponse response = FHttpObject->Send(request, events);
+    httpStatus = response.Status;
+    return response;
+  } catch (const EHttpError& e) {
+    if (e.Kind() == THttpErrorKind::hekStatus) httpStatus = e.Code();
+    throw;
+  }
+}
+
+std::function<void()> TThreadImageUploader::RunUpload(const TOperation& op, int& httpStatus) {
+  std::string data = op.Data;
+  if (op.Sub == TCurrentUploadSubOperation::usoFileName) {
+    std::ifstream in(std::filesystem::u8path(op.FileName), std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open the file to upload");
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  TMultipartFormData form;
+  form.AddFile("image", op.Sub == TCurrentUploadSubOperation::usoFileName ? op.FileName : "",
+               op.Guid, std::move(data));
+  THttpRequest request;
+  request.Method = "POST";
+  request.Host = FEndpoints.UploadHost;
+  request.Path = kUploadPath;
+  request.ContentType = form.ContentType();
+  request.Body = form.Body();
+  const THttpResponse response = Send(request, true, httpStatus);
+  TResponseUploadImage result = ParseUploadReply(response.Body);
+  return [this, result] {
+    if (OnUploadImage) OnUploadImage(result);
+  };
+}
+
+std::function<void()> TThreadImageUploader::RunPostSite(const TOperation& op, int& httpStatus) {
+  const TResponseUploadImage& r = op.PostSiteRequest;
+  // Both come from a server reply and go on to the site: only the forms they can take.
+  if (!IsValidImageId(r.Id) || !IsValidDeleteHash(r.DeleteHash))
+    throw std::runtime_error("The upload reply holds no valid image id or delete hash");
+  TMultipartFormData form;
+  form.AddField("id", r.Id);
+  form.AddField("deletehash", r.DeleteHash);
+  form.AddField("link", r.ImageLink);
+  form.AddField("size", std::to_string(r.Size));
+  form.AddField("width", std::to_string(r.Width));
+  form.AddField("height", std::to_string(r.Height));
+  if (!IsBlank(r.User)) form.AddField("user", r.User);
+  THttpRequest request;
+  request.Method = "POST";
+  request.Host = FEndpoints.SiteHost;
+  request.Path = kPostSitePath;
+  request.ContentType = form.ContentType();
+  request.Body = form.Body();
+  const THttpResponse response = Send(request, false, httpStatus);
+  TResponsePostSite result{response.Status == 200, response.Body, response.Status};
+  return [this, result] {
+    if (OnPostSite) OnPostSite(result);
+  };
+}
+
+std::function<void()> TThreadImageUploader::RunDelete(const TOperation& op, int& httpStatus) {
+  // The hash goes into the path, the id into a header: nothing else may get through.
+  if (!IsValidDeleteHash(op.DeleteHash)) throw std::runtime_error("Invalid delete hash");
+  if (!IsValidClientID(op.ClientID)) throw std::runtime_error("Invalid client id");
+  THttpRequest request;
+  request.Method = "DELETE";
+  request.Host = FEndpoints.ApiHost;
+  request.Path = std::string(kDeletePath) + op.DeleteHash;
+  request.Headers.emplace_back("Authorization", "Client-ID " + op.ClientID);
+  const THttpResponse response = Send(request, false, httpStatus);
+  TResponseDeleteImage result{response.Status == 200, response.Body, response.Status};
+  return [this, result] {
+    if (OnDeleteImage) OnDeleteImage(result);
+  };
+}
+
+}  // namespace qv

@@ -1,0 +1,74 @@
+#pragma once
+// The image service's replies: the tag reader shared with the link history and the
+// version document, the upload reply's status and fields, and the result records.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Text between the first "<tag>" and the first "</tag>" after it; empty when the
+// tag or the text is blank or either mark is missing. Case-sensitive.
+std::string GetTagValue(std::string_view tag, std::string_view text);
+
+// Decimal integer of the whole text (blanks around it allowed), else `def`.
+int32_t StrToIntDef(std::string_view text, int32_t def);
+
+// A failure with the code the caller reads back (an HTTP or reply status; 0 when none).
+class EUploadError : public std::runtime_error {
+ public:
+  EUploadError(const std::string& message, int code) : std::runtime_error(message), FCode(code) {}
+  int Code() const { return FCode; }
+
+ private:
+  int FCode;
+};
+
+struct TResponseUploadImage {
+  bool Success = false;
+  std::string ResponseData;
+  std::string ImageLink;
+  std::string DeleteHash;
+  std::string Id;
+  int ResponseCode = 0;
+  std::string ErrorMessage;
+  int Size = 0;
+  int Width = 0;
+  int Height = 0;
+  std::string User;
+};
+
+struct TResponsePostSite {
+  bool Success = false;
+  std::string ResponseData;
+  int ResponseCode = 0;
+};
+
+struct TResponseDeleteImage {
+  bool Success = false;
+  std::string ResponseData;
+  int ResponseCode = 0;
+};
+
+struct TResponseGetURL {
+  bool Success = false;
+  std::string ResponseData;
+  int ResponseCode = 0;
+  uint16_t Major = 0;
+  uint16_t Minor = 0;
+  uint16_t Build = 0;
+  uint16_t ReBuild = 0;
+  std::string Link;
+};
+
+// The status attribute: the text between the two double quotes after the first
+// "status". Throws EUploadError("Parse Error", 0) when "status" or a quote is missing.
+int ParseResponseStatus(std::string_view reply);
+
+// The upload reply as a record. A status other than 200 throws EUploadError with the
+// reply's "error" element and that status; a reply without status throws "Parse Error".
+TResponseUploadImage ParseUploadReply(std::string_view reply);
+
+}  // namespace qv

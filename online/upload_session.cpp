@@ -1,0 +1,65 @@
+#include "online/upload_session.h"
+
+#include "online/upload_replies.h"
+#include "platform/ui/web_link.h"
+
+namespace qv {
+
+void TUploadSession::Cancel() {
+  CancelUpload = true;
+  FUploader.CancelPost();
+}
+
+bool TUploadSession::Attempt(const std::string& fileName) {
+  if (!FImageUploadOK) {
+    const auto upload = FUploader.UploadImage(fileName);
+    if (!upload) return false;
+    FResponseUpload = *upload;
+    FImageUploadOK = upload->Success;  // a retry does not upload the image again
+  }
+  FResponseUpload.User.clear();
+  const auto site = FUploader.PostSite(FResponseUpload);
+  if (!site) return false;
+  // A registration that did not succeed, or gave no usable link, is a failed attempt.
+  if (!site->Success)
+    throw EUploadError("Registration failed (HTTP " + std::to_string(site->ResponseCode) + ")",
+                       site->ResponseCode);
+  const std::string link = GetTagValue("link", site->ResponseData);
+  if (!IsWebLink(link)) throw EUploadError("The reply holds no link", 0);
+  if (CancelUpload) return false;
+  FLink = link;
+  // The image is online now: a history failure must not register it again.
+  try {
+    if (FEvents.AddLink)
+      FEvents.AddLink(link, GetTagValue("deletehash", FResponseUpload.ResponseData));
+  } catch (const std::exception& e) {
+    if (FEvents.OnHistoryError) FEvents.OnHistoryError(e.what());
+  }
+  if (FEvents.OnLink) FEvents.OnLink(link);
+  return true;
+}
+
+TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& fileName) {
+  for (int wRepeat = 0;; ++wRepeat) {
+    try {
+      return Attempt(fileName) ? TResult::urLinked : TResult::urCancelled;
+    } catch (const std::exception& e) {
+      if (CancelUpload) return TResult::urCancelled;
+      const int code = FUploader.GetResponseCode();
+      const auto* upload = dynamic_cast<const EUploadError*>(&e);
+      const int failedCode = upload ? upload->Code() : code;
+      const std::string message = std::string(e.what()).substr(0, kMaxMessageLength);
+      if (wRepeat == WRepeatMax) {
+        if (FEvents.OnFinalError) FEvents.OnFinalError(message, failedCode == 500);
+        return TResult::urFailed;
+      }
+      if (failedCode == 400) {
+        if (FEvents.OnRefused) FEvents.OnRefused(message);
+        return TResult::urRefused;
+      }
+      if (FEvents.OnRetry) FEvents.OnRetry(wRepeat + 1, WRepeatMax);
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,55 @@
+#pragma once
+// One upload as the upload window runs it: upload the image (once), register it,
+// take the link, write it to the history; failed attempts are retried up to three
+// in all, a refusal (400) ends at once. The window shows what the events report.
+
+#include <functional>
+#include <string>
+
+#include "online/image_uploader.h"
+
+namespace qv {
+
+struct TUploadSessionEvents {
+  // Before attempt `attempt` + 1 of `attemptMax` + 1 ("1 / 2" before the second).
+  std::function<void(int attempt, int attemptMax)> OnRetry;
+  std::function<void(const std::string& link)> OnLink;
+  // The third attempt failed; `outOfService` when the last code was 500.
+  std::function<void(const std::string& message, bool outOfService)> OnFinalError;
+  // The service refused the request (400): its message.
+  std::function<void(const std::string& message)> OnRefused;
+  // Writes the history line; what it throws goes to OnHistoryError.
+  std::function<void(const std::string& link, const std::string& deleteHash)> AddLink;
+  std::function<void(const std::string& message)> OnHistoryError;
+};
+
+class TUploadSession {
+ public:
+  enum class TResult { urLinked, urFailed, urRefused, urCancelled };
+  static constexpr int WRepeatMax = 2;
+  static constexpr size_t kMaxMessageLength = 512;  // server text in message boxes
+
+  TUploadSession(TImageUploader& uploader, TUploadSessionEvents events)
+      : FUploader(uploader), FEvents(std::move(events)) {}
+
+  TResult StartUploadImage(const std::string& fileName);
+  // The window is closing: the waiting request ends as cancelled.
+  void Cancel();
+
+  const std::string& GettedLinks() const { return FLink; }
+  const TResponseUploadImage& ResponseUpload() const { return FResponseUpload; }
+  bool ImageUploadOK() const { return FImageUploadOK; }
+
+ private:
+  // One attempt; false when it was cancelled. Throws what failed.
+  bool Attempt(const std::string& fileName);
+
+  TImageUploader& FUploader;
+  TUploadSessionEvents FEvents;
+  TResponseUploadImage FResponseUpload;
+  std::string FLink;
+  bool FImageUploadOK = false;
+  bool CancelUpload = false;
+};
+
+}  // namespace qv

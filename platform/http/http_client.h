@@ -1,0 +1,79 @@
+#pragma once
+// The HTTP client the upload and update code talk to: one blocking request at a time
+// on a worker thread, progress in work modes, an abort from any thread, and the
+// failure kinds the callers tell apart. THttpClientWin is the WinHTTP one.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+enum class TWorkMode { wmRead = 0, wmWrite = 1 };
+
+struct THttpWorkEvents {
+  std::function<void(TWorkMode, int64_t countMax)> OnWorkBegin;
+  std::function<void(TWorkMode, int64_t count)> OnWork;
+  std::function<void(TWorkMode)> OnWorkEnd;
+};
+
+struct THttpRequest {
+  std::string Method = "GET";
+  std::string Host;  // name or address, with ":port" when not the scheme's default
+  std::string Path = "/";
+  bool Secure = true;
+  std::vector<std::pair<std::string, std::string>> Headers;
+  std::string ContentType;
+  std::string Body;
+  std::string OutputFile;  // when set, the reply body goes to this file (UTF-8 path)
+};
+
+struct THttpResponse {
+  int Status = 0;
+  std::string Body;  // empty when written to OutputFile
+};
+
+enum class THttpErrorKind {
+  hekStatus,      // the server answered with an error status; Code is that status
+  hekTLS,         // the certificate or the secure channel was refused
+  hekConnection,  // name, connect, send or receive failed
+  hekTimeout,
+  hekAborted,   // Abort was called
+  hekRedirect,  // a redirect the client does not follow (https to http)
+  hekRequest,   // the request itself is malformed (host, method)
+};
+
+class EHttpError : public std::runtime_error {
+ public:
+  EHttpError(THttpErrorKind kind, int code, const std::string& message, std::string body = {})
+      : std::runtime_error(message), FKind(kind), FCode(code), FBody(std::move(body)) {}
+  THttpErrorKind Kind() const { return FKind; }
+  // The HTTP status for hekStatus, else the system's error number (0 when none).
+  int Code() const { return FCode; }
+  const std::string& Body() const { return FBody; }
+
+ private:
+  THttpErrorKind FKind;
+  int FCode;
+  std::string FBody;
+};
+
+class IHttpClient {
+ public:
+  virtual ~IHttpClient() = default;
+  // Status 2xx and 3xx return; 4xx and 5xx throw EHttpError(hekStatus, status).
+  virtual THttpResponse Send(const THttpRequest& request, const THttpWorkEvents& events) = 0;
+  // Any thread: makes the running Send (and the next one, until ResetAbort) fail
+  // with hekAborted.
+  virtual void Abort() = 0;
+  virtual void ResetAbort() = 0;
+};
+
+// A host setting is a DNS name or IPv4 address with an optional port; nothing that
+// could carry a path, credentials or a second host.
+bool IsValidHostSetting(const std::string& host);
+
+}  // namespace qv

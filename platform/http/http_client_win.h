@@ -1,0 +1,41 @@
+#pragma once
+// IHttpClient over WinHTTP in asynchronous mode, so that Abort ends a request at
+// once from any thread. Certificates are always verified (no ignore flags exist
+// here) and a redirect never goes from https to http.
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/http/http_client.h"
+
+namespace qv {
+
+class THttpClientWin final : public IHttpClient {
+ public:
+  explicit THttpClientWin(const std::string& userAgent);
+  ~THttpClientWin() override;
+  THttpClientWin(const THttpClientWin&) = delete;
+  THttpClientWin& operator=(const THttpClientWin&) = delete;
+
+  // Milliseconds for name resolution, connect, each send and each receive.
+  void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+
+  THttpResponse Send(const THttpRequest& request, const THttpWorkEvents& events) override;
+  void Abort() override;
+  void ResetAbort() override;
+
+ private:
+  HINTERNET FSession = nullptr;
+  HANDLE FAbortEvent = nullptr;  // manual reset
+  std::mutex FLock;
+  int FTimeouts[4] = {0, 60000, 30000, 30000};
+};
+
+// True for the WinHTTP errors of a refused certificate or secure channel (Wine says
+// 12157 where Windows says 12175).
+bool IsTLSFailureCode(DWORD code);
+
+}  // namespace qv

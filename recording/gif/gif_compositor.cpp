@@ -1,0 +1,142 @@
+// Frames are read from their indices and colour maps directly, clipped to the screen on every
+// side, so a frame a file placed anywhere never touches memory outside either.
+#include "recording/gif/gif_compositor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "recording/gif/gif_image.h"
+
+namespace qv {
+
+uint32_t ColorToPixel(TColor color) {
+  return MakePixel(0xFF, color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+namespace {
+
+void CopyPixels(const TPixelSurface& from, const TPixelSurface& to) {
+  const TPixelView source = from.View();
+  const TPixelView target = to.View();
+  for (int y = 0; y < target.Height; ++y) {
+    std::memcpy(target.Row(y), source.Row(y), static_cast<size_t>(target.Width) * 4);
+  }
+}
+
+// The part of a frame's bounds on a screen of this size.
+TGIFRect Clip(const TGIFRect& bounds, int width, int height) {
+  TGIFRect r{std::max(bounds.Left, 0), std::max(bounds.Top, 0), std::min(bounds.Right, width),
+             std::min(bounds.Bottom, height)};
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+TDisposalMethod FrameDisposal(const TGIFSubImage& frame) {
+  const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+  if (!gce) return dmNone;
+  const TDisposalMethod d = gce->Disposal();
+  // Values beyond the four known ones leave the frame in place.
+  return d == dmBackground || d == dmPrevious ? d : dmNone;
+}
+
+}  // namespace
+
+TGIFCompositor::TGIFCompositor(TGIFImage& image, TColor backgroundColor, bool transparent)
+    : FImage(image),
+      FTransparent(transparent),
+      FScreen(image.Width(), image.Height()),
+      FBackground(image.Width(), image.Height()) {
+  FBackground.View().Fill(ColorToPixel(backgroundColor));
+  Reset();
+}
+
+void TGIFCompositor::SetUnderlay(const TPixelView& under) {
+  const TPixelView target = FBackground.View();
+  const int width = std::min(target.Width, under.Width);
+  for (int y = 0; y < std::min(target.Height, under.Height); ++y) {
+    std::memcpy(target.Row(y), under.Row(y), static_cast<size_t>(width) * 4);
+  }
+  Reset();
+}
+
+void TGIFCompositor::Reset() {
+  CopyPixels(FBackground, FScreen);
+  FHaveSaved = false;
+  FLast = -1;
+  FLastDisposal = dmNone;
+}
+
+void TGIFCompositor::RestoreArea(const TGIFSubImage& frame) {
+  const TGIFRect r = Clip(frame.BoundsRect(), FScreen.Width(), FScreen.Height());
+  const TPixelView screen = FScreen.View();
+  const TPixelView background = FBackground.View();
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    std::memcpy(&screen.At(r.Left, y), &background.At(r.Left, y),
+                static_cast<size_t>(r.Right - r.Left) * 4);
+  }
+}
+
+void TGIFCompositor::Dispose() {
+  if (FLastDisposal == dmBackground) {
+    const TGIFRect r = Clip(FLastBounds, FScreen.Width(), FScreen.Height());
+    const TPixelView screen = FScreen.View();
+    const TPixelView background = FBackground.View();
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      std::memcpy(&screen.At(r.Left, y), &background.At(r.Left, y),
+                  static_cast<size_t>(r.Right - r.Left) * 4);
+    }
+  } else if (FLastDisposal == dmPrevious && FHaveSaved) {
+    CopyPixels(FSaved, FScreen);
+  }
+  FLastDisposal = dmNone;
+}
+
+void TGIFCompositor::Render(int frameIndex) {
+  Dispose();
+  FLast = -1;
+  if (frameIndex < 0 || frameIndex >= FImage.Images().Count()) return;
+  TGIFSubImage& frame = *FImage.Images().GetImage(frameIndex);
+  FLast = frameIndex;
+  FLastDisposal = FrameDisposal(frame);
+  FLastBounds = frame.BoundsRect();
+  if (FLastDisposal == dmPrevious) {
+    if (FSaved.Width() != FScreen.Width() || FSaved.Height() != FScreen.Height()) {
+      FSaved = TPixelSurface(FScreen.Width(), FScreen.Height());
+    }
+    CopyPixels(FScreen, FSaved);
+    FHaveSaved = true;
+  }
+  if (!frame.Empty()) Draw(frame);
+}
+
+void TGIFCompositor::Draw(TGIFSubImage& frame) {
+  // Indices beyond the map read its first colour, as the colour map does.
+  const TGIFColorMap& map = frame.ActiveColorMap();
+  std::array<uint32_t, 256> colors;
+  const TGIFColor none{};
+  for (int i = 0; i < 256; ++i) {
+    const TGIFColor& c = i < map.Count() ? map.Data()[i] : map.Count() > 0 ? map.Data()[0] : none;
+    colors[i] = MakePixel(0xFF, c.Red, c.Green, c.Blue);
+  }
+  const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+  const int transparentIndex =
+      FTransparent && frame.Transparent() && gce ? gce->TransparentColorIndex() : -1;
+
+  const TGIFRect bounds = frame.BoundsRect();
+  if (frame.DataSize() < int64_t{frame.Width()} * frame.Height()) return;
+  const TGIFRect r = Clip(bounds, FScreen.Width(), FScreen.Height());
+  const TPixelView screen = FScreen.View();
+  const uint8_t* data = frame.Data();
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const uint8_t* source =
+        data + static_cast<int64_t>(y - bounds.Top) * frame.Width() + (r.Left - bounds.Left);
+    uint32_t* target = &screen.At(r.Left, y);
+    for (int x = 0; x < r.Right - r.Left; ++x) {
+      if (source[x] != transparentIndex) target[x] = colors[source[x]];
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,22 @@
+// A server reply is outside input: parsing it either throws the upload error or gives
+// a record whose fields are pieces of the reply.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "online/upload_replies.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view reply(reinterpret_cast<const char*>(data), size);
+  try {
+    const qv::TResponseUploadImage r = qv::ParseUploadReply(reply);
+    if (!r.Success || r.ResponseCode != 200) std::abort();
+    for (const std::string* field : {&r.ImageLink, &r.DeleteHash, &r.Id})
+      if (!field->empty() && reply.find(*field) == std::string_view::npos) std::abort();
+  } catch (const qv::EUploadError& e) {
+    if (e.Code() == 200) std::abort();
+  }
+  (void)qv::GetTagValue("link", reply);
+  return 0;
+}

@@ -1,0 +1,145 @@
+#include "online/upload_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "tests/native/online/fake_http.h"
+
+namespace qv {
+namespace {
+
+using test::TFakeHttp;
+using TStep = TFakeHttp::TStep;
+
+const char* kUploadOk =
+    "<data status=\"200\"><id>aB3dE5f</id><deletehash>Xy12Zz</deletehash>"
+    "<link>https://i.test/aB3dE5f.png</link></data>";
+const char* kSiteOk = "<data><link>https://site.test/v/aB3dE5f</link></data>";
+
+class UploadSession : public ::testing::Test {
+ protected:
+  UploadSession() {
+    FUploader.ClientID = "0123456789abcde";
+    FEvents.OnRetry = [this](int attempt, int max) {
+      FLog += "retry " + std::to_string(attempt) + "/" + std::to_string(max) + ";";
+    };
+    FEvents.OnLink = [this](const std::string& link) { FLog += "link " + link + ";"; };
+    FEvents.OnFinalError = [this](const std::string& message, bool outOfService) {
+      FLog += outOfService ? std::string("out of service;") : "error " + message + ";";
+    };
+    FEvents.OnRefused = [this](const std::string& message) { FLog += "refused " + message + ";"; };
+    FEvents.AddLink = [this](const std::string& link, const std::string& hash) {
+      FLog += "history " + link + " " + hash + ";";
+    };
+    FEvents.OnHistoryError = [this](const std::string& m) { FLog += "history error " + m + ";"; };
+  }
+  TUploadSession::TResult Run() {
+    TUploadSession session(FUploader, FEvents);
+    return session.StartUploadImage("");
+  }
+  int Count(const std::string& path) {
+    int n = 0;
+    for (const auto& r : FHttp->Requests()) n += r.Path == path;
+    return n;
+  }
+  TMainThreadDispatcher FDispatcher;
+  std::shared_ptr<TFakeHttp> FHttp = std::make_shared<TFakeHttp>();
+  TImageUploader FUploader{FHttp, {"up.test", "site.test", "api.test"}, FDispatcher};
+  TUploadSessionEvents FEvents;
+  std::string FLog;
+};
+
+// The upload reads its file; a missing one fails each attempt like a network error.
+TEST_F(UploadSession, MissingFileFailsThreeTimes) {
+  EXPECT_EQ(Run(), TUploadSession::TResult::urFailed);
+  EXPECT_EQ(FLog, "retry 1/2;retry 2/2;error Cannot open the file to upload;");
+  EXPECT_TRUE(FHttp->Requests().empty());
+}
+
+class UploadSessionWithFile : public UploadSession {
+ protected:
+  void SetUp() override {
+    FFile = std::filesystem::temp_directory_path() /
+            ("qv_session_" + std::to_string(std::random_device()()) + ".png");
+    std::ofstream(FFile, std::ios::binary) << "PNG";
+  }
+  void TearDown() override { std::filesystem::remove(FFile); }
+  TUploadSession::TResult Run(TUploadSession* session = nullptr) {
+    TUploadSession own(FUploader, FEvents);
+    return (session ? *session : own).StartUploadImage(FFile.string());
+  }
+  std::filesystem::path FFile;
+};
+
+TEST_F(UploadSessionWithFile, RegistrationFailuresRetryWithoutUploadingAgain) {
+  FHttp->Reply(200, kUploadOk);
+  FHttp->Reply(500, "");  // an HTTP error
+  FHttp->Reply(202, "");  // completed, but no success: a failed attempt too
+  FHttp->Reply(200, kSiteOk);
+  EXPECT_EQ(Run(), TUploadSession::TResult::urLinked);
+  EXPECT_EQ(FLog,
+            "retry 1/2;retry 2/2;history https://site.test/v/aB3dE5f Xy12Zz;"
+            "link https://site.test/v/aB3dE5f;");
+  EXPECT_EQ(Count(kUploadPath), 1);
+  EXPECT_EQ(Count(kPostSitePath), 3);
+}
+
+TEST_F(UploadSessionWithFile, FinalFailuresAndRefusal) {
+  struct {
+    std::vector<TStep> steps;
+    TUploadSession::TResult result;
+    std::string log;
+  } cases[] = {
+      {{{TStep::sReply, 200, "<d status=\"400\"><error>Too big</error></d>"}},
+       TUploadSession::TResult::urRefused,
+       "refused Too big;"},
+      {{{TStep::sReply, 500, ""}, {TStep::sReply, 500, ""}, {TStep::sReply, 500, ""}},
+       TUploadSession::TResult::urFailed,
+       "retry 1/2;retry 2/2;out of service;"},
+      {{{TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}},
+       TUploadSession::TResult::urFailed,
+       "retry 1/2;retry 2/2;error failed;"},
+      // Registration replies without a web link: failed attempts, never "success".
+      {{{TStep::sReply, 200, kUploadOk},
+        {TStep::sReply, 200, "<data><link></link></data>"},
+        {TStep::sReply, 200, "<data><link>file:///C:/x.exe</link></data>"},
+        {TStep::sReply, 200, "garbage"}},
+       TUploadSession::TResult::urFailed,
+       "retry 1/2;retry 2/2;error The reply holds no link;"},
+  };
+  for (auto& c : cases) {
+    FLog.clear();
+    for (const auto& step : c.steps) FHttp->Push(step);
+    EXPECT_EQ(Run(), c.result) << c.log;
+    EXPECT_EQ(FLog, c.log);
+  }
+}
+
+TEST_F(UploadSessionWithFile, HistoryFailureStillShowsTheLinkAndRegistersOnce) {
+  FEvents.AddLink = [](const std::string&, const std::string&) {
+    throw std::runtime_error("file locked");
+  };
+  FHttp->Reply(200, kUploadOk);
+  FHttp->Reply(200, kSiteOk);
+  EXPECT_EQ(Run(), TUploadSession::TResult::urLinked);
+  EXPECT_EQ(FLog, "history error file locked;link https://site.test/v/aB3dE5f;");
+  EXPECT_EQ(Count(kPostSitePath), 1);
+}
+
+TEST_F(UploadSessionWithFile, CancelDuringTheUploadEndsQuietly) {
+  FHttp->Push({TStep::sHangUntilAbort, 0, ""});
+  TUploadSession session(FUploader, FEvents);
+  FDispatcher.Queue(this, [&] {
+    FHttp->WaitStarted();
+    session.Cancel();
+  });
+  EXPECT_EQ(Run(&session), TUploadSession::TResult::urCancelled);
+  EXPECT_EQ(FLog, "");
+}
+
+}  // namespace
+}  // namespace qv

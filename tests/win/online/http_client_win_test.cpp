@@ -1,0 +1,138 @@
+#include "platform/http/http_client_win.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/win/online/upload_server_win.h"
+
+namespace qv::test {
+namespace {
+
+using HttpClientWin = TUploadServerSuite;
+
+THttpRequest Request(const std::string& method, const std::string& host, const std::string& path) {
+  THttpRequest r;
+  r.Method = method;
+  r.Host = host;
+  r.Path = path;
+  return r;
+}
+
+TEST_F(HttpClientWin, GetToMemoryAndFileWithReadProgress) {
+  THttpClientWin http("qv-test");
+  int64_t begun = -1, last = 0;
+  THttpWorkEvents events;
+  events.OnWorkBegin = [&](TWorkMode mode, int64_t max) {
+    if (mode == TWorkMode::wmRead) begun = max;
+  };
+  events.OnWork = [&](TWorkMode mode, int64_t count) {
+    if (mode == TWorkMode::wmRead) last = count;
+  };
+  const THttpResponse r = http.Send(Request("GET", Server.Host(), "/bytes/1000"), events);
+  EXPECT_EQ(r.Status, 200);
+  ASSERT_EQ(r.Body.size(), 256000u);
+  EXPECT_EQ(uint8_t(r.Body[255]), 255);
+  EXPECT_EQ(begun, 256000);
+  EXPECT_EQ(last, 256000);
+
+  const std::string file = (std::filesystem::temp_directory_path() / "qv_get.bin").string();
+  THttpRequest toFile = Request("GET", Server.Host(), "/bytes/3");
+  toFile.OutputFile = file;
+  EXPECT_TRUE(http.Send(toFile, {}).Body.empty());
+  EXPECT_EQ(std::filesystem::file_size(file), 768u);
+  std::filesystem::remove(file);
+}
+
+TEST_F(HttpClientWin, ErrorStatusRaisesWithTheStatus) {
+  THttpClientWin http("qv-test");
+  try {
+    http.Send(Request("GET", Server.Host(), "/missing"), {});
+    FAIL();
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekStatus);
+    EXPECT_EQ(e.Code(), 404);
+    EXPECT_EQ(e.Body(), "not found");
+  }
+}
+
+TEST_F(HttpClientWin, UntrustedCertificateIsATLSFailure) {
+  THttpClientWin http("qv-test");
+  try {
+    http.Send(Request("GET", Server.RogueHost(), "/state"), {});
+    FAIL() << "an untrusted certificate was accepted";
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekTLS) << e.what() << " " << e.Code();
+  }
+}
+
+TEST_F(HttpClientWin, NoRedirectFromHttpsToHttp) {
+  THttpClientWin http("qv-test");
+  try {
+    const THttpResponse r = http.Send(Request("GET", Server.Host(), "/redirect-to-http"), {});
+    EXPECT_EQ(r.Status, 302);  // handed back, not followed
+  } catch (const EHttpError& e) {
+    EXPECT_NE(e.Kind(), THttpErrorKind::hekStatus) << e.what();
+  }
+}
+
+TEST_F(HttpClientWin, AbortFromAnotherThreadEndsAHangingRequest) {
+  Control("POST", "/script", "upload hang\n");
+  THttpClientWin http("qv-test");
+  THttpRequest r = Request("POST", Server.Host(), "/modulesqvarlix_net/uploadpic.php");
+  r.Body = "x";
+  std::thread aborter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    http.Abort();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    http.Send(r, {});
+    ADD_FAILURE() << "the hanging request returned";
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekAborted) << e.what();
+  }
+  aborter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Aborted stays aborted until reset; then the client works again.
+  EXPECT_THROW(http.Send(Request("GET", Server.Host(), "/state"), {}), EHttpError);
+  http.ResetAbort();
+  EXPECT_EQ(http.Send(Request("GET", Server.Host(), "/state"), {}).Status, 200);
+}
+
+TEST_F(HttpClientWin, TimeoutAndClosedPortAndBadRequests) {
+  THttpClientWin http("qv-test");
+  http.SetTimeouts(2000, 2000, 2000, 500);
+  Control("POST", "/script", "upload hang\n");
+  THttpRequest r = Request("POST", Server.Host(), "/modulesqvarlix_net/uploadpic.php");
+  r.Body = "x";
+  try {
+    http.Send(r, {});
+    ADD_FAILURE();
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekTimeout) << e.what();
+  }
+  try {
+    http.Send(Request("GET", "127.0.0.1:1", "/"), {});
+    ADD_FAILURE();
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekConnection) << e.what();
+  }
+  THttpRequest injected = Request("GET", Server.Host(), "/state");
+  injected.Headers.emplace_back("X-A", "1\r\nX-B: 2");
+  for (const THttpRequest& bad :
+       {Request("GET", "127.0.0.1/x", "/"), Request("GET", Server.Host(), "no-slash"),
+        Request("GET", Server.Host(), "/a b"), injected}) {
+    try {
+      http.Send(bad, {});
+      ADD_FAILURE();
+    } catch (const EHttpError& e) {
+      EXPECT_EQ(e.Kind(), THttpErrorKind::hekRequest);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""Loopback HTTPS stand-in for the image service, the service's site and the image
+host's API, for the Wine tests. Listens on 127.0.0.1 only, on free ports.
+
+  upload_test_server.py start <state dir>   makes a test CA and certificates, starts the
+                                            servers in the background, writes state.json
+  upload_test_server.py stop <state dir>    stops the servers started there
+
+Scripted failures: POST /script with lines "<endpoint> <behaviour>" (endpoint upload,
+site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut),
+used in order, one per request to that endpoint. GET /state gives what was received.
+"""
+import http.server
+import json
+import os
+import secrets
+import signal
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+CLIENT_ID = "0123456789abcde"
+UPLOAD_PATH = "/modulesqvarlix_net/uploadpic.php"
+SITE_PATH = "/modules/upload.php"
+DELETE_PREFIX = "/3/image/"
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, capture_output=True)
+
+
+def make_certificates(folder):
+    """A test CA with a server certificate (trusted once the CA is) and a second,
+    self-made CA's certificate that nothing trusts."""
+    for ca in ("ca", "rogue_ca"):
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca + ".key", "-out",
+                ca + ".crt", "-days", "2", "-subj", "/CN=Quenvarlix Test " + ca,
+                "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+    with open(os.path.join(folder, "san.ext"), "w") as f:
+        # Wine matches only dNSName entries, also for an address.
+        f.write("subjectAltName=IP:127.0.0.1,DNS:127.0.0.1,DNS:localhost\n"
+                "extendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n")
+    for name, ca in (("server", "ca"), ("rogue", "rogue_ca")):
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
+                name + ".csr", "-subj", "/CN=127.0.0.1", cwd=folder)
+        openssl("x509", "-req", "-in", name + ".csr", "-CA", ca + ".crt", "-CAkey", ca + ".key",
+                "-CAcreateserial", "-out", name + ".crt", "-days", "2", "-extfile", "san.ext",
+                cwd=folder)
+
+
+class Service:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.script = {"upload": [], "site": [], "delete": []}
+        self.images = {}  # delete hash -> {"id", "size", "name", "type"}
+        self.uploads = 0
+        self.registrations = []
+        self.deletes = 0
+        self.hanging = []
+        self.port = 0
+        self.requests = 0  # every request that got past the TLS handshake
+        self.rogue = None  # on the trusted server: the untrusted one, to report on
+
+    def next_behaviour(self, endpoint):
+        with self.lock:
+            queue = self.script[endpoint]
+            return queue.pop(0) if queue else None
+
+
+def parse_multipart(content_type, body):
+    boundary = content_type.split("boundary=", 1)[1].encode()
+    parts = {}
+    for chunk in body.split(b"--" + boundary)[1:]:
+        if chunk.startswith(b"--"):
+            break
+        head, _, data = chunk[2:].partition(b"\r\n\r\n")
+        data = data[:-2]  # the CR LF before the next boundary
+        headers = head.decode("utf-8", "replace")
+        name = headers.split('name="', 1)[1].split('"', 1)[0]
+        filename = headers.split('filename="', 1)[1].split('"', 1)[0] if 'filename="' in headers else None
+        ctype = None
+        for line in headers.split("\r\n"):
+            if line.lower().startswith("content-type:"):
+                ctype = line.split(":", 1)[1].strip()
+        parts[name] = {"data": data, "filename": filename, "type": ctype}
+    return parts
+
+
+def make_handler(service):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def reply(self, status, body, ctype="text/xml"):
+            data = body.encode() if isinstance(body, str) else body
+            self.send_response(status)
+            self.send_header("Content-Type", ctype)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def body(self):
+            return self.rfile.read(int(self.headers.get("Content-Length", "0")))
+
+        def scripted(self, behaviour):
+            """True when the behaviour answered (or withheld) the reply itself."""
+            if behaviour is None:
+                return False
+            if behaviour == "http500":
+                self.reply(500, "Internal Server Error", "text/plain")
+            elif behaviour == "status500":
+                self.reply(200, '<data status="500"><error>Service busy</error></data>')
+            elif behaviour == "status400":
+                self.reply(200, '<data status="400"><error>The image was refused</error></data>')
+            elif behaviour == "garbage":
+                self.reply(200, "\x00\xff<<>>garbage")
+            elif behaviour == "emptylink":
+                self.reply(200, "<data><link></link></data>")
+            elif behaviour == "cut":
+                self.send_response(200)
+                self.send_header("Content-Length", "1000")
+                self.end_headers()
+                self.wfile.write(b'<data status="200"><id>')
+                self.wfile.flush()
+                self.close_connection = True
+                self.connection.shutdown(2)
+            elif behaviour == "hang":
+                event = threading.Event()
+                with service.lock:
+                    service.hanging.append(event)
+                event.wait(120)
+                self.close_connection = True
+            return True
+
+        def parse_request(self):
+            with service.lock:
+                service.requests += 1
+            return super().parse_request()
+
+        def do_GET(self):
+            if self.path == "/rogue-state":
+                rogue = service.rogue
+                with rogue.lock:
+                    state = {"requests": rogue.requests, "uploads": rogue.uploads}
+                self.reply(200, json.dumps(state), "application/json")
+            elif self.path == "/state":
+                with service.lock:
+                    state = {"uploads": service.uploads, "registrations": service.registrations,
+                             "deletes": service.deletes,
+                             "images": {h: {k: v for k, v in i.items() if k != "data"}
+                                        for h, i in service.images.items()}}
+                self.reply(200, json.dumps(state), "application/json")
+            elif self.path == "/redirect-to-http":
+                self.send_response(302)
+                self.send_header("Location", "http://127.0.0.1:%d/state" % service.port)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif self.path.startswith("/bytes/"):
+                self.reply(200, bytes(range(256)) * int(self.path[7:]), "application/octet-stream")
+            else:
+                self.reply(404, "not found", "text/plain")
+
+        def do_POST(self):
+            body = self.body()
+            if self.path == "/script":
+                with service.lock:
+                    for line in body.decode().splitlines():
+                        if line.strip():
+                            endpoint, behaviour = line.split()
+                            service.script[endpoint].append(behaviour)
+                self.reply(200, "ok", "text/plain")
+            elif self.path == "/reset":
+                with service.lock:
+                    service.script = {"upload": [], "site": [], "delete": []}
+                    service.uploads, service.registrations, service.deletes = 0, [], 0
+                    service.images.clear()
+                    for event in service.hanging:
+                        event.set()
+                    service.hanging.clear()
+                self.reply(200, "ok", "text/plain")
+            elif self.path == UPLOAD_PATH:
+                if self.scripted(service.next_behaviour("upload")):
+                    return
+                parts = parse_multipart(self.headers["Content-Type"], body)
+                image = parts.get("image")
+                if image is None or not image["data"]:
+                    self.reply(200, '<data status="400"><error>No image</error></data>')
+                    return
+                image_id, hash_ = secrets.token_hex(4), secrets.token_hex(8)
+                with service.lock:
+                    service.uploads += 1
+                    service.images[hash_] = {"id": image_id, "size": len(image["data"]),
+                                             "name": image["filename"], "type": image["type"]}
+                link = "https://127.0.0.1:%d/i/%s.png" % (service.port, image_id)
+                self.reply(200, '<data status="200"><id>%s</id><deletehash>%s</deletehash>'
+                                '<link>%s</link><size>%d</size><width>0</width><height>0</height>'
+                                '</data>' % (image_id, hash_, link, len(image["data"])))
+            elif self.path == SITE_PATH:
+                if self.scripted(service.next_behaviour("site")):
+                    return
+                parts = parse_multipart(self.headers["Content-Type"], body)
+                fields = {k: v["data"].decode("utf-8", "replace") for k, v in parts.items()}
+                with service.lock:
+                    service.registrations.append(fields)
+                self.reply(200, "<data><link>https://127.0.0.1:%d/v/%s</link></data>"
+                                % (service.port, fields.get("id", "")))
+            else:
+                self.reply(404, "not found", "text/plain")
+
+        def do_DELETE(self):
+            self.body()
+            if not self.path.startswith(DELETE_PREFIX):
+                self.reply(404, "not found", "text/plain")
+                return
+            if self.scripted(service.next_behaviour("delete")):
+                return
+            if self.headers.get("Authorization") != "Client-ID " + CLIENT_ID:
+                self.reply(403, '{"success":false}', "application/json")
+                return
+            hash_ = self.path[len(DELETE_PREFIX):]
+            with service.lock:
+                found = service.images.pop(hash_, None)
+                service.deletes += 1
+            if found:
+                self.reply(200, '{"success":true}', "application/json")
+            else:
+                self.reply(404, '{"success":false}', "application/json")
+
+    return Handler
+
+
+def serve(folder):
+    servers = []
+    services = []
+    state = {}
+    for name, cert in (("port", "server"), ("rogue_port", "rogue")):
+        service = Service()
+        services.append(service)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(service))
+        server.daemon_threads = True
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(folder, cert + ".crt"), os.path.join(folder, cert + ".key"))
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        service.port = server.server_address[1]
+        state[name] = service.port
+        servers.append(server)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    services[0].rogue = services[1]
+    state["ca"] = os.path.join(folder, "ca.crt")
+    state["client_id"] = CLIENT_ID
+    state["pid"] = os.getpid()
+    tmp = os.path.join(folder, "state.json.tmp")
+    with open(tmp, "w") as f:
+        json.dump(state, f)
+    os.replace(tmp, os.path.join(folder, "state.json"))
+    signal.sigwait([signal.SIGTERM, signal.SIGINT])
+
+
+def main():
+    command, folder = sys.argv[1], os.path.abspath(sys.argv[2])
+    state_file = os.path.join(folder, "state.json")
+    if command == "serve":
+        signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM, signal.SIGINT])
+        serve(folder)
+    elif command == "start":
+        stop(state_file)
+        os.makedirs(folder, exist_ok=True)
+        make_certificates(folder)
+        log = open(os.path.join(folder, "server.log"), "w")
+        subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", folder],
+                         stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+        for _ in range(200):
+            if os.path.exists(state_file):
+                print(open(state_file).read())
+                return 0
+            time.sleep(0.05)
+        print("the server did not start", file=sys.stderr)
+        return 1
+    elif command == "stop":
+        stop(state_file)
+    return 0
+
+
+def stop(state_file):
+    if not os.path.exists(state_file):
+        return
+    with open(state_file) as f:
+        pid = json.load(f)["pid"]
+    os.remove(state_file)
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
