@@ -277,20 +277,20 @@ class TGIFUnknownExtension final : public TGIFExtension {
  public:
   static const TGIFExtensionClass Class;
 
-  explicit TGIFUnknownExtension(TGIFSubImage* ASubImage, std::uint8_t ALabel = 0)
-      : TGIFExtension(ASubImage), FLabel(ALabel) {}
+  explicit TGIFUnknownExtension(TGIFSubImage* subImage, uint8_t label = 0)
+      : TGIFExtension(subImage), FLabel(label) {}
 
-  void SaveToStream(ByteStream& Stream) override;
+  void SaveToStream(ByteStream& stream) override;
   // Takes the label it finds.
-  void LoadFromStream(ByteStream& Stream) override;
-  std::uint8_t ExtensionType() const override { return FLabel; }
+  void LoadFromStream(ByteStream& stream) override;
+  uint8_t ExtensionType() const override { return FLabel; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* ASubImage) const override;
+  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* subImage) const override;
 
   std::vector<std::unique_ptr<TGIFBlock>>& Blocks() { return FBlocks; }
 
  private:
-  std::uint8_t FLabel;
+  uint8_t FLabel;
   std::vector<std::unique_ptr<TGIFBlock>> FBlocks;
 };
 

@@ -8,12 +8,12 @@ namespace qv {
 namespace {
 
 // Copied out at once: the clipboard's block is not ours to keep locked while parsing.
-std::vector<std::uint8_t> CopyGlobalBlock(HGLOBAL Block) {
+std::vector<uint8_t> CopyGlobalBlock(HGLOBAL Block) {
   const SIZE_T Size = GlobalSize(Block);
   const void* Data = Size ? GlobalLock(Block) : nullptr;
   if (!Data) RaiseGIFError(gif_text::UnsupportedClipboardFormat);
-  const auto* Bytes = static_cast<const std::uint8_t*>(Data);
-  std::vector<std::uint8_t> Copy(Bytes, Bytes + Size);
+  const auto* Bytes = static_cast<const uint8_t*>(Data);
+  std::vector<uint8_t> Copy(Bytes, Bytes + Size);
   GlobalUnlock(Block);
   return Copy;
 }

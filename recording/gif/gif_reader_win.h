@@ -1,5 +1,5 @@
-// GIF images from the clipboard.
 #pragma once
+// GIF images from the clipboard.
 
 #include <windows.h>
 

@@ -45,7 +45,7 @@ enum TDitherMode {
   dmBurkes
 };
 // A file may hold any of 8 values here: the fixed type keeps the unknown ones valid.
-enum TDisposalMethod : std::uint8_t { dmNone, dmNoDisposal, dmBackground, dmPrevious };
+enum TDisposalMethod : uint8_t { dmNone, dmNoDisposal, dmBackground, dmPrevious };
 
 enum TGIFDrawOption {
   goAsync,

@@ -41,12 +41,12 @@ bool FoundByDecoding(const std::string& Error) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::vector<std::uint8_t> Bytes(Data, Data + Size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const std::vector<uint8_t> Bytes(Data, Data + Size);
 
   qv::TGIFImage Image;
   // A short input may still claim frames of many megapixels; keep each run small.
-  Image.Images().MaxLoadBytes = std::int64_t{1} << 26;
+  Image.Images().MaxLoadBytes = int64_t{1} << 26;
   Image.OnWarning = [](qv::TGIFPersistent*, qv::TGIFSeverity, const std::string&) {};
   qv::MemoryByteStream Stream(Bytes);
   std::string Error;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   // Whatever loaded is painted, every frame, twice (the second pass after the last disposal);
   // the sanitizers catch any read or write outside a buffer.
-  if (!Image.Empty() && std::int64_t{Image.Width()} * Image.Height() <= (std::int64_t{1} << 22)) {
+  if (!Image.Empty() && int64_t{Image.Width()} * Image.Height() <= (int64_t{1} << 22)) {
     qv::TGIFCompositor Compositor(Image, 0x00FF00FF, (Size & 2) != 0);
     for (int i = 0; i < 2 * Image.Images().Count(); ++i) {
       Compositor.Render(i % Image.Images().Count());
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const int Width = static_cast<int>(Size % 64);
   const int Height = static_cast<int>(Size / 64 % 64);
   const bool Interlaced = Size & 1;
-  const std::uint8_t Fill = Size > 0 ? Data[Size - 1] : 0;
+  const uint8_t Fill = Size > 0 ? Data[Size - 1] : 0;
   const std::string Difference =
       qv::test::DifferenceFromReference(Bytes, Width, Height, Interlaced, Fill);
   Check(Difference.empty(), "decoder differs from the reference: " + Difference);

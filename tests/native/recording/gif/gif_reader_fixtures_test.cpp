@@ -9,11 +9,11 @@
 namespace qv {
 namespace {
 
-std::uint64_t PixelChecksum(const TGIFImage& Image) {
-  std::uint64_t Hash = 1469598103934665603ull;  // FNV-1a
+uint64_t PixelChecksum(const TGIFImage& Image) {
+  uint64_t Hash = 1469598103934665603ull;  // FNV-1a
   for (int f = 0; f < Image.Images().Count(); ++f) {
     const TGIFSubImage& Frame = *Image.Images().GetImage(f);
-    for (std::int64_t i = 0; i < Frame.DataSize(); ++i) {
+    for (int64_t i = 0; i < Frame.DataSize(); ++i) {
       Hash = (Hash ^ Frame.Data()[i]) * 1099511628211ull;
     }
   }
@@ -34,7 +34,7 @@ struct Fixture {
   int Width, Height, GlobalColors;
   std::vector<FrameFacts> Frames;
   int Loops;  // -1: no loop extension
-  std::uint64_t Checksum;
+  uint64_t Checksum;
 };
 
 TEST(GIFReaderFixtures, ImageMagickFiles) {

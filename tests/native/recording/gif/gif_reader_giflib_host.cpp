@@ -29,8 +29,8 @@ int WriteToMemory(GifFileType* File, const GifByteType* Buffer, int Size) {
 Bytes ReadFile(const std::string& Name) {
   MemoryByteStream Out;
   FileByteStream In(Name, FileByteStream::Mode::Read);
-  std::uint8_t Buffer[4096];
-  for (std::size_t N; (N = In.Read(Buffer, sizeof Buffer)) > 0;) Out.Write(Buffer, N);
+  uint8_t Buffer[4096];
+  for (size_t N; (N = In.Read(Buffer, sizeof Buffer)) > 0;) Out.Write(Buffer, N);
   return Out.TakeBytes();
 }
 
@@ -62,8 +62,8 @@ void ExpectSameAsGiflib(const Bytes& File) {
                         S.ImageDesc.Top + S.ImageDesc.Height}));
     EXPECT_EQ(F.Interlaced(), S.ImageDesc.Interlace);
     EXPECT_EQ(F.ColorMap().Count(), S.ImageDesc.ColorMap ? S.ImageDesc.ColorMap->ColorCount : 0);
-    const std::size_t Pixels = static_cast<std::size_t>(S.ImageDesc.Width) * S.ImageDesc.Height;
-    ASSERT_EQ(static_cast<std::size_t>(F.DataSize()), Pixels);
+    const size_t Pixels = static_cast<size_t>(S.ImageDesc.Width) * S.ImageDesc.Height;
+    ASSERT_EQ(static_cast<size_t>(F.DataSize()), Pixels);
     EXPECT_TRUE(std::equal(F.Data(), F.Data() + Pixels, S.RasterBits));
     GraphicsControlBlock GCB;
     if (DGifSavedExtensionToGCB(Gif, i, &GCB) == GIF_OK) {
@@ -175,17 +175,17 @@ Bytes GiflibFile(std::mt19937& Rng, bool Version89, int Frames) {
       Gif->Image.ColorMap = nullptr;
     }
     EGifPutImageDesc(Gif, L, T, W, H, Interlaced, Map);
-    Bytes Pixels(static_cast<std::size_t>(W) * H);
-    std::uint8_t Run = 0;
+    Bytes Pixels(static_cast<size_t>(W) * H);
+    uint8_t Run = 0;
     for (auto& P : Pixels) {
-      if (Rng() % 8 == 0) Run = static_cast<std::uint8_t>(Rng() % Colors);
+      if (Rng() % 8 == 0) Run = static_cast<uint8_t>(Rng() % Colors);
       P = Run;
     }
     // Rows go out in the order of the passes for an interlaced frame.
     static constexpr int First[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
     for (int Pass = 0; Pass < (Interlaced ? 4 : 1); ++Pass) {
       for (int Y = Interlaced ? First[Pass] : 0; Y < H; Y += Interlaced ? Step[Pass] : 1) {
-        EGifPutLine(Gif, Pixels.data() + static_cast<std::size_t>(Y) * W, W);
+        EGifPutLine(Gif, Pixels.data() + static_cast<size_t>(Y) * W, W);
       }
     }
     if (Map) GifFreeMapObject(Map);
@@ -217,8 +217,8 @@ TEST(GIFReaderAgainstGiflib, LargeFramesOfGiflibsEncoder) {
     EGifPutScreenDesc(Gif, 800, 600, 8, 0, Map);
     EGifPutImageDesc(Gif, 0, 0, 800, 600, false, nullptr);
     Bytes Pixels(800 * 600);
-    for (std::size_t i = 0; i < Pixels.size(); ++i) {
-      Pixels[i] = static_cast<std::uint8_t>((i / 7 + (Rng() % 5 == 0 ? Rng() : 0)) % Colors);
+    for (size_t i = 0; i < Pixels.size(); ++i) {
+      Pixels[i] = static_cast<uint8_t>((i / 7 + (Rng() % 5 == 0 ? Rng() : 0)) % Colors);
     }
     EGifPutLine(Gif, Pixels.data(), static_cast<int>(Pixels.size()));
     EGifCloseFile(Gif, &Error);

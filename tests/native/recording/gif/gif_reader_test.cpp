@@ -25,11 +25,11 @@ using test::Text;
 
 using Strings = std::vector<std::string>;
 
-Bytes RandomPixels(std::size_t N, int Colors, std::mt19937& Rng, bool Smooth) {
+Bytes RandomPixels(size_t N, int Colors, std::mt19937& Rng, bool Smooth) {
   Bytes P(N);
-  std::uint8_t Run = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!Smooth || Rng() % 40 == 0) Run = static_cast<std::uint8_t>(Rng() % Colors);
+  uint8_t Run = 0;
+  for (size_t i = 0; i < N; ++i) {
+    if (!Smooth || Rng() % 40 == 0) Run = static_cast<uint8_t>(Rng() % Colors);
     P[i] = Run;
   }
   return P;
@@ -86,9 +86,9 @@ void BuildRichImage(TGIFImage& Image, std::mt19937& Rng) {
   auto App = std::make_unique<TGIFUnknownAppExtension>(Third);
   App->SetIdentifier("QVTESTAP");
   App->SetAuthentication("1.0");
-  for (std::uint8_t Size : {1, 255, 17}) {
+  for (uint8_t Size : {1, 255, 17}) {
     auto Block = std::make_unique<TGIFBlock>(Size);
-    for (int i = 0; i < Size; ++i) Block->Data()[i] = static_cast<std::uint8_t>(Size + i);
+    for (int i = 0; i < Size; ++i) Block->Data()[i] = static_cast<uint8_t>(Size + i);
     App->Blocks().push_back(std::move(Block));
   }
   Third->Extensions().Add(std::move(App));
@@ -119,7 +119,7 @@ TEST_F(GIFReaderTest, WhatWeWriteComesBackWhole) {
   const test::Loaded L = Load(File);
   ASSERT_EQ(L.Error, "");
   EXPECT_TRUE(L.Warnings.empty());
-  EXPECT_EQ(L.EndPosition, static_cast<std::int64_t>(File.size()));
+  EXPECT_EQ(L.EndPosition, static_cast<int64_t>(File.size()));
   EXPECT_EQ(Image.Width(), Source.Width());
   EXPECT_EQ(Image.Height(), Source.Height());
   EXPECT_EQ(Image.GlobalColorMap().Count(), 64);
@@ -195,7 +195,7 @@ TEST_F(GIFReaderTest, EveryCodeSizeAndBothEncodersAcrossTableResets) {
         TGIFImage Source;
         Source.SetCompression(Compression);
         const int W = Colors > 100 ? 320 : 97, H = Colors > 100 ? 200 : 61;
-        const Bytes P = RandomPixels(static_cast<std::size_t>(W) * H, Colors, Rng, Smooth);
+        const Bytes P = RandomPixels(static_cast<size_t>(W) * H, Colors, Rng, Smooth);
         test::AddFrame(Source, W, H, Colors, P);
         ASSERT_EQ(Load(test::SaveBytes(Source)).Error, "");
         ASSERT_EQ(Image.Images().Count(), 1);
@@ -231,7 +231,7 @@ TEST_F(GIFReaderTest, ManyFrames) {
     TGIFSubImage* Frame = test::AddFrame(Source, 8 + f % 5, 6, 7,
                                          RandomPixels((8 + f % 5) * 6, 7, Rng, f % 2), f % 3);
     auto GCE = std::make_unique<TGIFGraphicControlExtension>(Frame);
-    GCE->SetDelay(static_cast<std::uint16_t>(f));
+    GCE->SetDelay(static_cast<uint16_t>(f));
     Frame->Extensions().Add(std::move(GCE));
   }
   const Bytes File = test::SaveBytes(Source);
@@ -421,7 +421,7 @@ TEST_F(GIFReaderTest, InterlacedRowsOfAFrameOfHeightThreeComeInOrder_0_2_1) {
 TEST_F(GIFReaderTest, AMinimumCodeSizeAbove8IsTakenAs8) {
   Bytes Data = test::CodeData(8, {256, 7, 200, 257});
   for (int Size : {9, 12, 255}) {
-    Data[0] = static_cast<std::uint8_t>(Size);
+    Data[0] = static_cast<uint8_t>(Size);
     ASSERT_EQ(Load(Concat({Header(2, 1, 8), Descriptor(0, 0, 2, 1), Data, {0x3B}})).Error, "");
     EXPECT_EQ(PixelsOf(*Image.Images().GetImage(0)), (Bytes{7, 200})) << Size;
   }
@@ -675,7 +675,7 @@ TEST_F(GIFReaderTest, TruncatedAtEveryOffset) {
   const std::set<std::string> Reasons = {"Premature end of data", "Unknown extension type",
                                          "Invalid image dimensions"};
   int Failed = 0;
-  for (std::size_t Size = 0; Size <= File.size(); ++Size) {
+  for (size_t Size = 0; Size <= File.size(); ++Size) {
     const Bytes Prefix(File.begin(), File.begin() + Size);
     const test::Loaded L = Load(Prefix);
     if (!L.Error.empty()) {
@@ -728,7 +728,7 @@ TEST_F(GIFReaderTest, OneByteSubBlocksDecodeAsLongOnes) {
   const test::ImageData D = test::ReadImageData(File, test::FirstImageDataOffset(File));
   const Bytes Rebuilt =
       Concat({Bytes(File.begin(), File.begin() + test::FirstImageDataOffset(File)),
-              {static_cast<std::uint8_t>(D.MinCodeSize)},
+              {static_cast<uint8_t>(D.MinCodeSize)},
               test::SubBlocks(D.Packed, 1),
               {0x3B}});
   const test::Loaded L = Load(Rebuilt);

@@ -1,6 +1,6 @@
+#pragma once
 // Hand-made GIF files for the reader tests: blocks built byte by byte, LZW codes packed at the
 // widths a decoder reads them, and loading with the warnings collected.
-#pragma once
 
 #include <algorithm>
 #include <cstdint>
@@ -16,14 +16,14 @@
 namespace qv::test {
 
 inline Bytes Le16(int V) {
-  return Bytes{static_cast<std::uint8_t>(V), static_cast<std::uint8_t>(V >> 8)};
+  return Bytes{static_cast<uint8_t>(V), static_cast<uint8_t>(V >> 8)};
 }
 
 // Signature, version and the logical screen descriptor; a global table of 2^(p+1) grey
 // entries when GlobalBits (p + 1) is above 0.
 inline Bytes Header(int Width, int Height, int GlobalBits = 0, const char* Version = "GIF89a") {
   Bytes B = Concat({Text(Version), Le16(Width), Le16(Height)});
-  B.push_back(static_cast<std::uint8_t>(GlobalBits > 0 ? 0x80 | (GlobalBits - 1) : 0));
+  B.push_back(static_cast<uint8_t>(GlobalBits > 0 ? 0x80 | (GlobalBits - 1) : 0));
   B.push_back(0);
   B.push_back(0);
   for (int i = 0; GlobalBits > 0 && i < (1 << GlobalBits); ++i) B.insert(B.end(), 3, i);
@@ -32,7 +32,7 @@ inline Bytes Header(int Width, int Height, int GlobalBits = 0, const char* Versi
 
 inline Bytes Table(int Bits) {
   Bytes B;
-  for (int i = 0; i < (1 << Bits); ++i) B.insert(B.end(), 3, static_cast<std::uint8_t>(i));
+  for (int i = 0; i < (1 << Bits); ++i) B.insert(B.end(), 3, static_cast<uint8_t>(i));
   return B;
 }
 
@@ -40,20 +40,20 @@ inline Bytes Table(int Bits) {
 inline Bytes Descriptor(int Left, int Top, int Width, int Height, int LocalBits = 0,
                         bool Interlaced = false) {
   Bytes B = Concat({{0x2C}, Le16(Left), Le16(Top), Le16(Width), Le16(Height)});
-  B.push_back(static_cast<std::uint8_t>((LocalBits > 0 ? 0x80 | (LocalBits - 1) : 0) |
-                                        (Interlaced ? 0x40 : 0)));
+  B.push_back(
+      static_cast<uint8_t>((LocalBits > 0 ? 0x80 | (LocalBits - 1) : 0) | (Interlaced ? 0x40 : 0)));
   if (LocalBits > 0) B = Concat({B, Table(LocalBits)});
   return B;
 }
 
 inline Bytes GCE(int Packed, int Delay, int TransparentIndex) {
-  return Concat({{0x21, 0xF9, 4, static_cast<std::uint8_t>(Packed)},
+  return Concat({{0x21, 0xF9, 4, static_cast<uint8_t>(Packed)},
                  Le16(Delay),
-                 {static_cast<std::uint8_t>(TransparentIndex), 0}});
+                 {static_cast<uint8_t>(TransparentIndex), 0}});
 }
 
 inline Bytes Comment(const std::string& S) {
-  return Concat({{0x21, 0xFE, static_cast<std::uint8_t>(S.size())}, Text(S), {0}});
+  return Concat({{0x21, 0xFE, static_cast<uint8_t>(S.size())}, Text(S), {0}});
 }
 
 inline Bytes Loop(int Loops) {
@@ -63,9 +63,9 @@ inline Bytes Loop(int Loops) {
 // Bytes as data sub-blocks of at most BlockSize bytes, then the terminator.
 inline Bytes SubBlocks(const Bytes& Data, int BlockSize = 255, bool Terminate = true) {
   Bytes B;
-  for (std::size_t Pos = 0; Pos < Data.size(); Pos += BlockSize) {
-    const std::size_t N = std::min<std::size_t>(BlockSize, Data.size() - Pos);
-    B.push_back(static_cast<std::uint8_t>(N));
+  for (size_t Pos = 0; Pos < Data.size(); Pos += BlockSize) {
+    const size_t N = std::min<size_t>(BlockSize, Data.size() - Pos);
+    B.push_back(static_cast<uint8_t>(N));
     B.insert(B.end(), Data.begin() + Pos, Data.begin() + Pos + N);
   }
   if (Terminate) B.push_back(0);
@@ -79,13 +79,13 @@ inline Bytes PackCodes(int MinCodeSize, const std::vector<int>& Codes) {
   int Width = MinCodeSize + 1, Next = Clear + 2, Limit = 2 * Clear;
   bool First = true;
   Bytes Out;
-  std::uint64_t Bucket = 0;
+  uint64_t Bucket = 0;
   int Bits = 0;
   for (int Code : Codes) {
-    Bucket |= static_cast<std::uint64_t>(Code & ((1 << Width) - 1)) << Bits;
+    Bucket |= static_cast<uint64_t>(Code & ((1 << Width) - 1)) << Bits;
     Bits += Width;
     while (Bits >= 8) {
-      Out.push_back(static_cast<std::uint8_t>(Bucket));
+      Out.push_back(static_cast<uint8_t>(Bucket));
       Bucket >>= 8;
       Bits -= 8;
     }
@@ -101,21 +101,21 @@ inline Bytes PackCodes(int MinCodeSize, const std::vector<int>& Codes) {
       ++Width;
     }
   }
-  if (Bits > 0) Out.push_back(static_cast<std::uint8_t>(Bucket));
+  if (Bits > 0) Out.push_back(static_cast<uint8_t>(Bucket));
   return Out;
 }
 
 // The code size byte and the packed codes as sub-blocks.
 inline Bytes CodeData(int MinCodeSize, const std::vector<int>& Codes, int BlockSize = 255) {
-  return Concat({{static_cast<std::uint8_t>(MinCodeSize)},
-                 SubBlocks(PackCodes(MinCodeSize, Codes), BlockSize)});
+  return Concat(
+      {{static_cast<uint8_t>(MinCodeSize)}, SubBlocks(PackCodes(MinCodeSize, Codes), BlockSize)});
 }
 
 // A W x H frame of literal codes (clear, one code per pixel, end) at minimum code size 2..8.
 inline Bytes LiteralData(int MinCodeSize, const Bytes& Pixels, int BlockSize = 255) {
   std::vector<int> Codes{1 << MinCodeSize};
   // Clears often enough that the codes stay at the first width.
-  for (std::size_t i = 0; i < Pixels.size(); ++i) {
+  for (size_t i = 0; i < Pixels.size(); ++i) {
     if (i > 0 && i % 2 == 0) Codes.push_back(1 << MinCodeSize);
     Codes.push_back(Pixels[i]);
   }
@@ -126,7 +126,7 @@ inline Bytes LiteralData(int MinCodeSize, const Bytes& Pixels, int BlockSize = 2
 struct Loaded {
   std::string Error;  // empty when the load succeeded
   std::vector<std::string> Warnings;
-  std::int64_t EndPosition = 0;
+  int64_t EndPosition = 0;
 };
 
 inline Loaded Load(TGIFImage& Image, const Bytes& File) {

@@ -1,9 +1,9 @@
+#pragma once
 // A plain decoder of GIF image data, one pixel at a time through the expansion stack, written
 // from the decoding rules with no shortcut: the oracle for the fast decoder. It keeps our
 // policies: a short sub-block is followed by the next, a code is never made of bits from past
 // the terminator, no further code once the data has ended, and the rest of the data is
 // skipped after the last pixel.
-#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -16,21 +16,20 @@
 namespace qv::test {
 
 struct ReferenceResult {
-  std::vector<std::uint8_t> Pixels;
+  std::vector<uint8_t> Pixels;
   std::vector<std::string> Warnings;
   std::optional<std::string> Error;
-  std::size_t End = 0;  // where reading stopped
+  size_t End = 0;  // where reading stopped
 };
 
 class ReferenceDecoder {
  public:
-  ReferenceDecoder(const std::vector<std::uint8_t>& Data, std::size_t Offset)
-      : In(Data), Pos(Offset) {}
+  ReferenceDecoder(const std::vector<uint8_t>& Data, size_t Offset) : In(Data), Pos(Offset) {}
 
   // Image data from the current offset (code size byte first) into Width x Height pixels.
-  ReferenceResult DecodeImage(int Width, int Height, bool Interlaced, std::uint8_t Fill) {
+  ReferenceResult DecodeImage(int Width, int Height, bool Interlaced, uint8_t Fill) {
     ReferenceResult R;
-    R.Pixels.assign(static_cast<std::size_t>(Width) * Height, Fill);
+    R.Pixels.assign(static_cast<size_t>(Width) * Height, Fill);
     int Size = 0;
     if (!Byte(Size)) {
       R.End = Pos;
@@ -87,12 +86,12 @@ class ReferenceDecoder {
     NextCode = ClearCode + 2;
   }
 
-  void DecodePixels(std::vector<std::uint8_t>& Out, int Width, int Height, bool Interlaced) {
+  void DecodePixels(std::vector<uint8_t>& Out, int Width, int Height, bool Interlaced) {
     if (!Interlaced) {
-      for (std::size_t i = 0; i < Out.size(); ++i) {
+      for (size_t i = 0; i < Out.size(); ++i) {
         const int V = NextPixel();
         if (V < 0) return;
-        Out[i] = static_cast<std::uint8_t>(V);
+        Out[i] = static_cast<uint8_t>(V);
       }
       return;
     }
@@ -103,7 +102,7 @@ class ReferenceDecoder {
         for (int X = 0; X < Width; ++X) {
           const int V = NextPixel();
           if (V < 0) return;
-          Out[static_cast<std::size_t>(Y) * Width + X] = static_cast<std::uint8_t>(V);
+          Out[static_cast<size_t>(Y) * Width + X] = static_cast<uint8_t>(V);
         }
       }
     }
@@ -220,15 +219,15 @@ class ReferenceDecoder {
     return NextLZWValue();
   }
 
-  const std::vector<std::uint8_t>& In;
-  std::size_t Pos;
+  const std::vector<uint8_t>& In;
+  size_t Pos;
   std::vector<std::string> Warnings;
 
   int InitialCodeSize = 0, CodeSize = 0, ClearCode = 0, EndCode = 0, NextCode = 0, CodeLimit = 0;
   int FirstCode = 0, OldCode = 0;
   bool Fresh = true, Done = false, ZeroBlockSeen = false, EndSeen = false, DataEnded = false;
   // Checked: every access must stay in the decoder's 2 + 255 + 4 bytes.
-  std::vector<std::uint8_t> Buffer = std::vector<std::uint8_t>(2 + 255 + 4);
+  std::vector<uint8_t> Buffer = std::vector<uint8_t>(2 + 255 + 4);
   int CurrentBit = 0, LastBit = 0, LastByte = 2;
   int Prefix[4096] = {};
   int Suffix[4096] = {};
@@ -236,16 +235,16 @@ class ReferenceDecoder {
 };
 
 // The same image data through the codec's DecodeImageData, in the same terms.
-inline ReferenceResult DecodeWithCodec(const std::vector<std::uint8_t>& Data, int Width, int Height,
-                                       bool Interlaced, std::uint8_t Fill) {
+inline ReferenceResult DecodeWithCodec(const std::vector<uint8_t>& Data, int Width, int Height,
+                                       bool Interlaced, uint8_t Fill) {
   ReferenceResult R;
   TGIFImage Image;
   Image.OnWarning = [&R](TGIFPersistent*, TGIFSeverity, const std::string& Message) {
     R.Warnings.push_back(Message);
   };
   TGIFSubImage Frame(&Image);
-  Frame.ImageDescriptor().Width = static_cast<std::uint16_t>(Width);
-  Frame.ImageDescriptor().Height = static_cast<std::uint16_t>(Height);
+  Frame.ImageDescriptor().Width = static_cast<uint16_t>(Width);
+  Frame.ImageDescriptor().Height = static_cast<uint16_t>(Height);
   Frame.SetInterlaced(Interlaced);
   if (Fill != 0) {
     auto GCE = std::make_unique<TGIFGraphicControlExtension>(&Frame);
@@ -260,13 +259,13 @@ inline ReferenceResult DecodeWithCodec(const std::vector<std::uint8_t>& Data, in
   } catch (const GIFException& E) {
     R.Error = E.what();
   }
-  R.End = static_cast<std::size_t>(Stream.Position());
+  R.End = static_cast<size_t>(Stream.Position());
   return R;
 }
 
 // "" when the codec decodes Data as the reference does; else what differs.
-inline std::string DifferenceFromReference(const std::vector<std::uint8_t>& Data, int Width,
-                                           int Height, bool Interlaced, std::uint8_t Fill) {
+inline std::string DifferenceFromReference(const std::vector<uint8_t>& Data, int Width, int Height,
+                                           bool Interlaced, uint8_t Fill) {
   const ReferenceResult A = DecodeWithCodec(Data, Width, Height, Interlaced, Fill);
   const ReferenceResult B = ReferenceDecoder(Data, 0).DecodeImage(Width, Height, Interlaced, Fill);
   if (A.Error != B.Error)

@@ -20,10 +20,10 @@ using test::Concat;
 // Image data as our encoder writes it for random pixels.
 Bytes EncodedData(std::mt19937& Rng, int Colors, int Width, int Height, bool Smooth) {
   TGIFImage Image;
-  Bytes Pixels(static_cast<std::size_t>(Width) * Height);
-  std::uint8_t Run = 0;
+  Bytes Pixels(static_cast<size_t>(Width) * Height);
+  uint8_t Run = 0;
   for (auto& P : Pixels) {
-    if (!Smooth || Rng() % 30 == 0) Run = static_cast<std::uint8_t>(Rng() % Colors);
+    if (!Smooth || Rng() % 30 == 0) Run = static_cast<uint8_t>(Rng() % Colors);
     P = Run;
   }
   test::AddFrame(Image, Width, Height, Colors, Pixels);
@@ -65,13 +65,13 @@ std::vector<int> RandomCodes(std::mt19937& Rng, int MinCodeSize, int Count) {
 
 // The bytes as sub-blocks of random sizes, sometimes cut, sometimes unterminated.
 Bytes RandomBlocks(std::mt19937& Rng, int MinCodeSize, const Bytes& Packed) {
-  Bytes Out{static_cast<std::uint8_t>(MinCodeSize)};
-  std::size_t Pos = 0;
+  Bytes Out{static_cast<uint8_t>(MinCodeSize)};
+  size_t Pos = 0;
   const unsigned Style = Rng() % 4;
   while (Pos < Packed.size()) {
-    const std::size_t Size = std::min<std::size_t>(
+    const size_t Size = std::min<size_t>(
         Packed.size() - Pos, Style == 0 ? 1 + Rng() % 3 : (Style == 1 ? 255 : 1 + Rng() % 255));
-    Out.push_back(static_cast<std::uint8_t>(Size));
+    Out.push_back(static_cast<uint8_t>(Size));
     Out.insert(Out.end(), Packed.begin() + Pos, Packed.begin() + Pos + Size);
     Pos += Size;
   }
@@ -85,12 +85,12 @@ Bytes RandomBlocks(std::mt19937& Rng, int MinCodeSize, const Bytes& Packed) {
 struct FrameShape {
   int Width, Height;
   bool Interlaced;
-  std::uint8_t Fill;
+  uint8_t Fill;
 };
 
 FrameShape RandomShape(std::mt19937& Rng) {
   return FrameShape{static_cast<int>(Rng() % 40), static_cast<int>(Rng() % 30), Rng() % 3 == 0,
-                    static_cast<std::uint8_t>(Rng() % 2 ? 0 : Rng() % 256)};
+                    static_cast<uint8_t>(Rng() % 2 ? 0 : Rng() % 256)};
 }
 
 TEST(LZWDecoder, DecodesOurEncodersDataAsTheReferenceDoes) {
@@ -127,8 +127,8 @@ TEST(LZWDecoder, DecodesRandomBytesAsTheReferenceDoes) {
   std::mt19937 Rng(23);
   for (int i = 0; i < 3000; ++i) {
     Bytes Data(Rng() % 2000);
-    for (auto& B : Data) B = static_cast<std::uint8_t>(Rng());
-    if (!Data.empty()) Data[0] = static_cast<std::uint8_t>(Rng() % 10);
+    for (auto& B : Data) B = static_cast<uint8_t>(Rng());
+    if (!Data.empty()) Data[0] = static_cast<uint8_t>(Rng() % 10);
     const FrameShape S = RandomShape(Rng);
     ASSERT_EQ(test::DifferenceFromReference(Data, S.Width, S.Height, S.Interlaced, S.Fill), "")
         << "case " << i;
@@ -141,7 +141,7 @@ TEST(LZWDecoder, MutatedGoodDataDecodesAsTheReferenceDoes) {
     const int W = 1 + static_cast<int>(Rng() % 200), H = 1 + static_cast<int>(Rng() % 30);
     Bytes Data = EncodedData(Rng, 2 + static_cast<int>(Rng() % 255), W, H, Rng() % 2);
     for (int Flips = 1 + static_cast<int>(Rng() % 4); Flips > 0; --Flips) {
-      Data[1 + Rng() % (Data.size() - 1)] ^= static_cast<std::uint8_t>(1u << (Rng() % 8));
+      Data[1 + Rng() % (Data.size() - 1)] ^= static_cast<uint8_t>(1u << (Rng() % 8));
     }
     ASSERT_EQ(test::DifferenceFromReference(Data, W, H, false, 0), "") << "case " << i;
   }
@@ -152,7 +152,7 @@ TEST(LZWDecoder, AFrameOfOneColourIsAsLongAStringAsTheTableAllows) {
   for (int Size : {1920 * 1080, 4096 * 64 + 3}) {
     std::mt19937 Rng(25);
     TGIFImage Image;
-    test::AddFrame(Image, Size / 64, 64, 2, Bytes(static_cast<std::size_t>(Size / 64) * 64, 1));
+    test::AddFrame(Image, Size / 64, 64, 2, Bytes(static_cast<size_t>(Size / 64) * 64, 1));
     const Bytes File = test::SaveBytes(Image);
     const Bytes Data(File.begin() + test::FirstImageDataOffset(File), File.end() - 1);
     EXPECT_EQ(test::DifferenceFromReference(Data, Size / 64, 64, false, 0), "");

@@ -70,9 +70,9 @@ Decoded DecodeFile(const std::string& Name) {
   return D;
 }
 
-std::uint32_t ColorOf(int X, int Y, int Frame) {
+uint32_t ColorOf(int X, int Y, int Frame) {
   // 16 x 16 colours per frame: few enough to be kept exactly.
-  return static_cast<std::uint32_t>((X % 16 * 16) << 16 | (Y % 16 * 16) << 8 | (Frame * 40));
+  return static_cast<uint32_t>((X % 16 * 16) << 16 | (Y % 16 * 16) << 8 | (Frame * 40));
 }
 
 void WriteFrames(const ScratchFolder& Folder, int Count, int W, int H) {
@@ -98,10 +98,10 @@ TEST(GifencWithGiflib, TheDefaultPathKeepsEveryColourDelayAndTheLoop) {
     EXPECT_EQ(D.Frames[i].Delay, 5);  // 45 ms: halves go up
     for (int Y = 0; Y < 21; ++Y) {
       for (int X = 0; X < 37; ++X) {
-        const std::uint32_t C = ColorOf(X, Y, i);
+        const uint32_t C = ColorOf(X, Y, i);
         ASSERT_EQ(D.Frames[i].Pixels[Y * 37 + X],
-                  (TGIFColor{static_cast<std::uint8_t>(C >> 16), static_cast<std::uint8_t>(C >> 8),
-                             static_cast<std::uint8_t>(C)}));
+                  (TGIFColor{static_cast<uint8_t>(C >> 16), static_cast<uint8_t>(C >> 8),
+                             static_cast<uint8_t>(C)}));
       }
     }
   }

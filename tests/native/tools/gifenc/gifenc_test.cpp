@@ -66,11 +66,10 @@ TGIFBitmap Paletted(TPixelFormat Format, int W, int H) {
   const int Colors = 1 << B.BitsPerPixel();
   for (int i = 0; i < Colors; ++i) {
     B.ColorTable.push_back(
-        TGIFRGBQuad{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7, 0});
+        TGIFRGBQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 0});
   }
   for (int Y = 0; Y < H; ++Y) {
-    for (int i = 0; i < B.Stride(); ++i)
-      B.ScanLine(Y)[i] = static_cast<std::uint8_t>(Y * 37 + i * 11);
+    for (int i = 0; i < B.Stride(); ++i) B.ScanLine(Y)[i] = static_cast<uint8_t>(Y * 37 + i * 11);
   }
   return B;
 }
@@ -81,8 +80,7 @@ TEST(GifencBMP, ReadsEveryUncompressedFormatBothWaysUp) {
   for (TPixelFormat F : {pf15bit, pf16bit, pf24bit, pf32bit}) {
     TGIFBitmap B(7, 3, F);
     for (int Y = 0; Y < 3; ++Y) {
-      for (int i = 0; i < B.Stride(); ++i)
-        B.ScanLine(Y)[i] = static_cast<std::uint8_t>(Y * 91 + i * 3);
+      for (int i = 0; i < B.Stride(); ++i) B.ScanLine(Y)[i] = static_cast<uint8_t>(Y * 91 + i * 3);
     }
     Bitmaps.push_back(std::move(B));
   }
@@ -95,22 +93,21 @@ TEST(GifencBMP, ReadsEveryUncompressedFormatBothWaysUp) {
       ASSERT_EQ(Read.Height(), B.Height());
       EXPECT_EQ(Read.ColorTable, B.ColorTable);
       for (int Y = 0; Y < B.Height(); ++Y) {
-        EXPECT_EQ(
-            std::memcmp(Read.ScanLine(Y), B.ScanLine(Y), static_cast<std::size_t>(B.Stride())), 0);
+        EXPECT_EQ(std::memcmp(Read.ScanLine(Y), B.ScanLine(Y), static_cast<size_t>(B.Stride())), 0);
       }
     }
   }
 }
 
 TEST(GifencBMP, RefusesWhatItCannotRead) {
-  const std::vector<std::uint8_t> Good = EncodeBMP(Paletted(pf8bit, 4, 4));
-  const auto With = [&](std::size_t At, std::uint8_t Value) {
-    std::vector<std::uint8_t> F = Good;
+  const std::vector<uint8_t> Good = EncodeBMP(Paletted(pf8bit, 4, 4));
+  const auto With = [&](size_t At, uint8_t Value) {
+    std::vector<uint8_t> F = Good;
     F[At] = Value;
     return F;
   };
   const struct {
-    std::vector<std::uint8_t> File;
+    std::vector<uint8_t> File;
     const char* Error;
   } Cases[] = {
       {{}, "not a BMP file"},
@@ -121,7 +118,7 @@ TEST(GifencBMP, RefusesWhatItCannotRead) {
       {With(28, 2), "unsupported BMP: 2 bits per pixel"},
       {With(30, 1), "unsupported BMP: compressed"},
       {With(46, 1), "invalid BMP colour table"},  // 257 colours
-      {std::vector<std::uint8_t>(Good.begin(), Good.end() - 1), "truncated BMP"},
+      {std::vector<uint8_t>(Good.begin(), Good.end() - 1), "truncated BMP"},
   };
   for (const auto& C : Cases) EXPECT_EQ(ErrorOf([&] { DecodeBMP(C.File); }), C.Error);
   EXPECT_EQ(ErrorOf([&] { DecodeBMP(With(20, 1)); }), "Invalid image dimensions");  // 65540 wide
@@ -129,16 +126,16 @@ TEST(GifencBMP, RefusesWhatItCannotRead) {
 
 TEST(GifencBMP, AHeaderClaimingMorePixelsThanTheFileHoldsFailsBeforeAnythingIsMade) {
   // 118 bytes that claim 3.5 GB and 17 GB of pixels: refused at once, not after zeroing them.
-  std::vector<std::uint8_t> File = EncodeBMP(Paletted(pf4bit, 1, 1));
+  std::vector<uint8_t> File = EncodeBMP(Paletted(pf4bit, 1, 1));
   ASSERT_EQ(File.size(), 14u + 40 + 64 + 4);
   File.resize(118);
-  const auto Claim = [&](std::uint32_t W, std::uint32_t H, std::uint16_t Bits) {
-    std::vector<std::uint8_t> F = File;
+  const auto Claim = [&](uint32_t W, uint32_t H, uint16_t Bits) {
+    std::vector<uint8_t> F = File;
     for (int i = 0; i < 4; ++i) {
-      F[18 + i] = static_cast<std::uint8_t>(W >> (8 * i));
-      F[22 + i] = static_cast<std::uint8_t>(H >> (8 * i));
+      F[18 + i] = static_cast<uint8_t>(W >> (8 * i));
+      F[22 + i] = static_cast<uint8_t>(H >> (8 * i));
     }
-    F[28] = static_cast<std::uint8_t>(Bits);
+    F[28] = static_cast<uint8_t>(Bits);
     F[46] = 0;  // the whole table of the depth; none at all above 8 bits
     return F;
   };
@@ -148,7 +145,7 @@ TEST(GifencBMP, AHeaderClaimingMorePixelsThanTheFileHoldsFailsBeforeAnythingIsMa
 
 TEST(GifencFrames, OrderedByTheirNumbers) {
   ScratchFolder Folder;
-  const std::vector<std::uint8_t> Bmp = EncodeBMP(Paletted(pf8bit, 2, 2));
+  const std::vector<uint8_t> Bmp = EncodeBMP(Paletted(pf8bit, 2, 2));
   for (const char* Name :
        {"frame_10.bmp", "frame_2.bmp", "1.BMP", "cover.bmp", "notes_3.txt", "frame_010.bmp"}) {
     test::WriteFile(Folder.Path / Name, Bmp);
@@ -190,7 +187,7 @@ TEST(GifencFrames, WritesAnAnimatedGIF) {
   for (int i = 0; i < 3; ++i) {
     test::WriteFile(Folder.Path / ("f" + std::to_string(i) + ".bmp"),
                     EncodeBMP(test::Frame32(33, 17, [i](int X, int Y) {
-                      return static_cast<std::uint32_t>((X * 7 + i) << 16 | Y << 8 | 99);
+                      return static_cast<uint32_t>((X * 7 + i) << 16 | Y << 8 | 99);
                     })));
   }
   for (const char* Reduction : {"off", "quantize", "netscape", "windows20"}) {
@@ -204,8 +201,7 @@ TEST(GifencFrames, WritesAnAnimatedGIF) {
     char Signature[6] = {};
     In.read(Signature, 6);
     EXPECT_EQ(std::string(Signature, 6), "GIF89a");
-    EXPECT_EQ(S.Bytes,
-              static_cast<std::int64_t>(std::filesystem::file_size(Folder.Path / "out.gif")));
+    EXPECT_EQ(S.Bytes, static_cast<int64_t>(std::filesystem::file_size(Folder.Path / "out.gif")));
   }
 }
 

@@ -1,5 +1,5 @@
-// BMP files written by the tests, and a scratch folder that removes itself.
 #pragma once
+// BMP files written by the tests, and a scratch folder that removes itself.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,15 +14,15 @@ namespace qv::test {
 
 // A BMP file of Bitmap's own format (5-6-5 bitmaps with colour masks), bottom-up unless
 // TopDown.
-inline std::vector<std::uint8_t> EncodeBMP(const TGIFBitmap& Bitmap, bool TopDown = false) {
+inline std::vector<uint8_t> EncodeBMP(const TGIFBitmap& Bitmap, bool TopDown = false) {
   const bool Masks = Bitmap.PixelFormat() == pf16bit;
-  const std::uint32_t Colors = static_cast<std::uint32_t>(Bitmap.ColorTable.size());
-  const std::uint32_t Offset = 14 + 40 + (Masks ? 12 : 0) + 4 * Colors;
-  const std::uint32_t Stride = static_cast<std::uint32_t>(Bitmap.Stride());
-  const std::uint32_t Size = Offset + Stride * static_cast<std::uint32_t>(Bitmap.Height());
-  std::vector<std::uint8_t> F;
-  const auto Put = [&](std::uint32_t V, int Bytes) {
-    for (int i = 0; i < Bytes; ++i) F.push_back(static_cast<std::uint8_t>(V >> (8 * i)));
+  const uint32_t Colors = static_cast<uint32_t>(Bitmap.ColorTable.size());
+  const uint32_t Offset = 14 + 40 + (Masks ? 12 : 0) + 4 * Colors;
+  const uint32_t Stride = static_cast<uint32_t>(Bitmap.Stride());
+  const uint32_t Size = Offset + Stride * static_cast<uint32_t>(Bitmap.Height());
+  std::vector<uint8_t> F;
+  const auto Put = [&](uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i) F.push_back(static_cast<uint8_t>(V >> (8 * i)));
   };
   F.push_back('B');
   F.push_back('M');
@@ -30,10 +30,10 @@ inline std::vector<std::uint8_t> EncodeBMP(const TGIFBitmap& Bitmap, bool TopDow
   Put(0, 4);
   Put(Offset, 4);
   Put(40, 4);
-  Put(static_cast<std::uint32_t>(Bitmap.Width()), 4);
-  Put(static_cast<std::uint32_t>(TopDown ? -Bitmap.Height() : Bitmap.Height()), 4);
+  Put(static_cast<uint32_t>(Bitmap.Width()), 4);
+  Put(static_cast<uint32_t>(TopDown ? -Bitmap.Height() : Bitmap.Height()), 4);
   Put(1, 2);
-  Put(static_cast<std::uint32_t>(Bitmap.BitsPerPixel()), 2);
+  Put(static_cast<uint32_t>(Bitmap.BitsPerPixel()), 2);
   Put(Masks ? 3 : 0, 4);
   Put(0, 4);
   Put(2835, 4);
@@ -52,13 +52,13 @@ inline std::vector<std::uint8_t> EncodeBMP(const TGIFBitmap& Bitmap, bool TopDow
     F.push_back(0);
   }
   for (int i = 0; i < Bitmap.Height(); ++i) {
-    const std::uint8_t* Row = Bitmap.ScanLine(TopDown ? i : Bitmap.Height() - 1 - i);
+    const uint8_t* Row = Bitmap.ScanLine(TopDown ? i : Bitmap.Height() - 1 - i);
     F.insert(F.end(), Row, Row + Stride);
   }
   return F;
 }
 
-inline void WriteFile(const std::filesystem::path& Path, const std::vector<std::uint8_t>& Bytes) {
+inline void WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& Bytes) {
   std::ofstream Out(Path, std::ios::binary);
   Out.write(reinterpret_cast<const char*>(Bytes.data()),
             static_cast<std::streamsize>(Bytes.size()));
@@ -91,7 +91,7 @@ template <class F>
 TGIFBitmap Frame32(int W, int H, F&& Color) {
   TGIFBitmap B(W, H, pf32bit);
   for (int Y = 0; Y < H; ++Y) {
-    auto* Row = reinterpret_cast<std::uint32_t*>(B.ScanLine(Y));
+    auto* Row = reinterpret_cast<uint32_t*>(B.ScanLine(Y));
     for (int X = 0; X < W; ++X) Row[X] = Color(X, Y);
   }
   return B;

@@ -30,7 +30,7 @@ struct GlobalBlock {
   HGLOBAL Handle;
   explicit GlobalBlock(const Bytes& Data) : Handle(GlobalAlloc(GMEM_MOVEABLE, Data.size() + 100)) {
     // Larger than the file, as clipboard blocks may be.
-    auto* P = static_cast<std::uint8_t*>(GlobalLock(Handle));
+    auto* P = static_cast<uint8_t*>(GlobalLock(Handle));
     std::memcpy(P, Data.data(), Data.size());
     std::memset(P + Data.size(), 0xEE, 100);
     GlobalUnlock(Handle);
@@ -95,7 +95,7 @@ TEST(GIFClipboardReading, ABitmapBecomesTheOneFrame) {
   void* Bits = nullptr;
   HBITMAP Bitmap = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
   ASSERT_TRUE(Bitmap);
-  auto* Pixel = static_cast<std::uint32_t*>(Bits);
+  auto* Pixel = static_cast<uint32_t*>(Bits);
   for (int i = 0; i < 12; ++i) Pixel[i] = i % 2 ? 0x00FF0000 : 0x000000FF;
   TGIFImage Image;
   test::AddFrame(Image, 1, 1, 2, Bytes{0});
