@@ -78,7 +78,7 @@ void BM_EncodeFrame(benchmark::State& state) {
       const TGIFBitmap b = ConvertBitmapTo8Bit(view);
       image.Add(b.View());
     }
-    MemoryByteStream stream;
+    TMemoryByteStream stream;
     image.SaveToStream(stream);
     bytes = stream.Bytes().size();
   }

@@ -11,6 +11,7 @@
 #include "bench/desktop_frames.h"
 #include "recording/gif/gif_image.h"
 #include "recording/gif/gif_reader.h"
+#include "tests/support/giflib_memory.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ Bytes MakeFile(const Bytes& pixels, int frames) {
     std::memcpy(frame->Data(), pixels.data(), pixels.size());
     image.Add(std::move(frame));
   }
-  qv::MemoryByteStream stream;
+  qv::TMemoryByteStream stream;
   image.SaveToStream(stream);
   return stream.TakeBytes();
 }
@@ -48,7 +49,7 @@ void Report(benchmark::State& state, int frames = 1) {
 }
 
 // A stream over the file's bytes without copying them, as giflib reads them.
-class ViewStream final : public qv::ByteStream {
+class ViewStream final : public qv::TByteStream {
  public:
   explicit ViewStream(const Bytes& data) : FData(data) {}
   size_t Read(void* buffer, size_t count) override {
@@ -57,7 +58,7 @@ class ViewStream final : public qv::ByteStream {
     FPos += n;
     return n;
   }
-  void Write(const void*, size_t) override { throw qv::ByteStreamError("read only"); }
+  void Write(const void*, size_t) override { throw qv::EByteStreamError("read only"); }
   int64_t Seek(int64_t offset, qv::SeekOrigin origin) override {
     const int64_t base =
         origin == qv::SeekOrigin::Begin
@@ -85,25 +86,12 @@ void BM_Quenvarlix(benchmark::State& state) {
   Report(state);
 }
 
-struct Reader {
-  const Bytes* Data;
-  size_t Pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int size) {
-  auto* r = static_cast<Reader*>(gif->UserData);
-  const size_t n = std::min<size_t>(size, r->Data->size() - r->Pos);
-  std::memcpy(buffer, r->Data->data() + r->Pos, n);
-  r->Pos += n;
-  return static_cast<int>(n);
-}
-
 void BM_Giflib(benchmark::State& state) {
   const Bytes& data = File(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    Reader r{&data};
+    qv::test::GiflibMemoryReader r{&data};
     int error = 0;
-    GifFileType* gif = DGifOpen(&r, ReadFromMemory, &error);
+    GifFileType* gif = DGifOpen(&r, qv::test::GiflibReadFromMemory, &error);
     if (!gif || DGifSlurp(gif) != GIF_OK) throw std::runtime_error("giflib failed");
     benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
     DGifCloseFile(gif, &error);

@@ -39,7 +39,7 @@ void BM_Quenvarlix(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<uint8_t> buffer;
     buffer.reserve(p.size() * 2);
-    qv::MemoryByteStream stream(std::move(buffer));
+    qv::TMemoryByteStream stream(std::move(buffer));
     Encoder e;
     e.Compress(stream, 8, W, H, false, p.data(), 256);
     out = stream.Bytes().size();

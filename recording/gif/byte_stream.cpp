@@ -36,14 +36,14 @@ std::string TempSuffix() {
 
 }  // namespace
 
-int64_t ByteStream::Size() {
+int64_t TByteStream::Size() {
   const int64_t here = Position();
   const int64_t end = Seek(0, SeekOrigin::End);
   Seek(here, SeekOrigin::Begin);
   return end;
 }
 
-size_t MemoryByteStream::Read(void* buffer, size_t count) {
+size_t TMemoryByteStream::Read(void* buffer, size_t count) {
   if (FPosition >= FBytes.size()) return 0;
   const size_t n = std::min(count, FBytes.size() - FPosition);
   std::memcpy(buffer, FBytes.data() + FPosition, n);
@@ -51,7 +51,7 @@ size_t MemoryByteStream::Read(void* buffer, size_t count) {
   return n;
 }
 
-void MemoryByteStream::Write(const void* buffer, size_t count) {
+void TMemoryByteStream::Write(const void* buffer, size_t count) {
   if (count == 0) return;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (FPosition == FBytes.size()) {
@@ -63,45 +63,45 @@ void MemoryByteStream::Write(const void* buffer, size_t count) {
   FPosition += count;
 }
 
-int64_t MemoryByteStream::Seek(int64_t offset, SeekOrigin origin) {
+int64_t TMemoryByteStream::Seek(int64_t offset, SeekOrigin origin) {
   int64_t base = 0;
   if (origin == SeekOrigin::Current) base = static_cast<int64_t>(FPosition);
   if (origin == SeekOrigin::End) base = static_cast<int64_t>(FBytes.size());
   const int64_t target = base + offset;
-  if (target < 0) throw ByteStreamError("Stream seek error");
+  if (target < 0) throw EByteStreamError("Stream seek error");
   // Seeking past the end is allowed; a later write fills the gap with zeros.
   if (static_cast<uint64_t>(target) > FBytes.size()) FBytes.resize(target);
   FPosition = static_cast<size_t>(target);
   return target;
 }
 
-std::vector<uint8_t> MemoryByteStream::TakeBytes() {
+std::vector<uint8_t> TMemoryByteStream::TakeBytes() {
   FPosition = 0;
   return std::move(FBytes);
 }
 
-FileByteStream::FileByteStream(const std::string& fileName, Mode openMode) : FFileName(fileName) {
+TFileByteStream::TFileByteStream(const std::string& fileName, Mode openMode) : FFileName(fileName) {
   FFile = OpenFile(PathFromUtf8(fileName), openMode == Mode::Create);
   if (!FFile) {
-    throw ByteStreamError(
+    throw EByteStreamError(
         (openMode == Mode::Create ? "Cannot create file \"" : "Cannot open file \"") + fileName +
         "\"");
   }
 }
 
-FileByteStream::~FileByteStream() {
+TFileByteStream::~TFileByteStream() {
   if (FFile) std::fclose(FFile);
 }
 
-size_t FileByteStream::Read(void* buffer, size_t count) {
+size_t TFileByteStream::Read(void* buffer, size_t count) {
   return std::fread(buffer, 1, count, FFile);
 }
 
-void FileByteStream::Write(const void* buffer, size_t count) {
-  if (std::fwrite(buffer, 1, count, FFile) != count) throw ByteStreamError("Stream write error");
+void TFileByteStream::Write(const void* buffer, size_t count) {
+  if (std::fwrite(buffer, 1, count, FFile) != count) throw EByteStreamError("Stream write error");
 }
 
-int64_t FileByteStream::Seek(int64_t offset, SeekOrigin origin) {
+int64_t TFileByteStream::Seek(int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin
                          ? SEEK_SET
                          : (origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END);
@@ -112,33 +112,33 @@ int64_t FileByteStream::Seek(int64_t offset, SeekOrigin origin) {
   const bool ok = fseeko(FFile, static_cast<off_t>(offset), whence) == 0;
   const int64_t pos = ftello(FFile);
 #endif
-  if (!ok || pos < 0) throw ByteStreamError("Stream seek error");
+  if (!ok || pos < 0) throw EByteStreamError("Stream seek error");
   return pos;
 }
 
-void FileByteStream::Close() {
+void TFileByteStream::Close() {
   if (!FFile) return;
   std::FILE* f = FFile;
   FFile = nullptr;
   const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-  if (std::fclose(f) != 0 || !flushed) throw ByteStreamError("Stream write error");
+  if (std::fclose(f) != 0 || !flushed) throw EByteStreamError("Stream write error");
 }
 
 void SaveToFileReplacing(const std::string& fileName,
-                         const std::function<void(ByteStream&)>& writer) {
+                         const std::function<void(TByteStream&)>& writer) {
   // Beside the target, so that the rename stays on one volume.
   const std::string tempName = fileName + "." + TempSuffix() + ".tmp";
   std::FILE* probe = OpenFile(PathFromUtf8(tempName), true);
-  if (!probe) throw ByteStreamError("Cannot create file \"" + fileName + "\"");
+  if (!probe) throw EByteStreamError("Cannot create file \"" + fileName + "\"");
   std::fclose(probe);
   try {
     // Scoped inside the try, so the file is closed before the handler removes it.
-    FileByteStream stream(tempName, FileByteStream::Mode::Create);
+    TFileByteStream stream(tempName, TFileByteStream::Mode::Create);
     writer(stream);
     stream.Close();
     std::error_code error;
     fs::rename(PathFromUtf8(tempName), PathFromUtf8(fileName), error);
-    if (error) throw ByteStreamError("Cannot create file \"" + fileName + "\"");
+    if (error) throw EByteStreamError("Cannot create file \"" + fileName + "\"");
   } catch (...) {
     std::error_code ignored;
     fs::remove(PathFromUtf8(tempName), ignored);

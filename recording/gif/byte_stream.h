@@ -13,23 +13,23 @@
 namespace qv {
 
 // A failure of the stream itself (not of the data it carries).
-class ByteStreamError : public std::runtime_error {
+class EByteStreamError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 enum class SeekOrigin { Begin, Current, End };
 
-class ByteStream {
+class TByteStream {
  public:
-  ByteStream() = default;
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-  virtual ~ByteStream() = default;
+  TByteStream() = default;
+  TByteStream(const TByteStream&) = delete;
+  TByteStream& operator=(const TByteStream&) = delete;
+  virtual ~TByteStream() = default;
 
   // Reads up to Count bytes; returns how many were read (0 at the end).
   virtual size_t Read(void* buffer, size_t count) = 0;
-  // Writes all Count bytes or throws ByteStreamError.
+  // Writes all Count bytes or throws EByteStreamError.
   virtual void Write(const void* buffer, size_t count) = 0;
   virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
 
@@ -38,10 +38,10 @@ class ByteStream {
   int64_t Size();
 };
 
-class MemoryByteStream final : public ByteStream {
+class TMemoryByteStream final : public TByteStream {
  public:
-  MemoryByteStream() = default;
-  explicit MemoryByteStream(std::vector<uint8_t> bytes) : FBytes(std::move(bytes)) {}
+  TMemoryByteStream() = default;
+  explicit TMemoryByteStream(std::vector<uint8_t> bytes) : FBytes(std::move(bytes)) {}
 
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
@@ -56,11 +56,11 @@ class MemoryByteStream final : public ByteStream {
 };
 
 // A file opened by UTF-8 name; buffered.
-class FileByteStream final : public ByteStream {
+class TFileByteStream final : public TByteStream {
  public:
   enum class Mode { Read, Create };
-  FileByteStream(const std::string& fileName, Mode openMode);
-  ~FileByteStream() override;
+  TFileByteStream(const std::string& fileName, Mode openMode);
+  ~TFileByteStream() override;
 
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
@@ -76,6 +76,6 @@ class FileByteStream final : public ByteStream {
 // Calls Writer on a new file that becomes FileName only when Writer returns; on any failure
 // the partial file is removed, FileName is left as it was, and the error passes on.
 void SaveToFileReplacing(const std::string& fileName,
-                         const std::function<void(ByteStream&)>& writer);
+                         const std::function<void(TByteStream&)>& writer);
 
 }  // namespace qv

@@ -98,7 +98,7 @@ TColor TGIFColorMap::RGB2Color(TGIFColor color) {
   return (TColor{color.Blue} << 16) | (TColor{color.Green} << 8) | color.Red;
 }
 
-void TGIFColorMap::SaveToStream(ByteStream& stream) const {
+void TGIFColorMap::SaveToStream(TByteStream& stream) const {
   if (FCount == 0) return;
   uint8_t table[3 * MaxColors] = {};
   for (int i = 0; i < FCount; ++i) {
@@ -109,7 +109,7 @@ void TGIFColorMap::SaveToStream(ByteStream& stream) const {
   stream.Write(table, 3 * (size_t{1} << BitsPerPixel()));
 }
 
-void TGIFColorMap::LoadFromStream(ByteStream& stream, int count) {
+void TGIFColorMap::LoadFromStream(TByteStream& stream, int count) {
   Clear();
   if (count <= 0) return;
   if (count > MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);

@@ -61,8 +61,8 @@ class TGIFColorMap : public TGIFPersistent {
   static TColor RGB2Color(TGIFColor color);
 
   // Pads with black to the power of two that the file format requires.
-  void SaveToStream(ByteStream& stream) const;
-  void LoadFromStream(ByteStream& stream, int count);
+  void SaveToStream(TByteStream& stream) const;
+  void LoadFromStream(TByteStream& stream, int count);
 
   // First match when optimised (the most used), else the last one; -1 when absent.
   int IndexOf(TColor color) const;

@@ -6,7 +6,7 @@
 
 namespace qv {
 
-void EncodeImageData(TGIFSubImage& frame, ByteStream& stream) {
+void EncodeImageData(TGIFSubImage& frame, TByteStream& stream) {
   TGIFImage* image = frame.Image();
   int maxColor = frame.ColorMap().Count();
   int bitsPerPixel = frame.ColorMap().BitsPerPixel();
@@ -26,7 +26,7 @@ void EncodeImageData(TGIFSubImage& frame, ByteStream& stream) {
 
 namespace GIFImage {
 
-void TGIFEncoder::Compress(ByteStream& stream, int bitsPerPixel, int width, int height,
+void TGIFEncoder::Compress(TByteStream& stream, int bitsPerPixel, int width, int height,
                            bool interlace, const uint8_t* data, int maxColor) {
   if (bitsPerPixel > 8) RaiseGIFError(gif_text::InvalidBitsPerPixel);
   Stream = &stream;

@@ -16,7 +16,7 @@ class TGIFSubImage;
 
 // Writes one frame's image data after its descriptor and local colour table, with the encoder
 // that the image's Compression names.
-void EncodeImageData(TGIFSubImage& frame, ByteStream& stream);
+void EncodeImageData(TGIFSubImage& frame, TByteStream& stream);
 
 // Namespaced like its unit: the recorder has a component of the same name.
 namespace GIFImage {
@@ -30,7 +30,7 @@ class TGIFEncoder {
 
   // AData holds AWidth x AHeight indices, rows top to bottom without padding; every index
   // must be below AMaxColor.
-  void Compress(ByteStream& stream, int bitsPerPixel, int width, int height, bool interlace,
+  void Compress(TByteStream& stream, int bitsPerPixel, int width, int height, bool interlace,
                 const uint8_t* data, int maxColor);
 
  protected:
@@ -78,7 +78,7 @@ class TGIFEncoder {
 
   int MaxColor = 0;
   int BitsPerPixel = 0;
-  ByteStream* Stream = nullptr;
+  TByteStream* Stream = nullptr;
   int Width = 0;
   int Height = 0;
   bool Interlace = false;

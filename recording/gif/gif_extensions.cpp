@@ -14,7 +14,7 @@ std::unique_ptr<TGIFExtension> Make(TGIFSubImage* subImage) {
   return std::make_unique<T>(subImage);
 }
 
-void WriteLabel(ByteStream& stream, uint8_t label) {
+void WriteLabel(TByteStream& stream, uint8_t label) {
   const uint8_t bytes[2] = {0x21, label};
   stream.Write(bytes, 2);
 }
@@ -32,7 +32,7 @@ TGIFColorMap* ActiveMapOf(TGIFSubImage* frame) {
   return frame ? &frame->ActiveColorMap() : nullptr;
 }
 
-void WriteBlocks(ByteStream& stream, const std::vector<std::unique_ptr<TGIFBlock>>& blocks) {
+void WriteBlocks(TByteStream& stream, const std::vector<std::unique_ptr<TGIFBlock>>& blocks) {
   for (const auto& block : blocks) block->SaveToStream(stream);
   StreamWriteByte(stream, 0);
 }
@@ -65,7 +65,7 @@ bool TGIFExtensionClass::InheritsFrom(const TGIFExtensionClass& ancestor) const 
 TGIFExtension::TGIFExtension(TGIFSubImage* subImage)
     : TGIFItem(subImage ? subImage->Image() : nullptr), FSubImage(subImage) {}
 
-void TGIFExtension::SaveToStream(ByteStream& stream) {
+void TGIFExtension::SaveToStream(TByteStream& stream) {
   WriteLabel(stream, ExtensionType());
 }
 
@@ -82,7 +82,7 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
   if (FSubImage->FGCE == this) FSubImage->FGCE = nullptr;
 }
 
-void TGIFGraphicControlExtension::SaveToStream(ByteStream& stream) {
+void TGIFGraphicControlExtension::SaveToStream(TByteStream& stream) {
   TGIFExtension::SaveToStream(stream);
   const TGIFGCERec& r = FGCExtension;
   const uint8_t bytes[6] = {r.BlockSize,
@@ -139,7 +139,7 @@ void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod value) {
 
 // --- Plain text
 
-void TGIFTextExtension::SaveToStream(ByteStream& stream) {
+void TGIFTextExtension::SaveToStream(TByteStream& stream) {
   TGIFExtension::SaveToStream(stream);
   const TGIFPlainTextExtensionRec& r = FPlainTextExtension;
   const uint8_t bytes[13] = {r.BlockSize,
@@ -180,7 +180,7 @@ TColor TGIFTextExtension::BackgroundColor() {
 
 // --- Comment
 
-void TGIFCommentExtension::SaveToStream(ByteStream& stream) {
+void TGIFCommentExtension::SaveToStream(TByteStream& stream) {
   TGIFExtension::SaveToStream(stream);
   WriteStringsAsSubBlocks(stream, FText);
 }
@@ -200,7 +200,7 @@ TGIFApplicationRec MakeApplicationRec(const char (&identAndAuth)[12]) {
   return rec;
 }
 
-void TGIFApplicationExtension::SaveToStream(ByteStream& stream) {
+void TGIFApplicationExtension::SaveToStream(TByteStream& stream) {
   TGIFExtension::SaveToStream(stream);
   StreamWriteByte(stream, 11);
   stream.Write(FIdent.Identifier, 8);
@@ -241,7 +241,7 @@ std::unique_ptr<TGIFExtension> TGIFAppExtNSLoop::Clone(TGIFSubImage* subImage) c
   return copy;
 }
 
-void TGIFAppExtNSLoop::WriteDataBlocks(ByteStream& stream) {
+void TGIFAppExtNSLoop::WriteDataBlocks(TByteStream& stream) {
   const uint8_t loop[4] = {3, 1, static_cast<uint8_t>(FLoops), static_cast<uint8_t>(FLoops >> 8)};
   stream.Write(loop, sizeof loop);
   if (FBufferSize != 0) {
@@ -256,12 +256,12 @@ void TGIFAppExtNSLoop::WriteDataBlocks(ByteStream& stream) {
   StreamWriteByte(stream, 0);
 }
 
-void TGIFBlock::SaveToStream(ByteStream& stream) const {
+void TGIFBlock::SaveToStream(TByteStream& stream) const {
   StreamWriteByte(stream, FSize);
   stream.Write(FData.data(), FSize);
 }
 
-void TGIFBlock::LoadFromStream(ByteStream& stream) {
+void TGIFBlock::LoadFromStream(TByteStream& stream) {
   ReadExact(stream, FData.data(), FSize);
 }
 
@@ -272,13 +272,13 @@ std::unique_ptr<TGIFExtension> TGIFUnknownAppExtension::Clone(TGIFSubImage* subI
   return copy;
 }
 
-void TGIFUnknownAppExtension::WriteDataBlocks(ByteStream& stream) {
+void TGIFUnknownAppExtension::WriteDataBlocks(TByteStream& stream) {
   WriteBlocks(stream, FBlocks);
 }
 
 // --- Unknown
 
-void TGIFUnknownExtension::SaveToStream(ByteStream& stream) {
+void TGIFUnknownExtension::SaveToStream(TByteStream& stream) {
   TGIFExtension::SaveToStream(stream);
   WriteBlocks(stream, FBlocks);
 }

@@ -32,12 +32,12 @@ class TGIFExtension : public TGIFItem {
 
   TGIFVersion Version() const override { return gv89a; }
   // The introducer $21 and the label; descendants add their bytes.
-  void SaveToStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
   // Reads and checks the introducer and the label; descendants read their bytes.
-  void LoadFromStream(ByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   // Called just after an introducer: the class that reads the extension there, null for an
   // unknown label. The stream's position is kept.
-  static const TGIFExtensionClass* FindExtensionClass(ByteStream& stream);
+  static const TGIFExtensionClass* FindExtensionClass(TByteStream& stream);
   virtual uint8_t ExtensionType() const = 0;
   virtual const TGIFExtensionClass& ClassType() const = 0;
   // A copy owned by another frame.
@@ -65,9 +65,9 @@ class TGIFGraphicControlExtension final : public TGIFExtension {
   explicit TGIFGraphicControlExtension(TGIFSubImage* subImage);
   ~TGIFGraphicControlExtension() override;
 
-  void SaveToStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
   // A short record only warns and keeps what was read.
-  void LoadFromStream(ByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   uint8_t ExtensionType() const override { return Label; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* subImage) const override;
@@ -115,8 +115,8 @@ class TGIFTextExtension final : public TGIFExtension {
 
   explicit TGIFTextExtension(TGIFSubImage* subImage) : TGIFExtension(subImage) {}
 
-  void SaveToStream(ByteStream& stream) override;
-  void LoadFromStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   uint8_t ExtensionType() const override { return Label; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* subImage) const override;
@@ -157,8 +157,8 @@ class TGIFCommentExtension final : public TGIFExtension {
 
   explicit TGIFCommentExtension(TGIFSubImage* subImage) : TGIFExtension(subImage) {}
 
-  void SaveToStream(ByteStream& stream) override;
-  void LoadFromStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   uint8_t ExtensionType() const override { return Label; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* subImage) const override;
@@ -184,8 +184,8 @@ class TGIFApplicationExtension : public TGIFExtension {
 
   explicit TGIFApplicationExtension(TGIFSubImage* subImage) : TGIFExtension(subImage) {}
 
-  void SaveToStream(ByteStream& stream) override;
-  void LoadFromStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   uint8_t ExtensionType() const override { return Label; }
 
   // Up to the first zero byte.
@@ -202,12 +202,12 @@ class TGIFApplicationExtension : public TGIFExtension {
   // Self's choice of class for the application extension whose block size byte is next in
   // Stream; moves the stream past the identifier when it chooses another class.
   static const TGIFAppExtensionClass* FindSubExtension(const TGIFAppExtensionClass& self,
-                                                       ByteStream& stream);
+                                                       TByteStream& stream);
 
  protected:
   // The data sub-blocks after the identifier, with their terminator.
-  virtual void WriteDataBlocks(ByteStream& stream) = 0;
-  virtual void ReadDataBlocks(ByteStream& stream) = 0;
+  virtual void WriteDataBlocks(TByteStream& stream) = 0;
+  virtual void ReadDataBlocks(TByteStream& stream) = 0;
 
   TGIFApplicationRec FIdent;
 };
@@ -228,8 +228,8 @@ class TGIFAppExtNSLoop final : public TGIFApplicationExtension {
   void SetBufferSize(uint32_t value) { FBufferSize = value; }
 
  protected:
-  void WriteDataBlocks(ByteStream& stream) override;
-  void ReadDataBlocks(ByteStream& stream) override;
+  void WriteDataBlocks(TByteStream& stream) override;
+  void ReadDataBlocks(TByteStream& stream) override;
 
  private:
   uint16_t FLoops = 0;
@@ -244,8 +244,8 @@ class TGIFBlock {
   uint8_t Size() const { return FSize; }
   uint8_t* Data() { return FData.data(); }
   const uint8_t* Data() const { return FData.data(); }
-  void SaveToStream(ByteStream& stream) const;
-  void LoadFromStream(ByteStream& stream);
+  void SaveToStream(TByteStream& stream) const;
+  void LoadFromStream(TByteStream& stream);
 
  private:
   uint8_t FSize;
@@ -264,8 +264,8 @@ class TGIFUnknownAppExtension final : public TGIFApplicationExtension {
   std::vector<std::unique_ptr<TGIFBlock>>& Blocks() { return FBlocks; }
 
  protected:
-  void WriteDataBlocks(ByteStream& stream) override;
-  void ReadDataBlocks(ByteStream& stream) override;
+  void WriteDataBlocks(TByteStream& stream) override;
+  void ReadDataBlocks(TByteStream& stream) override;
 
  private:
   std::vector<std::unique_ptr<TGIFBlock>> FBlocks;
@@ -280,9 +280,9 @@ class TGIFUnknownExtension final : public TGIFExtension {
   explicit TGIFUnknownExtension(TGIFSubImage* subImage, uint8_t label = 0)
       : TGIFExtension(subImage), FLabel(label) {}
 
-  void SaveToStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
   // Takes the label it finds.
-  void LoadFromStream(ByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   uint8_t ExtensionType() const override { return FLabel; }
   const TGIFExtensionClass& ClassType() const override { return Class; }
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* subImage) const override;

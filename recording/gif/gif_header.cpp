@@ -48,7 +48,7 @@ void TGIFHeader::PackScreenDescriptor() {
   FLogicalScreenDescriptor.PackedFields = packed;
 }
 
-void TGIFHeader::SaveToStream(ByteStream& stream) {
+void TGIFHeader::SaveToStream(TByteStream& stream) {
   const TGIFVersion fileVersion = FGIFImage ? FGIFImage->Version() : gvUnknown;
   if (fileVersion == gvUnknown) RaiseGIFError(gif_text::UnsupportedVersion);
   stream.Write(fileVersion == gv89a ? "GIF89a" : "GIF87a", 6);

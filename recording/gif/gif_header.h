@@ -45,8 +45,8 @@ class TGIFHeader final : public TGIFItem {
 
   void Clear();
   // Raises "Unsupported GIF version" before writing anything when the image has no frames.
-  void SaveToStream(ByteStream& stream) override;
-  void LoadFromStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   void PackScreenDescriptor();
 
   const TLogicalScreenDescriptor& Descriptor() const { return FLogicalScreenDescriptor; }
@@ -61,9 +61,9 @@ class TGIFTrailer final : public TGIFItem {
  public:
   static constexpr uint8_t Trailer = 0x3B;
   using TGIFItem::TGIFItem;
-  void SaveToStream(ByteStream& stream) override { StreamWriteByte(stream, Trailer); }
+  void SaveToStream(TByteStream& stream) override { StreamWriteByte(stream, Trailer); }
   // A missing trailer is accepted; a wrong byte only warns.
-  void LoadFromStream(ByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
 };
 
 }  // namespace qv

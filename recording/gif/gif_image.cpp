@@ -25,7 +25,7 @@ std::unique_ptr<TGIFSubImage> TGIFImageList::SetImage(int index,
   return std::unique_ptr<TGIFSubImage>(static_cast<TGIFSubImage*>(old.release()));
 }
 
-void TGIFImageList::SaveToStream(ByteStream& stream) {
+void TGIFImageList::SaveToStream(TByteStream& stream) {
   for (int i = 0; i < Count(); ++i) {
     GetImage(i)->SaveToStream(stream);
     if (Image())
@@ -136,7 +136,7 @@ int TGIFImage::Add(std::unique_ptr<TGIFSubImage> frame) {
   return index;
 }
 
-void TGIFImage::SaveToStream(ByteStream& stream) {
+void TGIFImage::SaveToStream(TByteStream& stream) {
   Progress(this, psStarting, 0, false, gif_text::Saving);
   try {
     FHeader.SaveToStream(stream);
@@ -150,7 +150,7 @@ void TGIFImage::SaveToStream(ByteStream& stream) {
 }
 
 void TGIFImage::SaveToFile(const std::string& fileName) {
-  SaveToFileReplacing(fileName, [this](ByteStream& stream) { SaveToStream(stream); });
+  SaveToFileReplacing(fileName, [this](TByteStream& stream) { SaveToStream(stream); });
 }
 
 void TGIFImage::Assign(const TGIFImage* source) {

@@ -31,8 +31,8 @@ class TGIFImageList final : public TGIFList {
     TGIFList::Insert(index, std::move(item));
   }
   // Reports progress after every frame.
-  void SaveToStream(ByteStream& stream) override;
-  void LoadFromStream(ByteStream& stream, TGIFPersistent* parent) override;
+  void SaveToStream(TByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream, TGIFPersistent* parent) override;
 
   // Reading. A file's sizes are not trusted: one load may make frames that hold at most
   // MaxLoadBytes (pixels, and a fixed charge per frame). The frame count sets SkipImageData,
@@ -109,12 +109,12 @@ class TGIFImage : public TGIFPersistent {
   int Add(std::unique_ptr<TGIFSubImage> frame);
   // A new frame made from the bitmap (frame_conversion.cpp); nothing is added on failure.
   int Add(const TGIFBitmapView& source);
-  void SaveToStream(ByteStream& stream);
+  void SaveToStream(TByteStream& stream);
   // The file appears only once it is complete (a failed save leaves no partial file).
   void SaveToFile(const std::string& fileName);
   // Replaces the frames; on failure the stream goes back to where it was and the frames read
   // whole so far stay. Reading is in gif_reader.cpp.
-  void LoadFromStream(ByteStream& stream);
+  void LoadFromStream(TByteStream& stream);
   void LoadFromFile(const std::string& fileName);
   // Null clears. While copying, progress and warnings go to Source's handlers; afterwards this
   // image's OnProgress and OnWarning are unset.
@@ -139,7 +139,7 @@ class TGIFImage : public TGIFPersistent {
   void Pack();
   // The image streamed as a component's property: optimised first when
   // OptimizeBeforeStreaming is set.
-  void WriteData(ByteStream& stream);
+  void WriteData(TByteStream& stream);
 
   // Painting (gif_painter.cpp). Paint makes a painter drawing through `draw` and starts it;
   // a synchronous one plays to its end here (rethrowing what ended it) and null is returned.

@@ -57,7 +57,7 @@ UINT GIFClipboardFormat() {
 
 void PutGIFDataOnClipboard(TGIFImage& image) {
   if (image.Empty()) return;
-  MemoryByteStream stream;
+  TMemoryByteStream stream;
   image.SaveToStream(stream);
   const std::vector<uint8_t>& bytes = stream.Bytes();
   std::unique_ptr<void, GlobalMemoryDeleter> memory(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));

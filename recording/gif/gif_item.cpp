@@ -29,21 +29,21 @@ int BitsForColors(int colors) {
   return bits;
 }
 
-void StreamWriteByte(ByteStream& stream, uint8_t value) {
+void StreamWriteByte(TByteStream& stream, uint8_t value) {
   stream.Write(&value, 1);
 }
 
-uint8_t StreamReadByte(ByteStream& stream) {
+uint8_t StreamReadByte(TByteStream& stream) {
   uint8_t value = 0;
   if (stream.Read(&value, 1) != 1) RaiseGIFError(gif_text::PrematureEndOfData);
   return value;
 }
 
-void ReadExact(ByteStream& stream, void* buffer, size_t size) {
+void ReadExact(TByteStream& stream, void* buffer, size_t size) {
   if (stream.Read(buffer, size) != size) RaiseGIFError(gif_text::PrematureEndOfData);
 }
 
-void StreamWriteWord(ByteStream& stream, uint16_t value) {
+void StreamWriteWord(TByteStream& stream, uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
   stream.Write(bytes, 2);
 }
@@ -60,7 +60,7 @@ std::string GIFTextFromAnsi(std::string_view ansi) {
   return FromAnsiConverter.load()(ansi);
 }
 
-void WriteStringsAsSubBlocks(ByteStream& stream, const TGIFStrings& strings) {
+void WriteStringsAsSubBlocks(TByteStream& stream, const TGIFStrings& strings) {
   for (const std::string& line : strings) {
     const std::string ansi = GIFTextToAnsi(line);
     for (size_t pos = 0; pos < ansi.size(); pos += 255) {
@@ -72,7 +72,7 @@ void WriteStringsAsSubBlocks(ByteStream& stream, const TGIFStrings& strings) {
   StreamWriteByte(stream, 0);
 }
 
-void ReadStringsFromSubBlocks(ByteStream& stream, TGIFStrings& strings) {
+void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings) {
   strings.clear();
   uint8_t size = 0;
   char block[255];
@@ -88,7 +88,7 @@ void TGIFItem::ReportWarning(TGIFSeverity severity, const std::string& message) 
 }
 
 void TGIFItem::SaveToFile(const std::string& fileName) {
-  SaveToFileReplacing(fileName, [this](ByteStream& stream) { SaveToStream(stream); });
+  SaveToFileReplacing(fileName, [this](TByteStream& stream) { SaveToStream(stream); });
 }
 
 void TGIFList::CheckIndex(int index, int limit) const {
@@ -166,7 +166,7 @@ void TGIFList::ReportWarning(TGIFSeverity severity, const std::string& message) 
   if (FImage) FImage->Warning(this, severity, message);
 }
 
-void TGIFList::SaveToStream(ByteStream& stream) {
+void TGIFList::SaveToStream(TByteStream& stream) {
   for (const auto& item : FItems) item->SaveToStream(stream);
 }
 

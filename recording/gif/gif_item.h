@@ -53,10 +53,10 @@ class GIFException : public std::runtime_error {
 // Bits needed for a colour table of Colors entries: 0 for none, else 1..8.
 int BitsForColors(int colors);
 
-void StreamWriteByte(ByteStream& stream, uint8_t value);
-uint8_t StreamReadByte(ByteStream& stream);
-void ReadExact(ByteStream& stream, void* buffer, size_t size);
-void StreamWriteWord(ByteStream& stream, uint16_t value);
+void StreamWriteByte(TByteStream& stream, uint8_t value);
+uint8_t StreamReadByte(TByteStream& stream);
+void ReadExact(TByteStream& stream, void* buffer, size_t size);
+void StreamWriteWord(TByteStream& stream, uint16_t value);
 
 // GIF text is in the system's ANSI code page, the program's strings are UTF-8. The Windows
 // build installs the conversion at module start; elsewhere the bytes pass unchanged.
@@ -66,8 +66,8 @@ std::string GIFTextToAnsi(std::string_view utf8);
 std::string GIFTextFromAnsi(std::string_view ansi);
 
 using TGIFStrings = std::vector<std::string>;
-void WriteStringsAsSubBlocks(ByteStream& stream, const TGIFStrings& strings);
-void ReadStringsFromSubBlocks(ByteStream& stream, TGIFStrings& strings);
+void WriteStringsAsSubBlocks(TByteStream& stream, const TGIFStrings& strings);
+void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings);
 
 class TGIFItem : public TGIFPersistent {
  public:
@@ -77,10 +77,10 @@ class TGIFItem : public TGIFPersistent {
   virtual TGIFVersion Version() const { return gv87a; }
   virtual void ReportWarning(TGIFSeverity severity, const std::string& message);
   // Not const: writing recomputes packed descriptor fields, as the file layout demands.
-  virtual void SaveToStream(ByteStream& stream) = 0;
+  virtual void SaveToStream(TByteStream& stream) = 0;
   void SaveToFile(const std::string& fileName);
   // Reading is in gif_reader.cpp.
-  virtual void LoadFromStream(ByteStream& stream) = 0;
+  virtual void LoadFromStream(TByteStream& stream) = 0;
   void LoadFromFile(const std::string& fileName);
 
  protected:
@@ -112,9 +112,9 @@ class TGIFList : public TGIFPersistent {
   void Clear();
 
   virtual void ReportWarning(TGIFSeverity severity, const std::string& message);
-  virtual void SaveToStream(ByteStream& stream);
+  virtual void SaveToStream(TByteStream& stream);
   // Parent: the object the items are read for (the image, or the frame).
-  virtual void LoadFromStream(ByteStream& stream, TGIFPersistent* parent) = 0;
+  virtual void LoadFromStream(TByteStream& stream, TGIFPersistent* parent) = 0;
 
  private:
   void CheckIndex(int index, int limit) const;

@@ -28,7 +28,7 @@ uint16_t Word(const uint8_t* bytes) {
 
 // Reads rather than seeks: a memory stream grows when sought past its end. False when the
 // stream ends first.
-bool SkipBytes(ByteStream& stream, size_t count) {
+bool SkipBytes(TByteStream& stream, size_t count) {
   uint8_t scratch[256];
   while (count > 0) {
     const size_t n = std::min(count, sizeof scratch);
@@ -38,11 +38,11 @@ bool SkipBytes(ByteStream& stream, size_t count) {
   return true;
 }
 
-bool ReadByte(ByteStream& stream, uint8_t& value) {
+bool ReadByte(TByteStream& stream, uint8_t& value) {
   return stream.Read(&value, 1) == 1;
 }
 
-void StepBack(ByteStream& stream) {
+void StepBack(TByteStream& stream) {
   stream.Seek(-1, SeekOrigin::Current);
 }
 
@@ -57,7 +57,7 @@ int Percent(int64_t done, int64_t total) {
 
 // Data sub-blocks up to the terminator, each kept; a stream that ends instead of a length
 // byte ends them too.
-void ReadBlocks(ByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& blocks) {
+void ReadBlocks(TByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& blocks) {
   blocks.clear();
   uint8_t size = 0;
   while (ReadByte(stream, size) && size != 0) {
@@ -68,7 +68,7 @@ void ReadBlocks(ByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& blo
 }
 
 // Passes over sub-blocks up to and including the terminator; false when the stream ends first.
-bool SkipBlocks(ByteStream& stream) {
+bool SkipBlocks(TByteStream& stream) {
   uint8_t size = 0;
   for (;;) {
     if (!ReadByte(stream, size)) return false;
@@ -78,7 +78,7 @@ bool SkipBlocks(ByteStream& stream) {
 }
 
 // Just after an introducer: a label byte follows that no registered class reads.
-bool UnknownLabelFollows(ByteStream& stream) {
+bool UnknownLabelFollows(TByteStream& stream) {
   const int64_t start = stream.Position();
   uint8_t label = 0;
   const bool unknown = ReadByte(stream, label) && !ExtensionList().FindExt(label);
@@ -87,7 +87,7 @@ bool UnknownLabelFollows(ByteStream& stream) {
 }
 
 const TGIFExtensionClass* SubExtension(const TGIFExtensionClass& extensionClass,
-                                       ByteStream& stream) {
+                                       TByteStream& stream) {
   if (extensionClass.InheritsFrom(TGIFApplicationExtension::Class)) {
     return TGIFApplicationExtension::FindSubExtension(extensionClass, stream);
   }
@@ -99,11 +99,11 @@ const TGIFExtensionClass* SubExtension(const TGIFExtensionClass& extensionClass,
 // --- Items
 
 void TGIFItem::LoadFromFile(const std::string& fileName) {
-  FileByteStream stream(fileName, FileByteStream::Mode::Read);
+  TFileByteStream stream(fileName, TFileByteStream::Mode::Read);
   LoadFromStream(stream);
 }
 
-void TGIFHeader::LoadFromStream(ByteStream& stream) {
+void TGIFHeader::LoadFromStream(TByteStream& stream) {
   const int64_t start = stream.Position();
   char signature[6];
   ReadExact(stream, signature, sizeof signature);
@@ -123,14 +123,14 @@ void TGIFHeader::LoadFromStream(ByteStream& stream) {
   }
 }
 
-void TGIFTrailer::LoadFromStream(ByteStream& stream) {
+void TGIFTrailer::LoadFromStream(TByteStream& stream) {
   uint8_t byte = 0;
   if (ReadByte(stream, byte) && byte != Trailer) ReportWarning(gsWarning, gif_text::InvalidTrailer);
 }
 
 // --- Frames
 
-void TGIFImageList::LoadFromStream(ByteStream& stream, TGIFPersistent* /*Parent: Image()*/) {
+void TGIFImageList::LoadFromStream(TByteStream& stream, TGIFPersistent* /*Parent: Image()*/) {
   FLoadedBytes = 0;
   const int64_t streamSize = stream.Size();
   uint8_t byte = 0;
@@ -164,7 +164,7 @@ void TGIFImageList::LoadFromStream(ByteStream& stream, TGIFPersistent* /*Parent:
   StepBack(stream);
 }
 
-void TGIFSubImage::LoadFromStream(ByteStream& stream) {
+void TGIFSubImage::LoadFromStream(TByteStream& stream) {
   Clear();
   FExtensions.LoadFromStream(stream, this);
   uint8_t byte = 0;
@@ -211,7 +211,7 @@ void TGIFSubImage::LoadFromStream(ByteStream& stream) {
   }
 }
 
-void TGIFExtensionList::LoadFromStream(ByteStream& stream, TGIFPersistent* parent) {
+void TGIFExtensionList::LoadFromStream(TByteStream& stream, TGIFPersistent* parent) {
   auto* frame = static_cast<TGIFSubImage*>(parent);
   uint8_t byte = 0;
   if (!ReadByte(stream, byte)) return;
@@ -242,7 +242,7 @@ void TGIFExtensionList::LoadFromStream(ByteStream& stream, TGIFPersistent* paren
 
 // --- Extensions
 
-const TGIFExtensionClass* TGIFExtension::FindExtensionClass(ByteStream& stream) {
+const TGIFExtensionClass* TGIFExtension::FindExtensionClass(TByteStream& stream) {
   const int64_t start = stream.Position();
   uint8_t label = 0;
   const TGIFExtensionClass* extensionClass = nullptr;
@@ -257,14 +257,14 @@ const TGIFExtensionClass* TGIFExtension::FindExtensionClass(ByteStream& stream) 
   return extensionClass;
 }
 
-void TGIFExtension::LoadFromStream(ByteStream& stream) {
+void TGIFExtension::LoadFromStream(TByteStream& stream) {
   uint8_t bytes[2];
   ReadExact(stream, bytes, sizeof bytes);
   if (bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
   if (bytes[1] != ExtensionType()) RaiseGIFError(gif_text::ExtensionLabelMismatch);
 }
 
-void TGIFGraphicControlExtension::LoadFromStream(ByteStream& stream) {
+void TGIFGraphicControlExtension::LoadFromStream(TByteStream& stream) {
   TGIFExtension::LoadFromStream(stream);
   // The fields as far as the block's size reaches, the rest of a longer block and any further
   // sub-blocks passed over: what follows the extension is then read from its true place.
@@ -289,7 +289,7 @@ void TGIFGraphicControlExtension::LoadFromStream(ByteStream& stream) {
   }
 }
 
-void TGIFTextExtension::LoadFromStream(ByteStream& stream) {
+void TGIFTextExtension::LoadFromStream(TByteStream& stream) {
   TGIFExtension::LoadFromStream(stream);
   uint8_t b[13];
   ReadExact(stream, b, sizeof b);
@@ -298,13 +298,13 @@ void TGIFTextExtension::LoadFromStream(ByteStream& stream) {
   ReadStringsFromSubBlocks(stream, FText);
 }
 
-void TGIFCommentExtension::LoadFromStream(ByteStream& stream) {
+void TGIFCommentExtension::LoadFromStream(TByteStream& stream) {
   TGIFExtension::LoadFromStream(stream);
   ReadStringsFromSubBlocks(stream, FText);
 }
 
 const TGIFAppExtensionClass* TGIFApplicationExtension::FindSubExtension(
-    const TGIFAppExtensionClass& self, ByteStream& stream) {
+    const TGIFAppExtensionClass& self, TByteStream& stream) {
   const int64_t start = stream.Position();
   uint8_t size = 0;
   if (!ReadByte(stream, size)) return nullptr;
@@ -325,7 +325,7 @@ const TGIFAppExtensionClass* TGIFApplicationExtension::FindSubExtension(
   return found ? found : &TGIFUnknownAppExtension::Class;
 }
 
-void TGIFApplicationExtension::LoadFromStream(ByteStream& stream) {
+void TGIFApplicationExtension::LoadFromStream(TByteStream& stream) {
   TGIFExtension::LoadFromStream(stream);
   const uint8_t size = StreamReadByte(stream);
   if (size == 10) FIdent = TGIFApplicationRec{};
@@ -343,7 +343,7 @@ void TGIFApplicationExtension::LoadFromStream(ByteStream& stream) {
   ReadDataBlocks(stream);
 }
 
-void TGIFAppExtNSLoop::ReadDataBlocks(ByteStream& stream) {
+void TGIFAppExtNSLoop::ReadDataBlocks(TByteStream& stream) {
   for (;;) {
     const uint8_t length = StreamReadByte(stream);
     if (length == 0) return;
@@ -369,11 +369,11 @@ void TGIFAppExtNSLoop::ReadDataBlocks(ByteStream& stream) {
   }
 }
 
-void TGIFUnknownAppExtension::ReadDataBlocks(ByteStream& stream) {
+void TGIFUnknownAppExtension::ReadDataBlocks(TByteStream& stream) {
   ReadBlocks(stream, FBlocks);
 }
 
-void TGIFUnknownExtension::LoadFromStream(ByteStream& stream) {
+void TGIFUnknownExtension::LoadFromStream(TByteStream& stream) {
   uint8_t bytes[2];
   ReadExact(stream, bytes, sizeof bytes);
   if (bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
@@ -383,7 +383,7 @@ void TGIFUnknownExtension::LoadFromStream(ByteStream& stream) {
 
 // --- The image
 
-void TGIFImage::LoadFromStream(ByteStream& stream) {
+void TGIFImage::LoadFromStream(TByteStream& stream) {
   Progress(this, psStarting, 0, false, gif_text::Loading);
   Clear();
   const int64_t start = stream.Position();
@@ -401,11 +401,11 @@ void TGIFImage::LoadFromStream(ByteStream& stream) {
 }
 
 void TGIFImage::LoadFromFile(const std::string& fileName) {
-  FileByteStream stream(fileName, FileByteStream::Mode::Read);
+  TFileByteStream stream(fileName, TFileByteStream::Mode::Read);
   LoadFromStream(stream);
 }
 
-int GIFFrameCount(ByteStream& stream) {
+int GIFFrameCount(TByteStream& stream) {
   TGIFImage image;
   image.Images().SkipImageData = true;
   image.LoadFromStream(stream);
@@ -413,7 +413,7 @@ int GIFFrameCount(ByteStream& stream) {
 }
 
 int GIFFrameCount(const std::string& fileName) {
-  FileByteStream stream(fileName, FileByteStream::Mode::Read);
+  TFileByteStream stream(fileName, TFileByteStream::Mode::Read);
   return GIFFrameCount(stream);
 }
 

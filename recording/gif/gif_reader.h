@@ -26,7 +26,7 @@ inline constexpr char InvalidTrailer[] = "Invalid Image trailer";
 // the same way with the image data passed over undecoded, so that nothing of a frame's size is
 // allocated. Raises what a load raises, except for what only decoding finds (errors in the LZW
 // codes) and the limit on the memory that decoded frames may take.
-int GIFFrameCount(ByteStream& stream);
+int GIFFrameCount(TByteStream& stream);
 int GIFFrameCount(const std::string& fileName);
 
 }  // namespace qv

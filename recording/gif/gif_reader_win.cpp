@@ -25,7 +25,7 @@ void LoadFromClipboardFormat(TGIFImage& image, UINT aFormat, HANDLE aData, HPALE
   if (!aData) RaiseGIFError(gif_text::UnsupportedClipboardFormat);
   if (aFormat != 0 && aFormat == GIFClipboardFormat()) {
     // A global block may be larger than what was put in it; the reader stops at the trailer.
-    MemoryByteStream stream(CopyGlobalBlock(static_cast<HGLOBAL>(aData)));
+    TMemoryByteStream stream(CopyGlobalBlock(static_cast<HGLOBAL>(aData)));
     image.LoadFromStream(stream);
   } else if (aFormat == CF_BITMAP) {
     image.Clear();

@@ -8,15 +8,15 @@
 namespace qv {
 
 size_t TGIFStream::Read(void*, size_t) {
-  throw ByteStreamError(gif_text::InvalidStreamOperation);
+  throw EByteStreamError(gif_text::InvalidStreamOperation);
 }
 
 void TGIFStream::Write(const void*, size_t) {
-  throw ByteStreamError(gif_text::InvalidStreamOperation);
+  throw EByteStreamError(gif_text::InvalidStreamOperation);
 }
 
 int64_t TGIFStream::Seek(int64_t, SeekOrigin) {
-  throw ByteStreamError(gif_text::InvalidStreamOperation);
+  throw EByteStreamError(gif_text::InvalidStreamOperation);
 }
 
 TGIFWriter::~TGIFWriter() {

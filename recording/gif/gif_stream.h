@@ -9,16 +9,16 @@
 namespace qv {
 
 // A write-only adapter; reading and seeking are refused.
-class TGIFStream : public ByteStream {
+class TGIFStream : public TByteStream {
  public:
-  explicit TGIFStream(ByteStream& stream) : FStream(stream) {}
+  explicit TGIFStream(TByteStream& stream) : FStream(stream) {}
 
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
  protected:
-  ByteStream& FStream;
+  TByteStream& FStream;
   // Byte 0 is the length byte of the sub-block being filled.
   uint8_t FBuffer[256] = {};
   int FBufferCount = 1;
@@ -26,7 +26,7 @@ class TGIFStream : public ByteStream {
 
 class TGIFWriter final : public TGIFStream {
  public:
-  explicit TGIFWriter(ByteStream& stream) : TGIFStream(stream) {}
+  explicit TGIFWriter(TByteStream& stream) : TGIFStream(stream) {}
   // Writes what Finish would, swallowing errors; call Finish to see them.
   ~TGIFWriter() override;
 

@@ -173,7 +173,7 @@ void TGIFSubImage::PackImageDescriptor() {
   }
 }
 
-void TGIFSubImage::SaveToStream(ByteStream& stream) {
+void TGIFSubImage::SaveToStream(TByteStream& stream) {
   FExtensions.SaveToStream(stream);
   if (Empty()) return;
   PackImageDescriptor();

@@ -25,7 +25,7 @@ class TGIFExtensionList final : public TGIFList {
   void Insert(int index, std::unique_ptr<TGIFExtension> item) {
     TGIFList::Insert(index, std::move(item));
   }
-  void LoadFromStream(ByteStream& stream, TGIFPersistent* parent) override;
+  void LoadFromStream(TByteStream& stream, TGIFPersistent* parent) override;
 };
 
 struct TImageDescriptor {
@@ -89,9 +89,9 @@ class TGIFSubImage final : public TGIFItem {
   uint8_t* Scanline(int y);
 
   void Clear();
-  void SaveToStream(ByteStream& stream) override;
+  void SaveToStream(TByteStream& stream) override;
   // The descriptor is stored as read; the image's screen grows only once all frames are read.
-  void LoadFromStream(ByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   // A copy of Source's descriptor, transparency, pixels, local colour map and extensions;
   // an empty Source leaves this frame cleared.
   void Assign(const TGIFSubImage& source);

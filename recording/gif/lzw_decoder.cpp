@@ -14,7 +14,7 @@ namespace {
 
 // Up to and including the terminator, or to the end of the stream. Read, not sought: a memory
 // stream grows when sought past its end.
-void SkipSubBlocks(ByteStream& stream) {
+void SkipSubBlocks(TByteStream& stream) {
   uint8_t block[255];
   uint8_t size = 0;
   while (stream.Read(&size, 1) == 1 && size != 0) {
@@ -69,7 +69,7 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, size_t len, size_t room
 
 }  // namespace
 
-TLZWDecoder::TLZWDecoder(ByteStream& stream, int initialCodeSize, TGIFItem* reporter)
+TLZWDecoder::TLZWDecoder(TByteStream& stream, int initialCodeSize, TGIFItem* reporter)
     : FStream(stream),
       FReporter(reporter),
       InitialCodeSize(initialCodeSize),
@@ -291,7 +291,7 @@ void TLZWDecoder::SkipRest() {
   if (!ZeroBlockSeen && !EndCodeSeen) SkipSubBlocks(FStream);
 }
 
-void DecodeImageData(TGIFSubImage& frame, ByteStream& stream) {
+void DecodeImageData(TGIFSubImage& frame, TByteStream& stream) {
   frame.AllocateData();
   const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
   const uint8_t fill = frame.Transparent() && gce ? gce->TransparentColorIndex() : 0;
@@ -316,7 +316,7 @@ void DecodeImageData(TGIFSubImage& frame, ByteStream& stream) {
   if (frame.Interlaced() && count > 0) Deinterlace(frame.Data(), frame.Width(), frame.Height());
 }
 
-void SkipImageData(ByteStream& stream) {
+void SkipImageData(TByteStream& stream) {
   uint8_t codeSize = 0;
   if (stream.Read(&codeSize, 1) == 1) SkipSubBlocks(stream);
 }

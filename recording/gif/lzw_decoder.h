@@ -15,9 +15,9 @@ class TGIFSubImage;
 // Reads the frame's image data (minimum code size byte, data sub-blocks, terminator) into a new
 // pixel array of Width x Height, first filled with the frame's transparent index (or 0): pixels
 // that the data does not reach keep that value. The stream is left after the terminator.
-void DecodeImageData(TGIFSubImage& frame, ByteStream& stream);
+void DecodeImageData(TGIFSubImage& frame, TByteStream& stream);
 // Passes over a frame's image data, leaving the stream where DecodeImageData would.
-void SkipImageData(ByteStream& stream);
+void SkipImageData(TByteStream& stream);
 
 // One frame's decoder. Any code stream decodes to something: codes beyond the table extend
 // the last string, a missing clear code is implied, an end code ends the data wherever it
@@ -30,7 +30,7 @@ class TLZWDecoder {
   static constexpr int MaxStack = 8192;
 
   // initialCodeSize 0 to 8. Warnings go to Reporter when it is set.
-  TLZWDecoder(ByteStream& stream, int initialCodeSize, TGIFItem* reporter);
+  TLZWDecoder(TByteStream& stream, int initialCodeSize, TGIFItem* reporter);
 
   // Decodes up to Count pixels into Out, in stream order, and returns how many the data gave;
   // Out[result..Count) is set to Fill.
@@ -72,7 +72,7 @@ class TLZWDecoder {
   void EndOfData();
   void Warn(const char* message);
 
-  ByteStream& FStream;
+  TByteStream& FStream;
   TGIFItem* FReporter;
 
   int InitialCodeSize;

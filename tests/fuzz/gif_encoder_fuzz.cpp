@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frames.push_back(std::move(e));
   }
 
-  qv::MemoryByteStream stream;
+  qv::TMemoryByteStream stream;
   try {
     image.SaveToStream(stream);
   } catch (const qv::GIFException& e) {

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A short input may still claim frames of many megapixels; keep each run small.
   image.Images().MaxLoadBytes = int64_t{1} << 26;
   image.OnWarning = [](qv::TGIFPersistent*, qv::TGIFSeverity, const std::string&) {};
-  qv::MemoryByteStream stream(bytes);
+  qv::TMemoryByteStream stream(bytes);
   std::string error;
   try {
     image.LoadFromStream(stream);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  qv::MemoryByteStream countStream(bytes);
+  qv::TMemoryByteStream countStream(bytes);
   std::string countError;
   int count = -1;
   try {

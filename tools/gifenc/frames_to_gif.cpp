@@ -48,10 +48,10 @@ std::string Lower(std::string text) {
 int ParseCount(const std::string& option, const std::string& value, int max) {
   if (value.empty() || value.size() > 9 ||
       !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    throw ToolError(option + " needs a whole number, not \"" + value + "\"");
+    throw EToolError(option + " needs a whole number, not \"" + value + "\"");
   }
   const int number = std::stoi(value);
-  if (number > max) throw ToolError(option + " must be at most " + std::to_string(max));
+  if (number > max) throw EToolError(option + " must be at most " + std::to_string(max));
   return number;
 }
 
@@ -73,7 +73,7 @@ TColorReduction ParseReduction(const std::string& value, bool& on) {
   for (const auto& [Text, Mode] : names) {
     if (name == Text) return Mode;
   }
-  throw ToolError("unknown colour reduction \"" + value + "\"");
+  throw EToolError("unknown colour reduction \"" + value + "\"");
 }
 
 TDitherMode ParseDither(const std::string& value) {
@@ -86,7 +86,7 @@ TDitherMode ParseDither(const std::string& value) {
   for (const auto& [Text, Mode] : names) {
     if (name == Text) return Mode;
   }
-  throw ToolError("unknown ditherer \"" + value + "\"");
+  throw EToolError("unknown ditherer \"" + value + "\"");
 }
 
 // The digits of the last number in Stem, without leading zeros; empty when there is none.
@@ -127,7 +127,7 @@ TOptions ParseArguments(const std::vector<std::string>& arguments) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     const auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw ToolError(a + " needs a value");
+      if (i + 1 >= arguments.size()) throw EToolError(a + " needs a value");
       return arguments[++i];
     };
     if (a == "--help" || a == "-h") {
@@ -145,13 +145,13 @@ TOptions ParseArguments(const std::vector<std::string>& arguments) {
     } else if (a == "--no-loop") {
       options.UseLoop = false;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      throw ToolError("unknown option " + a);
+      throw EToolError("unknown option " + a);
     } else {
       positional.push_back(a);
     }
   }
-  if (loopGiven && !options.UseLoop) throw ToolError("--loop and --no-loop exclude each other");
-  if (positional.size() != 2) throw ToolError("expected a frames folder and an output file");
+  if (loopGiven && !options.UseLoop) throw EToolError("--loop and --no-loop exclude each other");
+  if (positional.size() != 2) throw EToolError("expected a frames folder and an output file");
   options.Folder = positional[0];
   options.Output = positional[1];
   return options;
@@ -160,7 +160,7 @@ TOptions ParseArguments(const std::vector<std::string>& arguments) {
 std::vector<std::string> NumberedFrames(const std::string& folder) {
   std::error_code error;
   fs::directory_iterator it(PathFromUtf8(folder), error);
-  if (error) throw ToolError("cannot open the folder " + folder + ": " + error.message());
+  if (error) throw EToolError("cannot open the folder " + folder + ": " + error.message());
   struct Frame {
     std::string Number, Name, Path;
   };
@@ -185,11 +185,11 @@ std::vector<std::string> NumberedFrames(const std::string& folder) {
 }
 
 TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
-  if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') throw ToolError("not a BMP file");
+  if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') throw EToolError("not a BMP file");
   const uint64_t offset = U32(file, 10);
   const uint32_t headerSize = U32(file, 14);
   if (headerSize < 40 || 14 + uint64_t{headerSize} > file.size()) {
-    throw ToolError("unsupported BMP header");
+    throw EToolError("unsupported BMP header");
   }
   const auto width = static_cast<int32_t>(U32(file, 18));
   const auto rawHeight = static_cast<int32_t>(U32(file, 22));
@@ -198,7 +198,7 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
   const uint32_t compression = U32(file, 30);
   const uint32_t colorsUsed = U32(file, 46);
   if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || planes != 1) {
-    throw ToolError("invalid BMP size");
+    throw EToolError("invalid BMP size");
   }
   const bool topDown = rawHeight < 0;
   const int height = topDown ? -rawHeight : rawHeight;
@@ -224,29 +224,29 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
       format = pf32bit;
       break;
     default:
-      throw ToolError("unsupported BMP: " + std::to_string(bits) + " bits per pixel");
+      throw EToolError("unsupported BMP: " + std::to_string(bits) + " bits per pixel");
   }
   constexpr uint32_t biRgb = 0, biBitfields = 3;
   if (compression == biBitfields && (bits == 16 || bits == 32)) {
     const size_t at = 14 + 40;
-    if (at + 12 > file.size()) throw ToolError("truncated BMP");
+    if (at + 12 > file.size()) throw EToolError("truncated BMP");
     const uint32_t r = U32(file, at), g = U32(file, at + 4), b = U32(file, at + 8);
     if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F) {
       format = pf16bit;
     } else if (!(bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F) &&
                !(bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)) {
-      throw ToolError("unsupported BMP colour masks");
+      throw EToolError("unsupported BMP colour masks");
     }
   } else if (compression != biRgb) {
-    throw ToolError("unsupported BMP: compressed");
+    throw EToolError("unsupported BMP: compressed");
   }
 
   // The header's claims are checked against the file before anything of their size is made:
   // a file of a hundred bytes may claim gigabytes of pixels.
-  if (width > 0xFFFF || height > 0xFFFF) throw ToolError(gif_text::InvalidImageDimensions);
+  if (width > 0xFFFF || height > 0xFFFF) throw EToolError(gif_text::InvalidImageDimensions);
   const uint64_t stride = static_cast<uint64_t>(AlignedRowBytes(width, bits, 32));
   if (offset + stride * static_cast<uint64_t>(height) > file.size()) {
-    throw ToolError("truncated BMP");
+    throw EToolError("truncated BMP");
   }
 
   TGIFBitmap bitmap(width, height, format);
@@ -254,7 +254,7 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
     const uint32_t count = colorsUsed ? colorsUsed : 1u << bits;
     const uint64_t table = 14 + uint64_t{headerSize};
     if (count > (1u << bits) || table + 4ull * count > file.size()) {
-      throw ToolError("invalid BMP colour table");
+      throw EToolError("invalid BMP colour table");
     }
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* q = file.data() + table + 4 * i;
@@ -270,20 +270,20 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
 
 TGIFBitmap ReadBMP(const std::string& fileName) {
   std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
-  if (!in) throw ToolError(fileName + ": cannot be opened");
+  if (!in) throw EToolError(fileName + ": cannot be opened");
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  if (in.bad()) throw ToolError(fileName + ": cannot be read");
+  if (in.bad()) throw EToolError(fileName + ": cannot be read");
   try {
     return DecodeBMP(file);
   } catch (const std::exception& e) {
-    throw ToolError(fileName + ": " + e.what());
+    throw EToolError(fileName + ": " + e.what());
   }
 }
 
 TSummary EncodeFrames(const TOptions& options) {
   const std::vector<std::string> files = NumberedFrames(options.Folder);
-  if (files.empty()) throw ToolError("no numbered .bmp frames in " + options.Folder);
+  if (files.empty()) throw EToolError("no numbered .bmp frames in " + options.Folder);
   TGIFImage image;
   image.SetColorReduction(options.ColorReduction);
   image.SetDitherMode(options.DitherMode);
@@ -300,7 +300,7 @@ TSummary EncodeFrames(const TOptions& options) {
       frame = image.Images().GetImage(index);
       CheckPixelsInColorMap(*frame);
     } catch (const std::exception& e) {
-      throw ToolError(file + ": " + e.what());
+      throw EToolError(file + ": " + e.what());
     }
     auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
     control->SetDelay(delay);

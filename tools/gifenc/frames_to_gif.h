@@ -15,7 +15,7 @@
 namespace qv::gifenc {
 
 // A failure of the tool itself: its text is shown as it is.
-class ToolError : public std::runtime_error {
+class EToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -34,7 +34,7 @@ struct TOptions {
 
 extern const char* const Usage;
 
-// Throws ToolError with the reason for anything it does not accept.
+// Throws EToolError with the reason for anything it does not accept.
 TOptions ParseArguments(const std::vector<std::string>& arguments);
 
 // The .bmp files of Folder whose names hold a number, ordered by the last number in the name.

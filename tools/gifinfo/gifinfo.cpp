@@ -12,7 +12,7 @@ namespace {
 
 // The version bytes where the reader found the signature: at the start, or 4 bytes on.
 std::string FileVersion(const std::string& fileName) {
-  qv::FileByteStream stream(fileName, qv::FileByteStream::Mode::Read);
+  qv::TFileByteStream stream(fileName, qv::TFileByteStream::Mode::Read);
   char b[10] = {};
   stream.Read(b, sizeof b);
   const bool atStart = (b[0] | 0x20) == 'g' && (b[1] | 0x20) == 'i' && (b[2] | 0x20) == 'f';

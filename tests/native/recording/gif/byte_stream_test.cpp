@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-TEST(MemoryByteStream, ReadsWritesAndSeeks) {
-  MemoryByteStream s;
+TEST(TMemoryByteStream, ReadsWritesAndSeeks) {
+  TMemoryByteStream s;
   s.Write("abcdef", 6);
   EXPECT_EQ(s.Size(), 6);
   s.SetPosition(2);
@@ -27,7 +27,7 @@ TEST(MemoryByteStream, ReadsWritesAndSeeks) {
   EXPECT_STREQ(buf, "abXYef");
   EXPECT_EQ(s.Read(buf, 1), 0u);
   EXPECT_EQ(s.Seek(-2, SeekOrigin::End), 4);
-  EXPECT_THROW(s.Seek(-1, SeekOrigin::Begin), ByteStreamError);
+  EXPECT_THROW(s.Seek(-1, SeekOrigin::Begin), EByteStreamError);
 }
 
 class SaveToFileTest : public ::testing::Test {
@@ -87,7 +87,7 @@ TEST_F(SaveToFileTest, AFolderThatDoesNotExistIsReportedByName) {
   try {
     image.SaveToFile(target);
     FAIL();
-  } catch (const ByteStreamError& e) {
+  } catch (const EByteStreamError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + target + "\"");
   }
 }
@@ -95,18 +95,18 @@ TEST_F(SaveToFileTest, AFolderThatDoesNotExistIsReportedByName) {
 TEST_F(SaveToFileTest, FileStreamsReadBack) {
   const std::string target = Name("data.bin");
   {
-    FileByteStream out(target, FileByteStream::Mode::Create);
+    TFileByteStream out(target, TFileByteStream::Mode::Create);
     out.Write("12345", 5);
     EXPECT_EQ(out.Position(), 5);
     out.Close();
   }
-  FileByteStream in(target, FileByteStream::Mode::Read);
+  TFileByteStream in(target, TFileByteStream::Mode::Read);
   EXPECT_EQ(in.Size(), 5);
   in.SetPosition(3);
   char buf[4] = {};
   EXPECT_EQ(in.Read(buf, 4), 2u);
   EXPECT_STREQ(buf, "45");
-  EXPECT_THROW(FileByteStream(Name("none.bin"), FileByteStream::Mode::Read), ByteStreamError);
+  EXPECT_THROW(TFileByteStream(Name("none.bin"), TFileByteStream::Mode::Read), EByteStreamError);
 }
 
 }  // namespace

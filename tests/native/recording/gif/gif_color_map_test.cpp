@@ -39,7 +39,7 @@ TEST_F(ColorMapTest, SavesPaddedWithBlackToAPowerOfTwo) {
   for (auto [Colors, Entries] : cases) {
     TGIFSubImage frame(&Image);
     for (int i = 0; i < Colors; ++i) frame.ColorMap().Add(0x010203u * (i + 1) & 0xFFFFFF);
-    MemoryByteStream stream;
+    TMemoryByteStream stream;
     frame.ColorMap().SaveToStream(stream);
     ASSERT_EQ(stream.Bytes().size(), 3 * Entries) << Colors;
     for (size_t i = 3 * Colors; i < 3 * Entries; ++i) EXPECT_EQ(stream.Bytes()[i], 0);
@@ -110,10 +110,10 @@ TEST_F(ColorMapTest, IndexErrors) {
 TEST_F(ColorMapTest, LoadReadsExactly_AndImportsQuadsAsRGB) {
   TGIFSubImage frame(&Image);
   TGIFColorMap& map = frame.ColorMap();
-  MemoryByteStream truncated(Bytes{1, 2, 3, 4, 5});
+  TMemoryByteStream truncated(Bytes{1, 2, 3, 4, 5});
   EXPECT_THROW(map.LoadFromStream(truncated, 2), GIFException);
 
-  MemoryByteStream two(Bytes{1, 2, 3, 4, 5, 6, 7});
+  TMemoryByteStream two(Bytes{1, 2, 3, 4, 5, 6, 7});
   map.LoadFromStream(two, 2);
   EXPECT_EQ(map.Count(), 2);
   EXPECT_EQ(map.Data()[1], (TGIFColor{4, 5, 6}));

@@ -86,7 +86,7 @@ TEST(GIFFileFormat, VersionComesFromTheFrames) {
 
 TEST(GIFFileFormat, AnImageWithoutFramesCannotBeSaved) {
   TGIFImage image;
-  MemoryByteStream out;
+  TMemoryByteStream out;
   try {
     image.SaveToStream(out);
     FAIL();
@@ -155,7 +155,7 @@ TEST(GIFFileFormat, AGlobalTableSmallerThanAFrameTableIsSizedAsWritten) {
   EXPECT_EQ(file[13 + 12], 0x2C);  // the frame follows the 12 bytes of the table
 
   TGIFImage loaded;
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   loaded.LoadFromStream(stream);
   ASSERT_EQ(loaded.Images().Count(), 1);
   EXPECT_EQ(loaded.GlobalColorMap().Count(), 4);
@@ -288,7 +288,7 @@ TEST(GIFFileFormat, CompressionChoosesTheEncoder) {
 TEST(GIFFileFormat, APixelOutsideTheTableFailsTheSave) {
   TGIFImage image;
   test::AddFrame(image, 2, 1, 2, Bytes{0, 2});
-  MemoryByteStream out;
+  TMemoryByteStream out;
   try {
     image.SaveToStream(out);
     FAIL();

@@ -12,7 +12,7 @@ namespace {
 using test::Bytes;
 
 TEST(StreamHelpers, ShortReadsAreAnError) {
-  MemoryByteStream stream(Bytes{7, 8});
+  TMemoryByteStream stream(Bytes{7, 8});
   EXPECT_EQ(StreamReadByte(stream), 7);
   uint8_t buffer[2];
   try {
@@ -21,13 +21,13 @@ TEST(StreamHelpers, ShortReadsAreAnError) {
   } catch (const GIFException& e) {
     EXPECT_STREQ(e.what(), "Premature end of data");
   }
-  MemoryByteStream empty;
+  TMemoryByteStream empty;
   EXPECT_THROW(StreamReadByte(empty), GIFException);
 }
 
 TEST(StreamHelpers, StringsBecomeSubBlocksOfAtMost255Bytes) {
   const std::string longLine(300, 'x');
-  MemoryByteStream stream;
+  TMemoryByteStream stream;
   WriteStringsAsSubBlocks(stream, {"ab", "", longLine});
   const Bytes& out = stream.Bytes();
   // "ab", nothing for the empty line, 255 + 45 for the longLine one, then the terminator.
@@ -48,7 +48,7 @@ TEST(StreamHelpers, StringsBecomeSubBlocksOfAtMost255Bytes) {
 }
 
 TEST(StreamHelpers, ReadingStringsStopsAtAZeroByteAndQuietlyAtTheEnd) {
-  MemoryByteStream stream(Bytes{3, 'a', 0, 'b', 1, 'c'});
+  TMemoryByteStream stream(Bytes{3, 'a', 0, 'b', 1, 'c'});
   TGIFStrings lines;
   ReadStringsFromSubBlocks(stream, lines);
   EXPECT_EQ(lines, (TGIFStrings{"a", "c"}));
@@ -79,7 +79,7 @@ TEST(GIFList, OwnsItsItems) {
 
 // The writer's sub-blocks for N bytes written in one call or byte by byte.
 std::vector<int> BlockSizes(size_t n, bool oneByOne) {
-  MemoryByteStream out;
+  TMemoryByteStream out;
   {
     TGIFWriter writer(out);
     const Bytes data(n, 0xAB);
@@ -108,11 +108,11 @@ TEST(GIFWriter, FullSubBlocksThenTheRest_NeverAnEmptyOne) {
 }
 
 TEST(GIFWriter, RefusesReadingAndSeeking) {
-  MemoryByteStream out;
+  TMemoryByteStream out;
   TGIFWriter writer(out);
   uint8_t b;
-  EXPECT_THROW(writer.Read(&b, 1), ByteStreamError);
-  EXPECT_THROW(writer.Seek(0, SeekOrigin::Begin), ByteStreamError);
+  EXPECT_THROW(writer.Read(&b, 1), EByteStreamError);
+  EXPECT_THROW(writer.Seek(0, SeekOrigin::Begin), EByteStreamError);
 }
 
 }  // namespace

@@ -20,6 +20,17 @@ uint64_t PixelChecksum(const TGIFImage& image) {
   return hash;
 }
 
+// Loads `path` into `image`; the reader's warnings, which a well-formed file gives none of.
+std::vector<std::string> LoadWarnings(TGIFImage& image, const std::string& path) {
+  std::vector<std::string> warnings;
+  image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& m) {
+    warnings.push_back(m);
+  };
+  image.LoadFromFile(path);
+  image.OnWarning = nullptr;
+  return warnings;
+}
+
 struct FrameFacts {
   TGIFRect Bounds;
   int Delay;        // -1: no control extension
@@ -76,12 +87,7 @@ TEST(GIFReaderFixtures, ImageMagickFiles) {
     SCOPED_TRACE(f.Name);
     const std::string path = test::FixturePath(f.Name);
     TGIFImage image;
-    std::vector<std::string> warnings;
-    image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& m) {
-      warnings.push_back(m);
-    };
-    image.LoadFromFile(path);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(LoadWarnings(image, path), std::vector<std::string>{});
     EXPECT_EQ(image.Width(), f.Width);
     EXPECT_EQ(image.Height(), f.Height);
     EXPECT_EQ(image.GlobalColorMap().Count(), f.GlobalColors);
@@ -141,12 +147,7 @@ TEST(GIFReaderFixtures, GifsicleFrameNames) {
   // gifsicle keeps a frame's name in an extension of its own label, $CE.
   const std::string path = test::FixturePath("gifsicle_names.gif");
   TGIFImage image;
-  std::vector<std::string> warnings;
-  image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& m) {
-    warnings.push_back(m);
-  };
-  image.LoadFromFile(path);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(LoadWarnings(image, path), std::vector<std::string>{});
   ASSERT_EQ(image.Images().Count(), 3);
   EXPECT_EQ(GIFFrameCount(path), 3);
   std::vector<std::string> names;

@@ -27,8 +27,8 @@ int WriteToMemory(GifFileType* file, const GifByteType* buffer, int size) {
 }
 
 Bytes ReadFile(const std::string& name) {
-  MemoryByteStream out;
-  FileByteStream in(name, FileByteStream::Mode::Read);
+  TMemoryByteStream out;
+  TFileByteStream in(name, TFileByteStream::Mode::Read);
   uint8_t buffer[4096];
   for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) out.Write(buffer, n);
   return out.TakeBytes();
@@ -37,7 +37,7 @@ Bytes ReadFile(const std::string& name) {
 // Our image and giflib's reading of the same bytes agree on everything both know.
 void ExpectSameAsGiflib(const Bytes& file) {
   TGIFImage image;
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   image.LoadFromStream(stream);
 
   test::GiflibMemoryReader r{&file};

@@ -13,6 +13,7 @@
 
 #include "recording/gif/gif_image.h"
 #include "tests/native/recording/gif/gif_reader_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -21,19 +22,10 @@ using test::Bytes;
 using test::Concat;
 using test::Descriptor;
 using test::Header;
+using test::RandomPixels;
 using test::Text;
 
 using Strings = std::vector<std::string>;
-
-Bytes RandomPixels(size_t n, int colors, std::mt19937& rng, bool smooth) {
-  Bytes p(n);
-  uint8_t run = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (!smooth || rng() % 40 == 0) run = static_cast<uint8_t>(rng() % colors);
-    p[i] = run;
-  }
-  return p;
-}
 
 Bytes PixelsOf(const TGIFSubImage& frame) {
   return frame.Data() ? Bytes(frame.Data(), frame.Data() + frame.DataSize()) : Bytes{};
@@ -241,7 +233,7 @@ TEST_F(GIFReaderTest, ManyFrames) {
     EXPECT_EQ(Image.Images().GetImage(f)->GraphicControlExtension()->Delay(), f);
     EXPECT_EQ(PixelsOf(*Image.Images().GetImage(f)), PixelsOf(*source.Images().GetImage(f)));
   }
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   EXPECT_EQ(GIFFrameCount(stream), 300);
 }
 
@@ -655,7 +647,7 @@ TEST_F(GIFReaderTest, BrokenFilesFailCleanlyWithTheirReason) {
 TEST_F(GIFReaderTest, AFailedLoadKeepsTheFramesReadWhole) {
   const Bytes frame = Concat({Descriptor(0, 0, 2, 1, 1), test::LiteralData(2, {1, 0})});
   const Bytes file = Concat({Header(2, 1), frame, frame, {0x21, 0xFE, 5, 'a'}});
-  MemoryByteStream stream(Concat({Text("junk"), file}));
+  TMemoryByteStream stream(Concat({Text("junk"), file}));
   stream.SetPosition(4);
   EXPECT_THROW(Image.LoadFromStream(stream), GIFException);
   EXPECT_EQ(stream.Position(), 4);
@@ -785,7 +777,7 @@ TEST_F(GIFReaderTest, ProgressAndWarningSenders) {
   };
   const Bytes frame = Concat({Descriptor(0, 0, 2, 1, 1), test::LiteralData(2, {1, 0})});
   const Bytes file = Concat({Header(2, 1), frame, frame, {0x3B}});
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   Image.LoadFromStream(stream);
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0], std::make_tuple(static_cast<TGIFPersistent*>(&Image), psStarting, 0, false,
@@ -802,13 +794,13 @@ TEST_F(GIFReaderTest, ProgressAndWarningSenders) {
     EXPECT_EQ(severity, gsWarning);
     senders.push_back(sender);
   };
-  MemoryByteStream odd(Concat({Header(2, 1), {0x21, 0xF9, 4}}));
+  TMemoryByteStream odd(Concat({Header(2, 1), {0x21, 0xF9, 4}}));
   Image.LoadFromStream(odd);
   ASSERT_EQ(senders.size(), 1u);
   EXPECT_EQ(senders[0], Image.Images().GetImage(0)->Extensions().GetExtension(0));
   EXPECT_EQ(std::get<2>(events.back()), 100);
 
-  MemoryByteStream bad(Text("nope, not this"));
+  TMemoryByteStream bad(Text("nope, not this"));
   EXPECT_THROW(Image.LoadFromStream(bad), GIFException);
   EXPECT_EQ(events.back(), std::make_tuple(static_cast<TGIFPersistent*>(&Image), psEnding, 0, true,
                                            std::string("Loading...")));
@@ -830,15 +822,15 @@ TEST_F(GIFReaderTest, LoadFromFileAndCountFromFile) {
   std::mt19937 rng(17);
   TGIFImage source;
   BuildRichImage(source, rng);
-  const std::string name =
-      (std::filesystem::temp_directory_path() / "qv_gif_reader_test.gif").string();
+  const test::TTempFolder folder;
+  const std::string name = folder.File("reader.gif");
   source.SaveToFile(name);
   Image.LoadFromFile(name);
   EXPECT_EQ(Image.Images().Count(), 4);
   EXPECT_EQ(GIFFrameCount(name), 4);
   std::filesystem::remove(name);
-  EXPECT_THROW(Image.LoadFromFile(name), ByteStreamError);
-  EXPECT_THROW(GIFFrameCount(name), ByteStreamError);
+  EXPECT_THROW(Image.LoadFromFile(name), EByteStreamError);
+  EXPECT_THROW(GIFFrameCount(name), EByteStreamError);
 }
 
 }  // namespace

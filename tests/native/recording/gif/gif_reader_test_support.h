@@ -134,7 +134,7 @@ inline Loaded Load(TGIFImage& image, const Bytes& file) {
   image.OnWarning = [&l](TGIFPersistent*, TGIFSeverity, const std::string& message) {
     l.Warnings.push_back(message);
   };
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   try {
     image.LoadFromStream(stream);
   } catch (const GIFException& e) {
@@ -151,7 +151,7 @@ inline std::string FixturePath(const std::string& name) {
 }
 
 inline std::string FrameCountError(const Bytes& file, int& count) {
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   try {
     count = GIFFrameCount(stream);
   } catch (const GIFException& e) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,17 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+// Random indices below `colors`; `smooth` gives runs of one index, as screen content has.
+inline Bytes RandomPixels(size_t n, int colors, std::mt19937& rng, bool smooth) {
+  Bytes p(n);
+  uint8_t run = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!smooth || rng() % 40 == 0) run = static_cast<uint8_t>(rng() % colors);
+    p[i] = run;
+  }
+  return p;
 }
 
 inline Bytes Text(const std::string& s) {
@@ -53,7 +65,7 @@ inline TGIFSubImage* AddFrame(TGIFImage& image, int w, int h, int colors, const 
 }
 
 inline Bytes SaveBytes(TGIFImage& image) {
-  MemoryByteStream stream;
+  TMemoryByteStream stream;
   image.SaveToStream(stream);
   return stream.Bytes();
 }

@@ -16,6 +16,7 @@ namespace qv {
 namespace {
 
 using test::Bytes;
+using test::RandomPixels;
 
 struct DecodedFrame {
   int Left, Top, Width, Height;
@@ -73,16 +74,6 @@ Decoded DecodeWithGiflib(const Bytes& file) {
   }
   DGifCloseFile(gif, &error);
   return d;
-}
-
-Bytes RandomPixels(size_t n, int colors, std::mt19937& rng, bool smooth) {
-  Bytes p(n);
-  uint8_t run = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (!smooth || rng() % 40 == 0) run = static_cast<uint8_t>(rng() % colors);
-    p[i] = run;
-  }
-  return p;
 }
 
 class GiflibRoundTrip : public ::testing::TestWithParam<TGIFCompression> {

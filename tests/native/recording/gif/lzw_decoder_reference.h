@@ -252,7 +252,7 @@ inline ReferenceResult DecodeWithCodec(const std::vector<uint8_t>& data, int wid
     gce->SetTransparent(true);
     frame.Extensions().Add(std::move(gce));
   }
-  MemoryByteStream stream(data);
+  TMemoryByteStream stream(data);
   try {
     DecodeImageData(frame, stream);
     r.Pixels.assign(frame.Data(), frame.Data() + frame.DataSize());

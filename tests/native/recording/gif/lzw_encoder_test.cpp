@@ -116,7 +116,7 @@ Bytes ReferenceEncode(const Bytes& pixels, int bitsPerPixelIn) {
 
 Bytes Compress(GIFImage::TGIFEncoder& encoder, const Bytes& pixels, int w, int h, int bpp,
                bool interlace = false, int maxColor = -1) {
-  MemoryByteStream out;
+  TMemoryByteStream out;
   encoder.Compress(out, bpp, w, h, interlace, pixels.empty() ? nullptr : pixels.data(),
                    maxColor < 0 ? 1 << bpp : maxColor);
   return out.Bytes();
@@ -228,7 +228,7 @@ TEST(LZWEncoder, APixelOutsideTheTableFailsAndLeavesNoTerminator) {
     Bytes p = Random(10000, 4, 3);
     p[badAt] = 4;
     TLZWEncoder encoder;
-    MemoryByteStream out;
+    TMemoryByteStream out;
     try {
       encoder.Compress(out, 2, 100, 100, false, p.data(), 4);
       FAIL();

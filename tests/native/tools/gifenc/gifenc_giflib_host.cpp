@@ -9,12 +9,13 @@
 
 #include "recording/gif/gif_color_map.h"
 #include "tests/native/tools/gifenc/gifenc_test_support.h"
+#include "tests/support/test_paths.h"
 #include "tools/gifenc/frames_to_gif.h"
 
 namespace qv::gifenc {
 namespace {
 
-using test::ScratchFolder;
+using test::TTempFolder;
 
 struct Decoded {
   int Width = 0, Height = 0;
@@ -75,21 +76,21 @@ uint32_t ColorOf(int x, int y, int frame) {
   return static_cast<uint32_t>((x % 16 * 16) << 16 | (y % 16 * 16) << 8 | (frame * 40));
 }
 
-void WriteFrames(const ScratchFolder& folder, int count, int w, int h) {
+void WriteFrames(const TTempFolder& folder, int count, int w, int h) {
   for (int i = 0; i < count; ++i) {
     test::WriteFile(
-        folder.Path / ("frame" + std::to_string(i + 1) + ".bmp"),
+        folder.Path() / ("frame" + std::to_string(i + 1) + ".bmp"),
         test::EncodeBMP(test::Frame32(w, h, [i](int x, int y) { return ColorOf(x, y, i); })));
   }
 }
 
 TEST(GifencWithGiflib, TheDefaultPathKeepsEveryColourDelayAndTheLoop) {
-  ScratchFolder folder;
+  TTempFolder folder;
   WriteFrames(folder, 4, 37, 21);
   const TSummary s = EncodeFrames(
-      ParseArguments({"--delay", "45", "--loop", "7", folder.Name(""), folder.Name("a.gif")}));
+      ParseArguments({"--delay", "45", "--loop", "7", folder.File(""), folder.File("a.gif")}));
   EXPECT_EQ(s.Frames, 4);
-  const Decoded d = DecodeFile(folder.Name("a.gif"));
+  const Decoded d = DecodeFile(folder.File("a.gif"));
   EXPECT_EQ(d.Width, 37);
   EXPECT_EQ(d.Height, 21);
   ASSERT_EQ(d.Frames.size(), 4u);
@@ -108,7 +109,7 @@ TEST(GifencWithGiflib, TheDefaultPathKeepsEveryColourDelayAndTheLoop) {
 }
 
 TEST(GifencWithGiflib, EveryReductionAndDitherer) {
-  ScratchFolder folder;
+  TTempFolder folder;
   WriteFrames(folder, 2, 50, 30);
   for (const char* reduction : {"windows20", "windows256", "windowsgray", "monochrome", "grayscale",
                                 "netscape", "quantize", "quantizewindows", "palette"}) {
@@ -116,8 +117,8 @@ TEST(GifencWithGiflib, EveryReductionAndDitherer) {
          {"nearest", "floydsteinberg", "stucki", "sierra", "jajuni", "stevearche", "burkes"}) {
       SCOPED_TRACE(testing::Message() << reduction << " " << dither);
       EncodeFrames(ParseArguments({"--reduction", reduction, "--dither", dither, "--no-loop",
-                                   folder.Name(""), folder.Name("b.gif")}));
-      const Decoded d = DecodeFile(folder.Name("b.gif"));
+                                   folder.File(""), folder.File("b.gif")}));
+      const Decoded d = DecodeFile(folder.File("b.gif"));
       ASSERT_EQ(d.Frames.size(), 2u);
       EXPECT_FALSE(d.Loops.has_value());
       for (const Decoded::Frame& f : d.Frames) {
@@ -145,20 +146,20 @@ TRun RunGifenc(const std::string& arguments) {
 }
 
 TEST(GifencWithGiflib, TheProgramReportsAndExits) {
-  ScratchFolder folder;
+  TTempFolder folder;
   WriteFrames(folder, 2, 8, 8);
-  const std::string in = "'" + folder.Name("") + "'";
-  const std::string out = "'" + folder.Name("c.gif") + "'";
+  const std::string in = "'" + folder.File("") + "'";
+  const std::string out = "'" + folder.File("c.gif") + "'";
   TRun r = RunGifenc("--reduction quantize --dither burkes " + in + " " + out);
   EXPECT_EQ(r.Exit, 0) << r.Output;
   EXPECT_NE(r.Output.find("2 frames, 8x8"), std::string::npos) << r.Output;
-  EXPECT_EQ(DecodeFile(folder.Name("c.gif")).Frames.size(), 2u);
+  EXPECT_EQ(DecodeFile(folder.File("c.gif")).Frames.size(), 2u);
 
   r = RunGifenc("--dither nope " + in + " " + out);
   EXPECT_EQ(r.Exit, 2);
   EXPECT_EQ(r.Output.rfind("gifenc: unknown ditherer \"nope\"\nusage: gifenc", 0), 0u) << r.Output;
 
-  r = RunGifenc("'" + folder.Name("none") + "' " + out);
+  r = RunGifenc("'" + folder.File("none") + "' " + out);
   EXPECT_EQ(r.Exit, 1);
   EXPECT_NE(r.Output.find("gifenc: cannot open the folder"), std::string::npos) << r.Output;
 }

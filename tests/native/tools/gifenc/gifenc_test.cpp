@@ -5,22 +5,17 @@
 
 #include "recording/gif/gif_item.h"
 #include "tests/native/tools/gifenc/gifenc_test_support.h"
+#include "tests/support/error_of.h"
+#include "tests/support/test_paths.h"
 #include "tools/gifenc/frames_to_gif.h"
 
 namespace qv::gifenc {
 namespace {
 
-using test::EncodeBMP;
-using test::ScratchFolder;
+using test::ErrorOf;
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::EncodeBMP;
+using test::TTempFolder;
 
 TEST(GifencArguments, DefaultsAndEveryOption) {
   TOptions o = ParseArguments({"frames", "out.gif"});
@@ -144,14 +139,14 @@ TEST(GifencBMP, AHeaderClaimingMorePixelsThanTheFileHoldsFailsBeforeAnythingIsMa
 }
 
 TEST(GifencFrames, OrderedByTheirNumbers) {
-  ScratchFolder folder;
+  TTempFolder folder;
   const std::vector<uint8_t> bmp = EncodeBMP(Paletted(pf8bit, 2, 2));
   for (const char* name :
        {"frame_10.bmp", "frame_2.bmp", "1.BMP", "cover.bmp", "notes_3.txt", "frame_010.bmp"}) {
-    test::WriteFile(folder.Path / name, bmp);
+    test::WriteFile(folder.Path() / name, bmp);
   }
   std::vector<std::string> names;
-  for (const std::string& p : NumberedFrames(folder.Name(""))) {
+  for (const std::string& p : NumberedFrames(folder.File(""))) {
     names.push_back(std::filesystem::path(p).filename().string());
   }
   EXPECT_EQ(names,
@@ -159,49 +154,49 @@ TEST(GifencFrames, OrderedByTheirNumbers) {
 }
 
 TEST(GifencFrames, ErrorsNameTheirCause) {
-  ScratchFolder folder;
+  TTempFolder folder;
   TOptions options;
-  options.Folder = folder.Name("missing");
-  options.Output = folder.Name("out.gif");
+  options.Folder = folder.File("missing");
+  options.Output = folder.File("out.gif");
   EXPECT_NE(ErrorOf([&] { EncodeFrames(options); }).find("cannot open the folder"),
             std::string::npos);
-  options.Folder = folder.Name("");
+  options.Folder = folder.File("");
   EXPECT_EQ(ErrorOf([&] { EncodeFrames(options); }),
             "no numbered .bmp frames in " + options.Folder);
-  test::WriteFile(folder.Path / "1.bmp", {'B', 'M', 0});
-  EXPECT_EQ(ErrorOf([&] { EncodeFrames(options); }), folder.Name("1.bmp") + ": not a BMP file");
-  EXPECT_FALSE(std::filesystem::exists(folder.Path / "out.gif"));
+  test::WriteFile(folder.Path() / "1.bmp", {'B', 'M', 0});
+  EXPECT_EQ(ErrorOf([&] { EncodeFrames(options); }), folder.File("1.bmp") + ": not a BMP file");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out.gif"));
 
   // A paletted frame whose pixels lie beyond its two colours, after a good one.
-  test::WriteFile(folder.Path / "1.bmp", EncodeBMP(Paletted(pf8bit, 3, 2)));
+  test::WriteFile(folder.Path() / "1.bmp", EncodeBMP(Paletted(pf8bit, 3, 2)));
   TGIFBitmap beyond = Paletted(pf8bit, 3, 2);
   beyond.ColorTable.resize(2);
-  test::WriteFile(folder.Path / "2.bmp", EncodeBMP(beyond));
+  test::WriteFile(folder.Path() / "2.bmp", EncodeBMP(beyond));
   EXPECT_EQ(ErrorOf([&] { EncodeFrames(options); }),
-            folder.Name("2.bmp") + ": Color not in color table");
-  EXPECT_FALSE(std::filesystem::exists(folder.Path / "out.gif"));
+            folder.File("2.bmp") + ": Color not in color table");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out.gif"));
 }
 
 TEST(GifencFrames, WritesAnAnimatedGIF) {
-  ScratchFolder folder;
+  TTempFolder folder;
   for (int i = 0; i < 3; ++i) {
-    test::WriteFile(folder.Path / ("f" + std::to_string(i) + ".bmp"),
+    test::WriteFile(folder.Path() / ("f" + std::to_string(i) + ".bmp"),
                     EncodeBMP(test::Frame32(33, 17, [i](int x, int y) {
                       return static_cast<uint32_t>((x * 7 + i) << 16 | y << 8 | 99);
                     })));
   }
   for (const char* reduction : {"off", "quantize", "netscape", "windows20"}) {
     TOptions options = ParseArguments(
-        {"--reduction", reduction, "--dither", "sierra", folder.Name(""), folder.Name("out.gif")});
+        {"--reduction", reduction, "--dither", "sierra", folder.File(""), folder.File("out.gif")});
     const TSummary s = EncodeFrames(options);
     EXPECT_EQ(s.Frames, 3);
     EXPECT_EQ(s.Width, 33);
     EXPECT_EQ(s.Height, 17);
-    std::ifstream in(folder.Path / "out.gif", std::ios::binary);
+    std::ifstream in(folder.Path() / "out.gif", std::ios::binary);
     char signature[6] = {};
     in.read(signature, 6);
     EXPECT_EQ(std::string(signature, 6), "GIF89a");
-    EXPECT_EQ(s.Bytes, static_cast<int64_t>(std::filesystem::file_size(folder.Path / "out.gif")));
+    EXPECT_EQ(s.Bytes, static_cast<int64_t>(std::filesystem::file_size(folder.Path() / "out.gif")));
   }
 }
 

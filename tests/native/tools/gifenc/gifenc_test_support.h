@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -63,28 +62,6 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device seed;
-    Path = std::filesystem::temp_directory_path() /
-           ("qv-gifenc-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-    std::filesystem::create_directories(Path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string Name(const std::string& file) const {
-    const std::u8string u = (Path / file).u8string();
-    return std::string(u.begin(), u.end());
-  }
-  std::filesystem::path Path;
-};
 
 // A 32-bit frame whose colours are a function of the position.
 template <class F>

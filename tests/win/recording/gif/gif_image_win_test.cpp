@@ -38,7 +38,7 @@ TEST(GIFImageModule, GIFTextIsInTheAnsiCodePage) {
   EXPECT_EQ(Bytes(file.begin() + 13, file.begin() + 13 + 8),
             (Bytes{0x21, 0xFE, 4, 'c', 'a', 'f', 0xE9, 0}));
 
-  MemoryByteStream back(Bytes{4, 'c', 'a', 'f', 0xE9, 0});
+  TMemoryByteStream back(Bytes{4, 'c', 'a', 'f', 0xE9, 0});
   TGIFStrings lines;
   ReadStringsFromSubBlocks(back, lines);
   EXPECT_EQ(lines, TGIFStrings{"caf\xC3\xA9"});

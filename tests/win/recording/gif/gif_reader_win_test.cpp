@@ -11,20 +11,15 @@
 #include "recording/gif/gif_image_win.h"
 #include "recording/gif/gif_reader.h"
 #include "tests/native/recording/gif/gif_test_support.h"
+#include "tests/support/error_of.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
 
-using test::Bytes;
+using test::ErrorOf;
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const GIFException& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::Bytes;
 
 struct GlobalBlock {
   HGLOBAL Handle;
@@ -53,7 +48,7 @@ TEST(GIFClipboardReading, AGIFBlockIsReadAsAFile) {
 
   // Broken data fails as a file would.
   GlobalBlock broken(Bytes{'G', 'I', 'F', '8', '9', 'a', 1});
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOf<GIFException>([&] {
               LoadFromClipboardFormat(image, GIFClipboardFormat(), broken.Handle, nullptr);
             }),
             "Premature end of data");
@@ -71,10 +66,10 @@ TEST(GIFClipboardReading, FromTheClipboardItself) {
   ASSERT_TRUE(OpenClipboard(owner));
   EmptyClipboard();
   PutGIFDataOnClipboard(source);
-  const std::string error =
-      ErrorOf([&] { LoadFromClipboardFormat(image, GIFClipboardFormat(), nullptr, nullptr); });
+  const std::string error = ErrorOf<GIFException>(
+      [&] { LoadFromClipboardFormat(image, GIFClipboardFormat(), nullptr, nullptr); });
   const std::string noText =
-      ErrorOf([&] { LoadFromClipboardFormat(image, CF_TEXT, nullptr, nullptr); });
+      ErrorOf<GIFException>([&] { LoadFromClipboardFormat(image, CF_TEXT, nullptr, nullptr); });
   EmptyClipboard();
   CloseClipboard();
   DestroyWindow(owner);
@@ -104,7 +99,7 @@ TEST(GIFClipboardReading, ABitmapBecomesTheOneFrame) {
   DeleteObject(bitmap);
   ASSERT_EQ(image.Images().Count(), 1);
   EXPECT_EQ(image.Images().GetImage(0)->BoundsRect(), (TGIFRect{0, 0, 4, 3}));
-  EXPECT_EQ(ErrorOf([&] { LoadFromClipboardFormat(image, CF_DIB, bitmap, nullptr); }),
+  EXPECT_EQ(ErrorOf<GIFException>([&] { LoadFromClipboardFormat(image, CF_DIB, bitmap, nullptr); }),
             "Unsupported clipboard format");
 }
 
@@ -113,16 +108,14 @@ TEST(GIFFileReading, NamesOutsideTheAnsiCodePage) {
   test::AddFrame(source, 2, 2, 2, Bytes{1, 0, 0, 1});
   test::AddFrame(source, 2, 2, 2, Bytes{0, 1, 1, 0});
   // "Görüntü_Ğş_Ω.gif" in UTF-8: Turkish letters and a Greek one.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const test::TTempFolder folder;
   const std::string name =
-      folder.string() + "\\G\xC3\xB6r\xC3\xBCnt\xC3\xBC_\xC4\x9E\xC5\x9F_\xCE\xA9.gif";
+      folder.Utf8() + "\\G\xC3\xB6r\xC3\xBCnt\xC3\xBC_\xC4\x9E\xC5\x9F_\xCE\xA9.gif";
   source.SaveToFile(name);
   TGIFImage image;
   image.LoadFromFile(name);
   EXPECT_EQ(image.Images().Count(), 2);
   EXPECT_EQ(GIFFrameCount(name), 2);
-  std::filesystem::remove(std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size())));
 }
 
 }  // namespace
