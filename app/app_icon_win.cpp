@@ -16,8 +16,8 @@ HICON LoadModuleIcon(HMODULE module, int size) {
   throw EOSError(GetLastError());
 }
 
-HICON LoadAppIcon(int Size) {
-  return LoadModuleIcon(GetModuleHandleW(nullptr), Size);
+HICON LoadAppIcon(int size) {
+  return LoadModuleIcon(GetModuleHandleW(nullptr), size);
 }
 
 }  // namespace qv

@@ -16,7 +16,7 @@ using TIconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, TDestroyIcon>;
 // The running exe's MAINICON drawn at Size x Size pixels; the system's application
 // icon when the exe has none. Always a new icon: the caller destroys it
 // (DestroyIcon, or hold it in a TIconHandle).
-HICON LoadAppIcon(int Size);
+HICON LoadAppIcon(int size);
 // The same for any module (LoadAppIcon is this for the exe).
 HICON LoadModuleIcon(HMODULE module, int size);
 

@@ -35,15 +35,15 @@ void DeleteHotkeyAtoms() {
   HotkeyAtoms.fill(0);
 }
 
-bool RegisterHotkeys(bool TakeScrShot, bool NowScrSave, bool NowGetScrLink, bool GIFCapture,
-                     bool GIFStopAndSave, bool GIFPauseAndResume) {
+bool RegisterHotkeys(bool takeScrShot, bool nowScrSave, bool nowGetScrLink, bool gifCapture,
+                     bool gifStopAndSave, bool gifPauseAndResume) {
   const std::array<std::pair<bool, uint32_t>, hkCount> hotkeys{{
-      {TakeScrShot, HKeyTakeScrShot},
-      {NowScrSave, HKeyNowScrSave},
-      {NowGetScrLink, HKeyNowGetScrLink},
-      {GIFCapture, HKeyGIFCapture},
-      {GIFStopAndSave, HKeyGIFStopAndSave},
-      {GIFPauseAndResume, HKeyGIFPauseAndResume},
+      {takeScrShot, HKeyTakeScrShot},
+      {nowScrSave, HKeyNowScrSave},
+      {nowGetScrLink, HKeyNowGetScrLink},
+      {gifCapture, HKeyGIFCapture},
+      {gifStopAndSave, HKeyGIFStopAndSave},
+      {gifPauseAndResume, HKeyGIFPauseAndResume},
   }};
   std::vector<std::string> messages;
   for (size_t i = 0; i < hkCount; ++i) {

@@ -22,8 +22,8 @@ void DeleteHotkeyAtoms();
 // Registers each enabled hotkey from the settings; one that another program holds
 // is listed in a new notice window and the others are still registered. True when
 // every enabled hotkey was registered.
-bool RegisterHotkeys(bool TakeScrShot, bool NowScrSave, bool NowGetScrLink, bool GIFCapture,
-                     bool GIFStopAndSave, bool GIFPauseAndResume);
+bool RegisterHotkeys(bool takeScrShot, bool nowScrSave, bool nowGetScrLink, bool gifCapture,
+                     bool gifStopAndSave, bool gifPauseAndResume);
 // Unregisters the hotkey of every atom (errors ignored).
 void UnregisterHotkeys();
 

@@ -129,7 +129,7 @@ void TInfForm::CreateParams(TCreateParams& params) {
   params.Parent = GetDesktopWindow();
 }
 
-void TInfForm::AddItem(const std::string& Str) {
+void TInfForm::AddItem(const std::string& str) {
   int bottom = 0;
   for (size_t i = 0; i < ItemBox->ControlCount(); ++i) {
     const TControl* c = ItemBox->Controls(i);
@@ -137,7 +137,7 @@ void TInfForm::AddItem(const std::string& Str) {
   }
   auto* label = new TLabel(ItemBox);
   label->SetBounds(20, bottom + 7, label->Width(), label->Height());
-  label->SetCaption(Str);
+  label->SetCaption(str);
   label->SetParent(ItemBox);
   label->Show();
 

@@ -19,7 +19,7 @@ class TInfForm : public TForm {
   std::string ClassName() const override { return "TInfForm"; }
 
   // One more line, 7 pixels below the lowest one, with its bullet.
-  void AddItem(const std::string& Str);
+  void AddItem(const std::string& str);
 
   TPanel* Pnl_MainContainer;
   TPanel* Pnl_Caption;

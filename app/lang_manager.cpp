@@ -85,7 +85,7 @@ void TLangManager::CloseConnection() {
   FBindConnection.Close();
 }
 
-std::vector<TLangManager::TLangRow> TLangManager::SelectSection(std::string_view FN) {
+std::vector<TLangManager::TLangRow> TLangManager::SelectSection(std::string_view fn) {
   // The table name is never taken from the stored code, only from the whitelist.
   const std::string_view table = CanonicalLangCode(FLangCode);
   if (table.empty()) throw ELangError(LangFileNotOpenedText);
@@ -93,7 +93,7 @@ std::vector<TLangManager::TLangRow> TLangManager::SelectSection(std::string_view
   try {
     TSqlStatement query = FBindConnection.Prepare("SELECT FN, CN, PN, TT FROM \"" +
                                                   std::string(table) + "\" WHERE FN = ?1");
-    query.BindText(1, FN);
+    query.BindText(1, fn);
     while (query.Step()) {
       rows.push_back({query.ColumnText(1), query.ColumnText(2), query.ColumnText(3)});
     }
@@ -121,9 +121,9 @@ ITranslatable* TLangManager::FindMenuItemByName(ITranslationContainer& container
   return nullptr;
 }
 
-void TLangManager::AssignTranslationsToControls(std::string_view FN,
+void TLangManager::AssignTranslationsToControls(std::string_view fn,
                                                 ITranslationContainer* container) {
-  const std::vector<TLangRow> rows = SelectSection(FN);
+  const std::vector<TLangRow> rows = SelectSection(fn);
   if (container == nullptr) return;
   const size_t count = TranslatableCount(*container);
   const bool isMenu = container->ContainerKind() == TContainerKind::ckMenu;
@@ -146,26 +146,26 @@ void TLangManager::AssignTranslationsToControls(std::string_view FN,
 }
 
 void TLangManager::AssignTranslationsToControls(
-    std::string_view FN, std::span<ITranslationContainer* const> containers) {
+    std::string_view fn, std::span<ITranslationContainer* const> containers) {
   for (ITranslationContainer* container : containers) {
-    if (container != nullptr) AssignTranslationsToControls(FN, container);
+    if (container != nullptr) AssignTranslationsToControls(fn, container);
   }
 }
 
-void TLangManager::AssignTranslationsToVariable(std::string_view FN, std::string_view CN,
-                                                std::string& DestVar) {
-  for (TLangRow& row : SelectSection(FN)) {
-    if (SameTextAscii(row.CN, CN)) {
-      DestVar = std::move(row.TT);
+void TLangManager::AssignTranslationsToVariable(std::string_view fn, std::string_view cn,
+                                                std::string& destVar) {
+  for (TLangRow& row : SelectSection(fn)) {
+    if (SameTextAscii(row.CN, cn)) {
+      destVar = std::move(row.TT);
       return;
     }
   }
 }
 
-std::string TLangManager::ScanContainerAndCreateInsert(std::string_view ALangCode,
-                                                       std::string_view FN, std::string_view PN,
+std::string TLangManager::ScanContainerAndCreateInsert(std::string_view langCode,
+                                                       std::string_view fn, std::string_view pn,
                                                        ITranslationContainer* container) {
-  const std::string_view table = CanonicalLangCode(ALangCode);
+  const std::string_view table = CanonicalLangCode(langCode);
   if (table.empty() || container == nullptr) return {};
   std::string out;
   const size_t count = TranslatableCount(*container);
@@ -173,13 +173,13 @@ std::string TLangManager::ScanContainerAndCreateInsert(std::string_view ALangCod
     ITranslatable* child = container->Child(i);
     if (child == nullptr) continue;
     try {
-      const TPropertyInfo info = child->PropertyInfo(PN);
+      const TPropertyInfo info = child->PropertyInfo(pn);
       if (info.Kind != TPropertyKind::pkString || !info.Readable || !info.Writable) continue;
-      const std::string text = child->GetStringProperty(PN);
+      const std::string text = child->GetStringProperty(pn);
       const std::string name = child->Name();
       if (IsBlank(name)) continue;
-      out += "INSERT INTO " + std::string(table) + " (FN, CN, PN, TT) VALUES (" + SqlLiteral(FN) +
-             ", " + SqlLiteral(name) + ", " + SqlLiteral(PN) + ", " + SqlLiteral(text) + ");\r\n";
+      out += "INSERT INTO " + std::string(table) + " (FN, CN, PN, TT) VALUES (" + SqlLiteral(fn) +
+             ", " + SqlLiteral(name) + ", " + SqlLiteral(pn) + ", " + SqlLiteral(text) + ");\r\n";
     } catch (...) {
       // A child whose text cannot be read gets no line.
     }

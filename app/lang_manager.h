@@ -45,16 +45,16 @@ class TLangManager {
 
   // Applies section FN to the direct children of the container. A container takes
   // rows until as many have been applied as it has children.
-  void AssignTranslationsToControls(std::string_view FN, ITranslationContainer* container);
+  void AssignTranslationsToControls(std::string_view fn, ITranslationContainer* container);
   // The same for each non-null container, in order; each reruns the section query.
-  void AssignTranslationsToControls(std::string_view FN,
+  void AssignTranslationsToControls(std::string_view fn,
                                     std::span<ITranslationContainer* const> containers);
   // DestVar := the text of section FN's first row with key CN; unchanged when none.
-  void AssignTranslationsToVariable(std::string_view FN, std::string_view CN, std::string& DestVar);
+  void AssignTranslationsToVariable(std::string_view fn, std::string_view cn, std::string& destVar);
   // For maintainers writing a language file: one INSERT line per child with a
   // readable and writable string property PN. Shown, never executed.
-  std::string ScanContainerAndCreateInsert(std::string_view ALangCode, std::string_view FN,
-                                           std::string_view PN, ITranslationContainer* container);
+  std::string ScanContainerAndCreateInsert(std::string_view langCode, std::string_view fn,
+                                           std::string_view pn, ITranslationContainer* container);
 
  private:
   struct TLangRow {
@@ -63,7 +63,7 @@ class TLangManager {
 
   void CheckLangFile(const std::string& path);
   void Connect();
-  std::vector<TLangRow> SelectSection(std::string_view FN);
+  std::vector<TLangRow> SelectSection(std::string_view fn);
   static ITranslatable* FindControlByName(ITranslationContainer& container, std::string_view name);
   static ITranslatable* FindMenuItemByName(ITranslationContainer& container, std::string_view name);
   void CloseConnection();

@@ -14,7 +14,7 @@ constexpr int kEmSize = 800;
 
 }  // namespace
 
-TMonitorNum::TMonitorNum(TComponent* owner, const std::string& MonitorNumber) : TForm(owner) {
+TMonitorNum::TMonitorNum(TComponent* owner, const std::string& monitorNumber) : TForm(owner) {
   SetName("MonitorNum");
   BorderStyle = TFormBorderStyle::bsNone;
   SetCaption("MonitorNum");
@@ -50,7 +50,7 @@ TMonitorNum::TMonitorNum(TComponent* owner, const std::string& MonitorNumber) : 
     Gdiplus::Graphics g(work.GdiPlusBitmap());
     g.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
     g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    DrawTextPath(g, MonitorNumber, "Tahoma", kEmSize, 2.0f, 0xFF000000, 0xFFFFFFFF);
+    DrawTextPath(g, monitorNumber, "Tahoma", kEmSize, 2.0f, 0xFF000000, 0xFFFFFFFF);
     g.Flush(Gdiplus::FlushIntentionSync);
   }
   TRealSize box;

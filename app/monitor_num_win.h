@@ -16,7 +16,7 @@ namespace qv {
 class TMonitorNum : public TForm {
  public:
   // Draws the number's picture at once; the window shows only by ShowMonitorNumber.
-  TMonitorNum(TComponent* owner, const std::string& MonitorNumber);
+  TMonitorNum(TComponent* owner, const std::string& monitorNumber);
   std::string ClassName() const override { return "TMonitorNum"; }
 
   // The monitor to centre on (not owned); must be set before showing.

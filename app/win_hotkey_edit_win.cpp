@@ -83,8 +83,8 @@ void TWinHotkeyEdit::ShowRecorderText() {
   SetText(FRecorder.Text());
 }
 
-bool TWinHotkeyEdit::SetHotkeyText(uint32_t AModifiers, uint32_t AVKey) {
-  if (!FRecorder.SetHotkeyText(AModifiers, AVKey)) return false;
+bool TWinHotkeyEdit::SetHotkeyText(uint32_t modifiers, uint32_t vKey) {
+  if (!FRecorder.SetHotkeyText(modifiers, vKey)) return false;
   ShowRecorderText();
   return true;
 }

@@ -50,7 +50,7 @@ class TWinHotkeyEdit : public TCustomEdit {
 
   // Shows a stored combination and commits it; false (nothing changes) for a
   // modifier mask of 16 or more or a key without a name.
-  bool SetHotkeyText(uint32_t AModifiers, uint32_t AVKey);
+  bool SetHotkeyText(uint32_t modifiers, uint32_t vKey);
   uint32_t Modifiers() const { return FRecorder.Modifiers(); }
   uint32_t VKey() const { return FRecorder.VKey(); }
   // The hook, installed only while the edit has the focus; null otherwise.

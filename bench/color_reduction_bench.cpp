@@ -13,22 +13,22 @@ namespace {
 using namespace qv;
 
 const TPixelSurface& Frame() {
-  static const TPixelSurface F = bench::TDesktopSequence().Frame(5);
-  return F;
+  static const TPixelSurface f = bench::TDesktopSequence().Frame(5);
+  return f;
 }
 
-void SetPixels(benchmark::State& State) {
-  State.SetItemsProcessed(State.iterations() * Frame().Width() * Frame().Height());
+void SetPixels(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * Frame().Width() * Frame().Height());
 }
 
-void BM_Reduce(benchmark::State& State) {
-  const auto Reduction = static_cast<TColorReduction>(State.range(0));
-  const auto Dither = static_cast<TDitherMode>(State.range(1));
-  for (auto _ : State) {
-    TGIFBitmap B = ReduceBitmapColors(Frame().View(), Reduction, Dither, 8);
-    benchmark::DoNotOptimize(B.Bits());
+void BM_Reduce(benchmark::State& state) {
+  const auto reduction = static_cast<TColorReduction>(state.range(0));
+  const auto dither = static_cast<TDitherMode>(state.range(1));
+  for (auto _ : state) {
+    TGIFBitmap b = ReduceBitmapColors(Frame().View(), reduction, dither, 8);
+    benchmark::DoNotOptimize(b.Bits());
   }
-  SetPixels(State);
+  SetPixels(state);
 }
 BENCHMARK(BM_Reduce)
     ->ArgNames({"reduction", "dither"})
@@ -50,40 +50,40 @@ BENCHMARK(BM_Reduce)
     ->Unit(benchmark::kMillisecond);
 
 // Colour reduction off: the conversion the recorder applies to every frame.
-void BM_ConvertTo8Bit(benchmark::State& State) {
-  const TGIFBitmapView View = TGIFBitmapView::FromPixels(Frame().View());
-  std::size_t Colors = 0;
-  for (auto _ : State) {
-    TGIFBitmap B = ConvertBitmapTo8Bit(View);
-    benchmark::DoNotOptimize(B.Bits());
-    Colors = B.ColorTable.size();
+void BM_ConvertTo8Bit(benchmark::State& state) {
+  const TGIFBitmapView view = TGIFBitmapView::FromPixels(Frame().View());
+  size_t colors = 0;
+  for (auto _ : state) {
+    TGIFBitmap b = ConvertBitmapTo8Bit(view);
+    benchmark::DoNotOptimize(b.Bits());
+    colors = b.ColorTable.size();
   }
-  State.counters["colors"] = static_cast<double>(Colors);
-  SetPixels(State);
+  state.counters["colors"] = static_cast<double>(colors);
+  SetPixels(state);
 }
 BENCHMARK(BM_ConvertTo8Bit)->Unit(benchmark::kMillisecond);
 
 // A whole frame as the recorder makes it: conversion, frame, LZW data in file form.
-void BM_EncodeFrame(benchmark::State& State) {
-  const bool Reduce = State.range(0) != 0;
-  const TGIFBitmapView View = TGIFBitmapView::FromPixels(Frame().View());
-  std::size_t Bytes = 0;
-  for (auto _ : State) {
-    TGIFImage Image;
-    Image.SetColorReduction(rmQuantize);
-    Image.SetDitherMode(dmFloydSteinberg);
-    if (Reduce) {
-      Image.Add(View);
+void BM_EncodeFrame(benchmark::State& state) {
+  const bool reduce = state.range(0) != 0;
+  const TGIFBitmapView view = TGIFBitmapView::FromPixels(Frame().View());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    TGIFImage image;
+    image.SetColorReduction(rmQuantize);
+    image.SetDitherMode(dmFloydSteinberg);
+    if (reduce) {
+      image.Add(view);
     } else {
-      const TGIFBitmap B = ConvertBitmapTo8Bit(View);
-      Image.Add(B.View());
+      const TGIFBitmap b = ConvertBitmapTo8Bit(view);
+      image.Add(b.View());
     }
-    MemoryByteStream Stream;
-    Image.SaveToStream(Stream);
-    Bytes = Stream.Bytes().size();
+    TMemoryByteStream stream;
+    image.SaveToStream(stream);
+    bytes = stream.Bytes().size();
   }
-  State.counters["bytes"] = static_cast<double>(Bytes);
-  SetPixels(State);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  SetPixels(state);
 }
 BENCHMARK(BM_EncodeFrame)->ArgName("quantize_fs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

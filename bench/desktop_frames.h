@@ -1,5 +1,5 @@
-// The 1920x1080 index images the GIF benchmarks share: a desktop-like screen and noise.
 #pragma once
+// The 1920x1080 index images the GIF benchmarks share: a desktop-like screen and noise.
 
 #include <algorithm>
 #include <cstdint>
@@ -8,39 +8,38 @@
 
 namespace bench_frames {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 constexpr int W = 1920;
 constexpr int H = 1080;
 
-inline void FillRect(Bytes& P, int X0, int Y0, int X1, int Y1, std::uint8_t C) {
-  for (int Y = std::max(0, Y0); Y < std::min(H, Y1); ++Y) {
-    for (int X = std::max(0, X0); X < std::min(W, X1); ++X) P[Y * W + X] = C;
+inline void FillRect(Bytes& p, int x0, int y0, int x1, int y1, uint8_t c) {
+  for (int y = std::max(0, y0); y < std::min(H, y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(W, x1); ++x) p[y * W + x] = c;
   }
 }
 
 // A screen as a recording sees it: a gradient wallpaper, windows with title bars and
 // borders, lines of small glyphs, a toolbar of icons and a photo-like dithered area.
 inline Bytes DesktopLike() {
-  Bytes P(static_cast<std::size_t>(W) * H);
-  std::mt19937 Rng(42);
-  for (int Y = 0; Y < H; ++Y) {
-    for (int X = 0; X < W; ++X)
-      P[Y * W + X] = static_cast<std::uint8_t>(16 + (X + Y) * 24 / (W + H));
+  Bytes p(static_cast<size_t>(W) * H);
+  std::mt19937 rng(42);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) p[y * W + x] = static_cast<uint8_t>(16 + (x + y) * 24 / (W + H));
   }
   // 5x7 glyphs drawn from a fixed set, as text is.
-  std::vector<std::uint64_t> Glyphs(64);
-  for (auto& G : Glyphs) G = Rng();
-  const auto Text = [&](int X0, int Y0, int X1, int Y1, std::uint8_t Ink) {
-    for (int Y = Y0; Y + 7 <= Y1; Y += 16) {
-      for (int X = X0; X + 6 <= X1; X += 7) {
-        if (Rng() % 9 == 0) {
-          X += 7;  // a space
+  std::vector<uint64_t> glyphs(64);
+  for (auto& g : glyphs) g = rng();
+  const auto text = [&](int x0, int y0, int x1, int y1, uint8_t ink) {
+    for (int y = y0; y + 7 <= y1; y += 16) {
+      for (int x = x0; x + 6 <= x1; x += 7) {
+        if (rng() % 9 == 0) {
+          x += 7;  // a space
           continue;
         }
-        const std::uint64_t G = Glyphs[Rng() % Glyphs.size()];
+        const uint64_t g = glyphs[rng() % glyphs.size()];
         for (int gy = 0; gy < 7; ++gy) {
           for (int gx = 0; gx < 5; ++gx) {
-            if ((G >> (gy * 5 + gx)) & 1) P[(Y + gy) * W + X + gx] = Ink;
+            if ((g >> (gy * 5 + gx)) & 1) p[(y + gy) * W + x + gx] = ink;
           }
         }
       }
@@ -49,38 +48,38 @@ inline Bytes DesktopLike() {
   struct Window {
     int X, Y, Width, Height;
   };
-  const Window Windows[] = {{60, 40, 1100, 760}, {700, 200, 1150, 820}, {100, 600, 700, 440}};
-  int Style = 0;
-  for (const Window& Win : Windows) {
-    const std::uint8_t Frame = static_cast<std::uint8_t>(200 + Style);
-    FillRect(P, Win.X, Win.Y, Win.X + Win.Width, Win.Y + Win.Height, Frame);
-    FillRect(P, Win.X + 1, Win.Y + 1, Win.X + Win.Width - 1, Win.Y + 30,
-             static_cast<std::uint8_t>(60 + Style));
-    Text(Win.X + 10, Win.Y + 10, Win.X + 400, Win.Y + 20, 255);
-    FillRect(P, Win.X + 4, Win.Y + 34, Win.X + Win.Width - 4, Win.Y + Win.Height - 4, 250);
-    Text(Win.X + 20, Win.Y + 50, Win.X + Win.Width - 20, Win.Y + Win.Height - 20,
-         static_cast<std::uint8_t>(1 + Style));
-    Style += 3;
+  const Window windows[] = {{60, 40, 1100, 760}, {700, 200, 1150, 820}, {100, 600, 700, 440}};
+  int style = 0;
+  for (const Window& win : windows) {
+    const uint8_t frame = static_cast<uint8_t>(200 + style);
+    FillRect(p, win.X, win.Y, win.X + win.Width, win.Y + win.Height, frame);
+    FillRect(p, win.X + 1, win.Y + 1, win.X + win.Width - 1, win.Y + 30,
+             static_cast<uint8_t>(60 + style));
+    text(win.X + 10, win.Y + 10, win.X + 400, win.Y + 20, 255);
+    FillRect(p, win.X + 4, win.Y + 34, win.X + win.Width - 4, win.Y + win.Height - 4, 250);
+    text(win.X + 20, win.Y + 50, win.X + win.Width - 20, win.Y + win.Height - 20,
+         static_cast<uint8_t>(1 + style));
+    style += 3;
   }
   for (int i = 0; i < 24; ++i) {  // toolbar icons: small blocks of a few colours
-    const int X = 40 + i * 40;
-    FillRect(P, X, H - 36, X + 32, H - 4, static_cast<std::uint8_t>(100 + i));
-    FillRect(P, X + 8, H - 28, X + 24, H - 12, static_cast<std::uint8_t>(130 + i % 5));
+    const int x = 40 + i * 40;
+    FillRect(p, x, H - 36, x + 32, H - 4, static_cast<uint8_t>(100 + i));
+    FillRect(p, x + 8, H - 28, x + 24, H - 12, static_cast<uint8_t>(130 + i % 5));
   }
-  for (int Y = 300; Y < 560; ++Y) {  // a photo, ordered-dithered to the palette
-    for (int X = 1300; X < 1800; ++X) {
-      const int V = (X - 1300) * 40 / 500 + (Y - 300) * 30 / 260 + static_cast<int>(Rng() % 3);
-      P[Y * W + X] = static_cast<std::uint8_t>(150 + V % 48);
+  for (int y = 300; y < 560; ++y) {  // a photo, ordered-dithered to the palette
+    for (int x = 1300; x < 1800; ++x) {
+      const int v = (x - 1300) * 40 / 500 + (y - 300) * 30 / 260 + static_cast<int>(rng() % 3);
+      p[y * W + x] = static_cast<uint8_t>(150 + v % 48);
     }
   }
-  return P;
+  return p;
 }
 
 inline Bytes Noisy() {
-  Bytes P(static_cast<std::size_t>(W) * H);
-  std::mt19937 Rng(7);
-  for (auto& B : P) B = static_cast<std::uint8_t>(Rng());
-  return P;
+  Bytes p(static_cast<size_t>(W) * H);
+  std::mt19937 rng(7);
+  for (auto& b : p) b = static_cast<uint8_t>(rng());
+  return p;
 }
 
 }  // namespace bench_frames

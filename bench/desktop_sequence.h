@@ -1,7 +1,7 @@
+#pragma once
 // A recording as the recorder sees one: 1280x720 frames of a desktop (a photo-like wallpaper,
 // a taskbar, two still windows with anti-aliased text and icons) and one window that moves;
 // the window pauses twice, so runs of frames repeat exactly.
-#pragma once
 
 #include <algorithm>
 #include <array>
@@ -21,8 +21,8 @@ constexpr int SequenceFrames = 30;
 class TDesktopSequence {
  public:
   TDesktopSequence() : FBackground(SequenceWidth, SequenceHeight) {
-    std::mt19937 Rng(2024);
-    for (auto& G : FGlyphs) G = Rng();
+    std::mt19937 rng(2024);
+    for (auto& g : FGlyphs) g = rng();
     DrawWallpaper();
     DrawTaskbar();
     DrawWindow(FBackground.View(), 60, 50, 640, 420, 0);
@@ -30,101 +30,101 @@ class TDesktopSequence {
   }
 
   // Frame Index (0 to SequenceFrames - 1).
-  TPixelSurface Frame(int Index) const {
-    TPixelSurface S(SequenceWidth, SequenceHeight);
-    const TPixelView V = S.View();
-    const TPixelView B = FBackground.View();
-    for (int Y = 0; Y < SequenceHeight; ++Y) std::copy_n(B.Row(Y), SequenceWidth, V.Row(Y));
+  TPixelSurface Frame(int index) const {
+    TPixelSurface s(SequenceWidth, SequenceHeight);
+    const TPixelView v = s.View();
+    const TPixelView b = FBackground.View();
+    for (int y = 0; y < SequenceHeight; ++y) std::copy_n(b.Row(y), SequenceWidth, v.Row(y));
     // Moves for frames 0-9, rests 10-14, moves 15-24, rests 25-29.
-    const int Step = std::min(Index, 9) + std::clamp(Index - 14, 0, 10);
-    DrawWindow(V, 120 + Step * 24, 90 + Step * 12, 480, 320, 2);
-    return S;
+    const int step = std::min(index, 9) + std::clamp(index - 14, 0, 10);
+    DrawWindow(v, 120 + step * 24, 90 + step * 12, 480, 320, 2);
+    return s;
   }
 
  private:
-  static std::uint32_t Rgb(int R, int G, int B) {
-    return MakePixel(255, static_cast<std::uint32_t>(std::clamp(R, 0, 255)),
-                     static_cast<std::uint32_t>(std::clamp(G, 0, 255)),
-                     static_cast<std::uint32_t>(std::clamp(B, 0, 255)));
+  static uint32_t Rgb(int r, int g, int b) {
+    return MakePixel(255, static_cast<uint32_t>(std::clamp(r, 0, 255)),
+                     static_cast<uint32_t>(std::clamp(g, 0, 255)),
+                     static_cast<uint32_t>(std::clamp(b, 0, 255)));
   }
-  static void Fill(const TPixelView& V, int X0, int Y0, int X1, int Y1, std::uint32_t C) {
-    for (int Y = std::max(0, Y0); Y < std::min(V.Height, Y1); ++Y) {
-      for (int X = std::max(0, X0); X < std::min(V.Width, X1); ++X) V.At(X, Y) = C;
+  static void Fill(const TPixelView& v, int x0, int y0, int x1, int y1, uint32_t c) {
+    for (int y = std::max(0, y0); y < std::min(v.Height, y1); ++y) {
+      for (int x = std::max(0, x0); x < std::min(v.Width, x1); ++x) v.At(x, y) = c;
     }
   }
 
   // Soft hills of colour, as a photograph of a landscape has.
   void DrawWallpaper() {
-    const TPixelView V = FBackground.View();
-    for (int Y = 0; Y < SequenceHeight; ++Y) {
-      for (int X = 0; X < SequenceWidth; ++X) {
-        const double H = std::sin(X * 0.011) * 30 + std::cos(Y * 0.017 + X * 0.003) * 25;
-        V.At(X, Y) = Rgb(40 + Y / 6 + static_cast<int>(H), 90 + static_cast<int>(H * 0.8) + X / 20,
-                         150 + Y / 8 - static_cast<int>(H * 0.5));
+    const TPixelView v = FBackground.View();
+    for (int y = 0; y < SequenceHeight; ++y) {
+      for (int x = 0; x < SequenceWidth; ++x) {
+        const double h = std::sin(x * 0.011) * 30 + std::cos(y * 0.017 + x * 0.003) * 25;
+        v.At(x, y) = Rgb(40 + y / 6 + static_cast<int>(h), 90 + static_cast<int>(h * 0.8) + x / 20,
+                         150 + y / 8 - static_cast<int>(h * 0.5));
       }
     }
   }
 
   void DrawTaskbar() {
-    const TPixelView V = FBackground.View();
-    Fill(V, 0, SequenceHeight - 40, SequenceWidth, SequenceHeight, Rgb(32, 32, 40));
-    for (int i = 0; i < 12; ++i) DrawIcon(V, 8 + i * 44, SequenceHeight - 36, i);
+    const TPixelView v = FBackground.View();
+    Fill(v, 0, SequenceHeight - 40, SequenceWidth, SequenceHeight, Rgb(32, 32, 40));
+    for (int i = 0; i < 12; ++i) DrawIcon(v, 8 + i * 44, SequenceHeight - 36, i);
   }
 
-  static void DrawIcon(const TPixelView& V, int X0, int Y0, int Seed) {
-    for (int Y = 0; Y < 32; ++Y) {
-      for (int X = 0; X < 32; ++X) {
-        const int D = (X - 16) * (X - 16) + (Y - 16) * (Y - 16);
-        if (D > 225) continue;
-        if (X0 + X >= V.Width || Y0 + Y >= V.Height) continue;
-        V.At(X0 + X, Y0 + Y) = Rgb(60 + Seed * 15 + X * 3, 200 - Y * 4, 90 + (Seed * 37) % 160);
+  static void DrawIcon(const TPixelView& v, int x0, int y0, int seed) {
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const int d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+        if (d > 225) continue;
+        if (x0 + x >= v.Width || y0 + y >= v.Height) continue;
+        v.At(x0 + x, y0 + y) = Rgb(60 + seed * 15 + x * 3, 200 - y * 4, 90 + (seed * 37) % 160);
       }
     }
   }
 
   // Glyphs of 6x9 cells with anti-aliased edges: ink, two blends and the paper.
-  void DrawText(const TPixelView& V, int X0, int Y0, int X1, int Y1, int Seed) const {
-    std::mt19937 Rng(static_cast<unsigned>(Seed));
-    const std::uint32_t Shades[3] = {Rgb(20, 20, 30), Rgb(110, 110, 120), Rgb(190, 190, 200)};
-    for (int Y = Y0; Y + 9 <= Y1; Y += 16) {
-      const int LineEnd = X1 - static_cast<int>(Rng() % 200);
-      for (int X = X0; X + 7 <= LineEnd; X += 7) {
-        if (Rng() % 7 == 0) continue;
-        const std::uint64_t G = FGlyphs[Rng() % FGlyphs.size()];
+  void DrawText(const TPixelView& v, int x0, int y0, int x1, int y1, int seed) const {
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    const uint32_t shades[3] = {Rgb(20, 20, 30), Rgb(110, 110, 120), Rgb(190, 190, 200)};
+    for (int y = y0; y + 9 <= y1; y += 16) {
+      const int lineEnd = x1 - static_cast<int>(rng() % 200);
+      for (int x = x0; x + 7 <= lineEnd; x += 7) {
+        if (rng() % 7 == 0) continue;
+        const uint64_t g = FGlyphs[rng() % FGlyphs.size()];
         for (int gy = 0; gy < 9; ++gy) {
           for (int gx = 0; gx < 6; ++gx) {
-            const unsigned Bits = static_cast<unsigned>(G >> ((gy * 6 + gx) % 62)) & 3;
-            if (Bits && X + gx < V.Width && Y + gy < V.Height)
-              V.At(X + gx, Y + gy) = Shades[Bits - 1];
+            const unsigned bits = static_cast<unsigned>(g >> ((gy * 6 + gx) % 62)) & 3;
+            if (bits && x + gx < v.Width && y + gy < v.Height)
+              v.At(x + gx, y + gy) = shades[bits - 1];
           }
         }
       }
     }
   }
 
-  void DrawWindow(const TPixelView& V, int X0, int Y0, int W, int H, int Style) const {
-    Fill(V, X0 - 1, Y0 - 1, X0 + W + 1, Y0 + H + 1, Rgb(90, 90, 100));
-    for (int Y = 0; Y < 30; ++Y) {
-      Fill(V, X0, Y0 + Y, X0 + W, Y0 + Y + 1, Rgb(0, 80 + Y * 2 + Style * 20, 200 - Y));
+  void DrawWindow(const TPixelView& v, int x0, int y0, int w, int h, int style) const {
+    Fill(v, x0 - 1, y0 - 1, x0 + w + 1, y0 + h + 1, Rgb(90, 90, 100));
+    for (int y = 0; y < 30; ++y) {
+      Fill(v, x0, y0 + y, x0 + w, y0 + y + 1, Rgb(0, 80 + y * 2 + style * 20, 200 - y));
     }
-    DrawText(V, X0 + 8, Y0 + 10, X0 + 200, Y0 + 20, 900 + Style);
-    Fill(V, X0, Y0 + 30, X0 + W, Y0 + 62, Rgb(240, 240, 240));
-    for (int i = 0; i < 8; ++i) DrawIcon(V, X0 + 6 + i * 36, Y0 + 30, i + Style * 3);
-    Fill(V, X0, Y0 + 62, X0 + W, Y0 + H, Rgb(255, 255, 255));
-    DrawText(V, X0 + 12, Y0 + 72, X0 + W - 12, Y0 + H - 8, 100 + Style);
-    if (Style == 2) {  // a photo thumbnail in the moving window
-      for (int Y = 0; Y < 100; ++Y) {
-        for (int X = 0; X < 140; ++X) {
-          if (X0 + W - 160 + X >= V.Width || Y0 + 90 + Y >= V.Height) continue;
-          V.At(X0 + W - 160 + X, Y0 + 90 + Y) =
-              Rgb(X * 2 + Y / 2, 100 + static_cast<int>(std::sin(X * 0.1) * 60), 200 - Y);
+    DrawText(v, x0 + 8, y0 + 10, x0 + 200, y0 + 20, 900 + style);
+    Fill(v, x0, y0 + 30, x0 + w, y0 + 62, Rgb(240, 240, 240));
+    for (int i = 0; i < 8; ++i) DrawIcon(v, x0 + 6 + i * 36, y0 + 30, i + style * 3);
+    Fill(v, x0, y0 + 62, x0 + w, y0 + h, Rgb(255, 255, 255));
+    DrawText(v, x0 + 12, y0 + 72, x0 + w - 12, y0 + h - 8, 100 + style);
+    if (style == 2) {  // a photo thumbnail in the moving window
+      for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 140; ++x) {
+          if (x0 + w - 160 + x >= v.Width || y0 + 90 + y >= v.Height) continue;
+          v.At(x0 + w - 160 + x, y0 + 90 + y) =
+              Rgb(x * 2 + y / 2, 100 + static_cast<int>(std::sin(x * 0.1) * 60), 200 - y);
         }
       }
     }
   }
 
   TPixelSurface FBackground;
-  std::array<std::uint64_t, 48> FGlyphs{};
+  std::array<uint64_t, 48> FGlyphs{};
 };
 
 }  // namespace qv::bench

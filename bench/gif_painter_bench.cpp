@@ -9,6 +9,7 @@
 #include "bench/desktop_sequence.h"
 #include "recording/gif/gif_compositor.h"
 #include "recording/gif/gif_image.h"
+#include "tests/support/giflib_memory.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const Bytes& Recording() {
       const qv::TPixelSurface frame = sequence.Frame(i % qv::bench::SequenceFrames);
       image.Add(qv::TGIFBitmapView::FromPixels(frame.View()));
     }
-    qv::MemoryByteStream stream;
+    qv::TMemoryByteStream stream;
     image.SaveToStream(stream);
     return stream.TakeBytes();
   }();
@@ -32,7 +33,7 @@ const Bytes& Recording() {
 }
 
 void Load(qv::TGIFImage& image) {
-  qv::MemoryByteStream stream(Recording());
+  qv::TMemoryByteStream stream(Recording());
   image.LoadFromStream(stream);
 }
 
@@ -77,24 +78,11 @@ void BM_OptimizeColorMap(benchmark::State& state) {
   Report(state);
 }
 
-struct Reader {
-  const Bytes* Data;
-  size_t Pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int size) {
-  auto* r = static_cast<Reader*>(gif->UserData);
-  const size_t n = std::min<size_t>(size, r->Data->size() - r->Pos);
-  std::copy_n(r->Data->data() + r->Pos, n, buffer);
-  r->Pos += n;
-  return static_cast<int>(n);
-}
-
 void BM_GiflibDecode(benchmark::State& state) {
   for (auto _ : state) {
-    Reader r{&Recording()};
+    qv::test::GiflibMemoryReader r{&Recording()};
     int error = 0;
-    GifFileType* gif = DGifOpen(&r, ReadFromMemory, &error);
+    GifFileType* gif = DGifOpen(&r, qv::test::GiflibReadFromMemory, &error);
     if (!gif || DGifSlurp(gif) != GIF_OK) throw std::runtime_error("giflib failed");
     benchmark::DoNotOptimize(gif->SavedImages[Frames - 1].RasterBits);
     DGifCloseFile(gif, &error);

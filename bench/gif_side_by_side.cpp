@@ -33,134 +33,133 @@ using qv::bench::SequenceFrames;
 using qv::bench::SequenceHeight;
 using qv::bench::SequenceWidth;
 
-void WriteBMP24(const fs::path& Path, const TPixelSurface& Frame) {
-  const int W = Frame.Width(), H = Frame.Height();
-  const std::uint32_t Stride = static_cast<std::uint32_t>((W * 3 + 3) & ~3);
-  std::vector<std::uint8_t> F;
-  const auto Put = [&](std::uint32_t V, int Bytes) {
-    for (int i = 0; i < Bytes; ++i) F.push_back(static_cast<std::uint8_t>(V >> (8 * i)));
+void WriteBMP24(const fs::path& path, const TPixelSurface& frame) {
+  const int w = frame.Width(), h = frame.Height();
+  const uint32_t stride = static_cast<uint32_t>((w * 3 + 3) & ~3);
+  std::vector<uint8_t> f;
+  const auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
-  F.push_back('B');
-  F.push_back('M');
-  Put(54 + Stride * H, 4);
-  Put(0, 4);
-  Put(54, 4);
-  Put(40, 4);
-  Put(static_cast<std::uint32_t>(W), 4);
-  Put(static_cast<std::uint32_t>(H), 4);
-  Put(1, 2);
-  Put(24, 2);
-  for (int i = 0; i < 6; ++i) Put(0, 4);
-  for (int Y = H - 1; Y >= 0; --Y) {
-    const std::uint32_t* Row = Frame.View().Row(Y);
-    for (int X = 0; X < W; ++X) {
-      F.push_back(static_cast<std::uint8_t>(Row[X]));
-      F.push_back(static_cast<std::uint8_t>(Row[X] >> 8));
-      F.push_back(static_cast<std::uint8_t>(Row[X] >> 16));
+  f.push_back('B');
+  f.push_back('M');
+  put(54 + stride * h, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(static_cast<uint32_t>(w), 4);
+  put(static_cast<uint32_t>(h), 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  for (int y = h - 1; y >= 0; --y) {
+    const uint32_t* row = frame.View().Row(y);
+    for (int x = 0; x < w; ++x) {
+      f.push_back(static_cast<uint8_t>(row[x]));
+      f.push_back(static_cast<uint8_t>(row[x] >> 8));
+      f.push_back(static_cast<uint8_t>(row[x] >> 16));
     }
-    for (std::uint32_t P = static_cast<std::uint32_t>(W) * 3; P < Stride; ++P) F.push_back(0);
+    for (uint32_t p = static_cast<uint32_t>(w) * 3; p < stride; ++p) f.push_back(0);
   }
-  std::ofstream(Path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(F.data()), static_cast<std::streamsize>(F.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 // Runs the program (looked up in PATH unless it holds a slash) without a shell; the wall
 // time in milliseconds, or nothing when it could not run or failed.
-std::optional<double> RunTimed(const std::vector<std::string>& Command) {
-  std::vector<char*> Argv;
-  for (const std::string& A : Command) Argv.push_back(const_cast<char*>(A.c_str()));
-  Argv.push_back(nullptr);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto Start = std::chrono::steady_clock::now();
-  pid_t Pid;
-  const int Error = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Error != 0) return std::nullopt;
-  int Status = 0;
-  waitpid(Pid, &Status, 0);
-  const auto End = std::chrono::steady_clock::now();
-  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return std::nullopt;
-  return std::chrono::duration<double, std::milli>(End - Start).count();
+std::optional<double> RunTimed(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return std::nullopt;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-std::optional<double> Fastest(const std::vector<std::string>& Command, int Repeat) {
-  std::optional<double> Best;
-  for (int i = 0; i < Repeat; ++i) {
-    const std::optional<double> T = RunTimed(Command);
-    if (!T) return std::nullopt;
-    Best = Best ? std::min(*Best, *T) : *T;
+std::optional<double> Fastest(const std::vector<std::string>& command, int repeat) {
+  std::optional<double> best;
+  for (int i = 0; i < repeat; ++i) {
+    const std::optional<double> t = RunTimed(command);
+    if (!t) return std::nullopt;
+    best = best ? std::min(*best, *t) : *t;
   }
-  return Best;
+  return best;
 }
 
 // The frames as a viewer shows them (disposal and transparency applied), each compared with
 // the source frame: the mean PSNR over all frames in dB.
-std::optional<double> MeanPSNR(const fs::path& File, const std::vector<TPixelSurface>& Source) {
-  int Error = 0;
-  GifFileType* Gif = DGifOpenFileName(File.c_str(), &Error);
-  if (!Gif) return std::nullopt;
-  if (DGifSlurp(Gif) != GIF_OK || Gif->SWidth != SequenceWidth || Gif->SHeight != SequenceHeight) {
-    DGifCloseFile(Gif, &Error);
+std::optional<double> MeanPSNR(const fs::path& file, const std::vector<TPixelSurface>& source) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  if (!gif) return std::nullopt;
+  if (DGifSlurp(gif) != GIF_OK || gif->SWidth != SequenceWidth || gif->SHeight != SequenceHeight) {
+    DGifCloseFile(gif, &error);
     return std::nullopt;
   }
-  std::vector<std::uint32_t> Canvas(static_cast<std::size_t>(SequenceWidth) * SequenceHeight, 0);
-  double Sum = 0;
-  int Shown = 0;
-  int Time = 0;
-  for (int i = 0; i < Gif->ImageCount && Shown < static_cast<int>(Source.size()); ++i) {
-    const SavedImage& S = Gif->SavedImages[i];
-    GraphicsControlBlock GCB{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-    DGifSavedExtensionToGCB(Gif, i, &GCB);
-    const ColorMapObject* Map = S.ImageDesc.ColorMap ? S.ImageDesc.ColorMap : Gif->SColorMap;
-    const std::vector<std::uint32_t> Before = Canvas;
-    const GifImageDesc& D = S.ImageDesc;
-    for (int Y = 0; Y < D.Height; ++Y) {
-      for (int X = 0; X < D.Width; ++X) {
-        const int Index = S.RasterBits[Y * D.Width + X];
-        const int CX = D.Left + X, CY = D.Top + Y;
-        if (Index == GCB.TransparentColor || !Map || Index >= Map->ColorCount) continue;
-        if (CX >= SequenceWidth || CY >= SequenceHeight) continue;
-        const GifColorType& C = Map->Colors[Index];
-        Canvas[static_cast<std::size_t>(CY) * SequenceWidth + CX] =
-            static_cast<std::uint32_t>(C.Red << 16 | C.Green << 8 | C.Blue);
+  std::vector<uint32_t> canvas(static_cast<size_t>(SequenceWidth) * SequenceHeight, 0);
+  double sum = 0;
+  int shown = 0;
+  int time = 0;
+  for (int i = 0; i < gif->ImageCount && shown < static_cast<int>(source.size()); ++i) {
+    const SavedImage& s = gif->SavedImages[i];
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif, i, &gcb);
+    const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
+    const std::vector<uint32_t> before = canvas;
+    const GifImageDesc& d = s.ImageDesc;
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const int index = s.RasterBits[y * d.Width + x];
+        const int cx = d.Left + x, cy = d.Top + y;
+        if (index == gcb.TransparentColor || !map || index >= map->ColorCount) continue;
+        if (cx >= SequenceWidth || cy >= SequenceHeight) continue;
+        const GifColorType& c = map->Colors[index];
+        canvas[static_cast<size_t>(cy) * SequenceWidth + cx] =
+            static_cast<uint32_t>(c.Red << 16 | c.Green << 8 | c.Blue);
       }
     }
     // A frame stands for every source frame (5 hundredths each) that starts while it shows.
-    for (; GCB.DelayTime > 0 && Shown < static_cast<int>(Source.size()) &&
-           Shown * 5 < Time + GCB.DelayTime;
-         ++Shown) {
-      double SquaredError = 0;
-      for (int Y = 0; Y < SequenceHeight; ++Y) {
-        const std::uint32_t* Row = Source[Shown].View().Row(Y);
-        for (int X = 0; X < SequenceWidth; ++X) {
-          const std::uint32_t A = Canvas[static_cast<std::size_t>(Y) * SequenceWidth + X],
-                              B = Row[X];
-          for (int Shift = 0; Shift <= 16; Shift += 8) {
-            const double Diff =
-                static_cast<double>((A >> Shift) & 0xFF) - static_cast<double>((B >> Shift) & 0xFF);
-            SquaredError += Diff * Diff;
+    for (; gcb.DelayTime > 0 && shown < static_cast<int>(source.size()) &&
+           shown * 5 < time + gcb.DelayTime;
+         ++shown) {
+      double squaredError = 0;
+      for (int y = 0; y < SequenceHeight; ++y) {
+        const uint32_t* row = source[shown].View().Row(y);
+        for (int x = 0; x < SequenceWidth; ++x) {
+          const uint32_t a = canvas[static_cast<size_t>(y) * SequenceWidth + x], b = row[x];
+          for (int shift = 0; shift <= 16; shift += 8) {
+            const double diff =
+                static_cast<double>((a >> shift) & 0xFF) - static_cast<double>((b >> shift) & 0xFF);
+            squaredError += diff * diff;
           }
         }
       }
-      const double MSE = SquaredError / (3.0 * SequenceWidth * SequenceHeight);
-      Sum += MSE == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / MSE);
+      const double mse = squaredError / (3.0 * SequenceWidth * SequenceHeight);
+      sum += mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
     }
-    Time += GCB.DelayTime;
-    if (GCB.DisposalMode == DISPOSE_BACKGROUND) {
-      for (int Y = D.Top; Y < std::min(SequenceHeight, D.Top + D.Height); ++Y) {
-        std::fill_n(Canvas.begin() + static_cast<std::ptrdiff_t>(Y) * SequenceWidth + D.Left,
-                    std::min(D.Width, SequenceWidth - D.Left), 0u);
+    time += gcb.DelayTime;
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = d.Top; y < std::min(SequenceHeight, d.Top + d.Height); ++y) {
+        std::fill_n(canvas.begin() + static_cast<ptrdiff_t>(y) * SequenceWidth + d.Left,
+                    std::min(d.Width, SequenceWidth - d.Left), 0u);
       }
-    } else if (GCB.DisposalMode == DISPOSE_PREVIOUS) {
-      Canvas = Before;
+    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+      canvas = before;
     }
   }
-  DGifCloseFile(Gif, &Error);
-  if (Shown == 0) return std::nullopt;
-  return Sum / Shown;
+  DGifCloseFile(gif, &error);
+  if (shown == 0) return std::nullopt;
+  return sum / shown;
 }
 
 struct TRow {
@@ -173,131 +172,131 @@ struct TRow {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int Repeat = 3;
+  int repeat = 3;
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--repeat") == 0) Repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::max(1, std::atoi(argv[i + 1]));
   }
-  char Template[] = "/tmp/qv-gif-side-by-side-XXXXXX";
-  if (!mkdtemp(Template)) {
+  char folderTemplate[] = "/tmp/qv-gif-side-by-side-XXXXXX";
+  if (!mkdtemp(folderTemplate)) {
     std::perror("mkdtemp");
     return 1;
   }
-  const fs::path Root = Template;
-  const fs::path Frames = Root / "frames", Prepared = Root / "prepared";
-  fs::create_directories(Frames);
-  fs::create_directories(Prepared);
+  const fs::path root = folderTemplate;
+  const fs::path frames = root / "frames", prepared = root / "prepared";
+  fs::create_directories(frames);
+  fs::create_directories(prepared);
 
   std::printf("Generating %d frames of %dx%d...\n", SequenceFrames, SequenceWidth, SequenceHeight);
-  const qv::bench::TDesktopSequence Sequence;
-  std::vector<TPixelSurface> Source;
-  std::vector<std::string> BMPs;
+  const qv::bench::TDesktopSequence sequence;
+  std::vector<TPixelSurface> source;
+  std::vector<std::string> bmPs;
   for (int i = 0; i < SequenceFrames; ++i) {
-    Source.push_back(Sequence.Frame(i));
-    char Name[32];
-    std::snprintf(Name, sizeof Name, "frame_%02d.bmp", i);
-    WriteBMP24(Frames / Name, Source.back());
-    BMPs.push_back((Frames / Name).string());
+    source.push_back(sequence.Frame(i));
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%02d.bmp", i);
+    WriteBMP24(frames / name, source.back());
+    bmPs.push_back((frames / name).string());
   }
 
-  const auto With = [&](std::vector<std::string> Head, std::vector<std::string> Tail) {
-    Head.insert(Head.end(), BMPs.begin(), BMPs.end());
-    Head.insert(Head.end(), Tail.begin(), Tail.end());
-    return Head;
+  const auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    head.insert(head.end(), bmPs.begin(), bmPs.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
   };
-  const auto Gifenc = [&](const std::string& Out, std::vector<std::string> Options) {
-    std::vector<std::string> C{QV_GIFENC, "--delay", "50"};
-    C.insert(C.end(), Options.begin(), Options.end());
-    C.push_back(Frames.string());
-    C.push_back((Root / Out).string());
-    return C;
+  const auto gifenc = [&](const std::string& out, std::vector<std::string> options) {
+    std::vector<std::string> c{QV_GIFENC, "--delay", "50"};
+    c.insert(c.end(), options.begin(), options.end());
+    c.push_back(frames.string());
+    c.push_back((root / out).string());
+    return c;
   };
-  const std::string IM = "convert-im6.q16";
+  const std::string im = "convert-im6.q16";
   struct TCase {
     std::string Name, Out;
     std::vector<std::string> Command;
   };
-  const std::vector<TCase> Cases = {
-      {"gifenc, reduction off (default)", "default.gif", Gifenc("default.gif", {})},
+  const std::vector<TCase> cases = {
+      {"gifenc, reduction off (default)", "default.gif", gifenc("default.gif", {})},
       {"gifenc, quantize + nearest", "quantize.gif",
-       Gifenc("quantize.gif", {"--reduction", "quantize"})},
+       gifenc("quantize.gif", {"--reduction", "quantize"})},
       {"gifenc, quantize + floyd-steinberg", "quantize_fs.gif",
-       Gifenc("quantize_fs.gif", {"--reduction", "quantize", "--dither", "floydsteinberg"})},
+       gifenc("quantize_fs.gif", {"--reduction", "quantize", "--dither", "floydsteinberg"})},
       {"gifenc, netscape + floyd-steinberg", "netscape_fs.gif",
-       Gifenc("netscape_fs.gif", {"--reduction", "netscape", "--dither", "floydsteinberg"})},
+       gifenc("netscape_fs.gif", {"--reduction", "netscape", "--dither", "floydsteinberg"})},
       {"gifenc, quantize + stucki", "quantize_stucki.gif",
-       Gifenc("quantize_stucki.gif", {"--reduction", "quantize", "--dither", "stucki"})},
+       gifenc("quantize_stucki.gif", {"--reduction", "quantize", "--dither", "stucki"})},
       {"ImageMagick (default)", "im.gif",
-       With({IM, "-delay", "5", "-loop", "0"}, {(Root / "im.gif").string()})},
+       with({im, "-delay", "5", "-loop", "0"}, {(root / "im.gif").string()})},
       {"ImageMagick -layers Optimize", "im_optimize.gif",
-       With({IM, "-delay", "5", "-loop", "0"},
-            {"-layers", "Optimize", (Root / "im_optimize.gif").string()})},
+       with({im, "-delay", "5", "-loop", "0"},
+            {"-layers", "Optimize", (root / "im_optimize.gif").string()})},
   };
 
-  std::vector<TRow> Rows;
-  for (const TCase& C : Cases) {
-    std::printf("Running %s...\n", C.Name.c_str());
+  std::vector<TRow> rows;
+  for (const TCase& c : cases) {
+    std::printf("Running %s...\n", c.Name.c_str());
     std::fflush(stdout);
-    TRow R{C.Name, Fastest(C.Command, Repeat), std::nullopt, std::nullopt};
-    if (R.Milliseconds) {
-      R.Bytes = fs::file_size(Root / C.Out);
-      R.PSNR = MeanPSNR(Root / C.Out, Source);
+    TRow r{c.Name, Fastest(c.Command, repeat), std::nullopt, std::nullopt};
+    if (r.Milliseconds) {
+      r.Bytes = fs::file_size(root / c.Out);
+      r.PSNR = MeanPSNR(root / c.Out, source);
     }
-    Rows.push_back(R);
+    rows.push_back(r);
   }
 
   // gifsicle reads GIF only: ImageMagick first makes one GIF per frame (not timed), then
   // gifsicle assembles and optimises them.
   std::printf("Running gifsicle -O3...\n");
-  std::vector<std::string> Prepare = With({IM}, {"+adjoin", (Prepared / "f%02d.gif").string()});
-  std::vector<std::string> Gifsicle{"gifsicle", "-O3", "--delay", "5", "--loopcount=forever"};
-  TRow Sicle{"gifsicle -O3 (frames made GIF by ImageMagick first)", std::nullopt, std::nullopt,
+  std::vector<std::string> prepare = with({im}, {"+adjoin", (prepared / "f%02d.gif").string()});
+  std::vector<std::string> gifsicle{"gifsicle", "-O3", "--delay", "5", "--loopcount=forever"};
+  TRow sicle{"gifsicle -O3 (frames made GIF by ImageMagick first)", std::nullopt, std::nullopt,
              std::nullopt};
-  if (RunTimed(Prepare)) {
+  if (RunTimed(prepare)) {
     for (int i = 0; i < SequenceFrames; ++i) {
-      char Name[24];  // room for any int
-      std::snprintf(Name, sizeof Name, "f%02d.gif", i);
-      Gifsicle.push_back((Prepared / Name).string());
+      char name[24];  // room for any int
+      std::snprintf(name, sizeof name, "f%02d.gif", i);
+      gifsicle.push_back((prepared / name).string());
     }
-    Gifsicle.push_back("-o");
-    Gifsicle.push_back((Root / "gifsicle.gif").string());
-    Sicle.Milliseconds = Fastest(Gifsicle, Repeat);
-    if (Sicle.Milliseconds) {
-      Sicle.Bytes = fs::file_size(Root / "gifsicle.gif");
-      Sicle.PSNR = MeanPSNR(Root / "gifsicle.gif", Source);
+    gifsicle.push_back("-o");
+    gifsicle.push_back((root / "gifsicle.gif").string());
+    sicle.Milliseconds = Fastest(gifsicle, repeat);
+    if (sicle.Milliseconds) {
+      sicle.Bytes = fs::file_size(root / "gifsicle.gif");
+      sicle.PSNR = MeanPSNR(root / "gifsicle.gif", source);
     }
   }
-  Rows.push_back(Sicle);
-  TRow Again{"gifsicle -O3 on gifenc's default file", std::nullopt, std::nullopt, std::nullopt};
-  Again.Milliseconds = Fastest({"gifsicle", "-O3", (Root / "default.gif").string(), "-o",
-                                (Root / "default_O3.gif").string()},
-                               Repeat);
-  if (Again.Milliseconds) {
-    Again.Bytes = fs::file_size(Root / "default_O3.gif");
-    Again.PSNR = MeanPSNR(Root / "default_O3.gif", Source);
+  rows.push_back(sicle);
+  TRow again{"gifsicle -O3 on gifenc's default file", std::nullopt, std::nullopt, std::nullopt};
+  again.Milliseconds = Fastest({"gifsicle", "-O3", (root / "default.gif").string(), "-o",
+                                (root / "default_O3.gif").string()},
+                               repeat);
+  if (again.Milliseconds) {
+    again.Bytes = fs::file_size(root / "default_O3.gif");
+    again.PSNR = MeanPSNR(root / "default_O3.gif", source);
   }
-  Rows.push_back(Again);
+  rows.push_back(again);
 
-  const TRow& Reference = Rows[5];  // ImageMagick's default
+  const TRow& reference = rows[5];  // ImageMagick's default
   std::printf("\n%d frames of %dx%d, fastest of %d runs each (wall time of the whole program)\n",
-              SequenceFrames, SequenceWidth, SequenceHeight, Repeat);
+              SequenceFrames, SequenceWidth, SequenceHeight, repeat);
   std::printf("%-52s %10s %10s %11s %9s %8s %8s\n", "encoder", "total ms", "ms/frame", "bytes",
               "PSNR dB", "speed", "size");
-  for (const TRow& R : Rows) {
-    if (!R.Milliseconds) {
-      std::printf("%-52s %s\n", R.Name.c_str(), "(not run: missing or failed)");
+  for (const TRow& r : rows) {
+    if (!r.Milliseconds) {
+      std::printf("%-52s %s\n", r.Name.c_str(), "(not run: missing or failed)");
       continue;
     }
-    std::printf("%-52s %10.1f %10.2f %11ju %9.2f", R.Name.c_str(), *R.Milliseconds,
-                *R.Milliseconds / SequenceFrames, *R.Bytes, R.PSNR ? *R.PSNR : 0.0);
-    if (Reference.Milliseconds && Reference.Bytes) {
-      std::printf(" %7.1fx %7.2fx", *Reference.Milliseconds / *R.Milliseconds,
-                  static_cast<double>(*R.Bytes) / static_cast<double>(*Reference.Bytes));
+    std::printf("%-52s %10.1f %10.2f %11ju %9.2f", r.Name.c_str(), *r.Milliseconds,
+                *r.Milliseconds / SequenceFrames, *r.Bytes, r.PSNR ? *r.PSNR : 0.0);
+    if (reference.Milliseconds && reference.Bytes) {
+      std::printf(" %7.1fx %7.2fx", *reference.Milliseconds / *r.Milliseconds,
+                  static_cast<double>(*r.Bytes) / static_cast<double>(*reference.Bytes));
     }
     std::printf("\n");
   }
   std::printf(
       "(speed: ImageMagick default's time / this time; size: this size / ImageMagick default's)\n");
-  std::error_code Ignored;
-  fs::remove_all(Root, Ignored);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
   return 0;
 }

@@ -19,65 +19,65 @@ using bench_frames::H;
 using bench_frames::Noisy;
 using bench_frames::W;
 
-const Bytes& Image(int Kind) {
-  static const Bytes Desktop = DesktopLike();
-  static const Bytes Noise = Noisy();
-  return Kind == 0 ? Desktop : Noise;
+const Bytes& Image(int kind) {
+  static const Bytes desktop = DesktopLike();
+  static const Bytes noise = Noisy();
+  return kind == 0 ? desktop : noise;
 }
 
-void Report(benchmark::State& State, std::size_t OutBytes) {
-  State.counters["MB/s"] = benchmark::Counter(static_cast<double>(W) * H * State.iterations(),
+void Report(benchmark::State& state, size_t outBytes) {
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(W) * H * state.iterations(),
                                               benchmark::Counter::kIsRate);
-  State.counters["out_bytes"] = static_cast<double>(OutBytes);
-  State.SetLabel(State.range(0) == 0 ? "desktop-like" : "noisy");
+  state.counters["out_bytes"] = static_cast<double>(outBytes);
+  state.SetLabel(state.range(0) == 0 ? "desktop-like" : "noisy");
 }
 
 template <typename Encoder>
-void BM_Quenvarlix(benchmark::State& State) {
-  const Bytes& P = Image(static_cast<int>(State.range(0)));
-  std::size_t Out = 0;
-  for (auto _ : State) {
-    std::vector<std::uint8_t> Buffer;
-    Buffer.reserve(P.size() * 2);
-    qv::MemoryByteStream Stream(std::move(Buffer));
-    Encoder E;
-    E.Compress(Stream, 8, W, H, false, P.data(), 256);
-    Out = Stream.Bytes().size();
-    benchmark::DoNotOptimize(Stream.Bytes().data());
+void BM_Quenvarlix(benchmark::State& state) {
+  const Bytes& p = Image(static_cast<int>(state.range(0)));
+  size_t out = 0;
+  for (auto _ : state) {
+    std::vector<uint8_t> buffer;
+    buffer.reserve(p.size() * 2);
+    qv::TMemoryByteStream stream(std::move(buffer));
+    Encoder e;
+    e.Compress(stream, 8, W, H, false, p.data(), 256);
+    out = stream.Bytes().size();
+    benchmark::DoNotOptimize(stream.Bytes().data());
   }
-  Report(State, Out);
+  Report(state, out);
 }
 
 struct Sink {
   Bytes Data;
 };
 
-int WriteToSink(GifFileType* File, const GifByteType* Buffer, int Size) {
-  auto* S = static_cast<Sink*>(File->UserData);
-  S->Data.insert(S->Data.end(), Buffer, Buffer + Size);
-  return Size;
+int WriteToSink(GifFileType* file, const GifByteType* buffer, int size) {
+  auto* s = static_cast<Sink*>(file->UserData);
+  s->Data.insert(s->Data.end(), buffer, buffer + size);
+  return size;
 }
 
 // giflib's writer on the same pixels; the reported size is its image data alone (code size
 // byte, sub-blocks, terminator), as for ours.
-void BM_Giflib(benchmark::State& State) {
-  const Bytes& P = Image(static_cast<int>(State.range(0)));
-  std::size_t Out = 0;
-  ColorMapObject* Map = GifMakeMapObject(256, nullptr);
-  for (auto _ : State) {
-    Sink S;
-    S.Data.reserve(P.size() * 2);
-    int Error = 0;
-    GifFileType* Gif = EGifOpen(&S, WriteToSink, &Error);
-    EGifPutScreenDesc(Gif, W, H, 8, 0, nullptr);
-    EGifPutImageDesc(Gif, 0, 0, W, H, false, Map);
-    EGifPutLine(Gif, const_cast<GifPixelType*>(P.data()), W * H);
-    EGifCloseFile(Gif, &Error);
-    Out = S.Data.size() - (13 + 10 + 3 * 256 + 1);
-    benchmark::DoNotOptimize(S.Data.data());
+void BM_Giflib(benchmark::State& state) {
+  const Bytes& p = Image(static_cast<int>(state.range(0)));
+  size_t out = 0;
+  ColorMapObject* map = GifMakeMapObject(256, nullptr);
+  for (auto _ : state) {
+    Sink s;
+    s.Data.reserve(p.size() * 2);
+    int error = 0;
+    GifFileType* gif = EGifOpen(&s, WriteToSink, &error);
+    EGifPutScreenDesc(gif, W, H, 8, 0, nullptr);
+    EGifPutImageDesc(gif, 0, 0, W, H, false, map);
+    EGifPutLine(gif, const_cast<GifPixelType*>(p.data()), W * H);
+    EGifCloseFile(gif, &error);
+    out = s.Data.size() - (13 + 10 + 3 * 256 + 1);
+    benchmark::DoNotOptimize(s.Data.data());
   }
-  GifFreeMapObject(Map);
-  Report(State, Out);
+  GifFreeMapObject(map);
+  Report(state, out);
 }
 
 BENCHMARK(BM_Quenvarlix<qv::TLZWEncoder>)

@@ -58,14 +58,14 @@ TDrawRectangleRef Limited(const TPixelView& dest, TDrawRectangleRef ref) {
 
 }  // namespace
 
-void TDrawClass::DrawImageToDest(int Dx, int Dy, int X, int Y, int W, int H,
+void TDrawClass::DrawImageToDest(int dx, int dy, int x, int y, int w, int h,
                                  const TPixelView& source, const TPixelView& dest) const {
-  for (int i = 0; i < H; ++i) {
-    if (Y + i < 0 || Y + i >= source.Height || !source.TopRow) throw std::runtime_error("Err:1");
-    if (Dy + i < 0 || Dy + i >= dest.Height || !dest.TopRow) throw std::runtime_error("Err:2");
-    if (W < 0 || X < 0 || Dx < 0 || X + W > source.Width || Dx + W > dest.Width)
+  for (int i = 0; i < h; ++i) {
+    if (y + i < 0 || y + i >= source.Height || !source.TopRow) throw std::runtime_error("Err:1");
+    if (dy + i < 0 || dy + i >= dest.Height || !dest.TopRow) throw std::runtime_error("Err:2");
+    if (w < 0 || x < 0 || dx < 0 || x + w > source.Width || dx + w > dest.Width)
       throw std::runtime_error("Err:3");
-    std::memmove(dest.Row(Dy + i) + Dx, source.Row(Y + i) + X, static_cast<size_t>(W) * 4);
+    std::memmove(dest.Row(dy + i) + dx, source.Row(y + i) + x, static_cast<size_t>(w) * 4);
   }
 }
 
@@ -78,12 +78,12 @@ void TDrawClass::DrawRectangleDash(const TPixelView& dest, const TDrawRectangleR
   DrawRun(dest, r.x + r.w - 1, r.y, r.h, false, r);
 }
 
-void TDrawClass::DrawLineDash(const TPixelView& dest, const TDrawRectangleRef& ref, bool ATop,
-                              bool ALeft) const {
+void TDrawClass::DrawLineDash(const TPixelView& dest, const TDrawRectangleRef& ref, bool top,
+                              bool left) const {
   if (dest.Empty()) return;
   const TDrawRectangleRef r = Limited(dest, ref);
-  if (ATop) DrawRun(dest, r.x, r.y, r.w, true, r);
-  if (ALeft) DrawRun(dest, r.x, r.y, r.h, false, r);
+  if (top) DrawRun(dest, r.x, r.y, r.w, true, r);
+  if (left) DrawRun(dest, r.x, r.y, r.h, false, r);
 }
 
 bool GetOpaqueBounds(const TPixelView& image, TRealSize& bounds) {

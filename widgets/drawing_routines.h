@@ -41,13 +41,13 @@ class TDrawClass {
   // row from the top. A source row outside the source fails with "Err:1", a
   // destination row with "Err:2", columns outside either row with "Err:3"; rows
   // copied before stay copied.
-  void DrawImageToDest(int Dx, int Dy, int X, int Y, int W, int H, const TPixelView& source,
+  void DrawImageToDest(int dx, int dy, int x, int y, int w, int h, const TPixelView& source,
                        const TPixelView& dest) const;
   // The outline of the rectangle in dashes; pixels get the colour with alpha 0.
   void DrawRectangleDash(const TPixelView& dest, const TDrawRectangleRef& ref) const;
   // Only the top edge (ATop) and/or the left edge (ALeft).
-  void DrawLineDash(const TPixelView& dest, const TDrawRectangleRef& ref, bool ATop,
-                    bool ALeft) const;
+  void DrawLineDash(const TPixelView& dest, const TDrawRectangleRef& ref, bool top,
+                    bool left) const;
 };
 
 // The box of the pixels whose alpha is not 0. False when there is none; the box

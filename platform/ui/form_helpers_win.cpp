@@ -6,10 +6,10 @@ namespace qv {
 
 TForm* AppMainForm = nullptr;
 
-void PostMessageToAllForms(UINT Msg, WPARAM wParam, LPARAM lParam) {
+void PostMessageToAllForms(UINT msg, WPARAM wParam, LPARAM lParam) {
   TScreen& screen = Screen();
   for (size_t i = 0; i < screen.FormCount(); ++i)
-    PostMessageW(screen.Forms(i)->Handle(), Msg, wParam, lParam);
+    PostMessageW(screen.Forms(i)->Handle(), msg, wParam, lParam);
 }
 
 bool ShowAsMainForm(TForm* form) {

@@ -13,7 +13,7 @@ extern TForm* AppMainForm;
 
 // Posts the message to every form, in the order they were made; a form without
 // a window gets one.
-void PostMessageToAllForms(UINT Msg, WPARAM wParam, LPARAM lParam);
+void PostMessageToAllForms(UINT msg, WPARAM wParam, LPARAM lParam);
 // Makes the form the application's main form and shows it; false when showing failed.
 bool ShowAsMainForm(TForm* form);
 // Makes AppMainForm the application's main form again.

@@ -10,140 +10,139 @@ namespace qv {
 
 namespace {
 
-TGIFBitmap ExpandIndices(const TGIFBitmapView& Source) {
-  TGIFBitmap Result(Source.Width, Source.Height, pf8bit);
-  Result.ColorTable.assign(Source.ColorTable, Source.ColorTable + Source.ColorTableCount);
-  const int Bits = PixelFormatBits(Source.PixelFormat);
-  for (int Y = 0; Y < Source.Height; ++Y) {
-    const std::uint8_t* In = Source.ScanLine(Y);
-    std::uint8_t* Out = Result.ScanLine(Y);
-    for (int X = 0; X < Source.Width; ++X) {
-      Out[X] = Bits == 1 ? (In[X >> 3] >> (7 - (X & 7))) & 1 : (In[X >> 1] >> (X & 1 ? 0 : 4)) & 15;
+TGIFBitmap ExpandIndices(const TGIFBitmapView& source) {
+  TGIFBitmap result(source.Width, source.Height, pf8bit);
+  result.ColorTable.assign(source.ColorTable, source.ColorTable + source.ColorTableCount);
+  const int bits = PixelFormatBits(source.PixelFormat);
+  for (int y = 0; y < source.Height; ++y) {
+    const uint8_t* in = source.ScanLine(y);
+    uint8_t* out = result.ScanLine(y);
+    for (int x = 0; x < source.Width; ++x) {
+      out[x] = bits == 1 ? (in[x >> 3] >> (7 - (x & 7))) & 1 : (in[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
     }
   }
-  return Result;
+  return result;
 }
 
 // The frame's own colours, or nothing when it has more than 256.
-std::optional<TGIFBitmap> ExactColors(const TPixelView& Source) {
-  TGIFBitmap Result(Source.Width, Source.Height, pf8bit);
-  constexpr int SlotBits = 10;  // 1024 slots for at most 256 keys
-  std::vector<std::uint32_t> Keys(std::size_t{1} << SlotBits, 0xFFFFFFFFu);
-  std::vector<std::uint8_t> Indices(Keys.size());
-  std::vector<TGIFRGBQuad>& Table = Result.ColorTable;
-  for (int Y = 0; Y < Source.Height; ++Y) {
-    const std::uint32_t* In = Source.Row(Y);
-    std::uint8_t* Out = Result.ScanLine(Y);
-    std::uint32_t Last = 0xFFFFFFFFu;
-    std::uint8_t LastIndex = 0;
-    for (int X = 0; X < Source.Width; ++X) {
-      const std::uint32_t Color = In[X] & 0xFFFFFF;
-      if (Color != Last) {
-        std::uint32_t Slot = (Color * 2654435761u) >> (32 - SlotBits);
-        while (Keys[Slot] != Color && Keys[Slot] != 0xFFFFFFFFu) {
-          Slot = (Slot + 1) & ((1u << SlotBits) - 1);
+std::optional<TGIFBitmap> ExactColors(const TPixelView& source) {
+  TGIFBitmap result(source.Width, source.Height, pf8bit);
+  constexpr int slotBits = 10;  // 1024 slots for at most 256 keys
+  std::vector<uint32_t> keys(size_t{1} << slotBits, 0xFFFFFFFFu);
+  std::vector<uint8_t> indices(keys.size());
+  std::vector<TGIFRGBQuad>& table = result.ColorTable;
+  for (int y = 0; y < source.Height; ++y) {
+    const uint32_t* in = source.Row(y);
+    uint8_t* out = result.ScanLine(y);
+    uint32_t last = 0xFFFFFFFFu;
+    uint8_t lastIndex = 0;
+    for (int x = 0; x < source.Width; ++x) {
+      const uint32_t color = in[x] & 0xFFFFFF;
+      if (color != last) {
+        uint32_t slot = (color * 2654435761u) >> (32 - slotBits);
+        while (keys[slot] != color && keys[slot] != 0xFFFFFFFFu) {
+          slot = (slot + 1) & ((1u << slotBits) - 1);
         }
-        if (Keys[Slot] != Color) {
-          if (Table.size() == 256) return std::nullopt;
-          Keys[Slot] = Color;
-          Indices[Slot] = static_cast<std::uint8_t>(Table.size());
-          Table.push_back(TGIFRGBQuad{static_cast<std::uint8_t>(Color),
-                                      static_cast<std::uint8_t>(Color >> 8),
-                                      static_cast<std::uint8_t>(Color >> 16), 0});
+        if (keys[slot] != color) {
+          if (table.size() == 256) return std::nullopt;
+          keys[slot] = color;
+          indices[slot] = static_cast<uint8_t>(table.size());
+          table.push_back(TGIFRGBQuad{static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
+                                      static_cast<uint8_t>(color >> 16), 0});
         }
-        Last = Color;
-        LastIndex = Indices[Slot];
+        last = color;
+        lastIndex = indices[slot];
       }
-      Out[X] = LastIndex;
+      out[x] = lastIndex;
     }
   }
-  return Result;
+  return result;
 }
 
-TGIFBitmap NearestOfQuantized(const TPixelView& Source) {
-  TColorQuantizer Quantizer(256, 8);
-  Quantizer.ProcessImage(Source);
-  TGIFPaletteEntries Palette;
-  Quantizer.GetColorTable(Palette);
-  TSlowColorLookup Lookup(Palette);
+TGIFBitmap NearestOfQuantized(const TPixelView& source) {
+  TColorQuantizer quantizer(256, 8);
+  quantizer.ProcessImage(source);
+  TGIFPaletteEntries palette;
+  quantizer.GetColorTable(palette);
+  TSlowColorLookup lookup(palette);
 
-  TGIFBitmap Result(Source.Width, Source.Height, pf8bit);
-  for (const TGIFColor& C : Palette) {
-    Result.ColorTable.push_back(TGIFRGBQuad{C.Blue, C.Green, C.Red, 0});
+  TGIFBitmap result(source.Width, source.Height, pf8bit);
+  for (const TGIFColor& c : palette) {
+    result.ColorTable.push_back(TGIFRGBQuad{c.Blue, c.Green, c.Red, 0});
   }
-  std::uint8_t R, G, B;
-  for (int Y = 0; Y < Source.Height; ++Y) {
-    const std::uint32_t* In = Source.Row(Y);
-    std::uint8_t* Out = Result.ScanLine(Y);
-    std::uint32_t Last = 0xFFFFFFFFu;
-    std::uint8_t LastIndex = 0;
-    for (int X = 0; X < Source.Width; ++X) {
-      const std::uint32_t Color = In[X] & 0xFFFFFF;
-      if (Color != Last) {
-        LastIndex = Lookup.Lookup(static_cast<std::uint8_t>(Color >> 16),
-                                  static_cast<std::uint8_t>(Color >> 8),
-                                  static_cast<std::uint8_t>(Color), R, G, B);
-        Last = Color;
+  uint8_t r, g, b;
+  for (int y = 0; y < source.Height; ++y) {
+    const uint32_t* in = source.Row(y);
+    uint8_t* out = result.ScanLine(y);
+    uint32_t last = 0xFFFFFFFFu;
+    uint8_t lastIndex = 0;
+    for (int x = 0; x < source.Width; ++x) {
+      const uint32_t color = in[x] & 0xFFFFFF;
+      if (color != last) {
+        lastIndex =
+            lookup.Lookup(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                          static_cast<uint8_t>(color), r, g, b);
+        last = color;
       }
-      Out[X] = LastIndex;
+      out[x] = lastIndex;
     }
   }
-  return Result;
+  return result;
 }
 
-TGIFBitmap ConvertToTrueColor(const TGIFBitmapView& Source, TPixelFormat PixelFormat) {
-  TGIFBitmap Result(Source.Width, Source.Height, PixelFormat);
-  TGIFRowReader Reader(Source);
-  for (int Y = 0; Y < Source.Height; ++Y) {
-    const std::uint32_t* In = Reader.Row(Y);
-    std::uint8_t* Out = Result.ScanLine(Y);
-    if (PixelFormat == pf32bit) {
-      std::copy_n(In, Source.Width, reinterpret_cast<std::uint32_t*>(Out));
+TGIFBitmap ConvertToTrueColor(const TGIFBitmapView& source, TPixelFormat pixelFormat) {
+  TGIFBitmap result(source.Width, source.Height, pixelFormat);
+  TGIFRowReader reader(source);
+  for (int y = 0; y < source.Height; ++y) {
+    const uint32_t* in = reader.Row(y);
+    uint8_t* out = result.ScanLine(y);
+    if (pixelFormat == pf32bit) {
+      std::copy_n(in, source.Width, reinterpret_cast<uint32_t*>(out));
       continue;
     }
-    for (int X = 0; X < Source.Width; ++X, Out += 3) {
-      Out[0] = static_cast<std::uint8_t>(In[X]);
-      Out[1] = static_cast<std::uint8_t>(In[X] >> 8);
-      Out[2] = static_cast<std::uint8_t>(In[X] >> 16);
+    for (int x = 0; x < source.Width; ++x, out += 3) {
+      out[0] = static_cast<uint8_t>(in[x]);
+      out[1] = static_cast<uint8_t>(in[x] >> 8);
+      out[2] = static_cast<uint8_t>(in[x] >> 16);
     }
   }
-  return Result;
+  return result;
 }
 
 }  // namespace
 
-TGIFBitmap ConvertBitmapTo8Bit(const TGIFBitmapView& Source) {
-  if (Source.Empty()) return TGIFBitmap();
-  switch (Source.PixelFormat) {
+TGIFBitmap ConvertBitmapTo8Bit(const TGIFBitmapView& source) {
+  if (source.Empty()) return TGIFBitmap();
+  switch (source.PixelFormat) {
     case pf1bit:
     case pf4bit:
-      return ExpandIndices(Source);
+      return ExpandIndices(source);
     case pf8bit: {
-      TGIFBitmap Result(Source.Width, Source.Height, pf8bit);
-      Result.ColorTable.assign(Source.ColorTable, Source.ColorTable + Source.ColorTableCount);
-      for (int Y = 0; Y < Source.Height; ++Y) {
-        std::copy_n(Source.ScanLine(Y), Source.Width, Result.ScanLine(Y));
+      TGIFBitmap result(source.Width, source.Height, pf8bit);
+      result.ColorTable.assign(source.ColorTable, source.ColorTable + source.ColorTableCount);
+      for (int y = 0; y < source.Height; ++y) {
+        std::copy_n(source.ScanLine(y), source.Width, result.ScanLine(y));
       }
-      return Result;
+      return result;
     }
     default:
       break;
   }
-  const TGIFPixels32 Pixels(Source);
-  if (std::optional<TGIFBitmap> Exact = ExactColors(Pixels.View())) return std::move(*Exact);
-  return NearestOfQuantized(Pixels.View());
+  const TGIFPixels32 pixels(source);
+  if (std::optional<TGIFBitmap> exact = ExactColors(pixels.View())) return std::move(*exact);
+  return NearestOfQuantized(pixels.View());
 }
 
-TPixelFormat GetBitmapPixelFormat(const TGIFBitmap& Bitmap) {
-  return Bitmap.PixelFormat();
+TPixelFormat GetBitmapPixelFormat(const TGIFBitmap& bitmap) {
+  return bitmap.PixelFormat();
 }
 
-void SetBitmapPixelFormat(TGIFBitmap& Bitmap, TPixelFormat PixelFormat) {
-  if (PixelFormat == Bitmap.PixelFormat()) return;
-  if (PixelFormat == pf8bit) {
-    Bitmap = ConvertBitmapTo8Bit(Bitmap.View());
-  } else if (PixelFormat == pf24bit || PixelFormat == pf32bit) {
-    Bitmap = ConvertToTrueColor(Bitmap.View(), PixelFormat);
+void SetBitmapPixelFormat(TGIFBitmap& bitmap, TPixelFormat pixelFormat) {
+  if (pixelFormat == bitmap.PixelFormat()) return;
+  if (pixelFormat == pf8bit) {
+    bitmap = ConvertBitmapTo8Bit(bitmap.View());
+  } else if (pixelFormat == pf24bit || pixelFormat == pf32bit) {
+    bitmap = ConvertToTrueColor(bitmap.View(), pixelFormat);
   } else {
     RaiseGIFError(gif_text::UnsupportedPixelFormat);
   }

@@ -14,134 +14,134 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::FILE* OpenFile(const fs::path& Path, bool ForWriting) {
+std::FILE* OpenFile(const fs::path& path, bool forWriting) {
 #ifdef _WIN32
-  return _wfopen(Path.c_str(), ForWriting ? L"wb" : L"rb");
+  return _wfopen(path.c_str(), forWriting ? L"wb" : L"rb");
 #else
-  return std::fopen(Path.c_str(), ForWriting ? "wb" : "rb");
+  return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
 #endif
 }
 
 // Unique enough for a file that lives only while one save runs.
 std::string TempSuffix() {
-  static std::atomic<std::uint32_t> Counter{0};
-  const auto Ticks =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const std::uint64_t Mix = Ticks ^ (std::uint64_t{Counter.fetch_add(1)} << 40) ^
-                            reinterpret_cast<std::uintptr_t>(&Counter);
-  char Text[24];
-  std::snprintf(Text, sizeof Text, "%016llx", static_cast<unsigned long long>(Mix));
-  return Text;
+  static std::atomic<uint32_t> counter{0};
+  const auto ticks =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint64_t mix =
+      ticks ^ (uint64_t{counter.fetch_add(1)} << 40) ^ reinterpret_cast<uintptr_t>(&counter);
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(mix));
+  return text;
 }
 
 }  // namespace
 
-std::int64_t ByteStream::Size() {
-  const std::int64_t Here = Position();
-  const std::int64_t End = Seek(0, SeekOrigin::End);
-  Seek(Here, SeekOrigin::Begin);
-  return End;
+int64_t TByteStream::Size() {
+  const int64_t here = Position();
+  const int64_t end = Seek(0, SeekOrigin::End);
+  Seek(here, SeekOrigin::Begin);
+  return end;
 }
 
-std::size_t MemoryByteStream::Read(void* Buffer, std::size_t Count) {
+size_t TMemoryByteStream::Read(void* buffer, size_t count) {
   if (FPosition >= FBytes.size()) return 0;
-  const std::size_t N = std::min(Count, FBytes.size() - FPosition);
-  std::memcpy(Buffer, FBytes.data() + FPosition, N);
-  FPosition += N;
-  return N;
+  const size_t n = std::min(count, FBytes.size() - FPosition);
+  std::memcpy(buffer, FBytes.data() + FPosition, n);
+  FPosition += n;
+  return n;
 }
 
-void MemoryByteStream::Write(const void* Buffer, std::size_t Count) {
-  if (Count == 0) return;
-  const auto* Bytes = static_cast<const std::uint8_t*>(Buffer);
+void TMemoryByteStream::Write(const void* buffer, size_t count) {
+  if (count == 0) return;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
   if (FPosition == FBytes.size()) {
-    FBytes.insert(FBytes.end(), Bytes, Bytes + Count);
+    FBytes.insert(FBytes.end(), bytes, bytes + count);
   } else {
-    if (FPosition + Count > FBytes.size()) FBytes.resize(FPosition + Count);
-    std::memcpy(FBytes.data() + FPosition, Bytes, Count);
+    if (FPosition + count > FBytes.size()) FBytes.resize(FPosition + count);
+    std::memcpy(FBytes.data() + FPosition, bytes, count);
   }
-  FPosition += Count;
+  FPosition += count;
 }
 
-std::int64_t MemoryByteStream::Seek(std::int64_t Offset, SeekOrigin Origin) {
-  std::int64_t Base = 0;
-  if (Origin == SeekOrigin::Current) Base = static_cast<std::int64_t>(FPosition);
-  if (Origin == SeekOrigin::End) Base = static_cast<std::int64_t>(FBytes.size());
-  const std::int64_t Target = Base + Offset;
-  if (Target < 0) throw ByteStreamError("Stream seek error");
+int64_t TMemoryByteStream::Seek(int64_t offset, SeekOrigin origin) {
+  int64_t base = 0;
+  if (origin == SeekOrigin::Current) base = static_cast<int64_t>(FPosition);
+  if (origin == SeekOrigin::End) base = static_cast<int64_t>(FBytes.size());
+  const int64_t target = base + offset;
+  if (target < 0) throw EByteStreamError("Stream seek error");
   // Seeking past the end is allowed; a later write fills the gap with zeros.
-  if (static_cast<std::uint64_t>(Target) > FBytes.size()) FBytes.resize(Target);
-  FPosition = static_cast<std::size_t>(Target);
-  return Target;
+  if (static_cast<uint64_t>(target) > FBytes.size()) FBytes.resize(target);
+  FPosition = static_cast<size_t>(target);
+  return target;
 }
 
-std::vector<std::uint8_t> MemoryByteStream::TakeBytes() {
+std::vector<uint8_t> TMemoryByteStream::TakeBytes() {
   FPosition = 0;
   return std::move(FBytes);
 }
 
-FileByteStream::FileByteStream(const std::string& FileName, Mode OpenMode) : FFileName(FileName) {
-  FFile = OpenFile(PathFromUtf8(FileName), OpenMode == Mode::Create);
+TFileByteStream::TFileByteStream(const std::string& fileName, Mode openMode) : FFileName(fileName) {
+  FFile = OpenFile(PathFromUtf8(fileName), openMode == Mode::Create);
   if (!FFile) {
-    throw ByteStreamError(
-        (OpenMode == Mode::Create ? "Cannot create file \"" : "Cannot open file \"") + FileName +
+    throw EByteStreamError(
+        (openMode == Mode::Create ? "Cannot create file \"" : "Cannot open file \"") + fileName +
         "\"");
   }
 }
 
-FileByteStream::~FileByteStream() {
+TFileByteStream::~TFileByteStream() {
   if (FFile) std::fclose(FFile);
 }
 
-std::size_t FileByteStream::Read(void* Buffer, std::size_t Count) {
-  return std::fread(Buffer, 1, Count, FFile);
+size_t TFileByteStream::Read(void* buffer, size_t count) {
+  return std::fread(buffer, 1, count, FFile);
 }
 
-void FileByteStream::Write(const void* Buffer, std::size_t Count) {
-  if (std::fwrite(Buffer, 1, Count, FFile) != Count) throw ByteStreamError("Stream write error");
+void TFileByteStream::Write(const void* buffer, size_t count) {
+  if (std::fwrite(buffer, 1, count, FFile) != count) throw EByteStreamError("Stream write error");
 }
 
-std::int64_t FileByteStream::Seek(std::int64_t Offset, SeekOrigin Origin) {
-  const int Whence = Origin == SeekOrigin::Begin
+int64_t TFileByteStream::Seek(int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::Begin
                          ? SEEK_SET
-                         : (Origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END);
+                         : (origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END);
 #ifdef _WIN32
-  const bool Ok = _fseeki64(FFile, Offset, Whence) == 0;
-  const std::int64_t Pos = _ftelli64(FFile);
+  const bool ok = _fseeki64(FFile, offset, whence) == 0;
+  const int64_t pos = _ftelli64(FFile);
 #else
-  const bool Ok = fseeko(FFile, static_cast<off_t>(Offset), Whence) == 0;
-  const std::int64_t Pos = ftello(FFile);
+  const bool ok = fseeko(FFile, static_cast<off_t>(offset), whence) == 0;
+  const int64_t pos = ftello(FFile);
 #endif
-  if (!Ok || Pos < 0) throw ByteStreamError("Stream seek error");
-  return Pos;
+  if (!ok || pos < 0) throw EByteStreamError("Stream seek error");
+  return pos;
 }
 
-void FileByteStream::Close() {
+void TFileByteStream::Close() {
   if (!FFile) return;
-  std::FILE* F = FFile;
+  std::FILE* f = FFile;
   FFile = nullptr;
-  const bool Flushed = std::fflush(F) == 0 && !std::ferror(F);
-  if (std::fclose(F) != 0 || !Flushed) throw ByteStreamError("Stream write error");
+  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  if (std::fclose(f) != 0 || !flushed) throw EByteStreamError("Stream write error");
 }
 
-void SaveToFileReplacing(const std::string& FileName,
-                         const std::function<void(ByteStream&)>& Writer) {
+void SaveToFileReplacing(const std::string& fileName,
+                         const std::function<void(TByteStream&)>& writer) {
   // Beside the target, so that the rename stays on one volume.
-  const std::string TempName = FileName + "." + TempSuffix() + ".tmp";
-  std::FILE* Probe = OpenFile(PathFromUtf8(TempName), true);
-  if (!Probe) throw ByteStreamError("Cannot create file \"" + FileName + "\"");
-  std::fclose(Probe);
+  const std::string tempName = fileName + "." + TempSuffix() + ".tmp";
+  std::FILE* probe = OpenFile(PathFromUtf8(tempName), true);
+  if (!probe) throw EByteStreamError("Cannot create file \"" + fileName + "\"");
+  std::fclose(probe);
   try {
     // Scoped inside the try, so the file is closed before the handler removes it.
-    FileByteStream Stream(TempName, FileByteStream::Mode::Create);
-    Writer(Stream);
-    Stream.Close();
-    std::error_code Error;
-    fs::rename(PathFromUtf8(TempName), PathFromUtf8(FileName), Error);
-    if (Error) throw ByteStreamError("Cannot create file \"" + FileName + "\"");
+    TFileByteStream stream(tempName, TFileByteStream::Mode::Create);
+    writer(stream);
+    stream.Close();
+    std::error_code error;
+    fs::rename(PathFromUtf8(tempName), PathFromUtf8(fileName), error);
+    if (error) throw EByteStreamError("Cannot create file \"" + fileName + "\"");
   } catch (...) {
-    std::error_code Ignored;
-    fs::remove(PathFromUtf8(TempName), Ignored);
+    std::error_code ignored;
+    fs::remove(PathFromUtf8(tempName), ignored);
     throw;
   }
 }

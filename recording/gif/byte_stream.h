@@ -1,6 +1,6 @@
+#pragma once
 // Seekable byte streams for the codec: memory and files, plus the safe file save that writes
 // to a temporary name beside the target and renames it into place only on success.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -13,58 +13,58 @@
 namespace qv {
 
 // A failure of the stream itself (not of the data it carries).
-class ByteStreamError : public std::runtime_error {
+class EByteStreamError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 enum class SeekOrigin { Begin, Current, End };
 
-class ByteStream {
+class TByteStream {
  public:
-  ByteStream() = default;
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-  virtual ~ByteStream() = default;
+  TByteStream() = default;
+  TByteStream(const TByteStream&) = delete;
+  TByteStream& operator=(const TByteStream&) = delete;
+  virtual ~TByteStream() = default;
 
   // Reads up to Count bytes; returns how many were read (0 at the end).
-  virtual std::size_t Read(void* Buffer, std::size_t Count) = 0;
-  // Writes all Count bytes or throws ByteStreamError.
-  virtual void Write(const void* Buffer, std::size_t Count) = 0;
-  virtual std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin) = 0;
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  // Writes all Count bytes or throws EByteStreamError.
+  virtual void Write(const void* buffer, size_t count) = 0;
+  virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
 
-  std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
-  void SetPosition(std::int64_t Pos) { Seek(Pos, SeekOrigin::Begin); }
-  std::int64_t Size();
+  int64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(int64_t pos) { Seek(pos, SeekOrigin::Begin); }
+  int64_t Size();
 };
 
-class MemoryByteStream final : public ByteStream {
+class TMemoryByteStream final : public TByteStream {
  public:
-  MemoryByteStream() = default;
-  explicit MemoryByteStream(std::vector<std::uint8_t> Bytes) : FBytes(std::move(Bytes)) {}
+  TMemoryByteStream() = default;
+  explicit TMemoryByteStream(std::vector<uint8_t> bytes) : FBytes(std::move(bytes)) {}
 
-  std::size_t Read(void* Buffer, std::size_t Count) override;
-  void Write(const void* Buffer, std::size_t Count) override;
-  std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin) override;
+  size_t Read(void* buffer, size_t count) override;
+  void Write(const void* buffer, size_t count) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
-  const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
-  std::vector<std::uint8_t> TakeBytes();
+  const std::vector<uint8_t>& Bytes() const { return FBytes; }
+  std::vector<uint8_t> TakeBytes();
 
  private:
-  std::vector<std::uint8_t> FBytes;
-  std::size_t FPosition = 0;
+  std::vector<uint8_t> FBytes;
+  size_t FPosition = 0;
 };
 
 // A file opened by UTF-8 name; buffered.
-class FileByteStream final : public ByteStream {
+class TFileByteStream final : public TByteStream {
  public:
   enum class Mode { Read, Create };
-  FileByteStream(const std::string& FileName, Mode OpenMode);
-  ~FileByteStream() override;
+  TFileByteStream(const std::string& fileName, Mode openMode);
+  ~TFileByteStream() override;
 
-  std::size_t Read(void* Buffer, std::size_t Count) override;
-  void Write(const void* Buffer, std::size_t Count) override;
-  std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin) override;
+  size_t Read(void* buffer, size_t count) override;
+  void Write(const void* buffer, size_t count) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
   // Flushes and closes; throws when buffered data cannot be written.
   void Close();
 
@@ -75,7 +75,7 @@ class FileByteStream final : public ByteStream {
 
 // Calls Writer on a new file that becomes FileName only when Writer returns; on any failure
 // the partial file is removed, FileName is left as it was, and the error passes on.
-void SaveToFileReplacing(const std::string& FileName,
-                         const std::function<void(ByteStream&)>& Writer);
+void SaveToFileReplacing(const std::string& fileName,
+                         const std::function<void(TByteStream&)>& writer);
 
 }  // namespace qv

@@ -1,7 +1,7 @@
+#pragma once
 // Colour lookups: map a colour to a palette index and report that entry's colour. They run
 // for every pixel of a reduced frame, so the hot part of each is inline and the reduction
 // calls them through their final types.
-#pragma once
 
 #include <array>
 #include <cstdint>
@@ -20,11 +20,11 @@ class TColorLookup {
   // 0: the lookup cannot be used.
   int Colors() const { return FColors; }
   // Returns the index; R, G, B receive that entry's colour.
-  virtual std::uint8_t Lookup(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue,
-                              std::uint8_t& R, std::uint8_t& G, std::uint8_t& B) = 0;
+  virtual uint8_t Lookup(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                         uint8_t& b) = 0;
 
  protected:
-  explicit TColorLookup(int AColors) : FColors(AColors) {}
+  explicit TColorLookup(int colors) : FColors(colors) {}
 
   int FColors;
 };
@@ -37,71 +37,70 @@ class TNearestCandidates {
  public:
   // Up to 256 entries of Palette. Squared: by squared distance; else by the sum of channel
   // differences.
-  TNearestCandidates(const TGIFPaletteEntries& Palette, bool Squared);
+  TNearestCandidates(const TGIFPaletteEntries& palette, bool squared);
 
   struct TRange {
-    const std::uint8_t* First;
-    const std::uint8_t* Last;
+    const uint8_t* First;
+    const uint8_t* Last;
   };
-  TRange Of(int Red, int Green, int Blue) {
-    const int Box = ((Red >> 4) << 8) | ((Green >> 4) << 4) | (Blue >> 4);
-    if (FStart[Box] < 0) Make(Box);
-    const std::uint8_t* First = FList.data() + FStart[Box];
-    return TRange{First, First + FCount[Box]};
+  TRange Of(int red, int green, int blue) {
+    const int box = ((red >> 4) << 8) | ((green >> 4) << 4) | (blue >> 4);
+    if (FStart[box] < 0) Make(box);
+    const uint8_t* first = FList.data() + FStart[box];
+    return TRange{first, first + FCount[box]};
   }
 
  private:
-  void Make(int Box);
+  void Make(int box);
   template <bool Squared>
-  void Measure(const int (&Low)[3], std::int32_t* Near, std::int32_t* Far) const;
+  void Measure(const int (&low)[3], int32_t* near, int32_t* far) const;
 
   int FColors;
   bool FSquared;
-  alignas(32) std::int32_t FChannel[3][256] = {};
-  std::vector<std::int32_t> FStart;
-  std::vector<std::uint16_t> FCount;
-  std::vector<std::uint8_t> FList;
+  alignas(32) int32_t FChannel[3][256] = {};
+  std::vector<int32_t> FStart;
+  std::vector<uint16_t> FCount;
+  std::vector<uint8_t> FList;
 };
 
 // Answers from a table of 32,768 cells, 5 bits per channel; a cell that no palette colour
 // falls in is filled by a search for the first colour looked up in it, and keeps that index.
 class TFastColorLookup final : public TColorLookup {
  public:
-  explicit TFastColorLookup(const TGIFPaletteEntries& Palette);
+  explicit TFastColorLookup(const TGIFPaletteEntries& palette);
 
-  std::uint8_t Lookup(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) override {
-    const int Cell = Cell15(Red, Green, Blue);
-    const std::uint32_t Entry =
-        Filled(Cell) ? FInverseLookup[Cell] : Search(Cell, Red, Green, Blue);
-    R = static_cast<std::uint8_t>(Entry >> 16);
-    G = static_cast<std::uint8_t>(Entry >> 8);
-    B = static_cast<std::uint8_t>(Entry);
-    return static_cast<std::uint8_t>(Entry >> 24);
+  uint8_t Lookup(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                 uint8_t& b) override {
+    const int cell = Cell15(red, green, blue);
+    const uint32_t entry = Filled(cell) ? FInverseLookup[cell] : Search(cell, red, green, blue);
+    r = static_cast<uint8_t>(entry >> 16);
+    g = static_cast<uint8_t>(entry >> 8);
+    b = static_cast<uint8_t>(entry);
+    return static_cast<uint8_t>(entry >> 24);
   }
 
-  static int Cell15(int Red, int Green, int Blue) {
-    return ((Blue & 0xF8) << 7) | ((Green & 0xF8) << 2) | (Red >> 3);
+  static int Cell15(int red, int green, int blue) {
+    return ((blue & 0xF8) << 7) | ((green & 0xF8) << 2) | (red >> 3);
   }
 
  private:
   // A cell holds its entry's index and colour together (index, red, green, blue from the
   // top byte down), so a lookup is one load; a bit per cell says whether it is filled.
-  bool Filled(int Cell) const { return (FFilled[Cell >> 6] >> (Cell & 63)) & 1; }
-  void Fill(int Cell, int Index) {
-    FInverseLookup[Cell] = Packed(Index, FPaletteEntries[Index]);
-    FFilled[Cell >> 6] |= std::uint64_t{1} << (Cell & 63);
+  bool Filled(int cell) const { return (FFilled[cell >> 6] >> (cell & 63)) & 1; }
+  void Fill(int cell, int index) {
+    FInverseLookup[cell] = Packed(index, FPaletteEntries[index]);
+    FFilled[cell >> 6] |= uint64_t{1} << (cell & 63);
   }
-  static std::uint32_t Packed(int Index, const TGIFColor& C) {
-    return (static_cast<std::uint32_t>(Index) << 24) | (std::uint32_t{C.Red} << 16) |
-           (std::uint32_t{C.Green} << 8) | C.Blue;
+  static uint32_t Packed(int index, const TGIFColor& c) {
+    return (static_cast<uint32_t>(index) << 24) | (uint32_t{c.Red} << 16) |
+           (uint32_t{c.Green} << 8) | c.Blue;
   }
 
-  std::uint32_t Search(int Cell, int Red, int Green, int Blue);
+  uint32_t Search(int cell, int red, int green, int blue);
 
   std::array<TGIFColor, 256> FPaletteEntries{};
-  std::vector<std::uint32_t> FInverseLookup;
-  std::array<std::uint64_t, 32768 / 64> FFilled{};
+  std::vector<uint32_t> FInverseLookup;
+  std::array<uint64_t, 32768 / 64> FFilled{};
   TNearestCandidates FCandidates;
 };
 
@@ -109,52 +108,52 @@ class TFastColorLookup final : public TColorLookup {
 // nearest-palette-index call answers. Each colour is searched once and then kept.
 class TSlowColorLookup final : public TColorLookup {
  public:
-  explicit TSlowColorLookup(const TGIFPaletteEntries& Palette);
+  explicit TSlowColorLookup(const TGIFPaletteEntries& palette);
 
-  std::uint8_t Lookup(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) override {
-    const std::uint32_t Key = (std::uint32_t{Red} << 16) | (std::uint32_t{Green} << 8) | Blue;
-    const std::uint32_t Slot = (Key * 2654435761u) >> (32 - CacheBits);
-    int Index;
-    if (FCacheKeys[Slot] == Key) {
-      Index = FCacheIndex[Slot];
+  uint8_t Lookup(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                 uint8_t& b) override {
+    const uint32_t key = (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+    const uint32_t slot = (key * 2654435761u) >> (32 - CacheBits);
+    int index;
+    if (FCacheKeys[slot] == key) {
+      index = FCacheIndex[slot];
     } else {
-      Index = Nearest(Red, Green, Blue);
-      FCacheKeys[Slot] = Key;
-      FCacheIndex[Slot] = static_cast<std::uint8_t>(Index);
+      index = Nearest(red, green, blue);
+      FCacheKeys[slot] = key;
+      FCacheIndex[slot] = static_cast<uint8_t>(index);
     }
-    const TGIFColor& C = FPaletteEntries[Index];
-    R = C.Red;
-    G = C.Green;
-    B = C.Blue;
-    return static_cast<std::uint8_t>(Index);
+    const TGIFColor& c = FPaletteEntries[index];
+    r = c.Red;
+    g = c.Green;
+    b = c.Blue;
+    return static_cast<uint8_t>(index);
   }
 
   // The search itself, without the colour cache.
-  int Nearest(int Red, int Green, int Blue);
+  int Nearest(int red, int green, int blue);
 
  private:
   static constexpr int CacheBits = 14;
 
   std::array<TGIFColor, 256> FPaletteEntries{};
   TNearestCandidates FCandidates;
-  std::vector<std::uint32_t> FCacheKeys;
-  std::vector<std::uint8_t> FCacheIndex;
+  std::vector<uint32_t> FCacheKeys;
+  std::vector<uint8_t> FCacheIndex;
 };
 
 class TNetscapeColorLookup final : public TColorLookup {
  public:
   TNetscapeColorLookup() : TColorLookup(216) {}
 
-  std::uint8_t Lookup(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) override {
-    const int r = (Red + 3) / 51;
-    const int g = (Green + 3) / 51;
-    const int b = (Blue + 3) / 51;
-    R = static_cast<std::uint8_t>(51 * r);
-    G = static_cast<std::uint8_t>(51 * g);
-    B = static_cast<std::uint8_t>(51 * b);
-    return static_cast<std::uint8_t>(36 * r + 6 * g + b);
+  uint8_t Lookup(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                 uint8_t& b) override {
+    const int red6 = (red + 3) / 51;
+    const int green6 = (green + 3) / 51;
+    const int blue6 = (blue + 3) / 51;
+    r = static_cast<uint8_t>(51 * red6);
+    g = static_cast<uint8_t>(51 * green6);
+    b = static_cast<uint8_t>(51 * blue6);
+    return static_cast<uint8_t>(36 * red6 + 6 * green6 + blue6);
   }
 };
 
@@ -162,11 +161,11 @@ class TGrayScaleLookup final : public TColorLookup {
  public:
   TGrayScaleLookup() : TColorLookup(256) {}
 
-  std::uint8_t Lookup(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) override {
-    const auto V = static_cast<std::uint8_t>((77 * Red + 150 * Green + 29 * Blue) >> 8);
-    R = G = B = V;
-    return V;
+  uint8_t Lookup(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                 uint8_t& b) override {
+    const auto v = static_cast<uint8_t>((77 * red + 150 * green + 29 * blue) >> 8);
+    r = g = b = v;
+    return v;
   }
 };
 
@@ -174,11 +173,11 @@ class TMonochromeLookup final : public TColorLookup {
  public:
   TMonochromeLookup() : TColorLookup(2) {}
 
-  std::uint8_t Lookup(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) override {
-    const bool White = 77 * Red + 150 * Green + 29 * Blue > 32512;
-    R = G = B = White ? 255 : 0;
-    return White ? 1 : 0;
+  uint8_t Lookup(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                 uint8_t& b) override {
+    const bool white = 77 * red + 150 * green + 29 * blue > 32512;
+    r = g = b = white ? 255 : 0;
+    return white ? 1 : 0;
   }
 };
 

@@ -350,7 +350,7 @@ void TGIFImage::Optimize(TGIFOptimizeOptions options, TColorReduction colorReduc
   Progress(this, psEnding, 100, true, Optimizing);
 }
 
-void TGIFImage::WriteData(ByteStream& stream) {
+void TGIFImage::WriteData(TByteStream& stream) {
   if (OptimizeBeforeStreaming) {
     Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap, ooReduceColors}, rmNone, dmNearest, 8);
   }

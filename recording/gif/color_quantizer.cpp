@@ -4,168 +4,168 @@
 
 namespace qv {
 
-TColorQuantizer::TColorQuantizer(int MaxColors, int ColorBits)
-    : FMaxColors(std::max(1, MaxColors)),
-      FColorBits(std::clamp(ColorBits, 1, 8)),
-      FLeafCache(std::size_t{1} << LeafCacheBits) {
+TColorQuantizer::TColorQuantizer(int maxColors, int colorBits)
+    : FMaxColors(std::max(1, maxColors)),
+      FColorBits(std::clamp(colorBits, 1, 8)),
+      FLeafCache(size_t{1} << LeafCacheBits) {
   FNodes.reserve(2048);
 }
 
-int TColorQuantizer::NewNode(int Level) {
-  int Node;
+int TColorQuantizer::NewNode(int level) {
+  int node;
   if (!FFreeNodes.empty()) {
-    Node = FFreeNodes.back();
+    node = FFreeNodes.back();
     FFreeNodes.pop_back();
-    FNodes[Node] = TOctreeNode{};
+    FNodes[node] = TOctreeNode{};
   } else {
-    Node = static_cast<int>(FNodes.size());
+    node = static_cast<int>(FNodes.size());
     FNodes.emplace_back();
   }
-  TOctreeNode& N = FNodes[Node];
-  if (Level == FColorBits) {
-    N.IsLeaf = true;
+  TOctreeNode& n = FNodes[node];
+  if (level == FColorBits) {
+    n.IsLeaf = true;
     ++FLeafCount;
   } else {
-    N.Next = FReducibleNodes[Level];
-    FReducibleNodes[Level] = Node;
+    n.Next = FReducibleNodes[level];
+    FReducibleNodes[level] = node;
   }
-  return Node;
+  return node;
 }
 
-void TColorQuantizer::FreeNode(int Node) {
-  for (int C : FNodes[Node].Child) {
-    if (C >= 0) FreeNode(C);
+void TColorQuantizer::FreeNode(int node) {
+  for (int c : FNodes[node].Child) {
+    if (c >= 0) FreeNode(c);
   }
-  FFreeNodes.push_back(Node);
+  FFreeNodes.push_back(node);
 }
 
-int TColorQuantizer::FindOrMakeLeaf(int Red, int Green, int Blue) {
+int TColorQuantizer::FindOrMakeLeaf(int red, int green, int blue) {
   if (FTree < 0) FTree = NewNode(0);
-  int Node = FTree;
-  for (int Level = 0; !FNodes[Node].IsLeaf; ++Level) {
-    const int Shift = 7 - Level;
-    const int Mask = 0x80 >> Level;
-    const int Index = (((Red & Mask) >> Shift) << 2) | (((Green & Mask) >> Shift) << 1) |
-                      ((Blue & Mask) >> Shift);
-    int Child = FNodes[Node].Child[Index];
-    if (Child < 0) {
-      Child = NewNode(Level + 1);  // may move the pool
-      FNodes[Node].Child[Index] = Child;
+  int node = FTree;
+  for (int level = 0; !FNodes[node].IsLeaf; ++level) {
+    const int shift = 7 - level;
+    const int mask = 0x80 >> level;
+    const int index = (((red & mask) >> shift) << 2) | (((green & mask) >> shift) << 1) |
+                      ((blue & mask) >> shift);
+    int child = FNodes[node].Child[index];
+    if (child < 0) {
+      child = NewNode(level + 1);  // may move the pool
+      FNodes[node].Child[index] = child;
     }
-    Node = Child;
+    node = child;
   }
-  return Node;
+  return node;
 }
 
 void TColorQuantizer::MergeDeepestNode() {
-  int Level = FColorBits - 1;
-  while (Level > 0 && FReducibleNodes[Level] < 0) --Level;
-  const int Node = FReducibleNodes[Level];
-  if (Node < 0) return;
-  TOctreeNode& N = FNodes[Node];
-  FReducibleNodes[Level] = N.Next;
-  N.Next = -1;
-  int Children = 0;
-  for (int& C : N.Child) {
-    if (C < 0) continue;
-    const TOctreeNode& Leaf = FNodes[C];
-    N.PixelCount += Leaf.PixelCount;
-    N.RedSum += Leaf.RedSum;
-    N.GreenSum += Leaf.GreenSum;
-    N.BlueSum += Leaf.BlueSum;
-    FreeNode(C);
-    C = -1;
-    ++Children;
+  int level = FColorBits - 1;
+  while (level > 0 && FReducibleNodes[level] < 0) --level;
+  const int node = FReducibleNodes[level];
+  if (node < 0) return;
+  TOctreeNode& n = FNodes[node];
+  FReducibleNodes[level] = n.Next;
+  n.Next = -1;
+  int children = 0;
+  for (int& c : n.Child) {
+    if (c < 0) continue;
+    const TOctreeNode& leaf = FNodes[c];
+    n.PixelCount += leaf.PixelCount;
+    n.RedSum += leaf.RedSum;
+    n.GreenSum += leaf.GreenSum;
+    n.BlueSum += leaf.BlueSum;
+    FreeNode(c);
+    c = -1;
+    ++children;
   }
-  N.IsLeaf = true;
-  FLeafCount -= Children - 1;
+  n.IsLeaf = true;
+  FLeafCount -= children - 1;
   ++FGeneration;
 }
 
-bool TColorQuantizer::ProcessImage(const TPixelView& DIB) {
-  for (int Y = 0; Y < DIB.Height; ++Y) {
-    const std::uint32_t* Row = DIB.Row(Y);
-    std::uint32_t LastColor = 0xFFFFFFFFu;
-    int LastLeaf = -1;
-    for (int X = 0; X < DIB.Width; ++X) {
-      const std::uint32_t Color = Row[X] & 0xFFFFFF;
-      const int Red = static_cast<int>(Color >> 16);
-      const int Green = static_cast<int>((Color >> 8) & 0xFF);
-      const int Blue = static_cast<int>(Color & 0xFF);
+bool TColorQuantizer::ProcessImage(const TPixelView& dib) {
+  for (int y = 0; y < dib.Height; ++y) {
+    const uint32_t* row = dib.Row(y);
+    uint32_t lastColor = 0xFFFFFFFFu;
+    int lastLeaf = -1;
+    for (int x = 0; x < dib.Width; ++x) {
+      const uint32_t color = row[x] & 0xFFFFFF;
+      const int red = static_cast<int>(color >> 16);
+      const int green = static_cast<int>((color >> 8) & 0xFF);
+      const int blue = static_cast<int>(color & 0xFF);
       // The same colour lands in the same leaf again as long as no merge freed it, and only
       // a new leaf can cause a merge: so known colours skip the walk down the tree.
-      if (Color == LastColor && LastLeaf >= 0) {
-        AddToLeaf(LastLeaf, Red, Green, Blue, 1);
+      if (color == lastColor && lastLeaf >= 0) {
+        AddToLeaf(lastLeaf, red, green, blue, 1);
         continue;
       }
-      TLeafCacheEntry& Cached = FLeafCache[(Color * 2654435761u) >> (32 - LeafCacheBits)];
-      if (Cached.Color == Color && Cached.Generation == FGeneration) {
-        AddToLeaf(Cached.Leaf, Red, Green, Blue, 1);
-        LastColor = Color;
-        LastLeaf = Cached.Leaf;
+      TLeafCacheEntry& cached = FLeafCache[(color * 2654435761u) >> (32 - LeafCacheBits)];
+      if (cached.Color == color && cached.Generation == FGeneration) {
+        AddToLeaf(cached.Leaf, red, green, blue, 1);
+        lastColor = color;
+        lastLeaf = cached.Leaf;
         continue;
       }
-      const int Leaf = FindOrMakeLeaf(Red, Green, Blue);
-      AddToLeaf(Leaf, Red, Green, Blue, 1);
-      const std::uint32_t Before = FGeneration;
+      const int leaf = FindOrMakeLeaf(red, green, blue);
+      AddToLeaf(leaf, red, green, blue, 1);
+      const uint32_t before = FGeneration;
       while (FLeafCount > FMaxColors) MergeDeepestNode();
-      if (FGeneration == Before) {
-        Cached = TLeafCacheEntry{Color, FGeneration, Leaf};
-        LastColor = Color;
-        LastLeaf = Leaf;
+      if (FGeneration == before) {
+        cached = TLeafCacheEntry{color, FGeneration, leaf};
+        lastColor = color;
+        lastLeaf = leaf;
       } else {
-        LastLeaf = -1;
+        lastLeaf = -1;
       }
     }
   }
   return true;
 }
 
-void TColorQuantizer::CollectLeafColors(int Node, TGIFPaletteEntries& Colors) const {
-  const TOctreeNode& N = FNodes[Node];
-  if (N.IsLeaf) {
-    if (N.PixelCount == 0) {
-      Colors.push_back(TGIFColor{});
+void TColorQuantizer::CollectLeafColors(int node, TGIFPaletteEntries& colors) const {
+  const TOctreeNode& n = FNodes[node];
+  if (n.IsLeaf) {
+    if (n.PixelCount == 0) {
+      colors.push_back(TGIFColor{});
     } else {
-      Colors.push_back(TGIFColor{static_cast<std::uint8_t>(N.RedSum / N.PixelCount),
-                                 static_cast<std::uint8_t>(N.GreenSum / N.PixelCount),
-                                 static_cast<std::uint8_t>(N.BlueSum / N.PixelCount)});
+      colors.push_back(TGIFColor{static_cast<uint8_t>(n.RedSum / n.PixelCount),
+                                 static_cast<uint8_t>(n.GreenSum / n.PixelCount),
+                                 static_cast<uint8_t>(n.BlueSum / n.PixelCount)});
     }
     return;
   }
-  for (int C : N.Child) {
-    if (C >= 0) CollectLeafColors(C, Colors);
+  for (int c : n.Child) {
+    if (c >= 0) CollectLeafColors(c, colors);
   }
 }
 
-void TColorQuantizer::GetColorTable(TGIFPaletteEntries& RGBQuadArray) const {
-  RGBQuadArray.clear();
-  RGBQuadArray.reserve(FLeafCount);
-  if (FTree >= 0) CollectLeafColors(FTree, RGBQuadArray);
+void TColorQuantizer::GetColorTable(TGIFPaletteEntries& rgbQuadArray) const {
+  rgbQuadArray.clear();
+  rgbQuadArray.reserve(FLeafCount);
+  if (FTree >= 0) CollectLeafColors(FTree, rgbQuadArray);
 }
 
-TGIFPaletteEntries BuildOctreePalette(const TPixelView& Reader, int Colors, int ColorBits,
-                                      bool Windows) {
-  int First = 0;
-  int Entries = std::clamp(Colors, 1, 256);
-  if (Windows) {
-    Colors = 236;
-    First = 10;
-    Entries = 256;
+TGIFPaletteEntries BuildOctreePalette(const TPixelView& reader, int colors, int colorBits,
+                                      bool windows) {
+  int first = 0;
+  int entries = std::clamp(colors, 1, 256);
+  if (windows) {
+    colors = 236;
+    first = 10;
+    entries = 256;
   }
-  TGIFPaletteEntries Palette(Entries);
-  if (Windows) {
-    const TGIFPaletteEntries& System = DefaultPaletteColors();
-    std::copy_n(System.begin(), 10, Palette.begin());
-    std::copy_n(System.begin() + 10, 10, Palette.begin() + 246);
+  TGIFPaletteEntries palette(entries);
+  if (windows) {
+    const TGIFPaletteEntries& system = DefaultPaletteColors();
+    std::copy_n(system.begin(), 10, palette.begin());
+    std::copy_n(system.begin() + 10, 10, palette.begin() + 246);
   }
-  TColorQuantizer Quantizer(Colors, ColorBits);
-  Quantizer.ProcessImage(Reader);
-  TGIFPaletteEntries Quantized;
-  Quantizer.GetColorTable(Quantized);
-  const std::size_t Count = std::min(Quantized.size(), Palette.size() - First);
-  std::copy_n(Quantized.begin(), Count, Palette.begin() + First);
-  return Palette;
+  TColorQuantizer quantizer(colors, colorBits);
+  quantizer.ProcessImage(reader);
+  TGIFPaletteEntries quantized;
+  quantizer.GetColorTable(quantized);
+  const size_t count = std::min(quantized.size(), palette.size() - first);
+  std::copy_n(quantized.begin(), count, palette.begin() + first);
+  return palette;
 }
 
 }  // namespace qv

@@ -9,70 +9,70 @@ namespace qv {
 
 namespace {
 
-TGIFBitmap CopyAs24Bit(const TPixelView& Source) {
-  TGIFBitmap Result(Source.Width, Source.Height, pf24bit);
-  for (int Y = 0; Y < Source.Height; ++Y) {
-    const std::uint32_t* In = Source.Row(Y);
-    std::uint8_t* Out = Result.ScanLine(Y);
-    for (int X = 0; X < Source.Width; ++X, Out += 3) {
-      Out[0] = static_cast<std::uint8_t>(In[X]);
-      Out[1] = static_cast<std::uint8_t>(In[X] >> 8);
-      Out[2] = static_cast<std::uint8_t>(In[X] >> 16);
+TGIFBitmap CopyAs24Bit(const TPixelView& source) {
+  TGIFBitmap result(source.Width, source.Height, pf24bit);
+  for (int y = 0; y < source.Height; ++y) {
+    const uint32_t* in = source.Row(y);
+    uint8_t* out = result.ScanLine(y);
+    for (int x = 0; x < source.Width; ++x, out += 3) {
+      out[0] = static_cast<uint8_t>(in[x]);
+      out[1] = static_cast<uint8_t>(in[x] >> 8);
+      out[2] = static_cast<uint8_t>(in[x] >> 16);
     }
   }
-  return Result;
+  return result;
 }
 
-TGIFBitmap NewResult(const TPixelView& Source, const TGIFPaletteEntries& Palette) {
-  TGIFBitmap Result(Source.Width, Source.Height, pf8bit);
-  Result.ColorTable.resize(256);
-  const std::size_t Count = std::min<std::size_t>(Palette.size(), 256);
-  for (std::size_t i = 0; i < Count; ++i) {
-    Result.ColorTable[i] = TGIFRGBQuad{Palette[i].Blue, Palette[i].Green, Palette[i].Red, 0};
+TGIFBitmap NewResult(const TPixelView& source, const TGIFPaletteEntries& palette) {
+  TGIFBitmap result(source.Width, source.Height, pf8bit);
+  result.ColorTable.resize(256);
+  const size_t count = std::min<size_t>(palette.size(), 256);
+  for (size_t i = 0; i < count; ++i) {
+    result.ColorTable[i] = TGIFRGBQuad{palette[i].Blue, palette[i].Green, palette[i].Red, 0};
   }
-  return Result;
+  return result;
 }
 
 template <class TDitherer, class TLookup>
-TGIFBitmap Run(const TPixelView& Source, TLookup& Lookup, const TGIFPaletteEntries& Palette) {
-  TGIFBitmap Result = NewResult(Source, Palette);
-  TDitherer Ditherer(Source.Width, Lookup);
-  for (int Y = 0; Y < Source.Height; ++Y) DitherRow(Ditherer, Source.Row(Y), Result.ScanLine(Y));
-  return Result;
+TGIFBitmap Run(const TPixelView& source, TLookup& lookup, const TGIFPaletteEntries& palette) {
+  TGIFBitmap result = NewResult(source, palette);
+  TDitherer ditherer(source.Width, lookup);
+  for (int y = 0; y < source.Height; ++y) DitherRow(ditherer, source.Row(y), result.ScanLine(y));
+  return result;
 }
 
 template <class TLookup>
-TGIFBitmap Dither(const TPixelView& Source, TLookup& Lookup, TDitherMode DitherMode,
-                  const TGIFPaletteEntries& Palette) {
-  if (Lookup.Colors() == 0) return TGIFBitmap();
-  switch (DitherMode) {
+TGIFBitmap Dither(const TPixelView& source, TLookup& lookup, TDitherMode ditherMode,
+                  const TGIFPaletteEntries& palette) {
+  if (lookup.Colors() == 0) return TGIFBitmap();
+  switch (ditherMode) {
     case dmNearest:
-      return Run<TDitherEngine<TLookup>>(Source, Lookup, Palette);
+      return Run<TDitherEngine<TLookup>>(source, lookup, palette);
     case dmFloydSteinberg:
-      return Run<TFloydSteinbergDitherer<TLookup>>(Source, Lookup, Palette);
+      return Run<TFloydSteinbergDitherer<TLookup>>(source, lookup, palette);
     case dmStucki:
-      return Run<TStuckiDitherer<TLookup>>(Source, Lookup, Palette);
+      return Run<TStuckiDitherer<TLookup>>(source, lookup, palette);
     case dmSierra:
-      return Run<TSierraDitherer<TLookup>>(Source, Lookup, Palette);
+      return Run<TSierraDitherer<TLookup>>(source, lookup, palette);
     case dmJaJuNI:
-      return Run<TJaJuNiDitherer<TLookup>>(Source, Lookup, Palette);
+      return Run<TJaJuNiDitherer<TLookup>>(source, lookup, palette);
     case dmSteveArche:
-      return Run<TSteveArcheDitherer<TLookup>>(Source, Lookup, Palette);
+      return Run<TSteveArcheDitherer<TLookup>>(source, lookup, palette);
     case dmBurkes:
-      return Run<TBurkesDitherer<TLookup>>(Source, Lookup, Palette);
+      return Run<TBurkesDitherer<TLookup>>(source, lookup, palette);
   }
   return TGIFBitmap();
 }
 
-bool HasColors(const TGIFPaletteEntries* Palette) {
-  return Palette && !Palette->empty();
+bool HasColors(const TGIFPaletteEntries* palette) {
+  return palette && !palette->empty();
 }
 
 }  // namespace
 
-TGIFPaletteEntries ReductionPalette(const TPixelView& Bitmap, TColorReduction ColorReduction,
-                                    int ReductionBits, const TGIFPaletteEntries* Palette) {
-  switch (ColorReduction) {
+TGIFPaletteEntries ReductionPalette(const TPixelView& bitmap, TColorReduction colorReduction,
+                                    int reductionBits, const TGIFPaletteEntries* palette) {
+  switch (colorReduction) {
     case rmNone:
       return {};
     case rmWindows20:
@@ -88,52 +88,52 @@ TGIFPaletteEntries ReductionPalette(const TPixelView& Bitmap, TColorReduction Co
     case rmNetscape:
       return WebPaletteColors();
     case rmQuantizeWindows:
-      return BuildOctreePalette(Bitmap, 256, 8, true);
+      return BuildOctreePalette(bitmap, 256, 8, true);
     case rmPalette:
-      if (HasColors(Palette)) return *Palette;
+      if (HasColors(palette)) return *palette;
       [[fallthrough]];
     case rmQuantize:
-      return BuildOctreePalette(Bitmap, 1 << std::clamp(ReductionBits, 1, 8), 8, false);
+      return BuildOctreePalette(bitmap, 1 << std::clamp(reductionBits, 1, 8), 8, false);
   }
   return {};
 }
 
-TGIFBitmap ReduceBitmapColors(const TPixelView& Bitmap, TColorReduction ColorReduction,
-                              TDitherMode DitherMode, int ReductionBits,
-                              const TGIFPaletteEntries* Palette) {
-  if (Bitmap.Empty()) return TGIFBitmap();
-  if (ColorReduction == rmNone) return CopyAs24Bit(Bitmap);
-  const TGIFPaletteEntries Colors =
-      ReductionPalette(Bitmap, ColorReduction, ReductionBits, Palette);
-  switch (ColorReduction) {
+TGIFBitmap ReduceBitmapColors(const TPixelView& bitmap, TColorReduction colorReduction,
+                              TDitherMode ditherMode, int reductionBits,
+                              const TGIFPaletteEntries* palette) {
+  if (bitmap.Empty()) return TGIFBitmap();
+  if (colorReduction == rmNone) return CopyAs24Bit(bitmap);
+  const TGIFPaletteEntries colors =
+      ReductionPalette(bitmap, colorReduction, reductionBits, palette);
+  switch (colorReduction) {
     case rmMonochrome: {
-      TMonochromeLookup Lookup;
-      return Dither(Bitmap, Lookup, DitherMode, Colors);
+      TMonochromeLookup lookup;
+      return Dither(bitmap, lookup, ditherMode, colors);
     }
     case rmGrayScale: {
-      TGrayScaleLookup Lookup;
-      return Dither(Bitmap, Lookup, DitherMode, Colors);
+      TGrayScaleLookup lookup;
+      return Dither(bitmap, lookup, ditherMode, colors);
     }
     case rmNetscape: {
-      TNetscapeColorLookup Lookup;
-      return Dither(Bitmap, Lookup, DitherMode, Colors);
+      TNetscapeColorLookup lookup;
+      return Dither(bitmap, lookup, ditherMode, colors);
     }
     case rmQuantize: {
-      TFastColorLookup Lookup(Colors);
-      return Dither(Bitmap, Lookup, DitherMode, Colors);
+      TFastColorLookup lookup(colors);
+      return Dither(bitmap, lookup, ditherMode, colors);
     }
     case rmPalette:
-      if (!HasColors(Palette)) {
-        TFastColorLookup Lookup(Colors);  // fell back to rmQuantize
-        return Dither(Bitmap, Lookup, DitherMode, Colors);
+      if (!HasColors(palette)) {
+        TFastColorLookup lookup(colors);  // fell back to rmQuantize
+        return Dither(bitmap, lookup, ditherMode, colors);
       }
       [[fallthrough]];
     case rmWindows20:
     case rmWindows256:
     case rmWindowsGray:
     case rmQuantizeWindows: {
-      TSlowColorLookup Lookup(Colors);
-      return Dither(Bitmap, Lookup, DitherMode, Colors);
+      TSlowColorLookup lookup(colors);
+      return Dither(bitmap, lookup, ditherMode, colors);
     }
     case rmNone:
       break;
@@ -141,11 +141,11 @@ TGIFBitmap ReduceBitmapColors(const TPixelView& Bitmap, TColorReduction ColorRed
   return TGIFBitmap();
 }
 
-TGIFBitmap ReduceBitmapColors(const TGIFBitmapView& Bitmap, TColorReduction ColorReduction,
-                              TDitherMode DitherMode, int ReductionBits,
-                              const TGIFPaletteEntries* Palette) {
-  const TGIFPixels32 Pixels(Bitmap);
-  return ReduceBitmapColors(Pixels.View(), ColorReduction, DitherMode, ReductionBits, Palette);
+TGIFBitmap ReduceBitmapColors(const TGIFBitmapView& bitmap, TColorReduction colorReduction,
+                              TDitherMode ditherMode, int reductionBits,
+                              const TGIFPaletteEntries* palette) {
+  const TGIFPixels32 pixels(bitmap);
+  return ReduceBitmapColors(pixels.View(), colorReduction, ditherMode, reductionBits, palette);
 }
 
 }  // namespace qv

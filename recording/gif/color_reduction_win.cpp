@@ -11,14 +11,14 @@ namespace qv {
 
 namespace {
 
-TPaletteHandle MakeFlaggedPalette(const TGIFPaletteEntries& Colors, BYTE Flags) {
-  std::vector<BYTE> Memory(sizeof(LOGPALETTE) + Colors.size() * sizeof(PALETTEENTRY));
-  auto* Log = reinterpret_cast<LOGPALETTE*>(Memory.data());
-  Log->palVersion = 0x300;
-  Log->palNumEntries = static_cast<WORD>(Colors.size());
-  PALETTEENTRY* Entry = Log->palPalEntry;
-  for (const TGIFColor& C : Colors) *Entry++ = PALETTEENTRY{C.Red, C.Green, C.Blue, Flags};
-  return TPaletteHandle(CheckGDIHandle(CreatePalette(Log)));
+TPaletteHandle MakeFlaggedPalette(const TGIFPaletteEntries& colors, BYTE flags) {
+  std::vector<BYTE> memory(sizeof(LOGPALETTE) + colors.size() * sizeof(PALETTEENTRY));
+  auto* log = reinterpret_cast<LOGPALETTE*>(memory.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = static_cast<WORD>(colors.size());
+  PALETTEENTRY* entry = log->palPalEntry;
+  for (const TGIFColor& c : colors) *entry++ = PALETTEENTRY{c.Red, c.Green, c.Blue, flags};
+  return TPaletteHandle(CheckGDIHandle(CreatePalette(log)));
 }
 
 }  // namespace
@@ -36,53 +36,53 @@ TPaletteHandle MakeWindowsGrayPalette() {
 }
 
 TPaletteHandle MakeHalftonePalette() {
-  TWindowDC Screen;
-  if (!Screen) RaiseLastGDIError();
-  return TPaletteHandle(CheckGDIHandle(CreateHalftonePalette(Screen.Get())));
+  TWindowDC screen;
+  if (!screen) RaiseLastGDIError();
+  return TPaletteHandle(CheckGDIHandle(CreateHalftonePalette(screen.Get())));
 }
 
 void RaiseLastGDIError() {
-  const DWORD Code = GetLastError();
-  if (Code != 0) {
-    wchar_t Text[257] = {};
-    DWORD Length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, Code, 0, Text, 256, nullptr);
-    while (Length > 0 && (Text[Length - 1] == L'\r' || Text[Length - 1] == L'\n' ||
-                          Text[Length - 1] == L' ' || Text[Length - 1] == L'.')) {
-      --Length;
+  const DWORD code = GetLastError();
+  if (code != 0) {
+    wchar_t text[257] = {};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, 256, nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
+                          text[length - 1] == L' ' || text[length - 1] == L'.')) {
+      --length;
     }
-    if (Length > 0) RaiseGIFError(FromWide(std::wstring_view(Text, Length)));
+    if (length > 0) RaiseGIFError(FromWide(std::wstring_view(text, length)));
   }
   RaiseGIFError("Out of system resources");
 }
 
-TGIFPaletteEntries PaletteColors(HPALETTE Palette) {
-  if (!Palette) return {};
-  PALETTEENTRY Entries[256];
-  const UINT Count = GetPaletteEntries(Palette, 0, 256, Entries);
-  TGIFPaletteEntries Colors;
-  Colors.reserve(Count);
-  for (UINT i = 0; i < Count; ++i) {
-    Colors.push_back(TGIFColor{Entries[i].peRed, Entries[i].peGreen, Entries[i].peBlue});
+TGIFPaletteEntries PaletteColors(HPALETTE palette) {
+  if (!palette) return {};
+  PALETTEENTRY entries[256];
+  const UINT count = GetPaletteEntries(palette, 0, 256, entries);
+  TGIFPaletteEntries colors;
+  colors.reserve(count);
+  for (UINT i = 0; i < count; ++i) {
+    colors.push_back(TGIFColor{entries[i].peRed, entries[i].peGreen, entries[i].peBlue});
   }
-  return Colors;
+  return colors;
 }
 
 TGIFPaletteEntries ScreenHalftoneColors() {
   return PaletteColors(MakeHalftonePalette().get());
 }
 
-TGIFBitmap ReduceBitmapColors(HBITMAP Bitmap, TColorReduction ColorReduction,
-                              TDitherMode DitherMode, int ReductionBits, HPALETTE Palette) {
-  const TGIFBitmap Source = BitmapFromHandle(Bitmap);
-  const TGIFPaletteEntries Colors = PaletteColors(Palette);
-  return ReduceBitmapColors(Source.View(), ColorReduction, DitherMode, ReductionBits, &Colors);
+TGIFBitmap ReduceBitmapColors(HBITMAP bitmap, TColorReduction colorReduction,
+                              TDitherMode ditherMode, int reductionBits, HPALETTE palette) {
+  const TGIFBitmap source = BitmapFromHandle(bitmap);
+  const TGIFPaletteEntries colors = PaletteColors(palette);
+  return ReduceBitmapColors(source.View(), colorReduction, ditherMode, reductionBits, &colors);
 }
 
-TPaletteHandle BuildBitmapOctreePalette(HBITMAP Bitmap, int Colors, int ColorBits, bool Windows) {
-  const TGIFBitmap Source = BitmapFromHandle(Bitmap);
-  const TGIFPixels32 Pixels(Source.View());
-  return MakeFlaggedPalette(BuildOctreePalette(Pixels.View(), Colors, ColorBits, Windows),
+TPaletteHandle BuildBitmapOctreePalette(HBITMAP bitmap, int colors, int colorBits, bool windows) {
+  const TGIFBitmap source = BitmapFromHandle(bitmap);
+  const TGIFPixels32 pixels(source.View());
+  return MakeFlaggedPalette(BuildOctreePalette(pixels.View(), colors, colorBits, windows),
                             PC_NOCOLLAPSE);
 }
 

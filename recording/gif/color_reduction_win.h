@@ -1,6 +1,6 @@
+#pragma once
 // Colour reduction on the platform: the fixed palettes as logical palettes, the screen's
 // halftone palette, and the reduction of bitmap handles with a palette handle.
-#pragma once
 
 #include <windows.h>
 
@@ -21,21 +21,21 @@ TPaletteHandle MakeHalftonePalette();
 // "Out of system resources" when there is none.
 [[noreturn]] void RaiseLastGDIError();
 template <class THandle>
-THandle CheckGDIHandle(THandle Handle) {
-  if (!Handle) RaiseLastGDIError();
-  return Handle;
+THandle CheckGDIHandle(THandle handle) {
+  if (!handle) RaiseLastGDIError();
+  return handle;
 }
 
 // Up to 256 entries; none for a null palette.
-TGIFPaletteEntries PaletteColors(HPALETTE Palette);
+TGIFPaletteEntries PaletteColors(HPALETTE palette);
 // The provider that GIFImageModuleStart installs for the portable reduction.
 TGIFPaletteEntries ScreenHalftoneColors();
 
 // The reduction of the pixels of Bitmap (a DIB section or a device-dependent bitmap); Palette
 // is rmPalette's (it stays the caller's).
-TGIFBitmap ReduceBitmapColors(HBITMAP Bitmap, TColorReduction ColorReduction,
-                              TDitherMode DitherMode, int ReductionBits, HPALETTE Palette);
+TGIFBitmap ReduceBitmapColors(HBITMAP bitmap, TColorReduction colorReduction,
+                              TDitherMode ditherMode, int reductionBits, HPALETTE palette);
 // BuildOctreePalette on the pixels of Bitmap, as a logical palette.
-TPaletteHandle BuildBitmapOctreePalette(HBITMAP Bitmap, int Colors, int ColorBits, bool Windows);
+TPaletteHandle BuildBitmapOctreePalette(HBITMAP bitmap, int colors, int colorBits, bool windows);
 
 }  // namespace qv

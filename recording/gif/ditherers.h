@@ -1,3 +1,4 @@
+#pragma once
 // Error-diffusion ditherers. Each adds to a pixel the quantisation error carried to it, asks
 // the colour lookup, and spreads the new error over pixels not yet visited. Rows are scanned
 // serpentine (left to right, then right to left, kernels mirrored), and the error of a pixel
@@ -6,7 +7,6 @@
 //
 // They are templates over the lookup so that the per-pixel calls inline; TColorLookup itself
 // serves where the lookup is only known at run time.
-#pragma once
 
 #include <algorithm>
 #include <array>
@@ -18,24 +18,23 @@
 namespace qv {
 
 // The three channel errors (red, green, blue) of one pixel, and a spare lane.
-using TErrorVector = std::int32_t __attribute__((vector_size(16)));
+using TErrorVector = int32_t __attribute__((vector_size(16)));
 
 // dmNearest: the lookup alone.
 template <class TLookup>
 class TDitherEngine {
  public:
-  TDitherEngine(int AWidth, TLookup& Lookup) : Width(AWidth), FLookup(Lookup) {}
+  TDitherEngine(int width, TLookup& lookup) : Width(width), FLookup(lookup) {}
   TDitherEngine(const TDitherEngine&) = delete;
   TDitherEngine& operator=(const TDitherEngine&) = delete;
 
   int Direction() const { return FDirection; }
   int Column() const { return FColumn; }
 
-  std::uint8_t Dither(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) {
-    const std::uint8_t Index = FLookup.Lookup(Red, Green, Blue, R, G, B);
+  uint8_t Dither(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b) {
+    const uint8_t index = FLookup.Lookup(red, green, blue, r, g, b);
     FColumn += FDirection;
-    return Index;
+    return index;
   }
   // After the last pixel of a row.
   void NextLine() {
@@ -45,15 +44,14 @@ class TDitherEngine {
   // Skips the pixel at Column.
   void NextColumn() { FColumn += FDirection; }
   // The row from Column in Direction, then NextLine.
-  void DitherRow(const std::uint32_t* Pixels, std::uint8_t* Indices) {
-    std::uint8_t R, G, B;
-    TLookup& Lookup = FLookup;
-    const int D = FDirection;
-    for (int X = FColumn; X >= 0 && X < Width; X += D) {
-      const std::uint32_t P = Pixels[X];
-      Indices[X] =
-          Lookup.Lookup(static_cast<std::uint8_t>(P >> 16), static_cast<std::uint8_t>(P >> 8),
-                        static_cast<std::uint8_t>(P), R, G, B);
+  void DitherRow(const uint32_t* pixels, uint8_t* indices) {
+    uint8_t r, g, b;
+    TLookup& lookup = FLookup;
+    const int d = FDirection;
+    for (int x = FColumn; x >= 0 && x < Width; x += d) {
+      const uint32_t p = pixels[x];
+      indices[x] = lookup.Lookup(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                 static_cast<uint8_t>(p), r, g, b);
     }
     NextLine();
   }
@@ -61,21 +59,20 @@ class TDitherEngine {
   const int Width;
 
  protected:
-  static int Clamp(int Value) { return std::clamp(Value, 0, 255); }
+  static int Clamp(int value) { return std::clamp(value, 0, 255); }
 
   // The pixel corrected by the carried error (in units of 1/Divisor), looked up; E is the new
   // error. (Vectors go by reference: without SSE, as on i686, passing them by value would be
   // an ABI of its own.)
   template <int Divisor>
-  static void Quantize(TLookup& Lookup, int Red, int Green, int Blue, const TErrorVector& Carried,
-                       std::uint8_t& Index, std::uint8_t& R, std::uint8_t& G, std::uint8_t& B,
-                       TErrorVector& E) {
-    const int VR = Clamp(Red + (Carried[0] + Divisor / 2) / Divisor);
-    const int VG = Clamp(Green + (Carried[1] + Divisor / 2) / Divisor);
-    const int VB = Clamp(Blue + (Carried[2] + Divisor / 2) / Divisor);
-    Index = Lookup.Lookup(static_cast<std::uint8_t>(VR), static_cast<std::uint8_t>(VG),
-                          static_cast<std::uint8_t>(VB), R, G, B);
-    E = TErrorVector{VR - R, VG - G, VB - B, 0};
+  static void Quantize(TLookup& lookup, int red, int green, int blue, const TErrorVector& carried,
+                       uint8_t& index, uint8_t& r, uint8_t& g, uint8_t& b, TErrorVector& e) {
+    const int vr = Clamp(red + (carried[0] + Divisor / 2) / Divisor);
+    const int vg = Clamp(green + (carried[1] + Divisor / 2) / Divisor);
+    const int vb = Clamp(blue + (carried[2] + Divisor / 2) / Divisor);
+    index = lookup.Lookup(static_cast<uint8_t>(vr), static_cast<uint8_t>(vg),
+                          static_cast<uint8_t>(vb), r, g, b);
+    e = TErrorVector{vr - r, vg - g, vb - b, 0};
   }
 
   int FDirection = 1;
@@ -91,42 +88,41 @@ class TFloydSteinbergDitherer : public TDitherEngine<TLookup> {
   using Base = TDitherEngine<TLookup>;
 
  public:
-  TFloydSteinbergDitherer(int AWidth, TLookup& Lookup)
-      : Base(AWidth, Lookup), FErrors(static_cast<std::size_t>(AWidth) + 2) {}
+  TFloydSteinbergDitherer(int width, TLookup& lookup)
+      : Base(width, lookup), FErrors(static_cast<size_t>(width) + 2) {}
 
-  std::uint8_t Dither(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) {
-    std::uint8_t Index;
-    TErrorVector* Entry = &FErrors[this->FColumn + 1];  // entry x + 1 is column x
-    const TErrorVector Carried = FCurrentError + *Entry;
-    TErrorVector E;
-    Base::template Quantize<16>(this->FLookup, Red, Green, Blue, Carried, Index, R, G, B, E);
-    Spread(Entry, this->FDirection, E, FCurrentError, FBelowError, FBelowPrevError);
+  uint8_t Dither(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b) {
+    uint8_t index;
+    TErrorVector* entry = &FErrors[this->FColumn + 1];  // entry x + 1 is column x
+    const TErrorVector carried = FCurrentError + *entry;
+    TErrorVector e;
+    Base::template Quantize<16>(this->FLookup, red, green, blue, carried, index, r, g, b, e);
+    Spread(entry, this->FDirection, e, FCurrentError, FBelowError, FBelowPrevError);
     this->FColumn += this->FDirection;
-    return Index;
+    return index;
   }
   // The same for a whole row, with the running sums in registers.
-  void DitherRow(const std::uint32_t* Pixels, std::uint8_t* Indices) {
-    TLookup& Lookup = this->FLookup;
-    TErrorVector* Errors = FErrors.data() + 1;
-    TErrorVector Current = FCurrentError, Below = FBelowError, BelowPrev = FBelowPrevError;
-    const int D = this->FDirection;
-    const int W = this->Width;
-    std::uint8_t R, G, B;
-    int X = this->FColumn;
-    for (; X >= 0 && X < W; X += D) {
-      const std::uint32_t P = Pixels[X];
-      const TErrorVector Carried = Current + Errors[X];
-      TErrorVector E;
-      Base::template Quantize<16>(Lookup, static_cast<int>((P >> 16) & 0xFF),
-                                  static_cast<int>((P >> 8) & 0xFF), static_cast<int>(P & 0xFF),
-                                  Carried, Indices[X], R, G, B, E);
-      Spread(Errors + X, D, E, Current, Below, BelowPrev);
+  void DitherRow(const uint32_t* pixels, uint8_t* indices) {
+    TLookup& lookup = this->FLookup;
+    TErrorVector* errors = FErrors.data() + 1;
+    TErrorVector current = FCurrentError, below = FBelowError, belowPrev = FBelowPrevError;
+    const int d = this->FDirection;
+    const int w = this->Width;
+    uint8_t r, g, b;
+    int x = this->FColumn;
+    for (; x >= 0 && x < w; x += d) {
+      const uint32_t p = pixels[x];
+      const TErrorVector carried = current + errors[x];
+      TErrorVector e;
+      Base::template Quantize<16>(lookup, static_cast<int>((p >> 16) & 0xFF),
+                                  static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF),
+                                  carried, indices[x], r, g, b, e);
+      Spread(errors + x, d, e, current, below, belowPrev);
     }
-    this->FColumn = X;
-    FCurrentError = Current;
-    FBelowError = Below;
-    FBelowPrevError = BelowPrev;
+    this->FColumn = x;
+    FCurrentError = current;
+    FBelowError = below;
+    FBelowPrevError = belowPrev;
     NextLine();
   }
   // A skipped pixel adds no error of its own, and the error carried along the row ends there.
@@ -138,19 +134,19 @@ class TFloydSteinbergDitherer : public TDitherEngine<TLookup> {
     this->FColumn += this->FDirection;
   }
   void NextLine() {
-    const int Last = this->FDirection > 0 ? this->Width - 1 : 0;
-    FErrors[Last + 1] = FBelowPrevError;
+    const int last = this->FDirection > 0 ? this->Width - 1 : 0;
+    FErrors[last + 1] = FBelowPrevError;
     FCurrentError = FBelowError = FBelowPrevError = TErrorVector{};
     Base::NextLine();
   }
 
  private:
-  static void Spread(TErrorVector* Entry, int D, const TErrorVector& E, TErrorVector& Current,
-                     TErrorVector& Below, TErrorVector& BelowPrev) {
-    Entry[-D] = BelowPrev + 3 * E;
-    BelowPrev = Below + 5 * E;
-    Below = E;
-    Current = 7 * E;
+  static void Spread(TErrorVector* entry, int d, const TErrorVector& e, TErrorVector& current,
+                     TErrorVector& below, TErrorVector& belowPrev) {
+    entry[-d] = belowPrev + 3 * e;
+    belowPrev = below + 5 * e;
+    below = e;
+    current = 7 * e;
   }
 
   std::vector<TErrorVector> FErrors;
@@ -176,32 +172,31 @@ class TKernelDitherer : public TDitherEngine<TLookup> {
   static constexpr int Divisor = TKernel::Divisor;
 
  public:
-  TKernelDitherer(int AWidth, TLookup& Lookup) : Base(AWidth, Lookup) {
-    for (std::vector<TErrorVector>& Row : FRows) {
-      Row.assign(static_cast<std::size_t>(AWidth) + 2 * Reach, TErrorVector{});
+  TKernelDitherer(int width, TLookup& lookup) : Base(width, lookup) {
+    for (std::vector<TErrorVector>& row : FRows) {
+      row.assign(static_cast<size_t>(width) + 2 * Reach, TErrorVector{});
     }
     for (int k = 0; k < Rows; ++k) FRow[k] = FRows[k].data() + Reach;
   }
 
-  std::uint8_t Dither(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t& R,
-                      std::uint8_t& G, std::uint8_t& B) {
-    std::uint8_t Index;
-    Step(FRow, this->FColumn, this->FDirection, Red, Green, Blue, Index, R, G, B);
+  uint8_t Dither(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b) {
+    uint8_t index;
+    Step(FRow, this->FColumn, this->FDirection, red, green, blue, index, r, g, b);
     this->FColumn += this->FDirection;
-    return Index;
+    return index;
   }
-  void DitherRow(const std::uint32_t* Pixels, std::uint8_t* Indices) {
-    const std::array<TErrorVector*, Rows> Row = FRow;
-    const int D = this->FDirection;
-    const int W = this->Width;
-    std::uint8_t R, G, B;
-    int X = this->FColumn;
-    for (; X >= 0 && X < W; X += D) {
-      const std::uint32_t P = Pixels[X];
-      Step(Row, X, D, static_cast<int>((P >> 16) & 0xFF), static_cast<int>((P >> 8) & 0xFF),
-           static_cast<int>(P & 0xFF), Indices[X], R, G, B);
+  void DitherRow(const uint32_t* pixels, uint8_t* indices) {
+    const std::array<TErrorVector*, Rows> row = FRow;
+    const int d = this->FDirection;
+    const int w = this->Width;
+    uint8_t r, g, b;
+    int x = this->FColumn;
+    for (; x >= 0 && x < w; x += d) {
+      const uint32_t p = pixels[x];
+      Step(row, x, d, static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+           static_cast<int>(p & 0xFF), indices[x], r, g, b);
     }
-    this->FColumn = X;
+    this->FColumn = x;
     NextLine();
   }
   void NextLine() {
@@ -212,11 +207,11 @@ class TKernelDitherer : public TDitherEngine<TLookup> {
   }
 
  private:
-  void Step(const std::array<TErrorVector*, Rows>& Row, int X, int D, int Red, int Green, int Blue,
-            std::uint8_t& Index, std::uint8_t& R, std::uint8_t& G, std::uint8_t& B) {
-    TErrorVector E;
-    Base::template Quantize<Divisor>(this->FLookup, Red, Green, Blue, Row[0][X], Index, R, G, B, E);
-    for (const TDitherTap& Tap : TKernel::Taps) Row[Tap.Row][X + D * Tap.Offset] += E * Tap.Weight;
+  void Step(const std::array<TErrorVector*, Rows>& row, int x, int d, int red, int green, int blue,
+            uint8_t& index, uint8_t& r, uint8_t& g, uint8_t& b) {
+    TErrorVector e;
+    Base::template Quantize<Divisor>(this->FLookup, red, green, blue, row[0][x], index, r, g, b, e);
+    for (const TDitherTap& tap : TKernel::Taps) row[tap.Row][x + d * tap.Offset] += e * tap.Weight;
   }
 
   std::array<std::vector<TErrorVector>, Rows> FRows;
@@ -269,8 +264,8 @@ using TBurkesDitherer = TKernelDitherer<TLookup, TBurkesKernel>;
 // One row of 32-bpp pixels (blue in the low byte) into palette indices, walked from the
 // ditherer's Column in its Direction; then NextLine.
 template <class TDitherer>
-void DitherRow(TDitherer& Ditherer, const std::uint32_t* Pixels, std::uint8_t* Indices) {
-  Ditherer.DitherRow(Pixels, Indices);
+void DitherRow(TDitherer& ditherer, const uint32_t* pixels, uint8_t* indices) {
+  ditherer.DitherRow(pixels, indices);
 }
 
 }  // namespace qv

@@ -1,6 +1,6 @@
+#pragma once
 // The fixed palettes of the colour reductions, as colours. The Windows side makes logical
 // palettes of them (with their flags); the portable reduction uses them as they are.
-#pragma once
 
 #include <vector>
 
@@ -25,7 +25,7 @@ TGIFPaletteEntries WindowsGrayPaletteColors();
 // module start; without one (the native build) a stand-in of the same make-up serves: the
 // default palette's first and last ten colours around the web colours and a grey ramp.
 using THalftonePaletteProvider = TGIFPaletteEntries (*)();
-void SetHalftonePaletteProvider(THalftonePaletteProvider Provider);
+void SetHalftonePaletteProvider(THalftonePaletteProvider provider);
 TGIFPaletteEntries HalftonePaletteColors();
 
 }  // namespace qv

@@ -14,19 +14,19 @@ namespace {
 // The progress of one conversion of a frame: start, every 32nd row, end.
 class TFrameProgress {
  public:
-  TFrameProgress(TGIFSubImage& Frame, const char* Message) : FFrame(Frame), FMessage(Message) {
+  TFrameProgress(TGIFSubImage& frame, const char* message) : FFrame(frame), FMessage(message) {
     Report(psStarting, 0);
   }
-  void Row(int Y) {
-    if (Y % 32 == 0)
-      Report(psRunning, static_cast<int>((Y * 200LL + FFrame.Height()) / (2LL * FFrame.Height())));
+  void Row(int y) {
+    if (y % 32 == 0)
+      Report(psRunning, static_cast<int>((y * 200LL + FFrame.Height()) / (2LL * FFrame.Height())));
   }
-  void End(bool Succeeded) { Report(psEnding, Succeeded ? 100 : 0); }
+  void End(bool succeeded) { Report(psEnding, succeeded ? 100 : 0); }
 
  private:
-  void Report(TProgressStage Stage, int Percent) {
-    if (TGIFImage* Image = FFrame.Image())
-      Image->Progress(&FFrame, Stage, Percent, false, FMessage);
+  void Report(TProgressStage stage, int percent) {
+    if (TGIFImage* image = FFrame.Image())
+      image->Progress(&FFrame, stage, percent, false, FMessage);
   }
 
   TGIFSubImage& FFrame;
@@ -34,124 +34,124 @@ class TFrameProgress {
 };
 
 template <class F>
-void WithProgress(TGIFSubImage& Frame, const char* Message, F&& Work) {
-  TFrameProgress Progress(Frame, Message);
+void WithProgress(TGIFSubImage& frame, const char* message, F&& work) {
+  TFrameProgress progress(frame, message);
   try {
-    Work(Progress);
+    work(progress);
   } catch (...) {
-    Progress.End(false);
+    progress.End(false);
     throw;
   }
-  Progress.End(true);
+  progress.End(true);
 }
 
-void ImportIndexRows(TGIFSubImage& Frame, const TGIFBitmapView& Bitmap, TFrameProgress& Progress) {
-  Frame.ColorMap().ImportColorTable(Bitmap.ColorTable, Bitmap.ColorTableCount);
-  const int Bits = PixelFormatBits(Bitmap.PixelFormat);
-  for (int Y = 0; Y < Frame.Height(); ++Y) {
-    Progress.Row(Y);
-    const std::uint8_t* In = Bitmap.ScanLine(Y);
-    std::uint8_t* Out = Frame.Scanline(Y);
-    const int W = Frame.Width();
-    if (Bits == 8) {
-      std::memcpy(Out, In, static_cast<std::size_t>(W));
-    } else if (Bits == 4) {
-      for (int X = 0; X < W; ++X) Out[X] = (In[X >> 1] >> (X & 1 ? 0 : 4)) & 15;
+void ImportIndexRows(TGIFSubImage& frame, const TGIFBitmapView& bitmap, TFrameProgress& progress) {
+  frame.ColorMap().ImportColorTable(bitmap.ColorTable, bitmap.ColorTableCount);
+  const int bits = PixelFormatBits(bitmap.PixelFormat);
+  for (int y = 0; y < frame.Height(); ++y) {
+    progress.Row(y);
+    const uint8_t* in = bitmap.ScanLine(y);
+    uint8_t* out = frame.Scanline(y);
+    const int w = frame.Width();
+    if (bits == 8) {
+      std::memcpy(out, in, static_cast<size_t>(w));
+    } else if (bits == 4) {
+      for (int x = 0; x < w; ++x) out[x] = (in[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
     } else {
-      for (int X = 0; X < W; ++X) Out[X] = (In[X >> 3] >> (7 - (X & 7))) & 1;
+      for (int x = 0; x < w; ++x) out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1;
     }
   }
 }
 
 // The colour map is built from the pixels; a small ring of recent colours spares most
 // searches of the map.
-void ImportRowsRGB(TGIFSubImage& Frame, const TGIFBitmapView& Bitmap, TFrameProgress& Progress) {
+void ImportRowsRGB(TGIFSubImage& frame, const TGIFBitmapView& bitmap, TFrameProgress& progress) {
   struct {
     TColor Key;
     int Index;
-  } Ring[8];
-  for (auto& Entry : Ring) Entry = {0, -1};
-  int LastUsed = 0;
-  TGIFColorMap& Map = Frame.ColorMap();
-  for (int Y = 0; Y < Frame.Height(); ++Y) {
-    Progress.Row(Y);
-    const std::uint8_t* In = Bitmap.ScanLine(Y);
-    std::uint8_t* Out = Frame.Scanline(Y);
-    for (int X = 0; X < Frame.Width(); ++X, In += 3) {
-      const TColor Key = TColor{In[2]} | (TColor{In[1]} << 8) | (TColor{In[0]} << 16);
-      int Found = -1;
-      for (int Step = 0, P = LastUsed; Step < 8; ++Step, P = (P + 7) & 7) {
-        if (Ring[P].Index < 0) break;
-        if (Ring[P].Key == Key) {
-          Found = Ring[P].Index;
-          LastUsed = P;
+  } ring[8];
+  for (auto& entry : ring) entry = {0, -1};
+  int lastUsed = 0;
+  TGIFColorMap& map = frame.ColorMap();
+  for (int y = 0; y < frame.Height(); ++y) {
+    progress.Row(y);
+    const uint8_t* in = bitmap.ScanLine(y);
+    uint8_t* out = frame.Scanline(y);
+    for (int x = 0; x < frame.Width(); ++x, in += 3) {
+      const TColor key = TColor{in[2]} | (TColor{in[1]} << 8) | (TColor{in[0]} << 16);
+      int found = -1;
+      for (int step = 0, p = lastUsed; step < 8; ++step, p = (p + 7) & 7) {
+        if (ring[p].Index < 0) break;
+        if (ring[p].Key == key) {
+          found = ring[p].Index;
+          lastUsed = p;
           break;
         }
       }
-      if (Found < 0) {
-        Found = Map.AddUnique(Key);
-        LastUsed = (LastUsed + 1) & 7;
-        Ring[LastUsed] = {Key, Found};
+      if (found < 0) {
+        found = map.AddUnique(key);
+        lastUsed = (lastUsed + 1) & 7;
+        ring[lastUsed] = {key, found};
       }
-      Out[X] = static_cast<std::uint8_t>(Found);
+      out[x] = static_cast<uint8_t>(found);
     }
   }
 }
 
 // The mask's set pixels get a new colour, which becomes the transparent one.
-void ImportTransparencyMask(TGIFSubImage& Frame, const TGIFMask& Mask) {
-  TGIFColorMap& Map = Frame.ColorMap();
-  Map.Optimize();
-  if (Map.Count() == 0 || Map.Count() == TGIFColorMap::MaxColors) return;
-  const int Index = Map.Add(0);
-  bool Changed = false;
-  const int W = std::min(Frame.Width(), Mask.Width());
-  const int H = std::min(Frame.Height(), Mask.Height());
-  for (int Y = 0; Y < H; ++Y) {
-    std::uint8_t* Row = Frame.Scanline(Y);
-    for (int X = 0; X < W; ++X) {
-      if (Mask.Transparent(X, Y)) {
-        Row[X] = static_cast<std::uint8_t>(Index);
-        Changed = true;
+void ImportTransparencyMask(TGIFSubImage& frame, const TGIFMask& mask) {
+  TGIFColorMap& map = frame.ColorMap();
+  map.Optimize();
+  if (map.Count() == 0 || map.Count() == TGIFColorMap::MaxColors) return;
+  const int index = map.Add(0);
+  bool changed = false;
+  const int w = std::min(frame.Width(), mask.Width());
+  const int h = std::min(frame.Height(), mask.Height());
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = frame.Scanline(y);
+    for (int x = 0; x < w; ++x) {
+      if (mask.Transparent(x, y)) {
+        row[x] = static_cast<uint8_t>(index);
+        changed = true;
       }
     }
   }
-  if (!Changed) {
-    Map.Delete(Index);
+  if (!changed) {
+    map.Delete(index);
     return;
   }
-  auto Extension = std::make_unique<TGIFGraphicControlExtension>(&Frame);
-  TGIFGraphicControlExtension* GCE = Extension.get();
-  Frame.Extensions().Add(std::move(Extension));
-  GCE->SetTransparent(true);
-  GCE->SetTransparentColorIndex(static_cast<std::uint8_t>(Index));
+  auto extension = std::make_unique<TGIFGraphicControlExtension>(&frame);
+  TGIFGraphicControlExtension* gce = extension.get();
+  frame.Extensions().Add(std::move(extension));
+  gce->SetTransparent(true);
+  gce->SetTransparentColorIndex(static_cast<uint8_t>(index));
 }
 
-TGIFPaletteEntries ColorsOf(const TGIFColorMap& Map) {
-  return TGIFPaletteEntries(Map.Data(), Map.Data() + Map.Count());
+TGIFPaletteEntries ColorsOf(const TGIFColorMap& map) {
+  return TGIFPaletteEntries(map.Data(), map.Data() + map.Count());
 }
 
 // What the frame's Palette holds.
-TGIFPaletteEntries FramePaletteColors(TGIFSubImage& Frame) {
-  TGIFImage* Image = Frame.Image();
-  if (Image && Image->ShouldDither()) return WebPaletteColors();
-  if (Frame.ColorMap().Count() > 0) return ColorsOf(Frame.ColorMap());
-  if (!Image) RaiseGIFError(gif_text::NoColorTable);
-  if (Image->GlobalColorMap().Count() > 0) return ColorsOf(Image->GlobalColorMap());
-  if (Image->Images().Count() == 0) return {};
-  const TGIFSubImage& First = *Image->Images().GetImage(0);
-  if (First.ColorMap().Count() == 0) RaiseGIFError(gif_text::NoColorTable);
-  return ColorsOf(First.ColorMap());
+TGIFPaletteEntries FramePaletteColors(TGIFSubImage& frame) {
+  TGIFImage* image = frame.Image();
+  if (image && image->ShouldDither()) return WebPaletteColors();
+  if (frame.ColorMap().Count() > 0) return ColorsOf(frame.ColorMap());
+  if (!image) RaiseGIFError(gif_text::NoColorTable);
+  if (image->GlobalColorMap().Count() > 0) return ColorsOf(image->GlobalColorMap());
+  if (image->Images().Count() == 0) return {};
+  const TGIFSubImage& first = *image->Images().GetImage(0);
+  if (first.ColorMap().Count() == 0) RaiseGIFError(gif_text::NoColorTable);
+  return ColorsOf(first.ColorMap());
 }
 
-std::unique_ptr<TGIFBitmap> NewRendering(const TGIFSubImage& Frame,
-                                         const TGIFPaletteEntries& Palette) {
-  auto Bitmap = std::make_unique<TGIFBitmap>(Frame.Width(), Frame.Height(), pf8bit);
-  Bitmap->ColorTable.resize(256);
-  for (std::size_t i = 0; i < std::min<std::size_t>(Palette.size(), 256); ++i) {
-    Bitmap->ColorTable[i] = TGIFRGBQuad{Palette[i].Blue, Palette[i].Green, Palette[i].Red, 0};
+std::unique_ptr<TGIFBitmap> NewRendering(const TGIFSubImage& frame,
+                                         const TGIFPaletteEntries& palette) {
+  auto bitmap = std::make_unique<TGIFBitmap>(frame.Width(), frame.Height(), pf8bit);
+  bitmap->ColorTable.resize(256);
+  for (size_t i = 0; i < std::min<size_t>(palette.size(), 256); ++i) {
+    bitmap->ColorTable[i] = TGIFRGBQuad{palette[i].Blue, palette[i].Green, palette[i].Red, 0};
   }
-  return Bitmap;
+  return bitmap;
 }
 
 struct TRendering {
@@ -159,149 +159,149 @@ struct TRendering {
   std::unique_ptr<TGIFMask> Mask;
 };
 
-int TransparentIndexOf(const TGIFSubImage& Frame) {
-  const TGIFGraphicControlExtension* GCE = Frame.GraphicControlExtension();
-  return GCE ? GCE->TransparentColorIndex() : 0;
+int TransparentIndexOf(const TGIFSubImage& frame) {
+  const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+  return gce ? gce->TransparentColorIndex() : 0;
 }
 
-void KeepMaskIfUsed(TRendering& Result, std::unique_ptr<TGIFMask>& Mask) {
-  if (Mask && Mask->AnyTransparent()) Result.Mask = std::move(Mask);
+void KeepMaskIfUsed(TRendering& result, std::unique_ptr<TGIFMask>& mask) {
+  if (mask && mask->AnyTransparent()) result.Mask = std::move(mask);
 }
 
-TRendering RenderDirect(TGIFSubImage& Frame, bool MakeMask, TFrameProgress& Progress) {
-  TRendering Result;
-  Result.Bitmap = NewRendering(Frame, FramePaletteColors(Frame));
-  std::unique_ptr<TGIFMask> Mask;
-  if (MakeMask) Mask = std::make_unique<TGIFMask>(Frame.Width(), Frame.Height());
-  const int Transparent = TransparentIndexOf(Frame);
-  for (int Y = 0; Y < Frame.Height(); ++Y) {
-    Progress.Row(Y);
-    const std::uint8_t* In = Frame.Scanline(Y);
-    std::memcpy(Result.Bitmap->ScanLine(Y), In, static_cast<std::size_t>(Frame.Width()));
-    if (!Mask) continue;
-    for (int X = 0; X < Frame.Width(); ++X) {
-      if (In[X] == Transparent) Mask->SetTransparent(X, Y);
+TRendering RenderDirect(TGIFSubImage& frame, bool makeMask, TFrameProgress& progress) {
+  TRendering result;
+  result.Bitmap = NewRendering(frame, FramePaletteColors(frame));
+  std::unique_ptr<TGIFMask> mask;
+  if (makeMask) mask = std::make_unique<TGIFMask>(frame.Width(), frame.Height());
+  const int transparent = TransparentIndexOf(frame);
+  for (int y = 0; y < frame.Height(); ++y) {
+    progress.Row(y);
+    const uint8_t* in = frame.Scanline(y);
+    std::memcpy(result.Bitmap->ScanLine(y), in, static_cast<size_t>(frame.Width()));
+    if (!mask) continue;
+    for (int x = 0; x < frame.Width(); ++x) {
+      if (in[x] == transparent) mask->SetTransparent(x, y);
     }
   }
-  KeepMaskIfUsed(Result, Mask);
-  return Result;
+  KeepMaskIfUsed(result, mask);
+  return result;
 }
 
 // For a paletted display: the web colours, dithered from the frame's colours.
-TRendering RenderDithered(TGIFSubImage& Frame, bool MakeMask, TFrameProgress& Progress) {
-  TRendering Result;
-  Result.Bitmap = NewRendering(Frame, WebPaletteColors());
-  std::unique_ptr<TGIFMask> Mask;
-  if (MakeMask) Mask = std::make_unique<TGIFMask>(Frame.Width(), Frame.Height());
+TRendering RenderDithered(TGIFSubImage& frame, bool makeMask, TFrameProgress& progress) {
+  TRendering result;
+  result.Bitmap = NewRendering(frame, WebPaletteColors());
+  std::unique_ptr<TGIFMask> mask;
+  if (makeMask) mask = std::make_unique<TGIFMask>(frame.Width(), frame.Height());
 
-  const TGIFColorMap& Map = Frame.ActiveColorMap();
-  if (Map.Count() == 0) RaiseGIFError(gif_text::ColorTableEmpty);
-  TColorMap Colors;  // an index beyond the map shows its first colour
-  for (int i = 0; i < 256; ++i) Colors[i] = Map.Data()[i < Map.Count() ? i : 0];
+  const TGIFColorMap& map = frame.ActiveColorMap();
+  if (map.Count() == 0) RaiseGIFError(gif_text::ColorTableEmpty);
+  TColorMap colors;  // an index beyond the map shows its first colour
+  for (int i = 0; i < 256; ++i) colors[i] = map.Data()[i < map.Count() ? i : 0];
 
-  TNetscapeColorLookup Lookup;
-  TFloydSteinbergDitherer<TNetscapeColorLookup> Ditherer(Frame.Width(), Lookup);
-  const int Transparent = TransparentIndexOf(Frame);
-  std::uint8_t R, G, B;
-  const TGIFColor& T = Colors[Transparent];
-  const std::uint8_t TransparentFill = Lookup.Lookup(T.Red, T.Green, T.Blue, R, G, B);
-  for (int Y = 0; Y < Frame.Height(); ++Y) {
-    Progress.Row(Y);
-    const std::uint8_t* In = Frame.Scanline(Y);
-    std::uint8_t* Out = Result.Bitmap->ScanLine(Y);
-    if (Mask) std::memset(Out, TransparentFill, static_cast<std::size_t>(Frame.Width()));
-    for (int X = Ditherer.Column(); X >= 0 && X < Frame.Width(); X = Ditherer.Column()) {
-      if (Mask && In[X] == Transparent) {
-        Mask->SetTransparent(X, Y);
-        Ditherer.NextColumn();
+  TNetscapeColorLookup lookup;
+  TFloydSteinbergDitherer<TNetscapeColorLookup> ditherer(frame.Width(), lookup);
+  const int transparent = TransparentIndexOf(frame);
+  uint8_t r, g, b;
+  const TGIFColor& t = colors[transparent];
+  const uint8_t transparentFill = lookup.Lookup(t.Red, t.Green, t.Blue, r, g, b);
+  for (int y = 0; y < frame.Height(); ++y) {
+    progress.Row(y);
+    const uint8_t* in = frame.Scanline(y);
+    uint8_t* out = result.Bitmap->ScanLine(y);
+    if (mask) std::memset(out, transparentFill, static_cast<size_t>(frame.Width()));
+    for (int x = ditherer.Column(); x >= 0 && x < frame.Width(); x = ditherer.Column()) {
+      if (mask && in[x] == transparent) {
+        mask->SetTransparent(x, y);
+        ditherer.NextColumn();
         continue;
       }
-      const TGIFColor& C = Colors[In[X]];
-      Out[X] = Ditherer.Dither(C.Red, C.Green, C.Blue, R, G, B);
+      const TGIFColor& c = colors[in[x]];
+      out[x] = ditherer.Dither(c.Red, c.Green, c.Blue, r, g, b);
     }
-    Ditherer.NextLine();
+    ditherer.NextLine();
   }
-  KeepMaskIfUsed(Result, Mask);
-  return Result;
+  KeepMaskIfUsed(result, mask);
+  return result;
 }
 
-bool Overlap(const TGIFRect& A, const TGIFRect& B, TGIFRect& Common) {
-  Common = TGIFRect{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-                    std::min(A.Bottom, B.Bottom)};
-  return Common.Left < Common.Right && Common.Top < Common.Bottom;
+bool Overlap(const TGIFRect& a, const TGIFRect& b, TGIFRect& common) {
+  common = TGIFRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                    std::min(a.Bottom, b.Bottom)};
+  return common.Left < common.Right && common.Top < common.Bottom;
 }
 
-bool HasPixel(const TGIFSubImage& Frame, int Index) {
-  const std::uint8_t* Pixels = Frame.Data();
-  return Pixels && std::find(Pixels, Pixels + Frame.DataSize(), Index) != Pixels + Frame.DataSize();
+bool HasPixel(const TGIFSubImage& frame, int index) {
+  const uint8_t* pixels = frame.Data();
+  return pixels && std::find(pixels, pixels + frame.DataSize(), index) != pixels + frame.DataSize();
 }
 
-bool CanAddTransparentColor(TGIFSubImage& Frame) {
-  if (Frame.ColorMap().Count() > 0) return Frame.ColorMap().Count() < TGIFColorMap::MaxColors;
-  const TGIFImage* Image = Frame.Image();
-  const int Global = Image ? Image->GlobalColorMap().Count() : 0;
-  return Global >= 1 && Global < TGIFColorMap::MaxColors;
+bool CanAddTransparentColor(TGIFSubImage& frame) {
+  if (frame.ColorMap().Count() > 0) return frame.ColorMap().Count() < TGIFColorMap::MaxColors;
+  const TGIFImage* image = frame.Image();
+  const int global = image ? image->GlobalColorMap().Count() : 0;
+  return global >= 1 && global < TGIFColorMap::MaxColors;
 }
 
 // Another frame's transparent index of the global map serves only where this frame shows no
 // pixel of it; otherwise those pixels would vanish.
-int ObtainTransparentIndex(TGIFSubImage& Frame) {
-  if (Frame.ColorMap().Count() > 0) return Frame.ColorMap().Add(0);
-  TGIFImage& Image = *Frame.Image();
-  for (int i = 0; i < Image.Images().Count(); ++i) {
-    const TGIFSubImage* Other = Image.Images().GetImage(i);
-    if (Other == &Frame || !Other->Transparent() || Other->ColorMap().Count() > 0) continue;
-    const int Index = TransparentIndexOf(*Other);
-    if (!HasPixel(Frame, Index)) return Index;
+int ObtainTransparentIndex(TGIFSubImage& frame) {
+  if (frame.ColorMap().Count() > 0) return frame.ColorMap().Add(0);
+  TGIFImage& image = *frame.Image();
+  for (int i = 0; i < image.Images().Count(); ++i) {
+    const TGIFSubImage* other = image.Images().GetImage(i);
+    if (other == &frame || !other->Transparent() || other->ColorMap().Count() > 0) continue;
+    const int index = TransparentIndexOf(*other);
+    if (!HasPixel(frame, index)) return index;
     break;
   }
-  return Image.GlobalColorMap().Add(0);
+  return image.GlobalColorMap().Add(0);
 }
 
 }  // namespace
 
-void TGIFSubImage::Assign(const TGIFBitmapView& Source) {
+void TGIFSubImage::Assign(const TGIFBitmapView& source) {
   Clear();
-  if (Source.Empty()) return;
-  SetWidth(Source.Width);
-  SetHeight(Source.Height);
-  TGIFBitmap Reduced;
-  TGIFBitmapView Rows = Source;
-  const int Bits = PixelFormatBits(Source.PixelFormat);
-  if (Bits != 1 && Bits != 4 && Bits != 8) {
-    const TGIFImage* Image = FGIFImage;
-    Reduced = ReduceBitmapColors(Source, Image ? Image->ColorReduction() : rmNetscape,
-                                 Image ? Image->DitherMode() : dmNearest,
-                                 Image ? Image->ReductionBits() : 8);
-    if (Reduced.Empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
-    Rows = Reduced.View();
+  if (source.Empty()) return;
+  SetWidth(source.Width);
+  SetHeight(source.Height);
+  TGIFBitmap reduced;
+  TGIFBitmapView rows = source;
+  const int bits = PixelFormatBits(source.PixelFormat);
+  if (bits != 1 && bits != 4 && bits != 8) {
+    const TGIFImage* image = FGIFImage;
+    reduced = ReduceBitmapColors(source, image ? image->ColorReduction() : rmNetscape,
+                                 image ? image->DitherMode() : dmNearest,
+                                 image ? image->ReductionBits() : 8);
+    if (reduced.Empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
+    rows = reduced.View();
   }
-  WithProgress(*this, gif_text::Converting, [&](TFrameProgress& Progress) {
-    if (Rows.PixelFormat == pf24bit) {
-      ImportRowsRGB(*this, Rows, Progress);
+  WithProgress(*this, gif_text::Converting, [&](TFrameProgress& progress) {
+    if (rows.PixelFormat == pf24bit) {
+      ImportRowsRGB(*this, rows, progress);
     } else {
-      ImportIndexRows(*this, Rows, Progress);
+      ImportIndexRows(*this, rows, progress);
     }
-    if (Source.Mask) ImportTransparencyMask(*this, *Source.Mask);
+    if (source.Mask) ImportTransparencyMask(*this, *source.Mask);
   });
 }
 
 const TGIFBitmap* TGIFSubImage::Bitmap() {
   if (FBitmap || Empty()) return FBitmap.get();
-  const bool MakeMask = FNeedMask && FTransparent && !FMask;
+  const bool makeMask = FNeedMask && FTransparent && !FMask;
   FNeedMask = false;
-  TRendering Rendering;
-  WithProgress(*this, gif_text::Rendering, [&](TFrameProgress& Progress) {
-    Rendering = FGIFImage && FGIFImage->ShouldDither() ? RenderDithered(*this, MakeMask, Progress)
-                                                       : RenderDirect(*this, MakeMask, Progress);
+  TRendering rendering;
+  WithProgress(*this, gif_text::Rendering, [&](TFrameProgress& progress) {
+    rendering = FGIFImage && FGIFImage->ShouldDither() ? RenderDithered(*this, makeMask, progress)
+                                                       : RenderDirect(*this, makeMask, progress);
   });
-  FBitmap = std::move(Rendering.Bitmap);
-  if (Rendering.Mask) FMask = std::move(Rendering.Mask);
+  FBitmap = std::move(rendering.Bitmap);
+  if (rendering.Mask) FMask = std::move(rendering.Mask);
   return FBitmap.get();
 }
 
-void TGIFSubImage::SetHasBitmap(bool Value) {
-  if (Value) {
+void TGIFSubImage::SetHasBitmap(bool value) {
+  if (value) {
     Bitmap();
   } else {
     DropBitmap();
@@ -327,109 +327,109 @@ void TGIFSubImage::DropMask() {
 
 void TGIFSubImage::Crop() {
   if (Empty() || !FTransparent) return;
-  const int T = TransparentIndexOf(*this);
-  const int W = Width();
-  const int H = Height();
-  int Left = W, Right = -1, Top = -1, Bottom = -1;
-  for (int Y = 0; Y < H; ++Y) {
-    const std::uint8_t* Row = Scanline(Y);
-    int First = 0;
-    while (First < W && Row[First] == T) ++First;
-    if (First == W) continue;
-    int Last = W - 1;
-    while (Row[Last] == T) --Last;
-    Left = std::min(Left, First);
-    Right = std::max(Right, Last);
-    if (Top < 0) Top = Y;
-    Bottom = Y;
+  const int t = TransparentIndexOf(*this);
+  const int w = Width();
+  const int h = Height();
+  int left = w, right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = Scanline(y);
+    int first = 0;
+    while (first < w && row[first] == t) ++first;
+    if (first == w) continue;
+    int last = w - 1;
+    while (row[last] == t) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    if (top < 0) top = y;
+    bottom = y;
   }
-  if (Right < 0) {
+  if (right < 0) {
     Clear();
     return;
   }
-  const int NewWidth = Right - Left + 1;
-  const int NewHeight = Bottom - Top + 1;
-  if (NewWidth == W && NewHeight == H) return;
-  const std::int64_t Size = std::int64_t{NewWidth} * NewHeight;
-  auto Pixels = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(Size));
-  for (int Y = 0; Y < NewHeight; ++Y) {
-    std::memcpy(Pixels.get() + static_cast<std::size_t>(Y) * NewWidth, Scanline(Top + Y) + Left,
-                static_cast<std::size_t>(NewWidth));
+  const int newWidth = right - left + 1;
+  const int newHeight = bottom - top + 1;
+  if (newWidth == w && newHeight == h) return;
+  const int64_t size = int64_t{newWidth} * newHeight;
+  auto pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+  for (int y = 0; y < newHeight; ++y) {
+    std::memcpy(pixels.get() + static_cast<size_t>(y) * newWidth, Scanline(top + y) + left,
+                static_cast<size_t>(newWidth));
   }
-  FData = std::move(Pixels);
-  FDataSize = Size;
-  FImageDescriptor.Left = static_cast<std::uint16_t>(FImageDescriptor.Left + Left);
-  FImageDescriptor.Top = static_cast<std::uint16_t>(FImageDescriptor.Top + Top);
-  FImageDescriptor.Width = static_cast<std::uint16_t>(NewWidth);
-  FImageDescriptor.Height = static_cast<std::uint16_t>(NewHeight);
+  FData = std::move(pixels);
+  FDataSize = size;
+  FImageDescriptor.Left = static_cast<uint16_t>(FImageDescriptor.Left + left);
+  FImageDescriptor.Top = static_cast<uint16_t>(FImageDescriptor.Top + top);
+  FImageDescriptor.Width = static_cast<uint16_t>(newWidth);
+  FImageDescriptor.Height = static_cast<uint16_t>(newHeight);
   DropBitmap();
   DropMask();
 }
 
-void TGIFSubImage::Merge(TGIFSubImage* Previous) {
-  if (!Previous || Empty() || Previous->Empty()) return;
-  if (const TGIFGraphicControlExtension* PreviousGCE = Previous->FGCE) {
-    if (PreviousGCE->Disposal() == dmBackground || PreviousGCE->Disposal() == dmPrevious) return;
+void TGIFSubImage::Merge(TGIFSubImage* previous) {
+  if (!previous || Empty() || previous->Empty()) return;
+  if (const TGIFGraphicControlExtension* previousGce = previous->FGCE) {
+    if (previousGce->Disposal() == dmBackground || previousGce->Disposal() == dmPrevious) return;
   }
-  TGIFRect Common;
-  if (!Overlap(BoundsRect(), Previous->BoundsRect(), Common)) return;
-  const bool WasTransparent = FTransparent;
-  if (!WasTransparent && !CanAddTransparentColor(*this)) return;
-  int T = WasTransparent ? TransparentIndexOf(*this) : -1;
-  const int PreviousT = Previous->FTransparent ? TransparentIndexOf(*Previous) : -1;
+  TGIFRect common;
+  if (!Overlap(BoundsRect(), previous->BoundsRect(), common)) return;
+  const bool wasTransparent = FTransparent;
+  if (!wasTransparent && !CanAddTransparentColor(*this)) return;
+  int t = wasTransparent ? TransparentIndexOf(*this) : -1;
+  const int previousT = previous->FTransparent ? TransparentIndexOf(*previous) : -1;
 
-  TGIFColorMap& Map = ActiveColorMap();
-  TGIFColorMap& PreviousMap = Previous->ActiveColorMap();
-  const bool SameMap = &Map == &PreviousMap;
-  const auto SameColor = [&](int P, int Q) {
-    if (SameMap) return P == Q;
-    return P < Map.Count() && Q < PreviousMap.Count() && Map.Data()[P] == PreviousMap.Data()[Q];
+  TGIFColorMap& map = ActiveColorMap();
+  TGIFColorMap& previousMap = previous->ActiveColorMap();
+  const bool sameMap = &map == &previousMap;
+  const auto sameColor = [&](int p, int q) {
+    if (sameMap) return p == q;
+    return p < map.Count() && q < previousMap.Count() && map.Data()[p] == previousMap.Data()[q];
   };
-  for (int Y = Common.Top; Y < Common.Bottom; ++Y) {
-    std::uint8_t* Row = Scanline(Y - Top());
-    const std::uint8_t* PreviousRow = Previous->Scanline(Y - Previous->Top());
-    for (int X = Common.Left; X < Common.Right; ++X) {
-      std::uint8_t& P = Row[X - Left()];
-      const int Q = PreviousRow[X - Previous->Left()];
-      if (P == T || Q == PreviousT || !SameColor(P, Q)) continue;
-      if (T < 0) T = ObtainTransparentIndex(*this);
-      P = static_cast<std::uint8_t>(T);
+  for (int y = common.Top; y < common.Bottom; ++y) {
+    uint8_t* row = Scanline(y - Top());
+    const uint8_t* previousRow = previous->Scanline(y - previous->Top());
+    for (int x = common.Left; x < common.Right; ++x) {
+      uint8_t& p = row[x - Left()];
+      const int q = previousRow[x - previous->Left()];
+      if (p == t || q == previousT || !sameColor(p, q)) continue;
+      if (t < 0) t = ObtainTransparentIndex(*this);
+      p = static_cast<uint8_t>(t);
     }
   }
-  if (!WasTransparent && T >= 0) {
-    TGIFGraphicControlExtension* GCE = FGCE;
-    if (!GCE) {
-      auto Extension = std::make_unique<TGIFGraphicControlExtension>(this);
-      GCE = Extension.get();
-      FExtensions.Add(std::move(Extension));
+  if (!wasTransparent && t >= 0) {
+    TGIFGraphicControlExtension* gce = FGCE;
+    if (!gce) {
+      auto extension = std::make_unique<TGIFGraphicControlExtension>(this);
+      gce = extension.get();
+      FExtensions.Add(std::move(extension));
     }
-    GCE->SetTransparent(true);
-    GCE->SetTransparentColorIndex(static_cast<std::uint8_t>(T));
+    gce->SetTransparent(true);
+    gce->SetTransparentColorIndex(static_cast<uint8_t>(t));
   }
   DropBitmap();
   DropMask();
 }
 
-TGIFRect ScaleToImageRect(const TGIFSubImage& Frame, const TGIFRect& Rect) {
-  const TGIFImage* Image = Frame.Image();
-  const std::int64_t Wi = Image ? Image->Width() : 0;
-  const std::int64_t Hi = Image ? Image->Height() : 0;
-  if (Wi <= 0 || Hi <= 0) return Rect;
-  const std::int64_t Wr = Rect.Right - Rect.Left;
-  const std::int64_t Hr = Rect.Bottom - Rect.Top;
-  const auto Scale = [](std::int64_t V, std::int64_t Num, std::int64_t Den) {
-    const std::int64_t Twice = 2 * V * Num;
-    return static_cast<int>(Twice >= 0 ? (Twice + Den) / (2 * Den) : -((-Twice + Den) / (2 * Den)));
+TGIFRect ScaleToImageRect(const TGIFSubImage& frame, const TGIFRect& rect) {
+  const TGIFImage* image = frame.Image();
+  const int64_t wi = image ? image->Width() : 0;
+  const int64_t hi = image ? image->Height() : 0;
+  if (wi <= 0 || hi <= 0) return rect;
+  const int64_t wr = rect.Right - rect.Left;
+  const int64_t hr = rect.Bottom - rect.Top;
+  const auto scale = [](int64_t v, int64_t num, int64_t den) {
+    const int64_t twice = 2 * v * num;
+    return static_cast<int>(twice >= 0 ? (twice + den) / (2 * den) : -((-twice + den) / (2 * den)));
   };
-  return TGIFRect{Rect.Left + Scale(Frame.Left(), Wr, Wi), Rect.Top + Scale(Frame.Top(), Hr, Hi),
-                  Rect.Left + Scale(Frame.Left() + Frame.Width(), Wr, Wi),
-                  Rect.Top + Scale(Frame.Top() + Frame.Height(), Hr, Hi)};
+  return TGIFRect{rect.Left + scale(frame.Left(), wr, wi), rect.Top + scale(frame.Top(), hr, hi),
+                  rect.Left + scale(frame.Left() + frame.Width(), wr, wi),
+                  rect.Top + scale(frame.Top() + frame.Height(), hr, hi)};
 }
 
-int TGIFImage::Add(const TGIFBitmapView& Source) {
-  auto Frame = std::make_unique<TGIFSubImage>(this);
-  Frame->Assign(Source);
-  return Add(std::move(Frame));
+int TGIFImage::Add(const TGIFBitmapView& source) {
+  auto frame = std::make_unique<TGIFSubImage>(this);
+  frame->Assign(source);
+  return Add(std::move(frame));
 }
 
 }  // namespace qv

@@ -10,8 +10,8 @@ namespace qv {
 
 namespace {
 
-TPixelFormat FormatOfBits(int Bits) {
-  switch (Bits) {
+TPixelFormat FormatOfBits(int bits) {
+  switch (bits) {
     case 1:
       return pf1bit;
     case 4:
@@ -26,237 +26,236 @@ struct TBitmapInfo256 {
   RGBQUAD Colors[256];
 };
 
-TGIFBitmap PalettedSection(HBITMAP Bitmap, const DIBSECTION& Section) {
-  const int Width = Section.dsBm.bmWidth;
-  const int Height = Section.dsBm.bmHeight;
-  TGIFBitmap Result(Width, Height, FormatOfBits(Section.dsBmih.biBitCount));
+TGIFBitmap PalettedSection(HBITMAP bitmap, const DIBSECTION& section) {
+  const int width = section.dsBm.bmWidth;
+  const int height = section.dsBm.bmHeight;
+  TGIFBitmap result(width, height, FormatOfBits(section.dsBmih.biBitCount));
   GdiFlush();
-  const auto* Bits = static_cast<const std::uint8_t*>(Section.dsBm.bmBits);
-  const std::size_t RowBytes = static_cast<std::size_t>(Result.Stride());
-  const bool BottomUp = Section.dsBmih.biHeight > 0;
-  for (int Y = 0; Y < Height; ++Y) {
-    const int MemoryRow = BottomUp ? Height - 1 - Y : Y;
-    std::memcpy(Result.ScanLine(Y),
-                Bits + static_cast<std::size_t>(MemoryRow) * Section.dsBm.bmWidthBytes, RowBytes);
+  const auto* bits = static_cast<const uint8_t*>(section.dsBm.bmBits);
+  const size_t rowBytes = static_cast<size_t>(result.Stride());
+  const bool bottomUp = section.dsBmih.biHeight > 0;
+  for (int y = 0; y < height; ++y) {
+    const int memoryRow = bottomUp ? height - 1 - y : y;
+    std::memcpy(result.ScanLine(y),
+                bits + static_cast<size_t>(memoryRow) * section.dsBm.bmWidthBytes, rowBytes);
   }
-  TMemoryDC DC;
-  TSelectObject Selected(DC.Get(), Bitmap);
-  RGBQUAD Quads[256];
-  const UINT Count = GetDIBColorTable(DC.Get(), 0, 256, Quads);
-  for (UINT i = 0; i < Count; ++i) {
-    Result.ColorTable.push_back(
-        TGIFRGBQuad{Quads[i].rgbBlue, Quads[i].rgbGreen, Quads[i].rgbRed, 0});
+  TMemoryDC dc;
+  TSelectObject selected(dc.Get(), bitmap);
+  RGBQUAD quads[256];
+  const UINT count = GetDIBColorTable(dc.Get(), 0, 256, quads);
+  for (UINT i = 0; i < count; ++i) {
+    result.ColorTable.push_back(
+        TGIFRGBQuad{quads[i].rgbBlue, quads[i].rgbGreen, quads[i].rgbRed, 0});
   }
-  return Result;
+  return result;
 }
 
 // The header and colour table of Bitmap as a bottom-up DIB.
-TBitmapInfo256 DIBInfo(const TGIFBitmap& Bitmap) {
-  TBitmapInfo256 Info{};
-  Info.Header.biSize = sizeof(BITMAPINFOHEADER);
-  Info.Header.biWidth = Bitmap.Width();
-  Info.Header.biHeight = Bitmap.Height();
-  Info.Header.biPlanes = 1;
-  Info.Header.biBitCount = static_cast<WORD>(Bitmap.BitsPerPixel());
-  Info.Header.biCompression = BI_RGB;
-  if (Bitmap.PixelFormat() == pf16bit) {
-    Info.Header.biCompression = BI_BITFIELDS;
-    const DWORD Masks[3] = {0xF800, 0x07E0, 0x001F};
-    std::memcpy(Info.Colors, Masks, sizeof Masks);
-  } else if (Bitmap.BitsPerPixel() <= 8) {
-    const std::size_t Count = std::min<std::size_t>(Bitmap.ColorTable.size(), 256);
-    Info.Header.biClrUsed = static_cast<DWORD>(Count);
-    for (std::size_t i = 0; i < Count; ++i) {
-      const TGIFRGBQuad& Q = Bitmap.ColorTable[i];
-      Info.Colors[i] = RGBQUAD{Q.Blue, Q.Green, Q.Red, 0};
+TBitmapInfo256 DIBInfo(const TGIFBitmap& bitmap) {
+  TBitmapInfo256 info{};
+  info.Header.biSize = sizeof(BITMAPINFOHEADER);
+  info.Header.biWidth = bitmap.Width();
+  info.Header.biHeight = bitmap.Height();
+  info.Header.biPlanes = 1;
+  info.Header.biBitCount = static_cast<WORD>(bitmap.BitsPerPixel());
+  info.Header.biCompression = BI_RGB;
+  if (bitmap.PixelFormat() == pf16bit) {
+    info.Header.biCompression = BI_BITFIELDS;
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::memcpy(info.Colors, masks, sizeof masks);
+  } else if (bitmap.BitsPerPixel() <= 8) {
+    const size_t count = std::min<size_t>(bitmap.ColorTable.size(), 256);
+    info.Header.biClrUsed = static_cast<DWORD>(count);
+    for (size_t i = 0; i < count; ++i) {
+      const TGIFRGBQuad& q = bitmap.ColorTable[i];
+      info.Colors[i] = RGBQUAD{q.Blue, q.Green, q.Red, 0};
     }
   }
-  return Info;
+  return info;
 }
 
-void StretchDrawBitmap(HDC DC, const TGIFBitmap& Bitmap, int X, int Y, int Width, int Height) {
-  TBitmapInfo256 Info = DIBInfo(Bitmap);
-  StretchDIBits(DC, X, Y, Width, Height, 0, 0, Bitmap.Width(), Bitmap.Height(), Bitmap.Bits(),
-                reinterpret_cast<BITMAPINFO*>(&Info), DIB_RGB_COLORS, SRCCOPY);
+void StretchDrawBitmap(HDC dc, const TGIFBitmap& bitmap, int x, int y, int width, int height) {
+  TBitmapInfo256 info = DIBInfo(bitmap);
+  StretchDIBits(dc, x, y, width, height, 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Bits(),
+                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
 }
 
 // Tiles of the frame's size from Rect's corner plus the frame's position, a screen apart.
 template <class F>
-void ForEachTile(const TGIFSubImage& Frame, const TGIFRect& Rect, F&& Tile) {
-  const TGIFImage* Image = Frame.Image();
-  const int StepX = Image && Image->Width() > 0 ? Image->Width() : Frame.Width();
-  const int StepY = Image && Image->Height() > 0 ? Image->Height() : Frame.Height();
-  if (StepX <= 0 || StepY <= 0) return;
-  for (int Y = Rect.Top + Frame.Top(); Y < Rect.Bottom; Y += StepY) {
-    for (int X = Rect.Left + Frame.Left(); X < Rect.Right; X += StepX) Tile(X, Y);
+void ForEachTile(const TGIFSubImage& frame, const TGIFRect& rect, F&& tile) {
+  const TGIFImage* image = frame.Image();
+  const int stepX = image && image->Width() > 0 ? image->Width() : frame.Width();
+  const int stepY = image && image->Height() > 0 ? image->Height() : frame.Height();
+  if (stepX <= 0 || stepY <= 0) return;
+  for (int y = rect.Top + frame.Top(); y < rect.Bottom; y += stepY) {
+    for (int x = rect.Left + frame.Left(); x < rect.Right; x += stepX) tile(x, y);
   }
 }
 
 }  // namespace
 
-TGIFBitmap BitmapFromHandle(HBITMAP Bitmap) {
-  DIBSECTION Section{};
-  if (GetObjectW(Bitmap, sizeof Section, &Section) == sizeof Section && Section.dsBm.bmBits &&
-      Section.dsBmih.biBitCount <= 8) {
-    return PalettedSection(Bitmap, Section);
+TGIFBitmap BitmapFromHandle(HBITMAP bitmap) {
+  DIBSECTION section{};
+  if (GetObjectW(bitmap, sizeof section, &section) == sizeof section && section.dsBm.bmBits &&
+      section.dsBmih.biBitCount <= 8) {
+    return PalettedSection(bitmap, section);
   }
-  BITMAP Info{};
-  if (!GetObjectW(Bitmap, sizeof Info, &Info)) RaiseGIFError(gif_text::UnsupportedObject);
-  TGIFBitmap Result(Info.bmWidth, Info.bmHeight, pf32bit);
-  if (Result.Empty()) return Result;
-  BITMAPINFO Request{};
-  Request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  Request.bmiHeader.biWidth = Info.bmWidth;
-  Request.bmiHeader.biHeight = Info.bmHeight;  // bottom-up, as ours
-  Request.bmiHeader.biPlanes = 1;
-  Request.bmiHeader.biBitCount = 32;
-  Request.bmiHeader.biCompression = BI_RGB;
-  TWindowDC Screen;
-  if (GetDIBits(Screen.Get(), Bitmap, 0, static_cast<UINT>(Info.bmHeight), Result.Bits(), &Request,
-                DIB_RGB_COLORS) != Info.bmHeight) {
+  BITMAP info{};
+  if (!GetObjectW(bitmap, sizeof info, &info)) RaiseGIFError(gif_text::UnsupportedObject);
+  TGIFBitmap result(info.bmWidth, info.bmHeight, pf32bit);
+  if (result.Empty()) return result;
+  BITMAPINFO request{};
+  request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  request.bmiHeader.biWidth = info.bmWidth;
+  request.bmiHeader.biHeight = info.bmHeight;  // bottom-up, as ours
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = 32;
+  request.bmiHeader.biCompression = BI_RGB;
+  TWindowDC screen;
+  if (GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), result.Bits(), &request,
+                DIB_RGB_COLORS) != info.bmHeight) {
     RaiseLastGDIError();
   }
-  return Result;
+  return result;
 }
 
-TGIFMask MaskFromHandle(HBITMAP Mask) {
-  BITMAP Info{};
-  if (!GetObjectW(Mask, sizeof Info, &Info)) RaiseGIFError(gif_text::UnsupportedObject);
-  TGIFMask Result(Info.bmWidth, Info.bmHeight);
-  if (Info.bmWidth <= 0 || Info.bmHeight <= 0) return Result;
+TGIFMask MaskFromHandle(HBITMAP mask) {
+  BITMAP info{};
+  if (!GetObjectW(mask, sizeof info, &info)) RaiseGIFError(gif_text::UnsupportedObject);
+  TGIFMask result(info.bmWidth, info.bmHeight);
+  if (info.bmWidth <= 0 || info.bmHeight <= 0) return result;
   struct {
     BITMAPINFOHEADER Header;
     RGBQUAD Colors[2];
-  } Request{};
-  Request.Header.biSize = sizeof(BITMAPINFOHEADER);
-  Request.Header.biWidth = Info.bmWidth;
-  Request.Header.biHeight = -Info.bmHeight;  // top-down
-  Request.Header.biPlanes = 1;
-  Request.Header.biBitCount = 1;
-  Request.Header.biCompression = BI_RGB;
-  const std::size_t Stride = static_cast<std::size_t>(AlignedRowBytes(Info.bmWidth, 1, 32));
-  std::vector<std::uint8_t> Bits(Stride * static_cast<std::size_t>(Info.bmHeight));
-  TWindowDC Screen;
-  if (GetDIBits(Screen.Get(), Mask, 0, static_cast<UINT>(Info.bmHeight), Bits.data(),
-                reinterpret_cast<BITMAPINFO*>(&Request), DIB_RGB_COLORS) != Info.bmHeight) {
+  } request{};
+  request.Header.biSize = sizeof(BITMAPINFOHEADER);
+  request.Header.biWidth = info.bmWidth;
+  request.Header.biHeight = -info.bmHeight;  // top-down
+  request.Header.biPlanes = 1;
+  request.Header.biBitCount = 1;
+  request.Header.biCompression = BI_RGB;
+  const size_t stride = static_cast<size_t>(AlignedRowBytes(info.bmWidth, 1, 32));
+  std::vector<uint8_t> bits(stride * static_cast<size_t>(info.bmHeight));
+  TWindowDC screen;
+  if (GetDIBits(screen.Get(), mask, 0, static_cast<UINT>(info.bmHeight), bits.data(),
+                reinterpret_cast<BITMAPINFO*>(&request), DIB_RGB_COLORS) != info.bmHeight) {
     RaiseLastGDIError();
   }
   // Transparent is the lighter of the two colours, whichever index the system gave it.
-  const auto Light = [](const RGBQUAD& Q) { return Q.rgbRed + Q.rgbGreen + Q.rgbBlue; };
-  const int Set = Light(Request.Colors[1]) >= Light(Request.Colors[0]) ? 1 : 0;
-  for (int Y = 0; Y < Info.bmHeight; ++Y) {
-    const std::uint8_t* Row = Bits.data() + static_cast<std::size_t>(Y) * Stride;
-    for (int X = 0; X < Info.bmWidth; ++X) {
-      if (((Row[X >> 3] >> (7 - (X & 7))) & 1) == Set) Result.SetTransparent(X, Y);
+  const auto light = [](const RGBQUAD& q) { return q.rgbRed + q.rgbGreen + q.rgbBlue; };
+  const int set = light(request.Colors[1]) >= light(request.Colors[0]) ? 1 : 0;
+  for (int y = 0; y < info.bmHeight; ++y) {
+    const uint8_t* row = bits.data() + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < info.bmWidth; ++x) {
+      if (((row[x >> 3] >> (7 - (x & 7))) & 1) == set) result.SetTransparent(x, y);
     }
   }
-  return Result;
+  return result;
 }
 
-TBitmapHandle MakeDIBSection(const TGIFBitmap& Bitmap) {
-  if (Bitmap.Empty()) return TBitmapHandle();
-  TBitmapInfo256 Info = DIBInfo(Bitmap);
-  void* Bits = nullptr;
-  TBitmapHandle Section(CheckGDIHandle(CreateDIBSection(
-      nullptr, reinterpret_cast<BITMAPINFO*>(&Info), DIB_RGB_COLORS, &Bits, nullptr, 0)));
-  std::memcpy(
-      Bits, Bitmap.Bits(),
-      static_cast<std::size_t>(Bitmap.Stride()) * static_cast<std::size_t>(Bitmap.Height()));
-  return Section;
+TBitmapHandle MakeDIBSection(const TGIFBitmap& bitmap) {
+  if (bitmap.Empty()) return TBitmapHandle();
+  TBitmapInfo256 info = DIBInfo(bitmap);
+  void* bits = nullptr;
+  TBitmapHandle section(CheckGDIHandle(CreateDIBSection(
+      nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0)));
+  std::memcpy(bits, bitmap.Bits(),
+              static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height()));
+  return section;
 }
 
-TBitmapHandle MakeMaskBitmap(const TGIFMask& Mask) {
-  if (Mask.Empty()) return TBitmapHandle();
+TBitmapHandle MakeMaskBitmap(const TGIFMask& mask) {
+  if (mask.Empty()) return TBitmapHandle();
   return TBitmapHandle(
-      CheckGDIHandle(CreateBitmap(Mask.Width(), Mask.Height(), 1, 1, Mask.Bits().data())));
+      CheckGDIHandle(CreateBitmap(mask.Width(), mask.Height(), 1, 1, mask.Bits().data())));
 }
 
-void AssignBitmap(TGIFSubImage& Frame, HBITMAP Bitmap, HBITMAP Mask) {
-  const TGIFBitmap Pixels = BitmapFromHandle(Bitmap);
-  TGIFMask Transparency;
-  TGIFBitmapView View = Pixels.View();
-  if (Mask) {
-    Transparency = MaskFromHandle(Mask);
-    View.Mask = &Transparency;
+void AssignBitmap(TGIFSubImage& frame, HBITMAP bitmap, HBITMAP mask) {
+  const TGIFBitmap pixels = BitmapFromHandle(bitmap);
+  TGIFMask transparency;
+  TGIFBitmapView view = pixels.View();
+  if (mask) {
+    transparency = MaskFromHandle(mask);
+    view.Mask = &transparency;
   }
-  Frame.Assign(View);
+  frame.Assign(view);
 }
 
-int AddBitmap(TGIFImage& Image, HBITMAP Bitmap) {
-  return Image.Add(BitmapFromHandle(Bitmap).View());
+int AddBitmap(TGIFImage& image, HBITMAP bitmap) {
+  return image.Add(BitmapFromHandle(bitmap).View());
 }
 
-void MaskedStretchBlt(HDC Destination, int X, int Y, int Width, int Height, HDC Source, int SourceX,
-                      int SourceY, int SourceWidth, int SourceHeight, HDC Mask, int MaskX,
-                      int MaskY) {
-  if (Width == SourceWidth && Height == SourceHeight) {
+void MaskedStretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+                      int sourceY, int sourceWidth, int sourceHeight, HDC mask, int maskX,
+                      int maskY) {
+  if (width == sourceWidth && height == sourceHeight) {
     // Every system this program runs on has MaskBlt (the NT family). It takes the mask as a
     // bitmap, so the mask leaves its context while the blit runs.
-    TBitmapHandle Placeholder(CheckGDIHandle(CreateBitmap(1, 1, 1, 1, nullptr)));
-    const auto MaskBitmap = static_cast<HBITMAP>(SelectObject(Mask, Placeholder.Get()));
-    constexpr DWORD KeepDestination = 0x00AA0029;  // set mask bits: transparent
-    MaskBlt(Destination, X, Y, Width, Height, Source, SourceX, SourceY, MaskBitmap, MaskX, MaskY,
-            MAKEROP4(KeepDestination, SRCCOPY));
-    SelectObject(Mask, MaskBitmap);
+    TBitmapHandle placeholder(CheckGDIHandle(CreateBitmap(1, 1, 1, 1, nullptr)));
+    const auto maskBitmap = static_cast<HBITMAP>(SelectObject(mask, placeholder.Get()));
+    constexpr DWORD keepDestination = 0x00AA0029;  // set mask bits: transparent
+    MaskBlt(destination, x, y, width, height, source, sourceX, sourceY, maskBitmap, maskX, maskY,
+            MAKEROP4(keepDestination, SRCCOPY));
+    SelectObject(mask, maskBitmap);
     return;
   }
   // Stretched: black out the transparent part of a copy of the source, clear the opaque part
   // of the destination through the mask, then OR the two.
-  TMemoryDC ColorDC(Destination);
-  TBitmapHandle Color(
-      CheckGDIHandle(CreateCompatibleBitmap(Destination, SourceWidth, SourceHeight)));
-  TSelectObject SelectColor(ColorDC.Get(), Color.Get());
-  TMemoryDC MonoDC(Destination);
-  TBitmapHandle Mono(CheckGDIHandle(CreateBitmap(SourceWidth, SourceHeight, 1, 1, nullptr)));
-  TSelectObject SelectMono(MonoDC.Get(), Mono.Get());
-  BitBlt(MonoDC.Get(), 0, 0, SourceWidth, SourceHeight, Mask, MaskX, MaskY, NOTSRCCOPY);
-  BitBlt(ColorDC.Get(), 0, 0, SourceWidth, SourceHeight, MonoDC.Get(), 0, 0, SRCCOPY);
-  BitBlt(ColorDC.Get(), 0, 0, SourceWidth, SourceHeight, Source, SourceX, SourceY, SRCAND);
-  const COLORREF OldText = SetTextColor(Destination, RGB(0, 0, 0));
-  const COLORREF OldBack = SetBkColor(Destination, RGB(255, 255, 255));
-  StretchBlt(Destination, X, Y, Width, Height, Mask, MaskX, MaskY, SourceWidth, SourceHeight,
+  TMemoryDC colorDc(destination);
+  TBitmapHandle color(
+      CheckGDIHandle(CreateCompatibleBitmap(destination, sourceWidth, sourceHeight)));
+  TSelectObject selectColor(colorDc.Get(), color.Get());
+  TMemoryDC monoDc(destination);
+  TBitmapHandle mono(CheckGDIHandle(CreateBitmap(sourceWidth, sourceHeight, 1, 1, nullptr)));
+  TSelectObject selectMono(monoDc.Get(), mono.Get());
+  BitBlt(monoDc.Get(), 0, 0, sourceWidth, sourceHeight, mask, maskX, maskY, NOTSRCCOPY);
+  BitBlt(colorDc.Get(), 0, 0, sourceWidth, sourceHeight, monoDc.Get(), 0, 0, SRCCOPY);
+  BitBlt(colorDc.Get(), 0, 0, sourceWidth, sourceHeight, source, sourceX, sourceY, SRCAND);
+  const COLORREF oldText = SetTextColor(destination, RGB(0, 0, 0));
+  const COLORREF oldBack = SetBkColor(destination, RGB(255, 255, 255));
+  StretchBlt(destination, x, y, width, height, mask, maskX, maskY, sourceWidth, sourceHeight,
              SRCAND);
-  StretchBlt(Destination, X, Y, Width, Height, ColorDC.Get(), 0, 0, SourceWidth, SourceHeight,
+  StretchBlt(destination, x, y, width, height, colorDc.Get(), 0, 0, sourceWidth, sourceHeight,
              SRCPAINT);
-  SetTextColor(Destination, OldText);
-  SetBkColor(Destination, OldBack);
+  SetTextColor(destination, oldText);
+  SetBkColor(destination, oldBack);
 }
 
-void StretchDraw(TGIFSubImage& Frame, HDC DC, const TGIFRect& Rect, bool DoTransparent,
-                 bool DoTile) {
-  if (Frame.Empty()) return;
-  const int W = Frame.Width();
-  const int H = Frame.Height();
-  if (DoTransparent && Frame.Transparent() && Frame.EnsureMask()) {
-    const TGIFBitmap* Bitmap = Frame.Bitmap();
-    TBitmapHandle Section = MakeDIBSection(*Bitmap);
-    TBitmapHandle MaskBitmap = MakeMaskBitmap(*Frame.Mask());
-    TMemoryDC SourceDC(DC);
-    TMemoryDC MaskDC(DC);
-    TSelectObject SelectSource(SourceDC.Get(), Section.Get());
-    TSelectObject SelectMask(MaskDC.Get(), MaskBitmap.Get());
-    if (DoTile) {
-      ForEachTile(Frame, Rect, [&](int X, int Y) {
-        MaskedStretchBlt(DC, X, Y, W, H, SourceDC.Get(), 0, 0, W, H, MaskDC.Get(), 0, 0);
+void StretchDraw(TGIFSubImage& frame, HDC dc, const TGIFRect& rect, bool doTransparent,
+                 bool doTile) {
+  if (frame.Empty()) return;
+  const int w = frame.Width();
+  const int h = frame.Height();
+  if (doTransparent && frame.Transparent() && frame.EnsureMask()) {
+    const TGIFBitmap* bitmap = frame.Bitmap();
+    TBitmapHandle section = MakeDIBSection(*bitmap);
+    TBitmapHandle maskBitmap = MakeMaskBitmap(*frame.Mask());
+    TMemoryDC sourceDc(dc);
+    TMemoryDC maskDC(dc);
+    TSelectObject selectSource(sourceDc.Get(), section.Get());
+    TSelectObject selectMask(maskDC.Get(), maskBitmap.Get());
+    if (doTile) {
+      ForEachTile(frame, rect, [&](int x, int y) {
+        MaskedStretchBlt(dc, x, y, w, h, sourceDc.Get(), 0, 0, w, h, maskDC.Get(), 0, 0);
       });
     } else {
-      MaskedStretchBlt(DC, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top,
-                       SourceDC.Get(), 0, 0, W, H, MaskDC.Get(), 0, 0);
+      MaskedStretchBlt(dc, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top,
+                       sourceDc.Get(), 0, 0, w, h, maskDC.Get(), 0, 0);
     }
     return;
   }
-  const TGIFBitmap* Bitmap = Frame.Bitmap();
-  if (!Bitmap) return;
-  if (DoTile) {
-    ForEachTile(Frame, Rect, [&](int X, int Y) { StretchDrawBitmap(DC, *Bitmap, X, Y, W, H); });
+  const TGIFBitmap* bitmap = frame.Bitmap();
+  if (!bitmap) return;
+  if (doTile) {
+    ForEachTile(frame, rect, [&](int x, int y) { StretchDrawBitmap(dc, *bitmap, x, y, w, h); });
   } else {
-    StretchDrawBitmap(DC, *Bitmap, Rect.Left, Rect.Top, Rect.Right - Rect.Left,
-                      Rect.Bottom - Rect.Top);
+    StretchDrawBitmap(dc, *bitmap, rect.Left, rect.Top, rect.Right - rect.Left,
+                      rect.Bottom - rect.Top);
   }
 }
 
-void Draw(TGIFSubImage& Frame, HDC DC, const TGIFRect& Rect, bool DoTransparent, bool DoTile) {
-  StretchDraw(Frame, DC, DoTile ? Rect : ScaleToImageRect(Frame, Rect), DoTransparent, DoTile);
+void Draw(TGIFSubImage& frame, HDC dc, const TGIFRect& rect, bool doTransparent, bool doTile) {
+  StretchDraw(frame, dc, doTile ? rect : ScaleToImageRect(frame, rect), doTransparent, doTile);
 }
 
 }  // namespace qv

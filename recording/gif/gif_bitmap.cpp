@@ -9,23 +9,23 @@ namespace qv {
 
 namespace {
 
-std::uint32_t Expand5(std::uint32_t V) {
-  return (V << 3) | (V >> 2);
+uint32_t Expand5(uint32_t v) {
+  return (v << 3) | (v >> 2);
 }
-std::uint32_t Expand6(std::uint32_t V) {
-  return (V << 2) | (V >> 4);
+uint32_t Expand6(uint32_t v) {
+  return (v << 2) | (v >> 4);
 }
 
-std::uint32_t QuadPixel(const TGIFBitmapView& Source, unsigned Index) {
-  if (Index >= static_cast<unsigned>(Source.ColorTableCount)) return 0;
-  const TGIFRGBQuad& Q = Source.ColorTable[Index];
-  return MakePixel(0, Q.Red, Q.Green, Q.Blue);
+uint32_t QuadPixel(const TGIFBitmapView& source, unsigned index) {
+  if (index >= static_cast<unsigned>(source.ColorTableCount)) return 0;
+  const TGIFRGBQuad& q = source.ColorTable[index];
+  return MakePixel(0, q.Red, q.Green, q.Blue);
 }
 
 }  // namespace
 
-int PixelFormatBits(TPixelFormat Format) {
-  switch (Format) {
+int PixelFormatBits(TPixelFormat format) {
+  switch (format) {
     case pf1bit:
       return 1;
     case pf4bit:
@@ -44,48 +44,47 @@ int PixelFormatBits(TPixelFormat Format) {
   }
 }
 
-TGIFMask::TGIFMask(int Width, int Height)
-    : FWidth(Width),
-      FHeight(Height),
-      FBits(static_cast<std::size_t>(RowBytes()) * static_cast<std::size_t>(Height)) {}
+TGIFMask::TGIFMask(int width, int height)
+    : FWidth(width),
+      FHeight(height),
+      FBits(static_cast<size_t>(RowBytes()) * static_cast<size_t>(height)) {}
 
 bool TGIFMask::AnyTransparent() const {
-  return std::any_of(FBits.begin(), FBits.end(), [](std::uint8_t B) { return B != 0; });
+  return std::any_of(FBits.begin(), FBits.end(), [](uint8_t b) { return b != 0; });
 }
 
-TGIFBitmapView TGIFBitmapView::FromPixels(const TPixelView& Pixels) {
-  if (Pixels.Empty()) return {};
-  TGIFBitmapView View;
-  View.Width = Pixels.Width;
-  View.Height = Pixels.Height;
-  View.PixelFormat = pf32bit;
-  if (Pixels.Stride < 0) {
-    View.Bits = Pixels.TopRow + (Pixels.Height - 1) * Pixels.Stride;
-    View.Stride = -Pixels.Stride;
-    View.BottomUp = true;
+TGIFBitmapView TGIFBitmapView::FromPixels(const TPixelView& pixels) {
+  if (pixels.Empty()) return {};
+  TGIFBitmapView view;
+  view.Width = pixels.Width;
+  view.Height = pixels.Height;
+  view.PixelFormat = pf32bit;
+  if (pixels.Stride < 0) {
+    view.Bits = pixels.TopRow + (pixels.Height - 1) * pixels.Stride;
+    view.Stride = -pixels.Stride;
+    view.BottomUp = true;
   } else {
-    View.Bits = Pixels.TopRow;
-    View.Stride = Pixels.Stride;
-    View.BottomUp = false;
+    view.Bits = pixels.TopRow;
+    view.Stride = pixels.Stride;
+    view.BottomUp = false;
   }
-  return View;
+  return view;
 }
 
-TGIFBitmap::TGIFBitmap(int Width, int Height, TPixelFormat PixelFormat)
-    : FWidth(Width), FHeight(Height), FPixelFormat(PixelFormat) {
-  const int Bits = PixelFormatBits(PixelFormat);
-  if (Bits == 0) RaiseGIFError(gif_text::UnsupportedPixelFormat);
-  if (Width < 0 || Height < 0 || Width > 0xFFFF || Height > 0xFFFF) {
+TGIFBitmap::TGIFBitmap(int width, int height, TPixelFormat pixelFormat)
+    : FWidth(width), FHeight(height), FPixelFormat(pixelFormat) {
+  const int bits = PixelFormatBits(pixelFormat);
+  if (bits == 0) RaiseGIFError(gif_text::UnsupportedPixelFormat);
+  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
-  FStride = static_cast<std::ptrdiff_t>(AlignedRowBytes(Width, Bits, 32));
+  FStride = static_cast<ptrdiff_t>(AlignedRowBytes(width, bits, 32));
   if (Empty()) return;
   // In 64 bits: a 32-bit process cannot even count the bytes of the largest bitmaps.
-  const std::uint64_t Bytes =
-      static_cast<std::uint64_t>(FStride) * static_cast<std::uint64_t>(Height);
-  if (Bytes > static_cast<std::uint64_t>(PTRDIFF_MAX)) RaiseGIFError(gif_text::FailedToAllocateDIB);
+  const uint64_t bytes = static_cast<uint64_t>(FStride) * static_cast<uint64_t>(height);
+  if (bytes > static_cast<uint64_t>(PTRDIFF_MAX)) RaiseGIFError(gif_text::FailedToAllocateDIB);
   try {
-    FBits.resize(static_cast<std::size_t>(Bytes));
+    FBits.resize(static_cast<size_t>(bytes));
   } catch (const std::bad_alloc&) {
     RaiseGIFError(gif_text::FailedToAllocateDIB);
   } catch (const std::length_error&) {
@@ -93,90 +92,90 @@ TGIFBitmap::TGIFBitmap(int Width, int Height, TPixelFormat PixelFormat)
   }
 }
 
-std::uint8_t* TGIFBitmap::ScanLine(int Row) {
-  return const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(Row));
+uint8_t* TGIFBitmap::ScanLine(int row) {
+  return const_cast<uint8_t*>(std::as_const(*this).ScanLine(row));
 }
 
-const std::uint8_t* TGIFBitmap::ScanLine(int Row) const {
-  if (Row < 0 || Row >= FHeight || FBits.empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
-  return FBits.data() + static_cast<std::size_t>(FHeight - 1 - Row) * FStride;
+const uint8_t* TGIFBitmap::ScanLine(int row) const {
+  if (row < 0 || row >= FHeight || FBits.empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
+  return FBits.data() + static_cast<size_t>(FHeight - 1 - row) * FStride;
 }
 
 TGIFBitmapView TGIFBitmap::View() const {
-  TGIFBitmapView V;
-  if (Empty()) return V;
-  V.Bits = FBits.data();
-  V.Width = FWidth;
-  V.Height = FHeight;
-  V.PixelFormat = FPixelFormat;
-  V.Stride = FStride;
-  V.BottomUp = true;
-  V.ColorTable = ColorTable.data();
-  V.ColorTableCount = static_cast<int>(ColorTable.size());
-  return V;
+  TGIFBitmapView v;
+  if (Empty()) return v;
+  v.Bits = FBits.data();
+  v.Width = FWidth;
+  v.Height = FHeight;
+  v.PixelFormat = FPixelFormat;
+  v.Stride = FStride;
+  v.BottomUp = true;
+  v.ColorTable = ColorTable.data();
+  v.ColorTableCount = static_cast<int>(ColorTable.size());
+  return v;
 }
 
 TPixelView TGIFBitmap::PixelView() const {
   if (Empty() || FPixelFormat != pf32bit) return {};
-  return TPixelView::BottomUp(const_cast<std::uint8_t*>(FBits.data()), FWidth, FHeight);
+  return TPixelView::BottomUp(const_cast<uint8_t*>(FBits.data()), FWidth, FHeight);
 }
 
-TGIFRowReader::TGIFRowReader(const TGIFBitmapView& Source) : FSource(Source) {
-  if (Source.PixelFormat != pf32bit) FRow.resize(static_cast<std::size_t>(Source.Width));
+TGIFRowReader::TGIFRowReader(const TGIFBitmapView& source) : FSource(source) {
+  if (source.PixelFormat != pf32bit) FRow.resize(static_cast<size_t>(source.Width));
 }
 
-const std::uint32_t* TGIFRowReader::Row(int Y) {
-  const std::uint8_t* Line = FSource.ScanLine(Y);
-  const int W = FSource.Width;
-  std::uint32_t* Out = FRow.data();
+const uint32_t* TGIFRowReader::Row(int y) {
+  const uint8_t* line = FSource.ScanLine(y);
+  const int w = FSource.Width;
+  uint32_t* out = FRow.data();
   switch (FSource.PixelFormat) {
     case pf32bit:
-      return reinterpret_cast<const std::uint32_t*>(Line);
+      return reinterpret_cast<const uint32_t*>(line);
     case pf24bit:
-      for (int X = 0; X < W; ++X, Line += 3) Out[X] = MakePixel(0, Line[2], Line[1], Line[0]);
+      for (int x = 0; x < w; ++x, line += 3) out[x] = MakePixel(0, line[2], line[1], line[0]);
       break;
     case pf15bit:
     case pf16bit:
-      for (int X = 0; X < W; ++X, Line += 2) {
-        const std::uint32_t V = Line[0] | (Line[1] << 8);
-        Out[X] =
+      for (int x = 0; x < w; ++x, line += 2) {
+        const uint32_t v = line[0] | (line[1] << 8);
+        out[x] =
             FSource.PixelFormat == pf15bit
-                ? MakePixel(0, Expand5((V >> 10) & 31), Expand5((V >> 5) & 31), Expand5(V & 31))
-                : MakePixel(0, Expand5(V >> 11), Expand6((V >> 5) & 63), Expand5(V & 31));
+                ? MakePixel(0, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31))
+                : MakePixel(0, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31));
       }
       break;
     case pf8bit:
-      for (int X = 0; X < W; ++X) Out[X] = QuadPixel(FSource, Line[X]);
+      for (int x = 0; x < w; ++x) out[x] = QuadPixel(FSource, line[x]);
       break;
     case pf4bit:
-      for (int X = 0; X < W; ++X)
-        Out[X] = QuadPixel(FSource, (Line[X >> 1] >> (X & 1 ? 0 : 4)) & 15);
+      for (int x = 0; x < w; ++x)
+        out[x] = QuadPixel(FSource, (line[x >> 1] >> (x & 1 ? 0 : 4)) & 15);
       break;
     case pf1bit:
-      for (int X = 0; X < W; ++X) Out[X] = QuadPixel(FSource, (Line[X >> 3] >> (7 - (X & 7))) & 1);
+      for (int x = 0; x < w; ++x) out[x] = QuadPixel(FSource, (line[x >> 3] >> (7 - (x & 7))) & 1);
       break;
     default:
       RaiseGIFError(gif_text::UnsupportedPixelFormat);
   }
-  return Out;
+  return out;
 }
 
-TGIFPixels32::TGIFPixels32(const TGIFBitmapView& Source) {
-  if (Source.Empty()) return;
-  if (Source.PixelFormat == pf32bit) {
+TGIFPixels32::TGIFPixels32(const TGIFBitmapView& source) {
+  if (source.Empty()) return;
+  if (source.PixelFormat == pf32bit) {
     // Only read through this view.
-    auto* Bits = const_cast<std::uint8_t*>(Source.Bits);
-    FView.Width = Source.Width;
-    FView.Height = Source.Height;
-    FView.Stride = Source.BottomUp ? -Source.Stride : Source.Stride;
-    FView.TopRow = Source.BottomUp ? Bits + (Source.Height - 1) * Source.Stride : Bits;
+    auto* bits = const_cast<uint8_t*>(source.Bits);
+    FView.Width = source.Width;
+    FView.Height = source.Height;
+    FView.Stride = source.BottomUp ? -source.Stride : source.Stride;
+    FView.TopRow = source.BottomUp ? bits + (source.Height - 1) * source.Stride : bits;
     return;
   }
-  FCopy = TPixelSurface(Source.Width, Source.Height);
+  FCopy = TPixelSurface(source.Width, source.Height);
   FView = FCopy.View();
-  TGIFRowReader Reader(Source);
-  for (int Y = 0; Y < Source.Height; ++Y) {
-    std::copy_n(Reader.Row(Y), Source.Width, FView.Row(Y));
+  TGIFRowReader reader(source);
+  for (int y = 0; y < source.Height; ++y) {
+    std::copy_n(reader.Row(y), source.Width, FView.Row(y));
   }
 }
 

@@ -11,74 +11,74 @@ namespace {
 
 // Hoare-style quicksort, highest count first. Entries of equal count end where this exact
 // procedure leaves them, which decides the order of equally used colours.
-void SortUsageDescending(TColorUsageTable& Usage, int L, int R) {
+void SortUsageDescending(TColorUsageTable& usage, int l, int r) {
   int i;
   do {
-    i = L;
-    int j = R;
-    const int Pivot = Usage[(L + R) >> 1].Count;
+    i = l;
+    int j = r;
+    const int pivot = usage[(l + r) >> 1].Count;
     do {
-      while (Usage[i].Count > Pivot) ++i;
-      while (Usage[j].Count < Pivot) --j;
+      while (usage[i].Count > pivot) ++i;
+      while (usage[j].Count < pivot) --j;
       if (i <= j) {
-        std::swap(Usage[i], Usage[j]);
+        std::swap(usage[i], usage[j]);
         ++i;
         --j;
       }
     } while (i <= j);
-    if (L < j) SortUsageDescending(Usage, L, j);
-    L = i;
-  } while (i < R);
+    if (l < j) SortUsageDescending(usage, l, j);
+    l = i;
+  } while (i < r);
 }
 
-void CountFrame(TGIFSubImage& Frame, TColorUsageTable& Usage) {
-  const std::uint8_t* Pixel = Frame.Data();
-  if (!Pixel) return;
-  const std::int64_t Size = Frame.DataSize();
-  for (std::int64_t i = 0; i < Size; ++i) ++Usage[Pixel[i]].Count;
+void CountFrame(TGIFSubImage& frame, TColorUsageTable& usage) {
+  const uint8_t* pixel = frame.Data();
+  if (!pixel) return;
+  const int64_t size = frame.DataSize();
+  for (int64_t i = 0; i < size; ++i) ++usage[pixel[i]].Count;
 }
 
-void RemapFrame(TGIFSubImage& Frame, const TColorRemap& Map) {
-  if (std::uint8_t* Pixel = Frame.Data()) {
-    const std::int64_t Size = Frame.DataSize();
-    for (std::int64_t i = 0; i < Size; ++i) Pixel[i] = Map[Pixel[i]];
+void RemapFrame(TGIFSubImage& frame, const TColorRemap& map) {
+  if (uint8_t* pixel = frame.Data()) {
+    const int64_t size = frame.DataSize();
+    for (int64_t i = 0; i < size; ++i) pixel[i] = map[pixel[i]];
   }
-  if (Frame.Transparent() && Frame.GraphicControlExtension()) {
-    TGIFGCERec& Rec = Frame.GraphicControlExtension()->Record();
-    Rec.TransparentColorIndex = Map[Rec.TransparentColorIndex];
+  if (frame.Transparent() && frame.GraphicControlExtension()) {
+    TGIFGCERec& rec = frame.GraphicControlExtension()->Record();
+    rec.TransparentColorIndex = map[rec.TransparentColorIndex];
   }
 }
 
 }  // namespace
 
-void TGIFColorMap::Reserve(int Entries) {
-  if (Entries < Capacity()) return;
-  const int NewCapacity = Entries <= 16 ? 16 : std::min(MaxColors, (Entries + 31) / 32 * 32);
-  FColorMap.resize(NewCapacity);
+void TGIFColorMap::Reserve(int entries) {
+  if (entries < Capacity()) return;
+  const int newCapacity = entries <= 16 ? 16 : std::min(MaxColors, (entries + 31) / 32 * 32);
+  FColorMap.resize(newCapacity);
 }
 
-TColor TGIFColorMap::GetColor(int Index) {
-  if (Index < 0 || Index >= FCount) {
+TColor TGIFColorMap::GetColor(int index) {
+  if (index < 0 || index >= FCount) {
     ReportWarning(gsWarning, gif_text::InvalidColorIndex);
-    Index = 0;
+    index = 0;
   }
   if (FCount == 0) RaiseGIFError(gif_text::ColorTableEmpty);
-  return RGB2Color(FColorMap[Index]);
+  return RGB2Color(FColorMap[index]);
 }
 
-void TGIFColorMap::SetColor(int Index, TColor Value) {
-  if (Index < 0 || Index >= FCount) RaiseGIFError(gif_text::InvalidColorIndex);
-  FColorMap[Index] = Color2RGB(Value);
+void TGIFColorMap::SetColor(int index, TColor value) {
+  if (index < 0 || index >= FCount) RaiseGIFError(gif_text::InvalidColorIndex);
+  FColorMap[index] = Color2RGB(value);
   Changed();
 }
 
-void TGIFColorMap::Assign(const TGIFColorMap& Source) {
-  if (&Source == this) return;
+void TGIFColorMap::Assign(const TGIFColorMap& source) {
+  if (&source == this) return;
   Clear();
-  FColorMap.assign(Source.FColorMap.size(), TGIFColor{});
-  std::copy_n(Source.FColorMap.begin(), Source.FCount, FColorMap.begin());
-  FCount = Source.FCount;
-  FOptimized = Source.FOptimized;
+  FColorMap.assign(source.FColorMap.size(), TGIFColor{});
+  std::copy_n(source.FColorMap.begin(), source.FCount, FColorMap.begin());
+  FCount = source.FCount;
+  FOptimized = source.FOptimized;
   Changed();
 }
 
@@ -89,173 +89,173 @@ void TGIFColorMap::Clear() {
   FOptimized = false;
 }
 
-TGIFColor TGIFColorMap::Color2RGB(TColor Color) {
-  return TGIFColor{static_cast<std::uint8_t>(Color), static_cast<std::uint8_t>(Color >> 8),
-                   static_cast<std::uint8_t>(Color >> 16)};
+TGIFColor TGIFColorMap::Color2RGB(TColor color) {
+  return TGIFColor{static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
+                   static_cast<uint8_t>(color >> 16)};
 }
 
-TColor TGIFColorMap::RGB2Color(TGIFColor Color) {
-  return (TColor{Color.Blue} << 16) | (TColor{Color.Green} << 8) | Color.Red;
+TColor TGIFColorMap::RGB2Color(TGIFColor color) {
+  return (TColor{color.Blue} << 16) | (TColor{color.Green} << 8) | color.Red;
 }
 
-void TGIFColorMap::SaveToStream(ByteStream& Stream) const {
+void TGIFColorMap::SaveToStream(TByteStream& stream) const {
   if (FCount == 0) return;
-  std::uint8_t Table[3 * MaxColors] = {};
+  uint8_t table[3 * MaxColors] = {};
   for (int i = 0; i < FCount; ++i) {
-    Table[3 * i] = FColorMap[i].Red;
-    Table[3 * i + 1] = FColorMap[i].Green;
-    Table[3 * i + 2] = FColorMap[i].Blue;
+    table[3 * i] = FColorMap[i].Red;
+    table[3 * i + 1] = FColorMap[i].Green;
+    table[3 * i + 2] = FColorMap[i].Blue;
   }
-  Stream.Write(Table, 3 * (std::size_t{1} << BitsPerPixel()));
+  stream.Write(table, 3 * (size_t{1} << BitsPerPixel()));
 }
 
-void TGIFColorMap::LoadFromStream(ByteStream& Stream, int Count) {
+void TGIFColorMap::LoadFromStream(TByteStream& stream, int count) {
   Clear();
-  if (Count <= 0) return;
-  if (Count > MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);
-  Reserve(Count);
-  std::uint8_t Table[3 * MaxColors];
-  ReadExact(Stream, Table, 3 * static_cast<std::size_t>(Count));
-  for (int i = 0; i < Count; ++i) {
-    FColorMap[i] = TGIFColor{Table[3 * i], Table[3 * i + 1], Table[3 * i + 2]};
+  if (count <= 0) return;
+  if (count > MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);
+  Reserve(count);
+  uint8_t table[3 * MaxColors];
+  ReadExact(stream, table, 3 * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    FColorMap[i] = TGIFColor{table[3 * i], table[3 * i + 1], table[3 * i + 2]};
   }
-  FCount = Count;
+  FCount = count;
 }
 
-int TGIFColorMap::IndexOf(TColor Color) const {
-  const TGIFColor Wanted = Color2RGB(Color);
+int TGIFColorMap::IndexOf(TColor color) const {
+  const TGIFColor wanted = Color2RGB(color);
   if (FOptimized) {
     for (int i = 0; i < FCount; ++i) {
-      if (FColorMap[i] == Wanted) return i;
+      if (FColorMap[i] == wanted) return i;
     }
   } else {
     for (int i = FCount - 1; i >= 0; --i) {
-      if (FColorMap[i] == Wanted) return i;
+      if (FColorMap[i] == wanted) return i;
     }
   }
   return -1;
 }
 
-int TGIFColorMap::Add(TColor Color) {
+int TGIFColorMap::Add(TColor color) {
   if (FCount >= MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);
   Reserve(FCount + 1);
-  FColorMap[FCount] = Color2RGB(Color);
+  FColorMap[FCount] = Color2RGB(color);
   ++FCount;
   FOptimized = false;
   Changed();
   return FCount - 1;
 }
 
-int TGIFColorMap::AddUnique(TColor Color) {
-  const int Index = IndexOf(Color);
-  return Index >= 0 ? Index : Add(Color);
+int TGIFColorMap::AddUnique(TColor color) {
+  const int index = IndexOf(color);
+  return index >= 0 ? index : Add(color);
 }
 
-void TGIFColorMap::Delete(int Index) {
-  if (Index < 0 || Index >= FCount) RaiseGIFError(gif_text::InvalidColorIndex);
-  std::copy(FColorMap.begin() + Index + 1, FColorMap.begin() + FCount, FColorMap.begin() + Index);
+void TGIFColorMap::Delete(int index) {
+  if (index < 0 || index >= FCount) RaiseGIFError(gif_text::InvalidColorIndex);
+  std::copy(FColorMap.begin() + index + 1, FColorMap.begin() + FCount, FColorMap.begin() + index);
   --FCount;
   FOptimized = false;
   Changed();
 }
 
-void TGIFColorMap::ImportColorMap(const TGIFColor* Map, int Count) {
+void TGIFColorMap::ImportColorMap(const TGIFColor* map, int count) {
   Clear();
-  if (Count <= 0) return;
-  if (Count > MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);
-  Reserve(Count);
-  std::copy_n(Map, Count, FColorMap.begin());
-  FCount = Count;
+  if (count <= 0) return;
+  if (count > MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);
+  Reserve(count);
+  std::copy_n(map, count, FColorMap.begin());
+  FCount = count;
   Changed();
 }
 
-void TGIFColorMap::ImportColorTable(const void* Pal, int Count) {
+void TGIFColorMap::ImportColorTable(const void* pal, int count) {
   Clear();
-  if (Count <= 0) return;
-  if (Count > MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);
-  Reserve(Count);
-  const auto* Quad = static_cast<const std::uint8_t*>(Pal);
-  for (int i = 0; i < Count; ++i, Quad += 4) FColorMap[i] = TGIFColor{Quad[2], Quad[1], Quad[0]};
-  FCount = Count;
+  if (count <= 0) return;
+  if (count > MaxColors) RaiseGIFError(gif_text::ColorTableOverflow);
+  Reserve(count);
+  const auto* quad = static_cast<const uint8_t*>(pal);
+  for (int i = 0; i < count; ++i, quad += 4) FColorMap[i] = TGIFColor{quad[2], quad[1], quad[0]};
+  FCount = count;
   Changed();
 }
 
 bool TGIFColorMap::OptimizeByUsage() {
   if (FCount < 2) return false;
   FOptimized = true;
-  TColorUsageTable Usage{};
-  CountColorUsage(Usage);
-  SortUsageDescending(Usage, 0, FCount - 1);
+  TColorUsageTable usage{};
+  CountColorUsage(usage);
+  SortUsageDescending(usage, 0, FCount - 1);
 
-  bool InOrder = true;
-  for (int k = 0; k < FCount && InOrder; ++k) InOrder = Usage[k].Index == k;
-  if (InOrder) return true;
+  bool inOrder = true;
+  for (int k = 0; k < FCount && inOrder; ++k) inOrder = usage[k].Index == k;
+  if (inOrder) return true;
 
-  TColorRemap Map;
-  for (int i = 0; i < MaxColors; ++i) Map[i] = static_cast<std::uint8_t>(i);
-  for (int k = 0; k < FCount; ++k) Map[Usage[k].Index] = static_cast<std::uint8_t>(k);
-  RemapPixels(Map);
+  TColorRemap map;
+  for (int i = 0; i < MaxColors; ++i) map[i] = static_cast<uint8_t>(i);
+  for (int k = 0; k < FCount; ++k) map[usage[k].Index] = static_cast<uint8_t>(k);
+  RemapPixels(map);
 
-  std::vector<TGIFColor> Sorted(FColorMap.size());
-  int NewCount = FCount;
+  std::vector<TGIFColor> sorted(FColorMap.size());
+  int newCount = FCount;
   for (int k = 0; k < FCount; ++k) {
-    Sorted[k] = FColorMap[Usage[k].Index];
-    if (Usage[k].Count == 0 && NewCount == FCount) NewCount = k;
+    sorted[k] = FColorMap[usage[k].Index];
+    if (usage[k].Count == 0 && newCount == FCount) newCount = k;
   }
-  FColorMap = std::move(Sorted);
-  FCount = NewCount;
+  FColorMap = std::move(sorted);
+  FCount = newCount;
   Changed();
   return true;
 }
 
-void TGIFGlobalColorMap::ReportWarning(TGIFSeverity Severity, const std::string& Message) {
-  if (TGIFImage* Image = FHeader ? FHeader->Image() : nullptr) {
-    Image->Warning(this, Severity, Message);
+void TGIFGlobalColorMap::ReportWarning(TGIFSeverity severity, const std::string& message) {
+  if (TGIFImage* image = FHeader ? FHeader->Image() : nullptr) {
+    image->Warning(this, severity, message);
   }
 }
 
-void TGIFGlobalColorMap::CountColorUsage(TColorUsageTable& Usage) {
-  for (int i = 0; i < Count(); ++i) Usage[i] = TColorUsage{0, i};
-  TGIFImage* Image = FHeader ? FHeader->Image() : nullptr;
-  if (!Image) return;
-  for (int i = 0; i < Image->Images().Count(); ++i) {
-    TGIFSubImage& Frame = *Image->Images().GetImage(i);
-    if (&Frame.ActiveColorMap() == this) CountFrame(Frame, Usage);
+void TGIFGlobalColorMap::CountColorUsage(TColorUsageTable& usage) {
+  for (int i = 0; i < Count(); ++i) usage[i] = TColorUsage{0, i};
+  TGIFImage* image = FHeader ? FHeader->Image() : nullptr;
+  if (!image) return;
+  for (int i = 0; i < image->Images().Count(); ++i) {
+    TGIFSubImage& frame = *image->Images().GetImage(i);
+    if (&frame.ActiveColorMap() == this) CountFrame(frame, usage);
   }
 }
 
-void TGIFGlobalColorMap::RemapPixels(const TColorRemap& Map) {
-  TGIFImage* Image = FHeader ? FHeader->Image() : nullptr;
-  if (!Image) return;
-  for (int i = 0; i < Image->Images().Count(); ++i) {
-    TGIFSubImage& Frame = *Image->Images().GetImage(i);
-    if (&Frame.ActiveColorMap() == this) RemapFrame(Frame, Map);
+void TGIFGlobalColorMap::RemapPixels(const TColorRemap& map) {
+  TGIFImage* image = FHeader ? FHeader->Image() : nullptr;
+  if (!image) return;
+  for (int i = 0; i < image->Images().Count(); ++i) {
+    TGIFSubImage& frame = *image->Images().GetImage(i);
+    if (&frame.ActiveColorMap() == this) RemapFrame(frame, map);
   }
 }
 
 bool TGIFGlobalColorMap::Optimize() {
-  TGIFImage* Image = FHeader ? FHeader->Image() : nullptr;
-  if (!Image || Image->Images().Count() == 0) return false;
+  TGIFImage* image = FHeader ? FHeader->Image() : nullptr;
+  if (!image || image->Images().Count() == 0) return false;
   return OptimizeByUsage();
 }
 
 void TGIFGlobalColorMap::Changed() {
-  if (TGIFImage* Image = FHeader ? FHeader->Image() : nullptr) Image->SetPaletteCache(nullptr);
+  if (TGIFImage* image = FHeader ? FHeader->Image() : nullptr) image->SetPaletteCache(nullptr);
 }
 
-void TGIFLocalColorMap::ReportWarning(TGIFSeverity Severity, const std::string& Message) {
-  if (TGIFImage* Image = FSubImage ? FSubImage->Image() : nullptr) {
-    Image->Warning(this, Severity, Message);
+void TGIFLocalColorMap::ReportWarning(TGIFSeverity severity, const std::string& message) {
+  if (TGIFImage* image = FSubImage ? FSubImage->Image() : nullptr) {
+    image->Warning(this, severity, message);
   }
 }
 
-void TGIFLocalColorMap::CountColorUsage(TColorUsageTable& Usage) {
-  for (int i = 0; i < Count(); ++i) Usage[i] = TColorUsage{0, i};
-  if (FSubImage) CountFrame(*FSubImage, Usage);
+void TGIFLocalColorMap::CountColorUsage(TColorUsageTable& usage) {
+  for (int i = 0; i < Count(); ++i) usage[i] = TColorUsage{0, i};
+  if (FSubImage) CountFrame(*FSubImage, usage);
 }
 
-void TGIFLocalColorMap::RemapPixels(const TColorRemap& Map) {
-  if (FSubImage) RemapFrame(*FSubImage, Map);
+void TGIFLocalColorMap::RemapPixels(const TColorRemap& map) {
+  if (FSubImage) RemapFrame(*FSubImage, map);
 }
 
 bool TGIFLocalColorMap::Optimize() {

@@ -1,5 +1,5 @@
-// Colour tables of the logical screen (global) and of a frame (local).
 #pragma once
+// Colour tables of the logical screen (global) and of a frame (local).
 
 #include <array>
 #include <cstdint>
@@ -14,9 +14,9 @@ class TGIFSubImage;
 
 // Also the byte order of a GIF colour table entry.
 struct TGIFColor {
-  std::uint8_t Red = 0;
-  std::uint8_t Green = 0;
-  std::uint8_t Blue = 0;
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
   friend bool operator==(const TGIFColor&, const TGIFColor&) = default;
 };
 using TColorMap = std::array<TGIFColor, 256>;
@@ -27,7 +27,7 @@ struct TColorUsage {
 };
 using TColorUsageTable = std::array<TColorUsage, 256>;
 // New index of every old pixel index.
-using TColorRemap = std::array<std::uint8_t, 256>;
+using TColorRemap = std::array<uint8_t, 256>;
 
 class TGIFColorMap : public TGIFPersistent {
  public:
@@ -39,46 +39,46 @@ class TGIFColorMap : public TGIFPersistent {
   int Count() const { return FCount; }
   int Capacity() const { return static_cast<int>(FColorMap.size()); }
   bool Optimized() const { return FOptimized; }
-  void SetOptimized(bool Value) { FOptimized = Value; }
+  void SetOptimized(bool value) { FOptimized = value; }
   int BitsPerPixel() const { return BitsForColors(FCount); }
 
   // An index outside the table warns and reads entry 0.
-  TColor GetColor(int Index);
-  void SetColor(int Index, TColor Value);
+  TColor GetColor(int index);
+  void SetColor(int index, TColor value);
 
-  virtual void ReportWarning(TGIFSeverity Severity, const std::string& Message) = 0;
-  virtual void CountColorUsage(TColorUsageTable& Usage) = 0;
-  virtual void RemapPixels(const TColorRemap& Map) = 0;
+  virtual void ReportWarning(TGIFSeverity severity, const std::string& message) = 0;
+  virtual void CountColorUsage(TColorUsageTable& usage) = 0;
+  virtual void RemapPixels(const TColorRemap& map) = 0;
   // Sorts by use, most used first, and drops unused colours; False when nothing was done.
   virtual bool Optimize() = 0;
   // Drops whatever was made from the entries (the owner's palette).
   virtual void Changed() = 0;
 
-  void Assign(const TGIFColorMap& Source);
+  void Assign(const TGIFColorMap& source);
   void Clear();
 
-  static TGIFColor Color2RGB(TColor Color);
-  static TColor RGB2Color(TGIFColor Color);
+  static TGIFColor Color2RGB(TColor color);
+  static TColor RGB2Color(TGIFColor color);
 
   // Pads with black to the power of two that the file format requires.
-  void SaveToStream(ByteStream& Stream) const;
-  void LoadFromStream(ByteStream& Stream, int Count);
+  void SaveToStream(TByteStream& stream) const;
+  void LoadFromStream(TByteStream& stream, int count);
 
   // First match when optimised (the most used), else the last one; -1 when absent.
-  int IndexOf(TColor Color) const;
-  int Add(TColor Color);
-  int AddUnique(TColor Color);
-  void Delete(int Index);
+  int IndexOf(TColor color) const;
+  int Add(TColor color);
+  int AddUnique(TColor color);
+  void Delete(int index);
 
-  void ImportColorMap(const TGIFColor* Map, int Count);
+  void ImportColorMap(const TGIFColor* map, int count);
   // Count quads of blue, green, red, reserved.
-  void ImportColorTable(const void* Pal, int Count);
+  void ImportColorTable(const void* pal, int count);
 
  protected:
   bool OptimizeByUsage();
 
  private:
-  void Reserve(int Entries);
+  void Reserve(int entries);
 
   std::vector<TGIFColor> FColorMap;  // size() is the capacity
   int FCount = 0;
@@ -87,11 +87,11 @@ class TGIFColorMap : public TGIFPersistent {
 
 class TGIFGlobalColorMap final : public TGIFColorMap {
  public:
-  explicit TGIFGlobalColorMap(TGIFHeader* HeaderItem) : FHeader(HeaderItem) {}
+  explicit TGIFGlobalColorMap(TGIFHeader* headerItem) : FHeader(headerItem) {}
 
-  void ReportWarning(TGIFSeverity Severity, const std::string& Message) override;
-  void CountColorUsage(TColorUsageTable& Usage) override;
-  void RemapPixels(const TColorRemap& Map) override;
+  void ReportWarning(TGIFSeverity severity, const std::string& message) override;
+  void CountColorUsage(TColorUsageTable& usage) override;
+  void RemapPixels(const TColorRemap& map) override;
   bool Optimize() override;
   void Changed() override;
 
@@ -101,11 +101,11 @@ class TGIFGlobalColorMap final : public TGIFColorMap {
 
 class TGIFLocalColorMap final : public TGIFColorMap {
  public:
-  explicit TGIFLocalColorMap(TGIFSubImage* SubImage) : FSubImage(SubImage) {}
+  explicit TGIFLocalColorMap(TGIFSubImage* subImage) : FSubImage(subImage) {}
 
-  void ReportWarning(TGIFSeverity Severity, const std::string& Message) override;
-  void CountColorUsage(TColorUsageTable& Usage) override;
-  void RemapPixels(const TColorRemap& Map) override;
+  void ReportWarning(TGIFSeverity severity, const std::string& message) override;
+  void CountColorUsage(TColorUsageTable& usage) override;
+  void RemapPixels(const TColorRemap& map) override;
   bool Optimize() override;
   void Changed() override;
 

@@ -6,39 +6,39 @@
 
 namespace qv {
 
-void EncodeImageData(TGIFSubImage& Frame, ByteStream& Stream) {
-  TGIFImage* Image = Frame.Image();
-  int MaxColor = Frame.ColorMap().Count();
-  int BitsPerPixel = Frame.ColorMap().BitsPerPixel();
-  if (MaxColor <= 0) {
-    BitsPerPixel = Image ? Image->BitsPerPixel() : 0;
-    MaxColor = 1 << BitsPerPixel;
+void EncodeImageData(TGIFSubImage& frame, TByteStream& stream) {
+  TGIFImage* image = frame.Image();
+  int maxColor = frame.ColorMap().Count();
+  int bitsPerPixel = frame.ColorMap().BitsPerPixel();
+  if (maxColor <= 0) {
+    bitsPerPixel = image ? image->BitsPerPixel() : 0;
+    maxColor = 1 << bitsPerPixel;
   }
-  std::unique_ptr<GIFImage::TGIFEncoder> Encoder;
-  if (Image && Image->Compression() == gcRLE) {
-    Encoder = std::make_unique<TRLEEncoder>();
+  std::unique_ptr<GIFImage::TGIFEncoder> encoder;
+  if (image && image->Compression() == gcRLE) {
+    encoder = std::make_unique<TRLEEncoder>();
   } else {
-    Encoder = std::make_unique<TLZWEncoder>();
+    encoder = std::make_unique<TLZWEncoder>();
   }
-  Encoder->Compress(Stream, BitsPerPixel, Frame.Width(), Frame.Height(), Frame.Interlaced(),
-                    Frame.Data(), MaxColor);
+  encoder->Compress(stream, bitsPerPixel, frame.Width(), frame.Height(), frame.Interlaced(),
+                    frame.Data(), maxColor);
 }
 
 namespace GIFImage {
 
-void TGIFEncoder::Compress(ByteStream& AStream, int ABitsPerPixel, int AWidth, int AHeight,
-                           bool AInterlace, const std::uint8_t* AData, int AMaxColor) {
-  if (ABitsPerPixel > 8) RaiseGIFError(gif_text::InvalidBitsPerPixel);
-  Stream = &AStream;
-  Width = AWidth;
-  Height = AHeight;
-  Interlace = AInterlace;
-  Data = AData;
-  MaxColor = AMaxColor;
+void TGIFEncoder::Compress(TByteStream& stream, int bitsPerPixel, int width, int height,
+                           bool interlace, const uint8_t* data, int maxColor) {
+  if (bitsPerPixel > 8) RaiseGIFError(gif_text::InvalidBitsPerPixel);
+  Stream = &stream;
+  Width = width;
+  Height = height;
+  Interlace = interlace;
+  Data = data;
+  MaxColor = maxColor;
   // The minimum code size of the format is 2.
-  BitsPerPixel = ABitsPerPixel <= 1 ? 2 : ABitsPerPixel;
+  BitsPerPixel = bitsPerPixel <= 1 ? 2 : bitsPerPixel;
   InitialBitsPerCode = BitsPerPixel + 1;
-  StreamWriteByte(AStream, static_cast<std::uint8_t>(BitsPerPixel));
+  StreamWriteByte(stream, static_cast<uint8_t>(BitsPerPixel));
 
   BitsPerCode = InitialBitsPerCode;
   MaxCode = MaxCodeForWidth(BitsPerCode);
@@ -49,9 +49,9 @@ void TGIFEncoder::Compress(ByteStream& AStream, int ABitsPerPixel, int AWidth, i
   OutputBits = 0;
   OutputCount = 0;
 
-  GIFStream = std::make_unique<TGIFWriter>(AStream);
+  GIFStream = std::make_unique<TGIFWriter>(stream);
   try {
-    if (AData && AHeight > 0 && AWidth > 0) EncodePixels();
+    if (data && height > 0 && width > 0) EncodePixels();
     EmitBits(static_cast<unsigned>(EOFCode));
     FlushBits();
     FlushOutput();
@@ -68,12 +68,12 @@ void TGIFEncoder::Compress(ByteStream& AStream, int ABitsPerPixel, int AWidth, i
     throw;
   }
   GIFStream.reset();
-  StreamWriteByte(AStream, 0);
+  StreamWriteByte(stream, 0);
 }
 
 void TGIFEncoder::FlushBits() {
   while (OutputBits > 0) {
-    Output[OutputCount++] = static_cast<std::uint8_t>(OutputBucket);
+    Output[OutputCount++] = static_cast<uint8_t>(OutputBucket);
     OutputBucket >>= 8;
     OutputBits -= 8;
     if (OutputCount >= OutputChunk) FlushOutput();
@@ -83,15 +83,15 @@ void TGIFEncoder::FlushBits() {
 }
 
 void TGIFEncoder::FlushOutput() {
-  const std::size_t Count = OutputCount;
+  const size_t count = OutputCount;
   // Cleared first, so a retry after a failed write cannot send the bytes twice.
   OutputCount = 0;
-  if (Count > 0) GIFStream->Write(Output.data(), Count);
+  if (count > 0) GIFStream->Write(Output.data(), count);
 }
 
 void TGIFEncoder::RaiseColorNotInTable() {
   while (OutputBits >= 8) {
-    Output[OutputCount++] = static_cast<std::uint8_t>(OutputBucket);
+    Output[OutputCount++] = static_cast<uint8_t>(OutputBucket);
     OutputBucket >>= 8;
     OutputBits -= 8;
     if (OutputCount >= OutputChunk) FlushOutput();

@@ -10,31 +10,31 @@ namespace qv {
 namespace {
 
 template <typename T>
-std::unique_ptr<TGIFExtension> Make(TGIFSubImage* ASubImage) {
-  return std::make_unique<T>(ASubImage);
+std::unique_ptr<TGIFExtension> Make(TGIFSubImage* subImage) {
+  return std::make_unique<T>(subImage);
 }
 
-void WriteLabel(ByteStream& Stream, std::uint8_t Label) {
-  const std::uint8_t Bytes[2] = {0x21, Label};
-  Stream.Write(Bytes, 2);
+void WriteLabel(TByteStream& stream, uint8_t label) {
+  const uint8_t bytes[2] = {0x21, label};
+  stream.Write(bytes, 2);
 }
 
-std::string FixedText(const char* Chars, std::size_t Size) {
-  return std::string(Chars, std::find(Chars, Chars + Size, '\0'));
+std::string FixedText(const char* chars, size_t size) {
+  return std::string(chars, std::find(chars, chars + size, '\0'));
 }
 
-void SetFixedText(char* Chars, std::size_t Size, const std::string& Value) {
-  std::memset(Chars, ' ', Size);
-  std::memcpy(Chars, Value.data(), std::min(Size, Value.size()));
+void SetFixedText(char* chars, size_t size, const std::string& value) {
+  std::memset(chars, ' ', size);
+  std::memcpy(chars, value.data(), std::min(size, value.size()));
 }
 
-TGIFColorMap* ActiveMapOf(TGIFSubImage* Frame) {
-  return Frame ? &Frame->ActiveColorMap() : nullptr;
+TGIFColorMap* ActiveMapOf(TGIFSubImage* frame) {
+  return frame ? &frame->ActiveColorMap() : nullptr;
 }
 
-void WriteBlocks(ByteStream& Stream, const std::vector<std::unique_ptr<TGIFBlock>>& Blocks) {
-  for (const auto& Block : Blocks) Block->SaveToStream(Stream);
-  StreamWriteByte(Stream, 0);
+void WriteBlocks(TByteStream& stream, const std::vector<std::unique_ptr<TGIFBlock>>& blocks) {
+  for (const auto& block : blocks) block->SaveToStream(stream);
+  StreamWriteByte(stream, 0);
 }
 
 }  // namespace
@@ -55,24 +55,24 @@ const TGIFExtensionClass TGIFUnknownAppExtension::Class{
 const TGIFExtensionClass TGIFUnknownExtension::Class{"TGIFUnknownExtension", &TGIFExtension::Class,
                                                      &Make<TGIFUnknownExtension>};
 
-bool TGIFExtensionClass::InheritsFrom(const TGIFExtensionClass& Ancestor) const {
-  for (const TGIFExtensionClass* C = this; C; C = C->Parent) {
-    if (C == &Ancestor) return true;
+bool TGIFExtensionClass::InheritsFrom(const TGIFExtensionClass& ancestor) const {
+  for (const TGIFExtensionClass* c = this; c; c = c->Parent) {
+    if (c == &ancestor) return true;
   }
   return false;
 }
 
-TGIFExtension::TGIFExtension(TGIFSubImage* ASubImage)
-    : TGIFItem(ASubImage ? ASubImage->Image() : nullptr), FSubImage(ASubImage) {}
+TGIFExtension::TGIFExtension(TGIFSubImage* subImage)
+    : TGIFItem(subImage ? subImage->Image() : nullptr), FSubImage(subImage) {}
 
-void TGIFExtension::SaveToStream(ByteStream& Stream) {
-  WriteLabel(Stream, ExtensionType());
+void TGIFExtension::SaveToStream(TByteStream& stream) {
+  WriteLabel(stream, ExtensionType());
 }
 
 // --- Graphic control
 
-TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* ASubImage)
-    : TGIFExtension(ASubImage) {
+TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* subImage)
+    : TGIFExtension(subImage) {
   if (FSubImage && !FSubImage->FGCE) FSubImage->FGCE = this;
 }
 
@@ -82,130 +82,130 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
   if (FSubImage->FGCE == this) FSubImage->FGCE = nullptr;
 }
 
-void TGIFGraphicControlExtension::SaveToStream(ByteStream& Stream) {
-  TGIFExtension::SaveToStream(Stream);
-  const TGIFGCERec& R = FGCExtension;
-  const std::uint8_t Bytes[6] = {R.BlockSize,
-                                 R.PackedFields,
-                                 static_cast<std::uint8_t>(R.DelayTime),
-                                 static_cast<std::uint8_t>(R.DelayTime >> 8),
-                                 R.TransparentColorIndex,
-                                 R.Terminator};
-  Stream.Write(Bytes, sizeof Bytes);
+void TGIFGraphicControlExtension::SaveToStream(TByteStream& stream) {
+  TGIFExtension::SaveToStream(stream);
+  const TGIFGCERec& r = FGCExtension;
+  const uint8_t bytes[6] = {r.BlockSize,
+                            r.PackedFields,
+                            static_cast<uint8_t>(r.DelayTime),
+                            static_cast<uint8_t>(r.DelayTime >> 8),
+                            r.TransparentColorIndex,
+                            r.Terminator};
+  stream.Write(bytes, sizeof bytes);
 }
 
-std::unique_ptr<TGIFExtension> TGIFGraphicControlExtension::Clone(TGIFSubImage* ASubImage) const {
-  auto Copy = std::make_unique<TGIFGraphicControlExtension>(ASubImage);
-  Copy->FGCExtension = FGCExtension;
-  return Copy;
+std::unique_ptr<TGIFExtension> TGIFGraphicControlExtension::Clone(TGIFSubImage* subImage) const {
+  auto copy = std::make_unique<TGIFGraphicControlExtension>(subImage);
+  copy->FGCExtension = FGCExtension;
+  return copy;
 }
 
-void TGIFGraphicControlExtension::SetTransparent(bool Value) {
+void TGIFGraphicControlExtension::SetTransparent(bool value) {
   FGCExtension.PackedFields =
-      Value ? (FGCExtension.PackedFields | 0x01) : (FGCExtension.PackedFields & ~0x01);
-  if (FSubImage) FSubImage->FTransparent = Value;
+      value ? (FGCExtension.PackedFields | 0x01) : (FGCExtension.PackedFields & ~0x01);
+  if (FSubImage) FSubImage->FTransparent = value;
 }
 
-void TGIFGraphicControlExtension::SetTransparentColorIndex(std::uint8_t Value) {
-  TGIFColorMap* Map = ActiveMapOf(FSubImage);
-  if (Map && Map->Count() > 0 && Value >= Map->Count()) {
+void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t value) {
+  TGIFColorMap* map = ActiveMapOf(FSubImage);
+  if (map && map->Count() > 0 && value >= map->Count()) {
     ReportWarning(gsWarning, gif_text::InvalidColorIndex);
-    Value = 0;
+    value = 0;
   }
-  FGCExtension.TransparentColorIndex = Value;
+  FGCExtension.TransparentColorIndex = value;
 }
 
 TColor TGIFGraphicControlExtension::TransparentColor() {
-  TGIFColorMap* Map = ActiveMapOf(FSubImage);
-  if (!Map) RaiseGIFError(gif_text::ColorTableEmpty);
-  return Map->GetColor(FGCExtension.TransparentColorIndex);
+  TGIFColorMap* map = ActiveMapOf(FSubImage);
+  if (!map) RaiseGIFError(gif_text::ColorTableEmpty);
+  return map->GetColor(FGCExtension.TransparentColorIndex);
 }
 
-void TGIFGraphicControlExtension::SetTransparentColor(TColor Color) {
-  TGIFColorMap* Map = ActiveMapOf(FSubImage);
-  if (!Map) RaiseGIFError(gif_text::NoColorTable);
-  FGCExtension.TransparentColorIndex = static_cast<std::uint8_t>(Map->AddUnique(Color));
+void TGIFGraphicControlExtension::SetTransparentColor(TColor color) {
+  TGIFColorMap* map = ActiveMapOf(FSubImage);
+  if (!map) RaiseGIFError(gif_text::NoColorTable);
+  FGCExtension.TransparentColorIndex = static_cast<uint8_t>(map->AddUnique(color));
 }
 
-void TGIFGraphicControlExtension::SetUserInput(bool Value) {
+void TGIFGraphicControlExtension::SetUserInput(bool value) {
   FGCExtension.PackedFields =
-      Value ? (FGCExtension.PackedFields | 0x02) : (FGCExtension.PackedFields & ~0x02);
+      value ? (FGCExtension.PackedFields | 0x02) : (FGCExtension.PackedFields & ~0x02);
 }
 
-void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod Value) {
-  FGCExtension.PackedFields = static_cast<std::uint8_t>((FGCExtension.PackedFields & ~0x1C) |
-                                                        ((static_cast<int>(Value) << 2) & 0x1C));
+void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod value) {
+  FGCExtension.PackedFields = static_cast<uint8_t>((FGCExtension.PackedFields & ~0x1C) |
+                                                   ((static_cast<int>(value) << 2) & 0x1C));
 }
 
 // --- Plain text
 
-void TGIFTextExtension::SaveToStream(ByteStream& Stream) {
-  TGIFExtension::SaveToStream(Stream);
-  const TGIFPlainTextExtensionRec& R = FPlainTextExtension;
-  const std::uint8_t Bytes[13] = {R.BlockSize,
-                                  static_cast<std::uint8_t>(R.Left),
-                                  static_cast<std::uint8_t>(R.Left >> 8),
-                                  static_cast<std::uint8_t>(R.Top),
-                                  static_cast<std::uint8_t>(R.Top >> 8),
-                                  static_cast<std::uint8_t>(R.Width),
-                                  static_cast<std::uint8_t>(R.Width >> 8),
-                                  static_cast<std::uint8_t>(R.Height),
-                                  static_cast<std::uint8_t>(R.Height >> 8),
-                                  R.CellWidth,
-                                  R.CellHeight,
-                                  R.TextFGColorIndex,
-                                  R.TextBGColorIndex};
-  Stream.Write(Bytes, sizeof Bytes);
-  WriteStringsAsSubBlocks(Stream, FText);
+void TGIFTextExtension::SaveToStream(TByteStream& stream) {
+  TGIFExtension::SaveToStream(stream);
+  const TGIFPlainTextExtensionRec& r = FPlainTextExtension;
+  const uint8_t bytes[13] = {r.BlockSize,
+                             static_cast<uint8_t>(r.Left),
+                             static_cast<uint8_t>(r.Left >> 8),
+                             static_cast<uint8_t>(r.Top),
+                             static_cast<uint8_t>(r.Top >> 8),
+                             static_cast<uint8_t>(r.Width),
+                             static_cast<uint8_t>(r.Width >> 8),
+                             static_cast<uint8_t>(r.Height),
+                             static_cast<uint8_t>(r.Height >> 8),
+                             r.CellWidth,
+                             r.CellHeight,
+                             r.TextFGColorIndex,
+                             r.TextBGColorIndex};
+  stream.Write(bytes, sizeof bytes);
+  WriteStringsAsSubBlocks(stream, FText);
 }
 
-std::unique_ptr<TGIFExtension> TGIFTextExtension::Clone(TGIFSubImage* ASubImage) const {
-  auto Copy = std::make_unique<TGIFTextExtension>(ASubImage);
-  Copy->FText = FText;
-  Copy->FPlainTextExtension = FPlainTextExtension;
-  return Copy;
+std::unique_ptr<TGIFExtension> TGIFTextExtension::Clone(TGIFSubImage* subImage) const {
+  auto copy = std::make_unique<TGIFTextExtension>(subImage);
+  copy->FText = FText;
+  copy->FPlainTextExtension = FPlainTextExtension;
+  return copy;
 }
 
 TColor TGIFTextExtension::ForegroundColor() {
-  TGIFColorMap* Map = ActiveMapOf(FSubImage);
-  if (!Map) RaiseGIFError(gif_text::ColorTableEmpty);
-  return Map->GetColor(FPlainTextExtension.TextFGColorIndex);
+  TGIFColorMap* map = ActiveMapOf(FSubImage);
+  if (!map) RaiseGIFError(gif_text::ColorTableEmpty);
+  return map->GetColor(FPlainTextExtension.TextFGColorIndex);
 }
 
 TColor TGIFTextExtension::BackgroundColor() {
-  TGIFColorMap* Map = ActiveMapOf(FSubImage);
-  if (!Map) RaiseGIFError(gif_text::ColorTableEmpty);
-  return Map->GetColor(FPlainTextExtension.TextBGColorIndex);
+  TGIFColorMap* map = ActiveMapOf(FSubImage);
+  if (!map) RaiseGIFError(gif_text::ColorTableEmpty);
+  return map->GetColor(FPlainTextExtension.TextBGColorIndex);
 }
 
 // --- Comment
 
-void TGIFCommentExtension::SaveToStream(ByteStream& Stream) {
-  TGIFExtension::SaveToStream(Stream);
-  WriteStringsAsSubBlocks(Stream, FText);
+void TGIFCommentExtension::SaveToStream(TByteStream& stream) {
+  TGIFExtension::SaveToStream(stream);
+  WriteStringsAsSubBlocks(stream, FText);
 }
 
-std::unique_ptr<TGIFExtension> TGIFCommentExtension::Clone(TGIFSubImage* ASubImage) const {
-  auto Copy = std::make_unique<TGIFCommentExtension>(ASubImage);
-  Copy->FText = FText;
-  return Copy;
+std::unique_ptr<TGIFExtension> TGIFCommentExtension::Clone(TGIFSubImage* subImage) const {
+  auto copy = std::make_unique<TGIFCommentExtension>(subImage);
+  copy->FText = FText;
+  return copy;
 }
 
 // --- Application
 
-TGIFApplicationRec MakeApplicationRec(const char (&IdentAndAuth)[12]) {
-  TGIFApplicationRec Rec;
-  std::memcpy(Rec.Identifier, IdentAndAuth, 8);
-  std::memcpy(Rec.Authentication, IdentAndAuth + 8, 3);
-  return Rec;
+TGIFApplicationRec MakeApplicationRec(const char (&identAndAuth)[12]) {
+  TGIFApplicationRec rec;
+  std::memcpy(rec.Identifier, identAndAuth, 8);
+  std::memcpy(rec.Authentication, identAndAuth + 8, 3);
+  return rec;
 }
 
-void TGIFApplicationExtension::SaveToStream(ByteStream& Stream) {
-  TGIFExtension::SaveToStream(Stream);
-  StreamWriteByte(Stream, 11);
-  Stream.Write(FIdent.Identifier, 8);
-  Stream.Write(FIdent.Authentication, 3);
-  WriteDataBlocks(Stream);
+void TGIFApplicationExtension::SaveToStream(TByteStream& stream) {
+  TGIFExtension::SaveToStream(stream);
+  StreamWriteByte(stream, 11);
+  stream.Write(FIdent.Identifier, 8);
+  stream.Write(FIdent.Authentication, 3);
+  WriteDataBlocks(stream);
 }
 
 std::string TGIFApplicationExtension::Identifier() const {
@@ -216,12 +216,12 @@ std::string TGIFApplicationExtension::Authentication() const {
   return FixedText(FIdent.Authentication, sizeof FIdent.Authentication);
 }
 
-void TGIFApplicationExtension::SetIdentifier(const std::string& Value) {
-  SetFixedText(FIdent.Identifier, sizeof FIdent.Identifier, Value);
+void TGIFApplicationExtension::SetIdentifier(const std::string& value) {
+  SetFixedText(FIdent.Identifier, sizeof FIdent.Identifier, value);
 }
 
-void TGIFApplicationExtension::SetAuthentication(const std::string& Value) {
-  SetFixedText(FIdent.Authentication, sizeof FIdent.Authentication, Value);
+void TGIFApplicationExtension::SetAuthentication(const std::string& value) {
+  SetFixedText(FIdent.Authentication, sizeof FIdent.Authentication, value);
 }
 
 void TGIFApplicationExtension::RegisterExtension(const TGIFApplicationRec& eIdent,
@@ -229,82 +229,81 @@ void TGIFApplicationExtension::RegisterExtension(const TGIFApplicationRec& eIden
   AppExtensionList().Add(eIdent, eClass);
 }
 
-TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* ASubImage) : TGIFApplicationExtension(ASubImage) {
+TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* subImage) : TGIFApplicationExtension(subImage) {
   FIdent = MakeApplicationRec("NETSCAPE2.0");
 }
 
-std::unique_ptr<TGIFExtension> TGIFAppExtNSLoop::Clone(TGIFSubImage* ASubImage) const {
-  auto Copy = std::make_unique<TGIFAppExtNSLoop>(ASubImage);
-  Copy->FIdent = FIdent;
-  Copy->FLoops = FLoops;
-  Copy->FBufferSize = FBufferSize;
-  return Copy;
+std::unique_ptr<TGIFExtension> TGIFAppExtNSLoop::Clone(TGIFSubImage* subImage) const {
+  auto copy = std::make_unique<TGIFAppExtNSLoop>(subImage);
+  copy->FIdent = FIdent;
+  copy->FLoops = FLoops;
+  copy->FBufferSize = FBufferSize;
+  return copy;
 }
 
-void TGIFAppExtNSLoop::WriteDataBlocks(ByteStream& Stream) {
-  const std::uint8_t Loop[4] = {3, 1, static_cast<std::uint8_t>(FLoops),
-                                static_cast<std::uint8_t>(FLoops >> 8)};
-  Stream.Write(Loop, sizeof Loop);
+void TGIFAppExtNSLoop::WriteDataBlocks(TByteStream& stream) {
+  const uint8_t loop[4] = {3, 1, static_cast<uint8_t>(FLoops), static_cast<uint8_t>(FLoops >> 8)};
+  stream.Write(loop, sizeof loop);
   if (FBufferSize != 0) {
-    const std::uint8_t Buffer[6] = {5,
-                                    2,
-                                    static_cast<std::uint8_t>(FBufferSize),
-                                    static_cast<std::uint8_t>(FBufferSize >> 8),
-                                    static_cast<std::uint8_t>(FBufferSize >> 16),
-                                    static_cast<std::uint8_t>(FBufferSize >> 24)};
-    Stream.Write(Buffer, sizeof Buffer);
+    const uint8_t buffer[6] = {5,
+                               2,
+                               static_cast<uint8_t>(FBufferSize),
+                               static_cast<uint8_t>(FBufferSize >> 8),
+                               static_cast<uint8_t>(FBufferSize >> 16),
+                               static_cast<uint8_t>(FBufferSize >> 24)};
+    stream.Write(buffer, sizeof buffer);
   }
-  StreamWriteByte(Stream, 0);
+  StreamWriteByte(stream, 0);
 }
 
-void TGIFBlock::SaveToStream(ByteStream& Stream) const {
-  StreamWriteByte(Stream, FSize);
-  Stream.Write(FData.data(), FSize);
+void TGIFBlock::SaveToStream(TByteStream& stream) const {
+  StreamWriteByte(stream, FSize);
+  stream.Write(FData.data(), FSize);
 }
 
-void TGIFBlock::LoadFromStream(ByteStream& Stream) {
-  ReadExact(Stream, FData.data(), FSize);
+void TGIFBlock::LoadFromStream(TByteStream& stream) {
+  ReadExact(stream, FData.data(), FSize);
 }
 
-std::unique_ptr<TGIFExtension> TGIFUnknownAppExtension::Clone(TGIFSubImage* ASubImage) const {
-  auto Copy = std::make_unique<TGIFUnknownAppExtension>(ASubImage);
-  Copy->FIdent = FIdent;
-  for (const auto& Block : FBlocks) Copy->FBlocks.push_back(std::make_unique<TGIFBlock>(*Block));
-  return Copy;
+std::unique_ptr<TGIFExtension> TGIFUnknownAppExtension::Clone(TGIFSubImage* subImage) const {
+  auto copy = std::make_unique<TGIFUnknownAppExtension>(subImage);
+  copy->FIdent = FIdent;
+  for (const auto& block : FBlocks) copy->FBlocks.push_back(std::make_unique<TGIFBlock>(*block));
+  return copy;
 }
 
-void TGIFUnknownAppExtension::WriteDataBlocks(ByteStream& Stream) {
-  WriteBlocks(Stream, FBlocks);
+void TGIFUnknownAppExtension::WriteDataBlocks(TByteStream& stream) {
+  WriteBlocks(stream, FBlocks);
 }
 
 // --- Unknown
 
-void TGIFUnknownExtension::SaveToStream(ByteStream& Stream) {
-  TGIFExtension::SaveToStream(Stream);
-  WriteBlocks(Stream, FBlocks);
+void TGIFUnknownExtension::SaveToStream(TByteStream& stream) {
+  TGIFExtension::SaveToStream(stream);
+  WriteBlocks(stream, FBlocks);
 }
 
-std::unique_ptr<TGIFExtension> TGIFUnknownExtension::Clone(TGIFSubImage* ASubImage) const {
-  auto Copy = std::make_unique<TGIFUnknownExtension>(ASubImage, FLabel);
-  for (const auto& Block : FBlocks) Copy->FBlocks.push_back(std::make_unique<TGIFBlock>(*Block));
-  return Copy;
+std::unique_ptr<TGIFExtension> TGIFUnknownExtension::Clone(TGIFSubImage* subImage) const {
+  auto copy = std::make_unique<TGIFUnknownExtension>(subImage, FLabel);
+  for (const auto& block : FBlocks) copy->FBlocks.push_back(std::make_unique<TGIFBlock>(*block));
+  return copy;
 }
 
 // --- Registries
 
-void TExtensionList::Add(std::uint8_t eLabel, const TGIFExtensionClass& eClass) {
+void TExtensionList::Add(uint8_t eLabel, const TGIFExtensionClass& eClass) {
   FEntries.emplace_back(eLabel, &eClass);
 }
 
-const TGIFExtensionClass* TExtensionList::FindExt(std::uint8_t eLabel) const {
-  for (auto It = FEntries.rbegin(); It != FEntries.rend(); ++It) {
-    if (It->first == eLabel) return It->second;
+const TGIFExtensionClass* TExtensionList::FindExt(uint8_t eLabel) const {
+  for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
+    if (it->first == eLabel) return it->second;
   }
   return nullptr;
 }
 
 void TExtensionList::Remove(const TGIFExtensionClass& eClass) {
-  std::erase_if(FEntries, [&](const auto& Entry) { return Entry.second->InheritsFrom(eClass); });
+  std::erase_if(FEntries, [&](const auto& entry) { return entry.second->InheritsFrom(eClass); });
 }
 
 void TAppExtensionList::Add(const TGIFApplicationRec& eIdent, const TGIFAppExtensionClass& eClass) {
@@ -312,36 +311,36 @@ void TAppExtensionList::Add(const TGIFApplicationRec& eIdent, const TGIFAppExten
 }
 
 const TGIFAppExtensionClass* TAppExtensionList::FindExt(const TGIFApplicationRec& eIdent) const {
-  for (auto It = FEntries.rbegin(); It != FEntries.rend(); ++It) {
-    if (It->first == eIdent) return It->second;
+  for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
+    if (it->first == eIdent) return it->second;
   }
   return nullptr;
 }
 
 void TAppExtensionList::Remove(const TGIFAppExtensionClass& eClass) {
-  std::erase_if(FEntries, [&](const auto& Entry) { return Entry.second->InheritsFrom(eClass); });
+  std::erase_if(FEntries, [&](const auto& entry) { return entry.second->InheritsFrom(eClass); });
 }
 
 TExtensionList& ExtensionList() {
-  static TExtensionList List = [] {
-    TExtensionList L;
-    L.Add(TGIFTextExtension::Label, TGIFTextExtension::Class);
-    L.Add(TGIFGraphicControlExtension::Label, TGIFGraphicControlExtension::Class);
-    L.Add(TGIFCommentExtension::Label, TGIFCommentExtension::Class);
-    L.Add(TGIFApplicationExtension::Label, TGIFApplicationExtension::Class);
-    return L;
+  static TExtensionList list = [] {
+    TExtensionList l;
+    l.Add(TGIFTextExtension::Label, TGIFTextExtension::Class);
+    l.Add(TGIFGraphicControlExtension::Label, TGIFGraphicControlExtension::Class);
+    l.Add(TGIFCommentExtension::Label, TGIFCommentExtension::Class);
+    l.Add(TGIFApplicationExtension::Label, TGIFApplicationExtension::Class);
+    return l;
   }();
-  return List;
+  return list;
 }
 
 TAppExtensionList& AppExtensionList() {
-  static TAppExtensionList List = [] {
-    TAppExtensionList L;
-    L.Add(MakeApplicationRec("NETSCAPE2.0"), TGIFAppExtNSLoop::Class);
-    L.Add(MakeApplicationRec("ANIMEXTS1.0"), TGIFAppExtNSLoop::Class);
-    return L;
+  static TAppExtensionList list = [] {
+    TAppExtensionList l;
+    l.Add(MakeApplicationRec("NETSCAPE2.0"), TGIFAppExtNSLoop::Class);
+    l.Add(MakeApplicationRec("ANIMEXTS1.0"), TGIFAppExtNSLoop::Class);
+    return l;
   }();
-  return List;
+  return list;
 }
 
 }  // namespace qv

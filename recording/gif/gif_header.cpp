@@ -4,31 +4,30 @@
 
 namespace qv {
 
-void TGIFHeader::Assign(const TGIFHeader& Source) {
-  if (&Source == this) return;
-  FColorMap.Assign(Source.FColorMap);
-  FLogicalScreenDescriptor = Source.FLogicalScreenDescriptor;
+void TGIFHeader::Assign(const TGIFHeader& source) {
+  if (&source == this) return;
+  FColorMap.Assign(source.FColorMap);
+  FLogicalScreenDescriptor = source.FLogicalScreenDescriptor;
 }
 
 TGIFVersion TGIFHeader::Version() const {
   return FColorMap.Optimized() || AspectRatio() != 0 ? gv89a : gv87a;
 }
 
-void TGIFHeader::SetBackgroundColorIndex(std::uint8_t Value) {
-  if (FColorMap.Count() > 0 && Value >= FColorMap.Count()) {
+void TGIFHeader::SetBackgroundColorIndex(uint8_t value) {
+  if (FColorMap.Count() > 0 && value >= FColorMap.Count()) {
     ReportWarning(gsWarning, gif_text::InvalidColorIndex);
-    Value = 0;
+    value = 0;
   }
-  FLogicalScreenDescriptor.BackgroundColorIndex = Value;
+  FLogicalScreenDescriptor.BackgroundColorIndex = value;
 }
 
 TColor TGIFHeader::BackgroundColor() {
   return FColorMap.GetColor(FLogicalScreenDescriptor.BackgroundColorIndex);
 }
 
-void TGIFHeader::SetBackgroundColor(TColor Color) {
-  FLogicalScreenDescriptor.BackgroundColorIndex =
-      static_cast<std::uint8_t>(FColorMap.AddUnique(Color));
+void TGIFHeader::SetBackgroundColor(TColor color) {
+  FLogicalScreenDescriptor.BackgroundColorIndex = static_cast<uint8_t>(FColorMap.AddUnique(color));
 }
 
 void TGIFHeader::Clear() {
@@ -37,33 +36,33 @@ void TGIFHeader::Clear() {
 }
 
 void TGIFHeader::PackScreenDescriptor() {
-  const int Bits = ((FGIFImage ? FGIFImage->BitsPerPixel() : BitsPerPixel()) - 1) & 0x07;
-  std::uint8_t Packed = static_cast<std::uint8_t>((Bits << 4) | Bits);
+  const int bits = ((FGIFImage ? FGIFImage->BitsPerPixel() : BitsPerPixel()) - 1) & 0x07;
+  uint8_t packed = static_cast<uint8_t>((bits << 4) | bits);
   if (FColorMap.Count() > 0) {
     // The size field must name the table as written; a larger frame table only sets the
     // colour resolution, or readers take frame data for colours.
-    Packed = static_cast<std::uint8_t>((Packed & 0xF8) | ((FColorMap.BitsPerPixel() - 1) & 0x07));
-    Packed |= 0x80;
-    if (FColorMap.Optimized()) Packed |= 0x08;
+    packed = static_cast<uint8_t>((packed & 0xF8) | ((FColorMap.BitsPerPixel() - 1) & 0x07));
+    packed |= 0x80;
+    if (FColorMap.Optimized()) packed |= 0x08;
   }
-  FLogicalScreenDescriptor.PackedFields = Packed;
+  FLogicalScreenDescriptor.PackedFields = packed;
 }
 
-void TGIFHeader::SaveToStream(ByteStream& Stream) {
-  const TGIFVersion FileVersion = FGIFImage ? FGIFImage->Version() : gvUnknown;
-  if (FileVersion == gvUnknown) RaiseGIFError(gif_text::UnsupportedVersion);
-  Stream.Write(FileVersion == gv89a ? "GIF89a" : "GIF87a", 6);
+void TGIFHeader::SaveToStream(TByteStream& stream) {
+  const TGIFVersion fileVersion = FGIFImage ? FGIFImage->Version() : gvUnknown;
+  if (fileVersion == gvUnknown) RaiseGIFError(gif_text::UnsupportedVersion);
+  stream.Write(fileVersion == gv89a ? "GIF89a" : "GIF87a", 6);
   PackScreenDescriptor();
-  const TLogicalScreenDescriptor& D = FLogicalScreenDescriptor;
-  const std::uint8_t Bytes[7] = {static_cast<std::uint8_t>(D.ScreenWidth),
-                                 static_cast<std::uint8_t>(D.ScreenWidth >> 8),
-                                 static_cast<std::uint8_t>(D.ScreenHeight),
-                                 static_cast<std::uint8_t>(D.ScreenHeight >> 8),
-                                 D.PackedFields,
-                                 D.BackgroundColorIndex,
-                                 D.AspectRatio};
-  Stream.Write(Bytes, sizeof Bytes);
-  if (D.PackedFields & 0x80) FColorMap.SaveToStream(Stream);
+  const TLogicalScreenDescriptor& d = FLogicalScreenDescriptor;
+  const uint8_t bytes[7] = {static_cast<uint8_t>(d.ScreenWidth),
+                            static_cast<uint8_t>(d.ScreenWidth >> 8),
+                            static_cast<uint8_t>(d.ScreenHeight),
+                            static_cast<uint8_t>(d.ScreenHeight >> 8),
+                            d.PackedFields,
+                            d.BackgroundColorIndex,
+                            d.AspectRatio};
+  stream.Write(bytes, sizeof bytes);
+  if (d.PackedFields & 0x80) FColorMap.SaveToStream(stream);
 }
 
 }  // namespace qv

@@ -13,21 +13,21 @@ bool OptimizeBeforeStreaming = false;
 
 namespace {
 
-int Percent(std::int64_t Done, std::int64_t Total) {
-  return Total > 0 ? static_cast<int>((Done * 200 + Total) / (2 * Total)) : 100;
+int Percent(int64_t done, int64_t total) {
+  return total > 0 ? static_cast<int>((done * 200 + total) / (2 * total)) : 100;
 }
 
 }  // namespace
 
-std::unique_ptr<TGIFSubImage> TGIFImageList::SetImage(int Index,
-                                                      std::unique_ptr<TGIFSubImage> Item) {
-  std::unique_ptr<TGIFItem> Old = SetItem(Index, std::move(Item));
-  return std::unique_ptr<TGIFSubImage>(static_cast<TGIFSubImage*>(Old.release()));
+std::unique_ptr<TGIFSubImage> TGIFImageList::SetImage(int index,
+                                                      std::unique_ptr<TGIFSubImage> item) {
+  std::unique_ptr<TGIFItem> old = SetItem(index, std::move(item));
+  return std::unique_ptr<TGIFSubImage>(static_cast<TGIFSubImage*>(old.release()));
 }
 
-void TGIFImageList::SaveToStream(ByteStream& Stream) {
+void TGIFImageList::SaveToStream(TByteStream& stream) {
   for (int i = 0; i < Count(); ++i) {
-    GetImage(i)->SaveToStream(Stream);
+    GetImage(i)->SaveToStream(stream);
     if (Image())
       Image()->Progress(this, psRunning, Percent(i + 1, Count()), false, gif_text::Saving);
   }
@@ -45,27 +45,27 @@ TGIFImage::~TGIFImage() {
 }
 
 TGIFVersion TGIFImage::Version() const {
-  TGIFVersion Result = gvUnknown;
-  for (int i = 0; i < FImages.Count() && Result != gv89a; ++i) {
-    Result = std::max(Result, FImages.GetImage(i)->Version());
+  TGIFVersion result = gvUnknown;
+  for (int i = 0; i < FImages.Count() && result != gv89a; ++i) {
+    result = std::max(result, FImages.GetImage(i)->Version());
   }
-  return Result;
+  return result;
 }
 
 int TGIFImage::ColorResolution() const {
-  int Result = FHeader.ColorResolution();
+  int result = FHeader.ColorResolution();
   for (int i = 0; i < FImages.Count(); ++i) {
-    Result = std::max(Result, FImages.GetImage(i)->ColorResolution());
+    result = std::max(result, FImages.GetImage(i)->ColorResolution());
   }
-  return Result;
+  return result;
 }
 
 int TGIFImage::BitsPerPixel() const {
-  int Result = FHeader.BitsPerPixel();
+  int result = FHeader.BitsPerPixel();
   for (int i = 0; i < FImages.Count(); ++i) {
-    Result = std::max(Result, FImages.GetImage(i)->BitsPerPixel());
+    result = std::max(result, FImages.GetImage(i)->BitsPerPixel());
   }
-  return Result;
+  return result;
 }
 
 bool TGIFImage::IsTransparent() const {
@@ -75,22 +75,22 @@ bool TGIFImage::IsTransparent() const {
   return false;
 }
 
-void TGIFImage::SetReductionBits(int Value) {
-  if (Value < 3 || Value > 8) RaiseGIFError(gif_text::InvalidBitsPerPixel);
-  FReductionBits = Value;
+void TGIFImage::SetReductionBits(int value) {
+  if (value < 3 || value > 8) RaiseGIFError(gif_text::InvalidBitsPerPixel);
+  FReductionBits = value;
 }
 
-void TGIFImage::SetAnimationSpeed(int Value) {
-  Value = std::clamp(Value, 0, 1000);
-  if (Value == FAnimationSpeed) return;
-  FAnimationSpeed = Value;
+void TGIFImage::SetAnimationSpeed(int value) {
+  value = std::clamp(value, 0, 1000);
+  if (value == FAnimationSpeed) return;
+  FAnimationSpeed = value;
   std::lock_guard<std::recursive_mutex> lock(FPainters->Lock);
-  if (FDrawPainter) FDrawPainter->SetAnimationSpeed(Value);
+  if (FDrawPainter) FDrawPainter->SetAnimationSpeed(value);
 }
 
-void TGIFImage::SetAnimate(bool Value) {
+void TGIFImage::SetAnimate(bool value) {
   TGIFDrawOptions options = FDrawOptions;
-  if (Value) {
+  if (value) {
     options.Include(goAnimate);
   } else {
     options.Exclude(goAnimate);
@@ -98,25 +98,25 @@ void TGIFImage::SetAnimate(bool Value) {
   SetDrawOptions(options);
 }
 
-void TGIFImage::SetWidth(int Value) {
-  if (Value < 0 || Value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
+void TGIFImage::SetWidth(int value) {
+  if (value < 0 || value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
   for (int i = 0; i < FImages.Count(); ++i) {
-    const TGIFSubImage& Frame = *FImages.GetImage(i);
-    if (Frame.Left() + Frame.Width() > Value) RaiseGIFError(gif_text::ImageWidthTooSmall);
+    const TGIFSubImage& frame = *FImages.GetImage(i);
+    if (frame.Left() + frame.Width() > value) RaiseGIFError(gif_text::ImageWidthTooSmall);
   }
-  if (Value == Width()) return;
-  FHeader.SetWidth(Value);
+  if (value == Width()) return;
+  FHeader.SetWidth(value);
   Changed();
 }
 
-void TGIFImage::SetHeight(int Value) {
-  if (Value < 0 || Value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
+void TGIFImage::SetHeight(int value) {
+  if (value < 0 || value > 0xFFFF) RaiseGIFError(gif_text::InvalidImageDimensions);
   for (int i = 0; i < FImages.Count(); ++i) {
-    const TGIFSubImage& Frame = *FImages.GetImage(i);
-    if (Frame.Top() + Frame.Height() > Value) RaiseGIFError(gif_text::ImageHeightTooSmall);
+    const TGIFSubImage& frame = *FImages.GetImage(i);
+    if (frame.Top() + frame.Height() > value) RaiseGIFError(gif_text::ImageHeightTooSmall);
   }
-  if (Value == Height()) return;
-  FHeader.SetHeight(Value);
+  if (value == Height()) return;
+  FHeader.SetHeight(value);
   Changed();
 }
 
@@ -129,19 +129,19 @@ void TGIFImage::Clear() {
   FGlobalPalette.reset();
 }
 
-int TGIFImage::Add(std::unique_ptr<TGIFSubImage> Frame) {
-  if (!Frame || Frame->Image() != this) RaiseGIFError(gif_text::UnsupportedObject);
-  const int Index = FImages.Add(std::move(Frame));
+int TGIFImage::Add(std::unique_ptr<TGIFSubImage> frame) {
+  if (!frame || frame->Image() != this) RaiseGIFError(gif_text::UnsupportedObject);
+  const int index = FImages.Add(std::move(frame));
   Changed();
-  return Index;
+  return index;
 }
 
-void TGIFImage::SaveToStream(ByteStream& Stream) {
+void TGIFImage::SaveToStream(TByteStream& stream) {
   Progress(this, psStarting, 0, false, gif_text::Saving);
   try {
-    FHeader.SaveToStream(Stream);
-    FImages.SaveToStream(Stream);
-    TGIFTrailer(this).SaveToStream(Stream);
+    FHeader.SaveToStream(stream);
+    FImages.SaveToStream(stream);
+    TGIFTrailer(this).SaveToStream(stream);
   } catch (...) {
     Progress(this, psEnding, 0, true, gif_text::Saving);
     throw;
@@ -149,57 +149,57 @@ void TGIFImage::SaveToStream(ByteStream& Stream) {
   Progress(this, psEnding, 100, true, gif_text::Saving);
 }
 
-void TGIFImage::SaveToFile(const std::string& FileName) {
-  SaveToFileReplacing(FileName, [this](ByteStream& Stream) { SaveToStream(Stream); });
+void TGIFImage::SaveToFile(const std::string& fileName) {
+  SaveToFileReplacing(fileName, [this](TByteStream& stream) { SaveToStream(stream); });
 }
 
-void TGIFImage::Assign(const TGIFImage* Source) {
-  if (Source == this) return;
+void TGIFImage::Assign(const TGIFImage* source) {
+  if (source == this) return;
   Clear();
-  if (!Source) return;
-  OnProgress = Source->OnProgress;
-  OnWarning = Source->OnWarning;
-  const auto Unset = [this] {
+  if (!source) return;
+  OnProgress = source->OnProgress;
+  OnWarning = source->OnWarning;
+  const auto unset = [this] {
     OnProgress = nullptr;
     OnWarning = nullptr;
   };
   Progress(this, psStarting, 0, false, gif_text::Copying);
   try {
-    FHeader.Assign(Source->FHeader);
-    FDrawBackgroundColor = Source->FDrawBackgroundColor;
-    FDrawOptions = Source->FDrawOptions;
-    FColorReduction = Source->FColorReduction;
-    FDitherMode = Source->FDitherMode;
-    FForceFrame = Source->FForceFrame;
-    OnStartPaint = Source->OnStartPaint;
-    OnPaint = Source->OnPaint;
-    OnEndPaint = Source->OnEndPaint;
-    OnAfterPaint = Source->OnAfterPaint;
-    OnLoop = Source->OnLoop;
-    const int Count = Source->FImages.Count();
-    for (int i = 0; i < Count; ++i) {
-      auto Frame = std::make_unique<TGIFSubImage>(this);
-      Frame->Assign(*Source->FImages.GetImage(i));
-      Add(std::move(Frame));
-      Progress(this, psRunning, Percent(i + 1, Count), false, gif_text::Copying);
+    FHeader.Assign(source->FHeader);
+    FDrawBackgroundColor = source->FDrawBackgroundColor;
+    FDrawOptions = source->FDrawOptions;
+    FColorReduction = source->FColorReduction;
+    FDitherMode = source->FDitherMode;
+    FForceFrame = source->FForceFrame;
+    OnStartPaint = source->OnStartPaint;
+    OnPaint = source->OnPaint;
+    OnEndPaint = source->OnEndPaint;
+    OnAfterPaint = source->OnAfterPaint;
+    OnLoop = source->OnLoop;
+    const int count = source->FImages.Count();
+    for (int i = 0; i < count; ++i) {
+      auto frame = std::make_unique<TGIFSubImage>(this);
+      frame->Assign(*source->FImages.GetImage(i));
+      Add(std::move(frame));
+      Progress(this, psRunning, Percent(i + 1, count), false, gif_text::Copying);
     }
     FitScreenToFrames();
   } catch (...) {
     Progress(this, psEnding, 0, false, gif_text::Copying);
-    Unset();
+    unset();
     throw;
   }
   Progress(this, psEnding, 100, false, gif_text::Copying);
-  Unset();
+  unset();
 }
 
-void TGIFImage::Warning(TGIFPersistent* Sender, TGIFSeverity Severity, const std::string& Message) {
-  if (OnWarning) OnWarning(Sender, Severity, Message);
+void TGIFImage::Warning(TGIFPersistent* sender, TGIFSeverity severity, const std::string& message) {
+  if (OnWarning) OnWarning(sender, severity, message);
 }
 
-void TGIFImage::Progress(TGIFPersistent* Sender, TProgressStage Stage, int PercentDone,
-                         bool RedrawNow, const std::string& Msg) {
-  if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, TGIFRect{}, Msg);
+void TGIFImage::Progress(TGIFPersistent* sender, TProgressStage stage, int percentDone,
+                         bool redrawNow, const std::string& msg) {
+  if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, TGIFRect{}, msg);
 }
 
 void TGIFImage::Changed() {
@@ -207,19 +207,19 @@ void TGIFImage::Changed() {
 }
 
 void TGIFImage::FitScreenToFrames() {
-  int ScreenWidth = Width();
-  int ScreenHeight = Height();
+  int screenWidth = Width();
+  int screenHeight = Height();
   for (int i = 0; i < FImages.Count(); ++i) {
-    const TGIFSubImage& Frame = *FImages.GetImage(i);
-    ScreenWidth = std::max(ScreenWidth, Frame.Left() + Frame.Width());
-    ScreenHeight = std::max(ScreenHeight, Frame.Top() + Frame.Height());
+    const TGIFSubImage& frame = *FImages.GetImage(i);
+    screenWidth = std::max(screenWidth, frame.Left() + frame.Width());
+    screenHeight = std::max(screenHeight, frame.Top() + frame.Height());
   }
   // A screen smaller than its frames would mislead whoever draws them.
-  if (ScreenWidth > 0xFFFF || ScreenHeight > 0xFFFF) {
+  if (screenWidth > 0xFFFF || screenHeight > 0xFFFF) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
-  FHeader.SetWidth(ScreenWidth);
-  FHeader.SetHeight(ScreenHeight);
+  FHeader.SetWidth(screenWidth);
+  FHeader.SetHeight(screenHeight);
 }
 
 bool TGIFImage::ShouldDither() const {

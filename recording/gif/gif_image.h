@@ -1,5 +1,5 @@
-// A GIF file in memory: the logical screen with its global colour map, and the frames.
 #pragma once
+// A GIF file in memory: the logical screen with its global colour map, and the frames.
 
 #include <cstdint>
 #include <memory>
@@ -24,28 +24,27 @@ class TGIFImageList final : public TGIFList {
  public:
   using TGIFList::TGIFList;
 
-  TGIFSubImage* GetImage(int Index) const { return static_cast<TGIFSubImage*>(GetItem(Index)); }
-  std::unique_ptr<TGIFSubImage> SetImage(int Index, std::unique_ptr<TGIFSubImage> Item);
-  int Add(std::unique_ptr<TGIFSubImage> Item) { return TGIFList::Add(std::move(Item)); }
-  void Insert(int Index, std::unique_ptr<TGIFSubImage> Item) {
-    TGIFList::Insert(Index, std::move(Item));
+  TGIFSubImage* GetImage(int index) const { return static_cast<TGIFSubImage*>(GetItem(index)); }
+  std::unique_ptr<TGIFSubImage> SetImage(int index, std::unique_ptr<TGIFSubImage> item);
+  int Add(std::unique_ptr<TGIFSubImage> item) { return TGIFList::Add(std::move(item)); }
+  void Insert(int index, std::unique_ptr<TGIFSubImage> item) {
+    TGIFList::Insert(index, std::move(item));
   }
   // Reports progress after every frame.
-  void SaveToStream(ByteStream& Stream) override;
-  void LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) override;
+  void SaveToStream(TByteStream& stream) override;
+  void LoadFromStream(TByteStream& stream, TGIFPersistent* parent) override;
 
   // Reading. A file's sizes are not trusted: one load may make frames that hold at most
   // MaxLoadBytes (pixels, and a fixed charge per frame). The frame count sets SkipImageData,
   // and the frames are then read without their pixels.
-  static constexpr std::int64_t DefaultMaxLoadBytes = std::int64_t{1}
-                                                      << (sizeof(void*) >= 8 ? 31 : 29);
-  static constexpr std::int64_t FrameLoadCharge = 1024;
-  std::int64_t MaxLoadBytes = DefaultMaxLoadBytes;
+  static constexpr int64_t DefaultMaxLoadBytes = int64_t{1} << (sizeof(void*) >= 8 ? 31 : 29);
+  static constexpr int64_t FrameLoadCharge = 1024;
+  int64_t MaxLoadBytes = DefaultMaxLoadBytes;
   bool SkipImageData = false;
-  std::int64_t LoadedBytes() const { return FLoadedBytes; }
+  int64_t LoadedBytes() const { return FLoadedBytes; }
 
  private:
-  std::int64_t FLoadedBytes = 0;
+  int64_t FLoadedBytes = 0;
 };
 
 class TGIFPainter;
@@ -67,65 +66,65 @@ class TGIFImage : public TGIFPersistent {
   TGIFVersion Version() const;
   int ColorResolution() const;
   int BitsPerPixel() const;
-  std::uint8_t BackgroundColorIndex() const { return FHeader.BackgroundColorIndex(); }
-  void SetBackgroundColorIndex(std::uint8_t Value) { FHeader.SetBackgroundColorIndex(Value); }
+  uint8_t BackgroundColorIndex() const { return FHeader.BackgroundColorIndex(); }
+  void SetBackgroundColorIndex(uint8_t value) { FHeader.SetBackgroundColorIndex(value); }
   TColor BackgroundColor() { return FHeader.BackgroundColor(); }
-  void SetBackgroundColor(TColor Color) { FHeader.SetBackgroundColor(Color); }
-  std::uint8_t AspectRatio() const { return FHeader.AspectRatio(); }
-  void SetAspectRatio(std::uint8_t Value) { FHeader.SetAspectRatio(Value); }
+  void SetBackgroundColor(TColor color) { FHeader.SetBackgroundColor(color); }
+  uint8_t AspectRatio() const { return FHeader.AspectRatio(); }
+  void SetAspectRatio(uint8_t value) { FHeader.SetAspectRatio(value); }
   bool IsTransparent() const;
 
   TGIFDrawOptions DrawOptions() const { return FDrawOptions; }
   // A new value stops the draw painter and packs the image (gif_painter.cpp).
   void SetDrawOptions(TGIFDrawOptions value);
   TColor DrawBackgroundColor() const { return FDrawBackgroundColor; }
-  void SetDrawBackgroundColor(TColor Value) { FDrawBackgroundColor = Value; }
+  void SetDrawBackgroundColor(TColor value) { FDrawBackgroundColor = value; }
   TColorReduction ColorReduction() const { return FColorReduction; }
-  void SetColorReduction(TColorReduction Value) { FColorReduction = Value; }
+  void SetColorReduction(TColorReduction value) { FColorReduction = value; }
   int ReductionBits() const { return FReductionBits; }
   // 3 to 8; anything else raises and keeps the old value.
-  void SetReductionBits(int Value);
+  void SetReductionBits(int value);
   TDitherMode DitherMode() const { return FDitherMode; }
-  void SetDitherMode(TDitherMode Value) { FDitherMode = Value; }
+  void SetDitherMode(TDitherMode value) { FDitherMode = value; }
   TGIFCompression Compression() const { return FCompression; }
-  void SetCompression(TGIFCompression Value) { FCompression = Value; }
+  void SetCompression(TGIFCompression value) { FCompression = value; }
   int AnimationSpeed() const { return FAnimationSpeed; }
   // Percent, clamped to 0..1000.
-  void SetAnimationSpeed(int Value);
+  void SetAnimationSpeed(int value);
   bool Animate() const { return FDrawOptions.Contains(goAnimate); }
-  void SetAnimate(bool Value);
+  void SetAnimate(bool value);
   int ForceFrame() const { return FForceFrame; }
-  void SetForceFrame(int Value) { FForceFrame = Value; }
+  void SetForceFrame(int value) { FForceFrame = value; }
 
   // The logical screen.
   int Width() const { return FHeader.Width(); }
   int Height() const { return FHeader.Height(); }
   // Never below a frame's right (bottom) edge.
-  void SetWidth(int Value);
-  void SetHeight(int Value);
+  void SetWidth(int value);
+  void SetHeight(int value);
   bool Empty() const { return FImages.Count() == 0; }
 
   void Clear();
   // Takes a frame made for this image and appends it; returns its index.
-  int Add(std::unique_ptr<TGIFSubImage> Frame);
+  int Add(std::unique_ptr<TGIFSubImage> frame);
   // A new frame made from the bitmap (frame_conversion.cpp); nothing is added on failure.
-  int Add(const TGIFBitmapView& Source);
-  void SaveToStream(ByteStream& Stream);
+  int Add(const TGIFBitmapView& source);
+  void SaveToStream(TByteStream& stream);
   // The file appears only once it is complete (a failed save leaves no partial file).
-  void SaveToFile(const std::string& FileName);
+  void SaveToFile(const std::string& fileName);
   // Replaces the frames; on failure the stream goes back to where it was and the frames read
   // whole so far stay. Reading is in gif_reader.cpp.
-  void LoadFromStream(ByteStream& Stream);
-  void LoadFromFile(const std::string& FileName);
+  void LoadFromStream(TByteStream& stream);
+  void LoadFromFile(const std::string& fileName);
   // Null clears. While copying, progress and warnings go to Source's handlers; afterwards this
   // image's OnProgress and OnWarning are unset.
-  void Assign(const TGIFImage* Source);
-  bool Equals(const TGIFImage* Graphic) const { return Graphic == this; }
+  void Assign(const TGIFImage* source);
+  bool Equals(const TGIFImage* graphic) const { return graphic == this; }
 
   // Every warning of the image's items and lists arrives here.
-  virtual void Warning(TGIFPersistent* Sender, TGIFSeverity Severity, const std::string& Message);
-  void Progress(TGIFPersistent* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
-                const std::string& Msg);
+  virtual void Warning(TGIFPersistent* sender, TGIFSeverity severity, const std::string& message);
+  void Progress(TGIFPersistent* sender, TProgressStage stage, int percentDone, bool redrawNow,
+                const std::string& msg);
   // Signals a change to OnChange.
   void Changed();
   // Grows the screen to hold every frame, silently.
@@ -140,7 +139,7 @@ class TGIFImage : public TGIFPersistent {
   void Pack();
   // The image streamed as a component's property: optimised first when
   // OptimizeBeforeStreaming is set.
-  void WriteData(ByteStream& stream);
+  void WriteData(TByteStream& stream);
 
   // Painting (gif_painter.cpp). Paint makes a painter drawing through `draw` and starts it;
   // a synchronous one plays to its end here (rethrowing what ended it) and null is returned.
@@ -162,8 +161,8 @@ class TGIFImage : public TGIFPersistent {
   // Set while the platform side works out the image's palette; guards against recursion.
   bool IsInsideGetPalette = false;
   TGIFPlatformPalette* PaletteCache() const { return FGlobalPalette.get(); }
-  void SetPaletteCache(std::unique_ptr<TGIFPlatformPalette> Palette) {
-    FGlobalPalette = std::move(Palette);
+  void SetPaletteCache(std::unique_ptr<TGIFPlatformPalette> palette) {
+    FGlobalPalette = std::move(palette);
   }
 
   TGIFWarning OnWarning;

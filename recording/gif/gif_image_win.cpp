@@ -13,38 +13,38 @@ namespace {
 
 std::atomic<UINT> RegisteredFormat{0};
 
-std::string Convert(std::string_view Text, UINT From, UINT To) {
-  if (Text.empty()) return {};
-  const int Size = static_cast<int>(Text.size());
-  const int Wide = MultiByteToWideChar(From, 0, Text.data(), Size, nullptr, 0);
-  std::wstring W(Wide, L'\0');
-  MultiByteToWideChar(From, 0, Text.data(), Size, W.data(), Wide);
-  const int Narrow = WideCharToMultiByte(To, 0, W.data(), Wide, nullptr, 0, nullptr, nullptr);
-  std::string Out(Narrow, '\0');
-  WideCharToMultiByte(To, 0, W.data(), Wide, Out.data(), Narrow, nullptr, nullptr);
-  return Out;
+std::string Convert(std::string_view text, UINT from, UINT to) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int wide = MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
+  std::wstring w(wide, L'\0');
+  MultiByteToWideChar(from, 0, text.data(), size, w.data(), wide);
+  const int narrow = WideCharToMultiByte(to, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+  std::string out(narrow, '\0');
+  WideCharToMultiByte(to, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
+  return out;
 }
 
-std::string Utf8ToAnsi(std::string_view Text) {
-  return Convert(Text, CP_UTF8, CP_ACP);
+std::string Utf8ToAnsi(std::string_view text) {
+  return Convert(text, CP_UTF8, CP_ACP);
 }
-std::string AnsiToUtf8(std::string_view Text) {
-  return Convert(Text, CP_ACP, CP_UTF8);
+std::string AnsiToUtf8(std::string_view text) {
+  return Convert(text, CP_ACP, CP_UTF8);
 }
 
 struct GlobalMemoryDeleter {
-  void operator()(HGLOBAL Memory) const { GlobalFree(Memory); }
+  void operator()(HGLOBAL memory) const { GlobalFree(memory); }
 };
 
 }  // namespace
 
 void GIFImageModuleStart() {
-  static std::once_flag Once;
-  std::call_once(Once, [] {
+  static std::once_flag once;
+  std::call_once(once, [] {
     RegisteredFormat = RegisterClipboardFormatW(L"GIF Image");
-    if (HDC Screen = GetDC(nullptr)) {
-      DisplayIsPaletted = GetDeviceCaps(Screen, BITSPIXEL) * GetDeviceCaps(Screen, PLANES) < 9;
-      ReleaseDC(nullptr, Screen);
+    if (HDC screen = GetDC(nullptr)) {
+      DisplayIsPaletted = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) < 9;
+      ReleaseDC(nullptr, screen);
     }
     SetGIFTextConverters(&Utf8ToAnsi, &AnsiToUtf8);
     SetHalftonePaletteProvider(&ScreenHalftoneColors);
@@ -55,21 +55,21 @@ UINT GIFClipboardFormat() {
   return RegisteredFormat;
 }
 
-void PutGIFDataOnClipboard(TGIFImage& Image) {
-  if (Image.Empty()) return;
-  MemoryByteStream Stream;
-  Image.SaveToStream(Stream);
-  const std::vector<std::uint8_t>& Bytes = Stream.Bytes();
-  std::unique_ptr<void, GlobalMemoryDeleter> Memory(GlobalAlloc(GMEM_MOVEABLE, Bytes.size()));
-  if (!Memory) RaiseGIFError(gif_text::FailedToStoreOnClipboard);
-  void* Data = GlobalLock(Memory.get());
-  if (!Data) RaiseGIFError(gif_text::FailedToStoreOnClipboard);
-  std::memcpy(Data, Bytes.data(), Bytes.size());
-  GlobalUnlock(Memory.get());
-  if (!RegisteredFormat || !SetClipboardData(RegisteredFormat, Memory.get())) {
+void PutGIFDataOnClipboard(TGIFImage& image) {
+  if (image.Empty()) return;
+  TMemoryByteStream stream;
+  image.SaveToStream(stream);
+  const std::vector<uint8_t>& bytes = stream.Bytes();
+  std::unique_ptr<void, GlobalMemoryDeleter> memory(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
+  if (!memory) RaiseGIFError(gif_text::FailedToStoreOnClipboard);
+  void* data = GlobalLock(memory.get());
+  if (!data) RaiseGIFError(gif_text::FailedToStoreOnClipboard);
+  std::memcpy(data, bytes.data(), bytes.size());
+  GlobalUnlock(memory.get());
+  if (!RegisteredFormat || !SetClipboardData(RegisteredFormat, memory.get())) {
     RaiseGIFError(gif_text::FailedToStoreOnClipboard);
   }
-  (void)Memory.release();  // the clipboard owns it now
+  (void)memory.release();  // the clipboard owns it now
 }
 
 }  // namespace qv

@@ -1,5 +1,5 @@
-// The GIF codec's place on the platform: module start, and GIF data on the clipboard.
 #pragma once
+// The GIF codec's place on the platform: module start, and GIF data on the clipboard.
 
 #include <windows.h>
 
@@ -15,6 +15,6 @@ UINT GIFClipboardFormat();
 
 // Puts the whole GIF file on the clipboard, which the caller has opened and owns, under the
 // registered format. Nothing for an empty image.
-void PutGIFDataOnClipboard(TGIFImage& Image);
+void PutGIFDataOnClipboard(TGIFImage& image);
 
 }  // namespace qv

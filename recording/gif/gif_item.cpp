@@ -9,8 +9,8 @@ namespace qv {
 
 namespace {
 
-std::string PassThrough(std::string_view Text) {
-  return std::string(Text);
+std::string PassThrough(std::string_view text) {
+  return std::string(text);
 }
 
 std::atomic<TGIFTextConverter> ToAnsiConverter{&PassThrough};
@@ -18,157 +18,156 @@ std::atomic<TGIFTextConverter> FromAnsiConverter{&PassThrough};
 
 }  // namespace
 
-void RaiseGIFError(const std::string& Message) {
-  throw GIFException(Message);
+void RaiseGIFError(const std::string& message) {
+  throw GIFException(message);
 }
 
-int BitsForColors(int Colors) {
-  if (Colors <= 0) return 0;
-  int Bits = 1;
-  while ((1 << Bits) < Colors) ++Bits;
-  return Bits;
+int BitsForColors(int colors) {
+  if (colors <= 0) return 0;
+  int bits = 1;
+  while ((1 << bits) < colors) ++bits;
+  return bits;
 }
 
-void StreamWriteByte(ByteStream& Stream, std::uint8_t Value) {
-  Stream.Write(&Value, 1);
+void StreamWriteByte(TByteStream& stream, uint8_t value) {
+  stream.Write(&value, 1);
 }
 
-std::uint8_t StreamReadByte(ByteStream& Stream) {
-  std::uint8_t Value = 0;
-  if (Stream.Read(&Value, 1) != 1) RaiseGIFError(gif_text::PrematureEndOfData);
-  return Value;
+uint8_t StreamReadByte(TByteStream& stream) {
+  uint8_t value = 0;
+  if (stream.Read(&value, 1) != 1) RaiseGIFError(gif_text::PrematureEndOfData);
+  return value;
 }
 
-void ReadExact(ByteStream& Stream, void* Buffer, std::size_t Size) {
-  if (Stream.Read(Buffer, Size) != Size) RaiseGIFError(gif_text::PrematureEndOfData);
+void ReadExact(TByteStream& stream, void* buffer, size_t size) {
+  if (stream.Read(buffer, size) != size) RaiseGIFError(gif_text::PrematureEndOfData);
 }
 
-void StreamWriteWord(ByteStream& Stream, std::uint16_t Value) {
-  const std::uint8_t Bytes[2] = {static_cast<std::uint8_t>(Value),
-                                 static_cast<std::uint8_t>(Value >> 8)};
-  Stream.Write(Bytes, 2);
+void StreamWriteWord(TByteStream& stream, uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  stream.Write(bytes, 2);
 }
 
-void SetGIFTextConverters(TGIFTextConverter ToAnsi, TGIFTextConverter FromAnsi) {
-  ToAnsiConverter = ToAnsi ? ToAnsi : &PassThrough;
-  FromAnsiConverter = FromAnsi ? FromAnsi : &PassThrough;
+void SetGIFTextConverters(TGIFTextConverter toAnsi, TGIFTextConverter fromAnsi) {
+  ToAnsiConverter = toAnsi ? toAnsi : &PassThrough;
+  FromAnsiConverter = fromAnsi ? fromAnsi : &PassThrough;
 }
 
-std::string GIFTextToAnsi(std::string_view Utf8) {
-  return ToAnsiConverter.load()(Utf8);
+std::string GIFTextToAnsi(std::string_view utf8) {
+  return ToAnsiConverter.load()(utf8);
 }
-std::string GIFTextFromAnsi(std::string_view Ansi) {
-  return FromAnsiConverter.load()(Ansi);
+std::string GIFTextFromAnsi(std::string_view ansi) {
+  return FromAnsiConverter.load()(ansi);
 }
 
-void WriteStringsAsSubBlocks(ByteStream& Stream, const TGIFStrings& Strings) {
-  for (const std::string& Line : Strings) {
-    const std::string Ansi = GIFTextToAnsi(Line);
-    for (std::size_t Pos = 0; Pos < Ansi.size(); Pos += 255) {
-      const std::size_t Size = std::min<std::size_t>(255, Ansi.size() - Pos);
-      StreamWriteByte(Stream, static_cast<std::uint8_t>(Size));
-      Stream.Write(Ansi.data() + Pos, Size);
+void WriteStringsAsSubBlocks(TByteStream& stream, const TGIFStrings& strings) {
+  for (const std::string& line : strings) {
+    const std::string ansi = GIFTextToAnsi(line);
+    for (size_t pos = 0; pos < ansi.size(); pos += 255) {
+      const size_t size = std::min<size_t>(255, ansi.size() - pos);
+      StreamWriteByte(stream, static_cast<uint8_t>(size));
+      stream.Write(ansi.data() + pos, size);
     }
   }
-  StreamWriteByte(Stream, 0);
+  StreamWriteByte(stream, 0);
 }
 
-void ReadStringsFromSubBlocks(ByteStream& Stream, TGIFStrings& Strings) {
-  Strings.clear();
-  std::uint8_t Size = 0;
-  char Block[255];
-  while (Stream.Read(&Size, 1) == 1 && Size != 0) {
-    ReadExact(Stream, Block, Size);
-    const std::string_view Bytes(Block, Size);
-    Strings.push_back(GIFTextFromAnsi(Bytes.substr(0, Bytes.find('\0'))));
+void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings) {
+  strings.clear();
+  uint8_t size = 0;
+  char block[255];
+  while (stream.Read(&size, 1) == 1 && size != 0) {
+    ReadExact(stream, block, size);
+    const std::string_view bytes(block, size);
+    strings.push_back(GIFTextFromAnsi(bytes.substr(0, bytes.find('\0'))));
   }
 }
 
-void TGIFItem::ReportWarning(TGIFSeverity Severity, const std::string& Message) {
-  if (FGIFImage) FGIFImage->Warning(this, Severity, Message);
+void TGIFItem::ReportWarning(TGIFSeverity severity, const std::string& message) {
+  if (FGIFImage) FGIFImage->Warning(this, severity, message);
 }
 
-void TGIFItem::SaveToFile(const std::string& FileName) {
-  SaveToFileReplacing(FileName, [this](ByteStream& Stream) { SaveToStream(Stream); });
+void TGIFItem::SaveToFile(const std::string& fileName) {
+  SaveToFileReplacing(fileName, [this](TByteStream& stream) { SaveToStream(stream); });
 }
 
-void TGIFList::CheckIndex(int Index, int Limit) const {
-  if (Index < 0 || Index >= Limit) {
-    throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+void TGIFList::CheckIndex(int index, int limit) const {
+  if (index < 0 || index >= limit) {
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
   }
 }
 
-TGIFItem* TGIFList::GetItem(int Index) const {
-  CheckIndex(Index, Count());
-  return FItems[Index].get();
+TGIFItem* TGIFList::GetItem(int index) const {
+  CheckIndex(index, Count());
+  return FItems[index].get();
 }
 
-std::unique_ptr<TGIFItem> TGIFList::SetItem(int Index, std::unique_ptr<TGIFItem> Item) {
-  CheckIndex(Index, Count());
-  std::swap(FItems[Index], Item);
-  return Item;
+std::unique_ptr<TGIFItem> TGIFList::SetItem(int index, std::unique_ptr<TGIFItem> item) {
+  CheckIndex(index, Count());
+  std::swap(FItems[index], item);
+  return item;
 }
 
-int TGIFList::Add(std::unique_ptr<TGIFItem> Item) {
-  FItems.push_back(std::move(Item));
+int TGIFList::Add(std::unique_ptr<TGIFItem> item) {
+  FItems.push_back(std::move(item));
   return Count() - 1;
 }
 
-void TGIFList::Insert(int Index, std::unique_ptr<TGIFItem> Item) {
-  CheckIndex(Index, Count() + 1);
-  FItems.insert(FItems.begin() + Index, std::move(Item));
+void TGIFList::Insert(int index, std::unique_ptr<TGIFItem> item) {
+  CheckIndex(index, Count() + 1);
+  FItems.insert(FItems.begin() + index, std::move(item));
 }
 
-void TGIFList::Exchange(int Index1, int Index2) {
-  CheckIndex(Index1, Count());
-  CheckIndex(Index2, Count());
-  std::swap(FItems[Index1], FItems[Index2]);
+void TGIFList::Exchange(int index1, int index2) {
+  CheckIndex(index1, Count());
+  CheckIndex(index2, Count());
+  std::swap(FItems[index1], FItems[index2]);
 }
 
-void TGIFList::Move(int CurIndex, int NewIndex) {
-  if (CurIndex == NewIndex) return;
-  CheckIndex(CurIndex, Count());
-  CheckIndex(NewIndex, Count());
-  std::unique_ptr<TGIFItem> Item = std::move(FItems[CurIndex]);
-  FItems.erase(FItems.begin() + CurIndex);
-  FItems.insert(FItems.begin() + NewIndex, std::move(Item));
+void TGIFList::Move(int curIndex, int newIndex) {
+  if (curIndex == newIndex) return;
+  CheckIndex(curIndex, Count());
+  CheckIndex(newIndex, Count());
+  std::unique_ptr<TGIFItem> item = std::move(FItems[curIndex]);
+  FItems.erase(FItems.begin() + curIndex);
+  FItems.insert(FItems.begin() + newIndex, std::move(item));
 }
 
-int TGIFList::IndexOf(const TGIFItem* Item) const {
+int TGIFList::IndexOf(const TGIFItem* item) const {
   for (int i = 0; i < Count(); ++i) {
-    if (FItems[i].get() == Item) return i;
+    if (FItems[i].get() == item) return i;
   }
   return -1;
 }
 
-void TGIFList::Delete(int Index) {
-  CheckIndex(Index, Count());
+void TGIFList::Delete(int index) {
+  CheckIndex(index, Count());
   // Out of the list first: an item's destructor may look at its owner's state.
-  std::unique_ptr<TGIFItem> Item = std::move(FItems[Index]);
-  FItems.erase(FItems.begin() + Index);
+  std::unique_ptr<TGIFItem> item = std::move(FItems[index]);
+  FItems.erase(FItems.begin() + index);
 }
 
-std::unique_ptr<TGIFItem> TGIFList::Remove(const TGIFItem* Item) {
-  const int Index = IndexOf(Item);
-  if (Index < 0) return nullptr;
-  std::unique_ptr<TGIFItem> Taken = std::move(FItems[Index]);
-  FItems.erase(FItems.begin() + Index);
-  return Taken;
+std::unique_ptr<TGIFItem> TGIFList::Remove(const TGIFItem* item) {
+  const int index = IndexOf(item);
+  if (index < 0) return nullptr;
+  std::unique_ptr<TGIFItem> taken = std::move(FItems[index]);
+  FItems.erase(FItems.begin() + index);
+  return taken;
 }
 
 void TGIFList::Clear() {
   // Out of the list first, then freed from index 0 up.
-  std::vector<std::unique_ptr<TGIFItem>> Items = std::move(FItems);
+  std::vector<std::unique_ptr<TGIFItem>> items = std::move(FItems);
   FItems.clear();
-  for (auto& Item : Items) Item.reset();
+  for (auto& item : items) item.reset();
 }
 
-void TGIFList::ReportWarning(TGIFSeverity Severity, const std::string& Message) {
-  if (FImage) FImage->Warning(this, Severity, Message);
+void TGIFList::ReportWarning(TGIFSeverity severity, const std::string& message) {
+  if (FImage) FImage->Warning(this, severity, message);
 }
 
-void TGIFList::SaveToStream(ByteStream& Stream) {
-  for (const auto& Item : FItems) Item->SaveToStream(Stream);
+void TGIFList::SaveToStream(TByteStream& stream) {
+  for (const auto& item : FItems) item->SaveToStream(stream);
 }
 
 }  // namespace qv

@@ -1,6 +1,6 @@
+#pragma once
 // Foundations of the GIF model: the module's exception and texts, the item and list bases,
 // and the small stream routines shared by the writer and the reader.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -48,40 +48,40 @@ class GIFException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void RaiseGIFError(const std::string& Message);
+[[noreturn]] void RaiseGIFError(const std::string& message);
 
 // Bits needed for a colour table of Colors entries: 0 for none, else 1..8.
-int BitsForColors(int Colors);
+int BitsForColors(int colors);
 
-void StreamWriteByte(ByteStream& Stream, std::uint8_t Value);
-std::uint8_t StreamReadByte(ByteStream& Stream);
-void ReadExact(ByteStream& Stream, void* Buffer, std::size_t Size);
-void StreamWriteWord(ByteStream& Stream, std::uint16_t Value);
+void StreamWriteByte(TByteStream& stream, uint8_t value);
+uint8_t StreamReadByte(TByteStream& stream);
+void ReadExact(TByteStream& stream, void* buffer, size_t size);
+void StreamWriteWord(TByteStream& stream, uint16_t value);
 
 // GIF text is in the system's ANSI code page, the program's strings are UTF-8. The Windows
 // build installs the conversion at module start; elsewhere the bytes pass unchanged.
 using TGIFTextConverter = std::string (*)(std::string_view);
-void SetGIFTextConverters(TGIFTextConverter ToAnsi, TGIFTextConverter FromAnsi);
-std::string GIFTextToAnsi(std::string_view Utf8);
-std::string GIFTextFromAnsi(std::string_view Ansi);
+void SetGIFTextConverters(TGIFTextConverter toAnsi, TGIFTextConverter fromAnsi);
+std::string GIFTextToAnsi(std::string_view utf8);
+std::string GIFTextFromAnsi(std::string_view ansi);
 
 using TGIFStrings = std::vector<std::string>;
-void WriteStringsAsSubBlocks(ByteStream& Stream, const TGIFStrings& Strings);
-void ReadStringsFromSubBlocks(ByteStream& Stream, TGIFStrings& Strings);
+void WriteStringsAsSubBlocks(TByteStream& stream, const TGIFStrings& strings);
+void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings);
 
 class TGIFItem : public TGIFPersistent {
  public:
-  explicit TGIFItem(TGIFImage* GIFImage) : FGIFImage(GIFImage) {}
+  explicit TGIFItem(TGIFImage* gifImage) : FGIFImage(gifImage) {}
 
   TGIFImage* Image() const { return FGIFImage; }
   virtual TGIFVersion Version() const { return gv87a; }
-  virtual void ReportWarning(TGIFSeverity Severity, const std::string& Message);
+  virtual void ReportWarning(TGIFSeverity severity, const std::string& message);
   // Not const: writing recomputes packed descriptor fields, as the file layout demands.
-  virtual void SaveToStream(ByteStream& Stream) = 0;
-  void SaveToFile(const std::string& FileName);
+  virtual void SaveToStream(TByteStream& stream) = 0;
+  void SaveToFile(const std::string& fileName);
   // Reading is in gif_reader.cpp.
-  virtual void LoadFromStream(ByteStream& Stream) = 0;
-  void LoadFromFile(const std::string& FileName);
+  virtual void LoadFromStream(TByteStream& stream) = 0;
+  void LoadFromFile(const std::string& fileName);
 
  protected:
   TGIFImage* FGIFImage;
@@ -90,34 +90,34 @@ class TGIFItem : public TGIFPersistent {
 // An owning list of items in order.
 class TGIFList : public TGIFPersistent {
  public:
-  explicit TGIFList(TGIFImage* Image) : FImage(Image) {}
+  explicit TGIFList(TGIFImage* image) : FImage(image) {}
 
   TGIFImage* Image() const { return FImage; }
   int Count() const { return static_cast<int>(FItems.size()); }
-  TGIFItem* GetItem(int Index) const;
+  TGIFItem* GetItem(int index) const;
   // Replaces the item at Index and hands the old one back.
-  std::unique_ptr<TGIFItem> SetItem(int Index, std::unique_ptr<TGIFItem> Item);
+  std::unique_ptr<TGIFItem> SetItem(int index, std::unique_ptr<TGIFItem> item);
 
-  int Add(std::unique_ptr<TGIFItem> Item);
-  void Insert(int Index, std::unique_ptr<TGIFItem> Item);
-  void Exchange(int Index1, int Index2);
-  void Move(int CurIndex, int NewIndex);
-  int IndexOf(const TGIFItem* Item) const;
+  int Add(std::unique_ptr<TGIFItem> item);
+  void Insert(int index, std::unique_ptr<TGIFItem> item);
+  void Exchange(int index1, int index2);
+  void Move(int curIndex, int newIndex);
+  int IndexOf(const TGIFItem* item) const;
   TGIFItem* First() const { return GetItem(0); }
   TGIFItem* Last() const { return GetItem(Count() - 1); }
   // Frees the item.
-  void Delete(int Index);
+  void Delete(int index);
   // Takes the item out without freeing it; null when it is not in the list.
-  std::unique_ptr<TGIFItem> Remove(const TGIFItem* Item);
+  std::unique_ptr<TGIFItem> Remove(const TGIFItem* item);
   void Clear();
 
-  virtual void ReportWarning(TGIFSeverity Severity, const std::string& Message);
-  virtual void SaveToStream(ByteStream& Stream);
+  virtual void ReportWarning(TGIFSeverity severity, const std::string& message);
+  virtual void SaveToStream(TByteStream& stream);
   // Parent: the object the items are read for (the image, or the frame).
-  virtual void LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) = 0;
+  virtual void LoadFromStream(TByteStream& stream, TGIFPersistent* parent) = 0;
 
  private:
-  void CheckIndex(int Index, int Limit) const;
+  void CheckIndex(int index, int limit) const;
 
   std::vector<std::unique_ptr<TGIFItem>> FItems;
   TGIFImage* FImage;

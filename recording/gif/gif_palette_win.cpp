@@ -9,125 +9,125 @@ namespace {
 // What the model keeps for the platform.
 class TGIFPaletteWin final : public TGIFPlatformPalette {
  public:
-  explicit TGIFPaletteWin(TPaletteHandle Palette) : FPalette(std::move(Palette)) {}
+  explicit TGIFPaletteWin(TPaletteHandle palette) : FPalette(std::move(palette)) {}
   HPALETTE Handle() const { return FPalette.get(); }
 
  private:
   TPaletteHandle FPalette;
 };
 
-HPALETTE HandleOf(TGIFPlatformPalette* Cache) {
-  return Cache ? static_cast<TGIFPaletteWin*>(Cache)->Handle() : nullptr;
+HPALETTE HandleOf(TGIFPlatformPalette* cache) {
+  return cache ? static_cast<TGIFPaletteWin*>(cache)->Handle() : nullptr;
 }
 
-std::unique_ptr<TGIFPlatformPalette> Keep(TPaletteHandle Palette) {
-  if (!Palette) return nullptr;
-  return std::make_unique<TGIFPaletteWin>(std::move(Palette));
+std::unique_ptr<TGIFPlatformPalette> Keep(TPaletteHandle palette) {
+  if (!palette) return nullptr;
+  return std::make_unique<TGIFPaletteWin>(std::move(palette));
 }
 
-TPaletteHandle MakePalette(const std::vector<PALETTEENTRY>& Entries) {
-  std::vector<BYTE> Memory(sizeof(LOGPALETTE) + Entries.size() * sizeof(PALETTEENTRY));
-  auto* Log = reinterpret_cast<LOGPALETTE*>(Memory.data());
-  Log->palVersion = 0x300;
-  Log->palNumEntries = static_cast<WORD>(Entries.size());
-  std::copy(Entries.begin(), Entries.end(), Log->palPalEntry);
-  return TPaletteHandle(CreatePalette(Log));
+TPaletteHandle MakePalette(const std::vector<PALETTEENTRY>& entries) {
+  std::vector<BYTE> memory(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
+  auto* log = reinterpret_cast<LOGPALETTE*>(memory.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = static_cast<WORD>(entries.size());
+  std::copy(entries.begin(), entries.end(), log->palPalEntry);
+  return TPaletteHandle(CreatePalette(log));
 }
 
 }  // namespace
 
-void ImportPalette(TGIFColorMap& Map, HPALETTE Palette) {
-  Map.Clear();
-  PALETTEENTRY Entries[256];
-  const UINT Count = Palette ? GetPaletteEntries(Palette, 0, 256, Entries) : 0;
-  if (Count == 0) return;
-  TGIFColor Colors[256];
-  for (UINT i = 0; i < Count; ++i) {
-    Colors[i] = TGIFColor{Entries[i].peRed, Entries[i].peGreen, Entries[i].peBlue};
+void ImportPalette(TGIFColorMap& map, HPALETTE palette) {
+  map.Clear();
+  PALETTEENTRY entries[256];
+  const UINT count = palette ? GetPaletteEntries(palette, 0, 256, entries) : 0;
+  if (count == 0) return;
+  TGIFColor colors[256];
+  for (UINT i = 0; i < count; ++i) {
+    colors[i] = TGIFColor{entries[i].peRed, entries[i].peGreen, entries[i].peBlue};
   }
-  Map.ImportColorMap(Colors, static_cast<int>(Count));
+  map.ImportColorMap(colors, static_cast<int>(count));
 }
 
-void ImportDIBColors(TGIFColorMap& Map, HDC Handle) {
-  RGBQUAD Quads[256];
-  const UINT Count = GetDIBColorTable(Handle, 0, 256, Quads);
-  Map.ImportColorTable(Quads, static_cast<int>(Count));
-  Map.Changed();
+void ImportDIBColors(TGIFColorMap& map, HDC handle) {
+  RGBQUAD quads[256];
+  const UINT count = GetDIBColorTable(handle, 0, 256, quads);
+  map.ImportColorTable(quads, static_cast<int>(count));
+  map.Changed();
 }
 
-TPaletteHandle ExportPalette(const TGIFColorMap& Map) {
-  if (Map.Count() == 0) return nullptr;
-  std::vector<PALETTEENTRY> Entries(Map.Count());
-  for (int i = 0; i < Map.Count(); ++i) {
-    const TGIFColor& C = Map.Data()[i];
-    Entries[i] = PALETTEENTRY{C.Red, C.Green, C.Blue, PC_NOCOLLAPSE};
+TPaletteHandle ExportPalette(const TGIFColorMap& map) {
+  if (map.Count() == 0) return nullptr;
+  std::vector<PALETTEENTRY> entries(map.Count());
+  for (int i = 0; i < map.Count(); ++i) {
+    const TGIFColor& c = map.Data()[i];
+    entries[i] = PALETTEENTRY{c.Red, c.Green, c.Blue, PC_NOCOLLAPSE};
   }
-  return MakePalette(Entries);
+  return MakePalette(entries);
 }
 
 TPaletteHandle MakeWebPalette() {
-  std::vector<PALETTEENTRY> Entries;
-  for (BYTE R = 0; R < 6; ++R) {
-    for (BYTE G = 0; G < 6; ++G) {
-      for (BYTE B = 0; B < 6; ++B) {
-        Entries.push_back(PALETTEENTRY{static_cast<BYTE>(51 * R), static_cast<BYTE>(51 * G),
-                                       static_cast<BYTE>(51 * B), 0});
+  std::vector<PALETTEENTRY> entries;
+  for (BYTE r = 0; r < 6; ++r) {
+    for (BYTE g = 0; g < 6; ++g) {
+      for (BYTE b = 0; b < 6; ++b) {
+        entries.push_back(PALETTEENTRY{static_cast<BYTE>(51 * r), static_cast<BYTE>(51 * g),
+                                       static_cast<BYTE>(51 * b), 0});
       }
     }
   }
-  return MakePalette(Entries);
+  return MakePalette(entries);
 }
 
-HPALETTE GetPalette(TGIFImage& Image) {
-  if (Image.IsInsideGetPalette) RaiseGIFError(gif_text::NoColorTable);
-  Image.IsInsideGetPalette = true;
+HPALETTE GetPalette(TGIFImage& image) {
+  if (image.IsInsideGetPalette) RaiseGIFError(gif_text::NoColorTable);
+  image.IsInsideGetPalette = true;
   struct Leave {
     TGIFImage& Image;
     ~Leave() { Image.IsInsideGetPalette = false; }
-  } Guard{Image};
+  } guard{image};
 
-  if (HPALETTE Kept = HandleOf(Image.PaletteCache())) return Kept;
-  if (Image.ShouldDither()) {
-    Image.SetPaletteCache(Keep(MakeWebPalette()));
-    return HandleOf(Image.PaletteCache());
+  if (HPALETTE kept = HandleOf(image.PaletteCache())) return kept;
+  if (image.ShouldDither()) {
+    image.SetPaletteCache(Keep(MakeWebPalette()));
+    return HandleOf(image.PaletteCache());
   }
-  if (Image.GlobalColorMap().Count() > 0) {
-    Image.SetPaletteCache(Keep(ExportPalette(Image.GlobalColorMap())));
-    return HandleOf(Image.PaletteCache());
+  if (image.GlobalColorMap().Count() > 0) {
+    image.SetPaletteCache(Keep(ExportPalette(image.GlobalColorMap())));
+    return HandleOf(image.PaletteCache());
   }
-  if (Image.Images().Count() > 0) return GetPalette(*Image.Images().GetImage(0));
+  if (image.Images().Count() > 0) return GetPalette(*image.Images().GetImage(0));
   return nullptr;
 }
 
-HPALETTE GetPalette(TGIFSubImage& Frame) {
-  if (HPALETTE Kept = HandleOf(Frame.PaletteCache())) return Kept;
-  TGIFImage* Image = Frame.Image();
-  if (Image && Image->ShouldDither()) {
-    Frame.SetPaletteCache(Keep(MakeWebPalette()));
-    return HandleOf(Frame.PaletteCache());
+HPALETTE GetPalette(TGIFSubImage& frame) {
+  if (HPALETTE kept = HandleOf(frame.PaletteCache())) return kept;
+  TGIFImage* image = frame.Image();
+  if (image && image->ShouldDither()) {
+    frame.SetPaletteCache(Keep(MakeWebPalette()));
+    return HandleOf(frame.PaletteCache());
   }
-  if (Frame.ColorMap().Count() == 0) {
-    if (!Image) RaiseGIFError(gif_text::NoColorTable);
-    return GetPalette(*Image);
+  if (frame.ColorMap().Count() == 0) {
+    if (!image) RaiseGIFError(gif_text::NoColorTable);
+    return GetPalette(*image);
   }
-  Frame.SetPaletteCache(Keep(ExportPalette(Frame.ColorMap())));
-  return HandleOf(Frame.PaletteCache());
+  frame.SetPaletteCache(Keep(ExportPalette(frame.ColorMap())));
+  return HandleOf(frame.PaletteCache());
 }
 
-void SetPalette(TGIFImage& Image, TPaletteHandle Palette) {
-  if (Palette.get() == HandleOf(Image.PaletteCache())) {
-    (void)Palette.release();  // the same handle: keep the one owner
+void SetPalette(TGIFImage& image, TPaletteHandle palette) {
+  if (palette.get() == HandleOf(image.PaletteCache())) {
+    (void)palette.release();  // the same handle: keep the one owner
     return;
   }
-  Image.SetPaletteCache(Keep(std::move(Palette)));
+  image.SetPaletteCache(Keep(std::move(palette)));
 }
 
-void SetPalette(TGIFSubImage& Frame, TPaletteHandle Palette) {
-  if (Palette.get() == HandleOf(Frame.PaletteCache())) {
-    (void)Palette.release();
+void SetPalette(TGIFSubImage& frame, TPaletteHandle palette) {
+  if (palette.get() == HandleOf(frame.PaletteCache())) {
+    (void)palette.release();
     return;
   }
-  Frame.SetPaletteCache(Keep(std::move(Palette)));
+  frame.SetPaletteCache(Keep(std::move(palette)));
 }
 
 }  // namespace qv

@@ -13,407 +13,408 @@ namespace qv {
 
 namespace {
 
-constexpr std::uint8_t ExtensionIntroducer = 0x21;
-constexpr std::uint8_t ImageSeparator = 0x2C;
+constexpr uint8_t ExtensionIntroducer = 0x21;
+constexpr uint8_t ImageSeparator = 0x2C;
 
 // LZW codes are at least 2 bits and, from a table of 4096 entries, give at most 4096 pixels
 // each; so no data gives more than this many pixels per byte (sub-block lengths included).
-constexpr std::int64_t MaxPixelsPerByte = 4096;
+constexpr int64_t MaxPixelsPerByte = 4096;
 // Small frames pass whatever follows them; a frame whose data was cut off keeps its fill.
-constexpr std::int64_t PixelsWithoutData = 65536;
+constexpr int64_t PixelsWithoutData = 65536;
 
-std::uint16_t Word(const std::uint8_t* Bytes) {
-  return static_cast<std::uint16_t>(Bytes[0] | (Bytes[1] << 8));
+uint16_t Word(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 // Reads rather than seeks: a memory stream grows when sought past its end. False when the
 // stream ends first.
-bool SkipBytes(ByteStream& Stream, std::size_t Count) {
-  std::uint8_t Scratch[256];
-  while (Count > 0) {
-    const std::size_t N = std::min(Count, sizeof Scratch);
-    if (Stream.Read(Scratch, N) != N) return false;
-    Count -= N;
+bool SkipBytes(TByteStream& stream, size_t count) {
+  uint8_t scratch[256];
+  while (count > 0) {
+    const size_t n = std::min(count, sizeof scratch);
+    if (stream.Read(scratch, n) != n) return false;
+    count -= n;
   }
   return true;
 }
 
-bool ReadByte(ByteStream& Stream, std::uint8_t& Value) {
-  return Stream.Read(&Value, 1) == 1;
+bool ReadByte(TByteStream& stream, uint8_t& value) {
+  return stream.Read(&value, 1) == 1;
 }
 
-void StepBack(ByteStream& Stream) {
-  Stream.Seek(-1, SeekOrigin::Current);
+void StepBack(TByteStream& stream) {
+  stream.Seek(-1, SeekOrigin::Current);
 }
 
-bool IsSignature(const char* Bytes) {
-  const auto Upper = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; };
-  return Upper(Bytes[0]) == 'G' && Upper(Bytes[1]) == 'I' && Upper(Bytes[2]) == 'F';
+bool IsSignature(const char* bytes) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return upper(bytes[0]) == 'G' && upper(bytes[1]) == 'I' && upper(bytes[2]) == 'F';
 }
 
-int Percent(std::int64_t Done, std::int64_t Total) {
-  return Total > 0 ? static_cast<int>((Done * 200 + Total) / (2 * Total)) : 100;
+int Percent(int64_t done, int64_t total) {
+  return total > 0 ? static_cast<int>((done * 200 + total) / (2 * total)) : 100;
 }
 
 // Data sub-blocks up to the terminator, each kept; a stream that ends instead of a length
 // byte ends them too.
-void ReadBlocks(ByteStream& Stream, std::vector<std::unique_ptr<TGIFBlock>>& Blocks) {
-  Blocks.clear();
-  std::uint8_t Size = 0;
-  while (ReadByte(Stream, Size) && Size != 0) {
-    auto Block = std::make_unique<TGIFBlock>(Size);
-    Block->LoadFromStream(Stream);
-    Blocks.push_back(std::move(Block));
+void ReadBlocks(TByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& blocks) {
+  blocks.clear();
+  uint8_t size = 0;
+  while (ReadByte(stream, size) && size != 0) {
+    auto block = std::make_unique<TGIFBlock>(size);
+    block->LoadFromStream(stream);
+    blocks.push_back(std::move(block));
   }
 }
 
 // Passes over sub-blocks up to and including the terminator; false when the stream ends first.
-bool SkipBlocks(ByteStream& Stream) {
-  std::uint8_t Size = 0;
+bool SkipBlocks(TByteStream& stream) {
+  uint8_t size = 0;
   for (;;) {
-    if (!ReadByte(Stream, Size)) return false;
-    if (Size == 0) return true;
-    if (!SkipBytes(Stream, Size)) return false;
+    if (!ReadByte(stream, size)) return false;
+    if (size == 0) return true;
+    if (!SkipBytes(stream, size)) return false;
   }
 }
 
 // Just after an introducer: a label byte follows that no registered class reads.
-bool UnknownLabelFollows(ByteStream& Stream) {
-  const std::int64_t Start = Stream.Position();
-  std::uint8_t Label = 0;
-  const bool Unknown = ReadByte(Stream, Label) && !ExtensionList().FindExt(Label);
-  Stream.SetPosition(Start);
-  return Unknown;
+bool UnknownLabelFollows(TByteStream& stream) {
+  const int64_t start = stream.Position();
+  uint8_t label = 0;
+  const bool unknown = ReadByte(stream, label) && !ExtensionList().FindExt(label);
+  stream.SetPosition(start);
+  return unknown;
 }
 
-const TGIFExtensionClass* SubExtension(const TGIFExtensionClass& Class, ByteStream& Stream) {
-  if (Class.InheritsFrom(TGIFApplicationExtension::Class)) {
-    return TGIFApplicationExtension::FindSubExtension(Class, Stream);
+const TGIFExtensionClass* SubExtension(const TGIFExtensionClass& extensionClass,
+                                       TByteStream& stream) {
+  if (extensionClass.InheritsFrom(TGIFApplicationExtension::Class)) {
+    return TGIFApplicationExtension::FindSubExtension(extensionClass, stream);
   }
-  return &Class;
+  return &extensionClass;
 }
 
 }  // namespace
 
 // --- Items
 
-void TGIFItem::LoadFromFile(const std::string& FileName) {
-  FileByteStream Stream(FileName, FileByteStream::Mode::Read);
-  LoadFromStream(Stream);
+void TGIFItem::LoadFromFile(const std::string& fileName) {
+  TFileByteStream stream(fileName, TFileByteStream::Mode::Read);
+  LoadFromStream(stream);
 }
 
-void TGIFHeader::LoadFromStream(ByteStream& Stream) {
-  const std::int64_t Start = Stream.Position();
-  char Signature[6];
-  ReadExact(Stream, Signature, sizeof Signature);
-  if (!IsSignature(Signature)) {
+void TGIFHeader::LoadFromStream(TByteStream& stream) {
+  const int64_t start = stream.Position();
+  char signature[6];
+  ReadExact(stream, signature, sizeof signature);
+  if (!IsSignature(signature)) {
     // Some files carry 4 bytes before the signature.
-    Stream.SetPosition(Start + 4);
-    ReadExact(Stream, Signature, sizeof Signature);
-    if (!IsSignature(Signature)) RaiseGIFError(gif_text::InvalidSignature);
+    stream.SetPosition(start + 4);
+    ReadExact(stream, signature, sizeof signature);
+    if (!IsSignature(signature)) RaiseGIFError(gif_text::InvalidSignature);
   }
-  std::uint8_t D[7];
-  ReadExact(Stream, D, sizeof D);
-  FLogicalScreenDescriptor = TLogicalScreenDescriptor{Word(D), Word(D + 2), D[4], D[5], D[6]};
-  if (D[4] & 0x80) {
-    FColorMap.LoadFromStream(Stream, 2 << (D[4] & 0x07));
+  uint8_t d[7];
+  ReadExact(stream, d, sizeof d);
+  FLogicalScreenDescriptor = TLogicalScreenDescriptor{Word(d), Word(d + 2), d[4], d[5], d[6]};
+  if (d[4] & 0x80) {
+    FColorMap.LoadFromStream(stream, 2 << (d[4] & 0x07));
   } else {
     FColorMap.Clear();
   }
 }
 
-void TGIFTrailer::LoadFromStream(ByteStream& Stream) {
-  std::uint8_t Byte = 0;
-  if (ReadByte(Stream, Byte) && Byte != Trailer) ReportWarning(gsWarning, gif_text::InvalidTrailer);
+void TGIFTrailer::LoadFromStream(TByteStream& stream) {
+  uint8_t byte = 0;
+  if (ReadByte(stream, byte) && byte != Trailer) ReportWarning(gsWarning, gif_text::InvalidTrailer);
 }
 
 // --- Frames
 
-void TGIFImageList::LoadFromStream(ByteStream& Stream, TGIFPersistent* /*Parent: Image()*/) {
+void TGIFImageList::LoadFromStream(TByteStream& stream, TGIFPersistent* /*Parent: Image()*/) {
   FLoadedBytes = 0;
-  const std::int64_t StreamSize = Stream.Size();
-  std::uint8_t Byte = 0;
-  const auto NextBlock = [&] {
+  const int64_t streamSize = stream.Size();
+  uint8_t byte = 0;
+  const auto nextBlock = [&] {
     do {
-      if (!ReadByte(Stream, Byte)) return false;
-    } while (Byte == 0);
+      if (!ReadByte(stream, byte)) return false;
+    } while (byte == 0);
     return true;
   };
-  if (!NextBlock()) return;
-  while (Byte != TGIFTrailer::Trailer) {
-    StepBack(Stream);
-    if (Byte != ExtensionIntroducer && Byte != ImageSeparator) {
+  if (!nextBlock()) return;
+  while (byte != TGIFTrailer::Trailer) {
+    StepBack(stream);
+    if (byte != ExtensionIntroducer && byte != ImageSeparator) {
       // The trailer check then reads this byte.
       ReportWarning(gsWarning, gif_text::UnknownBlockType);
       return;
     }
     // Frame objects cost memory too, whatever their size: a file of tiny frames is bounded.
     if (FLoadedBytes + FrameLoadCharge > MaxLoadBytes) RaiseGIFError(gif_text::OutOfMemory);
-    auto Frame = std::make_unique<TGIFSubImage>(Image());
-    Frame->LoadFromStream(Stream);
-    FLoadedBytes += FrameLoadCharge + Frame->DataSize();
-    Add(std::move(Frame));
+    auto frame = std::make_unique<TGIFSubImage>(Image());
+    frame->LoadFromStream(stream);
+    FLoadedBytes += FrameLoadCharge + frame->DataSize();
+    Add(std::move(frame));
     if (Image()) {
-      Image()->Progress(this, psRunning, Percent(Stream.Position(), StreamSize), RenderFramesOnLoad,
+      Image()->Progress(this, psRunning, Percent(stream.Position(), streamSize), RenderFramesOnLoad,
                         gif_text::Loading);
     }
     // At the end of the stream the trailer check finds no byte, which it accepts.
-    if (!NextBlock()) return;
+    if (!nextBlock()) return;
   }
-  StepBack(Stream);
+  StepBack(stream);
 }
 
-void TGIFSubImage::LoadFromStream(ByteStream& Stream) {
+void TGIFSubImage::LoadFromStream(TByteStream& stream) {
   Clear();
-  FExtensions.LoadFromStream(Stream, this);
-  std::uint8_t Byte = 0;
-  if (!ReadByte(Stream, Byte)) return;
-  StepBack(Stream);
-  if (Byte == TGIFTrailer::Trailer || Byte == 0) return;
+  FExtensions.LoadFromStream(stream, this);
+  uint8_t byte = 0;
+  if (!ReadByte(stream, byte)) return;
+  StepBack(stream);
+  if (byte == TGIFTrailer::Trailer || byte == 0) return;
 
   // Read from whatever byte stands here; the frame keeps a true separator, so that it is
   // written back as an image.
-  std::uint8_t D[10];
-  ReadExact(Stream, D, sizeof D);
+  uint8_t d[10];
+  ReadExact(stream, d, sizeof d);
   FImageDescriptor =
-      TImageDescriptor{ImageSeparator, Word(D + 1), Word(D + 3), Word(D + 5), Word(D + 7), D[9]};
+      TImageDescriptor{ImageSeparator, Word(d + 1), Word(d + 3), Word(d + 5), Word(d + 7), d[9]};
   if (Width() == 0 || Height() == 0) {
-    FImageDescriptor.Width = static_cast<std::uint16_t>(FGIFImage ? FGIFImage->Width() : 0);
-    FImageDescriptor.Height = static_cast<std::uint16_t>(FGIFImage ? FGIFImage->Height() : 0);
+    FImageDescriptor.Width = static_cast<uint16_t>(FGIFImage ? FGIFImage->Width() : 0);
+    FImageDescriptor.Height = static_cast<uint16_t>(FGIFImage ? FGIFImage->Height() : 0);
     ReportWarning(gsWarning, gif_text::ImageExceedsScreen);
   }
 
   // The sizes come from the file: the frame must fit a 16-bit screen, stay within the model's
   // size, and not claim more pixels than the rest of the file could encode.
-  const std::int64_t Pixels = std::int64_t{Width()} * Height();
-  const std::int64_t Remaining = Stream.Size() - Stream.Position();
-  if (Left() + Width() > 0xFFFF || Top() + Height() > 0xFFFF || Pixels > MaxPixels ||
-      Pixels > PixelsWithoutData + MaxPixelsPerByte * Remaining) {
+  const int64_t pixels = int64_t{Width()} * Height();
+  const int64_t remaining = stream.Size() - stream.Position();
+  if (Left() + Width() > 0xFFFF || Top() + Height() > 0xFFFF || pixels > MaxPixels ||
+      pixels > PixelsWithoutData + MaxPixelsPerByte * remaining) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
-  const bool Decode = !FGIFImage || !FGIFImage->Images().SkipImageData;
-  if (Decode && FGIFImage) {
-    const TGIFImageList& Frames = FGIFImage->Images();
-    if (Frames.LoadedBytes() + TGIFImageList::FrameLoadCharge + Pixels > Frames.MaxLoadBytes) {
+  const bool decode = !FGIFImage || !FGIFImage->Images().SkipImageData;
+  if (decode && FGIFImage) {
+    const TGIFImageList& frames = FGIFImage->Images();
+    if (frames.LoadedBytes() + TGIFImageList::FrameLoadCharge + pixels > frames.MaxLoadBytes) {
       RaiseGIFError(gif_text::OutOfMemory);
     }
   }
 
   if (FImageDescriptor.PackedFields & 0x80) {
-    FColorMap.LoadFromStream(Stream, 2 << (FImageDescriptor.PackedFields & 0x07));
+    FColorMap.LoadFromStream(stream, 2 << (FImageDescriptor.PackedFields & 0x07));
   }
-  if (Decode) {
-    DecodeImageData(*this, Stream);
+  if (decode) {
+    DecodeImageData(*this, stream);
     if (RenderFramesOnLoad) SetHasBitmap(true);
   } else {
-    SkipImageData(Stream);
+    SkipImageData(stream);
   }
 }
 
-void TGIFExtensionList::LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) {
-  auto* Frame = static_cast<TGIFSubImage*>(Parent);
-  std::uint8_t Byte = 0;
-  if (!ReadByte(Stream, Byte)) return;
-  while (Byte != ImageSeparator && Byte != TGIFTrailer::Trailer) {
-    if (Byte != ExtensionIntroducer) {
+void TGIFExtensionList::LoadFromStream(TByteStream& stream, TGIFPersistent* parent) {
+  auto* frame = static_cast<TGIFSubImage*>(parent);
+  uint8_t byte = 0;
+  if (!ReadByte(stream, byte)) return;
+  while (byte != ImageSeparator && byte != TGIFTrailer::Trailer) {
+    if (byte != ExtensionIntroducer) {
       // The frame's descriptor is then read from this byte.
       ReportWarning(gsWarning, gif_text::InvalidExtensionIntroducer);
       break;
     }
-    const TGIFExtensionClass* Class = TGIFExtension::FindExtensionClass(Stream);
-    if (!Class) {
+    const TGIFExtensionClass* extensionClass = TGIFExtension::FindExtensionClass(stream);
+    if (!extensionClass) {
       // Other writers use labels of their own (gifsicle a frame's name): such an extension
       // is passed over by its sub-blocks, and kept.
-      if (!UnknownLabelFollows(Stream)) RaiseGIFError(gif_text::UnknownExtensionType);
-      Class = &TGIFUnknownExtension::Class;
+      if (!UnknownLabelFollows(stream)) RaiseGIFError(gif_text::UnknownExtensionType);
+      extensionClass = &TGIFUnknownExtension::Class;
     }
     // The base application class only stands for "not yet known"; with a block size it does
     // not know either, the extension is kept as an unknown one with its data.
-    if (!Class->Create) Class = &TGIFUnknownAppExtension::Class;
-    StepBack(Stream);
-    std::unique_ptr<TGIFExtension> Extension = Class->Create(Frame);
-    Extension->LoadFromStream(Stream);
-    Add(std::move(Extension));
-    if (!ReadByte(Stream, Byte)) return;
+    if (!extensionClass->Create) extensionClass = &TGIFUnknownAppExtension::Class;
+    StepBack(stream);
+    std::unique_ptr<TGIFExtension> extension = extensionClass->Create(frame);
+    extension->LoadFromStream(stream);
+    Add(std::move(extension));
+    if (!ReadByte(stream, byte)) return;
   }
-  StepBack(Stream);
+  StepBack(stream);
 }
 
 // --- Extensions
 
-const TGIFExtensionClass* TGIFExtension::FindExtensionClass(ByteStream& Stream) {
-  const std::int64_t Start = Stream.Position();
-  std::uint8_t Label = 0;
-  const TGIFExtensionClass* Class = nullptr;
-  if (ReadByte(Stream, Label)) Class = ExtensionList().FindExt(Label);
+const TGIFExtensionClass* TGIFExtension::FindExtensionClass(TByteStream& stream) {
+  const int64_t start = stream.Position();
+  uint8_t label = 0;
+  const TGIFExtensionClass* extensionClass = nullptr;
+  if (ReadByte(stream, label)) extensionClass = ExtensionList().FindExt(label);
   // Ends: a different class is only chosen after reading an identifier.
-  while (Class) {
-    const TGIFExtensionClass* Next = SubExtension(*Class, Stream);
-    if (Next == Class) break;
-    Class = Next;
+  while (extensionClass) {
+    const TGIFExtensionClass* next = SubExtension(*extensionClass, stream);
+    if (next == extensionClass) break;
+    extensionClass = next;
   }
-  Stream.SetPosition(Start);
-  return Class;
+  stream.SetPosition(start);
+  return extensionClass;
 }
 
-void TGIFExtension::LoadFromStream(ByteStream& Stream) {
-  std::uint8_t Bytes[2];
-  ReadExact(Stream, Bytes, sizeof Bytes);
-  if (Bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
-  if (Bytes[1] != ExtensionType()) RaiseGIFError(gif_text::ExtensionLabelMismatch);
+void TGIFExtension::LoadFromStream(TByteStream& stream) {
+  uint8_t bytes[2];
+  ReadExact(stream, bytes, sizeof bytes);
+  if (bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
+  if (bytes[1] != ExtensionType()) RaiseGIFError(gif_text::ExtensionLabelMismatch);
 }
 
-void TGIFGraphicControlExtension::LoadFromStream(ByteStream& Stream) {
-  TGIFExtension::LoadFromStream(Stream);
+void TGIFGraphicControlExtension::LoadFromStream(TByteStream& stream) {
+  TGIFExtension::LoadFromStream(stream);
   // The fields as far as the block's size reaches, the rest of a longer block and any further
   // sub-blocks passed over: what follows the extension is then read from its true place.
-  TGIFGCERec& R = FGCExtension;
-  std::uint8_t Fields[4] = {R.PackedFields, static_cast<std::uint8_t>(R.DelayTime),
-                            static_cast<std::uint8_t>(R.DelayTime >> 8), R.TransparentColorIndex};
-  std::uint8_t Size = 0;
-  std::size_t Given = 0;
-  bool Whole = ReadByte(Stream, Size);
-  if (Whole && Size > 0) {
-    Given = std::min<std::size_t>(Size, sizeof Fields);
-    Whole = Stream.Read(Fields, Given) == Given && SkipBytes(Stream, Size - Given) &&
-            SkipBlocks(Stream);
+  TGIFGCERec& r = FGCExtension;
+  uint8_t fields[4] = {r.PackedFields, static_cast<uint8_t>(r.DelayTime),
+                       static_cast<uint8_t>(r.DelayTime >> 8), r.TransparentColorIndex};
+  uint8_t size = 0;
+  size_t given = 0;
+  bool whole = ReadByte(stream, size);
+  if (whole && size > 0) {
+    given = std::min<size_t>(size, sizeof fields);
+    whole = stream.Read(fields, given) == given && SkipBytes(stream, size - given) &&
+            SkipBlocks(stream);
   }
   // A transparent flag without its index says nothing usable.
-  if (Given < sizeof Fields) Fields[0] &= ~0x01;
-  R = TGIFGCERec{4, Fields[0], Word(Fields + 1), Fields[3], 0};
-  if (!Whole) {
+  if (given < sizeof fields) fields[0] &= ~0x01;
+  r = TGIFGCERec{4, fields[0], Word(fields + 1), fields[3], 0};
+  if (!whole) {
     ReportWarning(gsWarning, gif_text::PrematureEndOfData);
   } else if (Transparent() && FSubImage) {
     FSubImage->FTransparent = true;
   }
 }
 
-void TGIFTextExtension::LoadFromStream(ByteStream& Stream) {
-  TGIFExtension::LoadFromStream(Stream);
-  std::uint8_t B[13];
-  ReadExact(Stream, B, sizeof B);
+void TGIFTextExtension::LoadFromStream(TByteStream& stream) {
+  TGIFExtension::LoadFromStream(stream);
+  uint8_t b[13];
+  ReadExact(stream, b, sizeof b);
   FPlainTextExtension = TGIFPlainTextExtensionRec{
-      B[0], Word(B + 1), Word(B + 3), Word(B + 5), Word(B + 7), B[9], B[10], B[11], B[12]};
-  ReadStringsFromSubBlocks(Stream, FText);
+      b[0], Word(b + 1), Word(b + 3), Word(b + 5), Word(b + 7), b[9], b[10], b[11], b[12]};
+  ReadStringsFromSubBlocks(stream, FText);
 }
 
-void TGIFCommentExtension::LoadFromStream(ByteStream& Stream) {
-  TGIFExtension::LoadFromStream(Stream);
-  ReadStringsFromSubBlocks(Stream, FText);
+void TGIFCommentExtension::LoadFromStream(TByteStream& stream) {
+  TGIFExtension::LoadFromStream(stream);
+  ReadStringsFromSubBlocks(stream, FText);
 }
 
 const TGIFAppExtensionClass* TGIFApplicationExtension::FindSubExtension(
-    const TGIFAppExtensionClass& Self, ByteStream& Stream) {
-  const std::int64_t Start = Stream.Position();
-  std::uint8_t Size = 0;
-  if (!ReadByte(Stream, Size)) return nullptr;
-  if (Size == 10) {
-    char Ident[10];
-    if (Stream.Read(Ident, sizeof Ident) != sizeof Ident) return nullptr;
+    const TGIFAppExtensionClass& self, TByteStream& stream) {
+  const int64_t start = stream.Position();
+  uint8_t size = 0;
+  if (!ReadByte(stream, size)) return nullptr;
+  if (size == 10) {
+    char ident[10];
+    if (stream.Read(ident, sizeof ident) != sizeof ident) return nullptr;
     return &TGIFUnknownAppExtension::Class;
   }
-  char Ident[11];
-  if (Size != 11 || Stream.Read(Ident, sizeof Ident) != sizeof Ident) {
-    Stream.SetPosition(Start);
-    return &Self;
+  char ident[11];
+  if (size != 11 || stream.Read(ident, sizeof ident) != sizeof ident) {
+    stream.SetPosition(start);
+    return &self;
   }
-  TGIFApplicationRec Rec;
-  std::memcpy(Rec.Identifier, Ident, 8);
-  std::memcpy(Rec.Authentication, Ident + 8, 3);
-  const TGIFAppExtensionClass* Found = AppExtensionList().FindExt(Rec);
-  return Found ? Found : &TGIFUnknownAppExtension::Class;
+  TGIFApplicationRec rec;
+  std::memcpy(rec.Identifier, ident, 8);
+  std::memcpy(rec.Authentication, ident + 8, 3);
+  const TGIFAppExtensionClass* found = AppExtensionList().FindExt(rec);
+  return found ? found : &TGIFUnknownAppExtension::Class;
 }
 
-void TGIFApplicationExtension::LoadFromStream(ByteStream& Stream) {
-  TGIFExtension::LoadFromStream(Stream);
-  const std::uint8_t Size = StreamReadByte(Stream);
-  if (Size == 10) FIdent = TGIFApplicationRec{};
-  if (Size < 10) RaiseGIFError(gif_text::UnsupportedAppBlockSize);
-  char Ident[11];
-  ReadExact(Stream, Ident, sizeof Ident);
-  std::memcpy(FIdent.Identifier, Ident, 8);
-  std::memcpy(FIdent.Authentication, Ident + 8, 3);
-  if (Size == 10) {
+void TGIFApplicationExtension::LoadFromStream(TByteStream& stream) {
+  TGIFExtension::LoadFromStream(stream);
+  const uint8_t size = StreamReadByte(stream);
+  if (size == 10) FIdent = TGIFApplicationRec{};
+  if (size < 10) RaiseGIFError(gif_text::UnsupportedAppBlockSize);
+  char ident[11];
+  ReadExact(stream, ident, sizeof ident);
+  std::memcpy(FIdent.Identifier, ident, 8);
+  std::memcpy(FIdent.Authentication, ident + 8, 3);
+  if (size == 10) {
     // The eleventh byte read was the first data sub-block's length.
-    StepBack(Stream);
+    StepBack(stream);
   } else {
-    SkipBytes(Stream, Size - 11u);
+    SkipBytes(stream, size - 11u);
   }
-  ReadDataBlocks(Stream);
+  ReadDataBlocks(stream);
 }
 
-void TGIFAppExtNSLoop::ReadDataBlocks(ByteStream& Stream) {
+void TGIFAppExtNSLoop::ReadDataBlocks(TByteStream& stream) {
   for (;;) {
-    const std::uint8_t Length = StreamReadByte(Stream);
-    if (Length == 0) return;
-    const std::uint8_t Id = StreamReadByte(Stream);
-    std::uint8_t Field[4];
-    switch (Id & 0x07) {
+    const uint8_t length = StreamReadByte(stream);
+    if (length == 0) return;
+    const uint8_t id = StreamReadByte(stream);
+    uint8_t field[4];
+    switch (id & 0x07) {
       case 1:
-        if (Length < 3) RaiseGIFError(gif_text::InvalidGIFData);
-        ReadExact(Stream, Field, 2);
-        FLoops = Word(Field);
-        SkipBytes(Stream, Length - 3u);
+        if (length < 3) RaiseGIFError(gif_text::InvalidGIFData);
+        ReadExact(stream, field, 2);
+        FLoops = Word(field);
+        SkipBytes(stream, length - 3u);
         break;
       case 2:
-        if (Length < 5) RaiseGIFError(gif_text::InvalidGIFData);
-        ReadExact(Stream, Field, 4);
-        FBufferSize = Word(Field) | (std::uint32_t{Word(Field + 2)} << 16);
-        SkipBytes(Stream, Length - 5u);
+        if (length < 5) RaiseGIFError(gif_text::InvalidGIFData);
+        ReadExact(stream, field, 4);
+        FBufferSize = Word(field) | (uint32_t{Word(field + 2)} << 16);
+        SkipBytes(stream, length - 5u);
         break;
       default:
-        SkipBytes(Stream, Length - 1u);
+        SkipBytes(stream, length - 1u);
         break;
     }
   }
 }
 
-void TGIFUnknownAppExtension::ReadDataBlocks(ByteStream& Stream) {
-  ReadBlocks(Stream, FBlocks);
+void TGIFUnknownAppExtension::ReadDataBlocks(TByteStream& stream) {
+  ReadBlocks(stream, FBlocks);
 }
 
-void TGIFUnknownExtension::LoadFromStream(ByteStream& Stream) {
-  std::uint8_t Bytes[2];
-  ReadExact(Stream, Bytes, sizeof Bytes);
-  if (Bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
-  FLabel = Bytes[1];
-  ReadBlocks(Stream, FBlocks);
+void TGIFUnknownExtension::LoadFromStream(TByteStream& stream) {
+  uint8_t bytes[2];
+  ReadExact(stream, bytes, sizeof bytes);
+  if (bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
+  FLabel = bytes[1];
+  ReadBlocks(stream, FBlocks);
 }
 
 // --- The image
 
-void TGIFImage::LoadFromStream(ByteStream& Stream) {
+void TGIFImage::LoadFromStream(TByteStream& stream) {
   Progress(this, psStarting, 0, false, gif_text::Loading);
   Clear();
-  const std::int64_t Start = Stream.Position();
+  const int64_t start = stream.Position();
   try {
-    FHeader.LoadFromStream(Stream);
-    FImages.LoadFromStream(Stream, this);
+    FHeader.LoadFromStream(stream);
+    FImages.LoadFromStream(stream, this);
     FitScreenToFrames();
-    TGIFTrailer(this).LoadFromStream(Stream);
+    TGIFTrailer(this).LoadFromStream(stream);
   } catch (...) {
-    Stream.SetPosition(Start);
+    stream.SetPosition(start);
     Progress(this, psEnding, 0, true, gif_text::Loading);
     throw;
   }
   Progress(this, psEnding, 100, true, gif_text::Loading);
 }
 
-void TGIFImage::LoadFromFile(const std::string& FileName) {
-  FileByteStream Stream(FileName, FileByteStream::Mode::Read);
-  LoadFromStream(Stream);
+void TGIFImage::LoadFromFile(const std::string& fileName) {
+  TFileByteStream stream(fileName, TFileByteStream::Mode::Read);
+  LoadFromStream(stream);
 }
 
-int GIFFrameCount(ByteStream& Stream) {
-  TGIFImage Image;
-  Image.Images().SkipImageData = true;
-  Image.LoadFromStream(Stream);
-  return Image.Images().Count();
+int GIFFrameCount(TByteStream& stream) {
+  TGIFImage image;
+  image.Images().SkipImageData = true;
+  image.LoadFromStream(stream);
+  return image.Images().Count();
 }
 
-int GIFFrameCount(const std::string& FileName) {
-  FileByteStream Stream(FileName, FileByteStream::Mode::Read);
-  return GIFFrameCount(Stream);
+int GIFFrameCount(const std::string& fileName) {
+  TFileByteStream stream(fileName, TFileByteStream::Mode::Read);
+  return GIFFrameCount(stream);
 }
 
 }  // namespace qv

@@ -1,6 +1,6 @@
+#pragma once
 // Reading GIF files into the image model (the LoadFromStream of every item lives in
 // gif_reader.cpp): the reader's texts, and a frame count that decodes no pixels.
-#pragma once
 
 #include <string>
 
@@ -26,7 +26,7 @@ inline constexpr char InvalidTrailer[] = "Invalid Image trailer";
 // the same way with the image data passed over undecoded, so that nothing of a frame's size is
 // allocated. Raises what a load raises, except for what only decoding finds (errors in the LZW
 // codes) and the limit on the memory that decoded frames may take.
-int GIFFrameCount(ByteStream& Stream);
-int GIFFrameCount(const std::string& FileName);
+int GIFFrameCount(TByteStream& stream);
+int GIFFrameCount(const std::string& fileName);
 
 }  // namespace qv

@@ -8,28 +8,28 @@ namespace qv {
 namespace {
 
 // Copied out at once: the clipboard's block is not ours to keep locked while parsing.
-std::vector<std::uint8_t> CopyGlobalBlock(HGLOBAL Block) {
-  const SIZE_T Size = GlobalSize(Block);
-  const void* Data = Size ? GlobalLock(Block) : nullptr;
-  if (!Data) RaiseGIFError(gif_text::UnsupportedClipboardFormat);
-  const auto* Bytes = static_cast<const std::uint8_t*>(Data);
-  std::vector<std::uint8_t> Copy(Bytes, Bytes + Size);
-  GlobalUnlock(Block);
-  return Copy;
+std::vector<uint8_t> CopyGlobalBlock(HGLOBAL block) {
+  const SIZE_T size = GlobalSize(block);
+  const void* data = size ? GlobalLock(block) : nullptr;
+  if (!data) RaiseGIFError(gif_text::UnsupportedClipboardFormat);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> copy(bytes, bytes + size);
+  GlobalUnlock(block);
+  return copy;
 }
 
 }  // namespace
 
-void LoadFromClipboardFormat(TGIFImage& Image, UINT AFormat, HANDLE AData, HPALETTE /*APalette*/) {
-  if (!AData) AData = GetClipboardData(AFormat);
-  if (!AData) RaiseGIFError(gif_text::UnsupportedClipboardFormat);
-  if (AFormat != 0 && AFormat == GIFClipboardFormat()) {
+void LoadFromClipboardFormat(TGIFImage& image, UINT aFormat, HANDLE aData, HPALETTE /*APalette*/) {
+  if (!aData) aData = GetClipboardData(aFormat);
+  if (!aData) RaiseGIFError(gif_text::UnsupportedClipboardFormat);
+  if (aFormat != 0 && aFormat == GIFClipboardFormat()) {
     // A global block may be larger than what was put in it; the reader stops at the trailer.
-    MemoryByteStream Stream(CopyGlobalBlock(static_cast<HGLOBAL>(AData)));
-    Image.LoadFromStream(Stream);
-  } else if (AFormat == CF_BITMAP) {
-    Image.Clear();
-    AddBitmap(Image, static_cast<HBITMAP>(AData));
+    TMemoryByteStream stream(CopyGlobalBlock(static_cast<HGLOBAL>(aData)));
+    image.LoadFromStream(stream);
+  } else if (aFormat == CF_BITMAP) {
+    image.Clear();
+    AddBitmap(image, static_cast<HBITMAP>(aData));
   } else {
     RaiseGIFError(gif_text::UnsupportedClipboardFormat);
   }

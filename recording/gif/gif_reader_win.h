@@ -1,5 +1,5 @@
-// GIF images from the clipboard.
 #pragma once
+// GIF images from the clipboard.
 
 #include <windows.h>
 
@@ -11,6 +11,6 @@ namespace qv {
 // the clipboard, which the caller has opened. The registered "GIF Image" format holds a whole
 // GIF file; CF_BITMAP a bitmap that becomes the one frame. Any other format, or no data,
 // raises "Unsupported clipboard format". APalette is not needed for either.
-void LoadFromClipboardFormat(TGIFImage& Image, UINT AFormat, HANDLE AData, HPALETTE APalette);
+void LoadFromClipboardFormat(TGIFImage& image, UINT aFormat, HANDLE aData, HPALETTE aPalette);
 
 }  // namespace qv

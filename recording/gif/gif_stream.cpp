@@ -7,16 +7,16 @@
 
 namespace qv {
 
-std::size_t TGIFStream::Read(void*, std::size_t) {
-  throw ByteStreamError(gif_text::InvalidStreamOperation);
+size_t TGIFStream::Read(void*, size_t) {
+  throw EByteStreamError(gif_text::InvalidStreamOperation);
 }
 
-void TGIFStream::Write(const void*, std::size_t) {
-  throw ByteStreamError(gif_text::InvalidStreamOperation);
+void TGIFStream::Write(const void*, size_t) {
+  throw EByteStreamError(gif_text::InvalidStreamOperation);
 }
 
-std::int64_t TGIFStream::Seek(std::int64_t, SeekOrigin) {
-  throw ByteStreamError(gif_text::InvalidStreamOperation);
+int64_t TGIFStream::Seek(int64_t, SeekOrigin) {
+  throw EByteStreamError(gif_text::InvalidStreamOperation);
 }
 
 TGIFWriter::~TGIFWriter() {
@@ -27,16 +27,16 @@ TGIFWriter::~TGIFWriter() {
   }
 }
 
-void TGIFWriter::Write(const void* Buffer, std::size_t Count) {
+void TGIFWriter::Write(const void* buffer, size_t count) {
   // Nothing to write must not leave an empty sub-block behind.
-  if (Count == 0) return;
-  const auto* Bytes = static_cast<const std::uint8_t*>(Buffer);
-  while (Count > 0) {
-    const std::size_t N = std::min<std::size_t>(Count, 256 - FBufferCount);
-    std::memcpy(FBuffer + FBufferCount, Bytes, N);
-    FBufferCount += static_cast<int>(N);
-    Bytes += N;
-    Count -= N;
+  if (count == 0) return;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (count > 0) {
+    const size_t n = std::min<size_t>(count, 256 - FBufferCount);
+    std::memcpy(FBuffer + FBufferCount, bytes, n);
+    FBufferCount += static_cast<int>(n);
+    bytes += n;
+    count -= n;
     if (FBufferCount == 256) EmitSubBlock();
   }
   // Bytes left after a full sub-block went out within this call still need writing.
@@ -45,11 +45,11 @@ void TGIFWriter::Write(const void* Buffer, std::size_t Count) {
 
 void TGIFWriter::EmitSubBlock() {
   if (FBufferCount <= 0) return;
-  FBuffer[0] = static_cast<std::uint8_t>(FBufferCount - 1);
-  const int Size = FBufferCount;
+  FBuffer[0] = static_cast<uint8_t>(FBufferCount - 1);
+  const int size = FBufferCount;
   FBufferCount = 1;
   FOutputDirty = false;
-  FStream.Write(FBuffer, Size);
+  FStream.Write(FBuffer, size);
 }
 
 void TGIFWriter::Finish() {

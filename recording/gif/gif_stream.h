@@ -1,6 +1,6 @@
+#pragma once
 // The data sub-block writer: everything written to it leaves as sub-blocks of at most 255
 // bytes, each full one as soon as it is full, never an empty one.
-#pragma once
 
 #include <cstdint>
 
@@ -9,29 +9,29 @@
 namespace qv {
 
 // A write-only adapter; reading and seeking are refused.
-class TGIFStream : public ByteStream {
+class TGIFStream : public TByteStream {
  public:
-  explicit TGIFStream(ByteStream& Stream) : FStream(Stream) {}
+  explicit TGIFStream(TByteStream& stream) : FStream(stream) {}
 
-  std::size_t Read(void* Buffer, std::size_t Count) override;
-  void Write(const void* Buffer, std::size_t Count) override;
-  std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin) override;
+  size_t Read(void* buffer, size_t count) override;
+  void Write(const void* buffer, size_t count) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
  protected:
-  ByteStream& FStream;
+  TByteStream& FStream;
   // Byte 0 is the length byte of the sub-block being filled.
-  std::uint8_t FBuffer[256] = {};
+  uint8_t FBuffer[256] = {};
   int FBufferCount = 1;
 };
 
 class TGIFWriter final : public TGIFStream {
  public:
-  explicit TGIFWriter(ByteStream& Stream) : TGIFStream(Stream) {}
+  explicit TGIFWriter(TByteStream& stream) : TGIFStream(stream) {}
   // Writes what Finish would, swallowing errors; call Finish to see them.
   ~TGIFWriter() override;
 
-  void Write(const void* Buffer, std::size_t Count) override;
-  void WriteByte(std::uint8_t Value) { Write(&Value, 1); }
+  void Write(const void* buffer, size_t count) override;
+  void WriteByte(uint8_t value) { Write(&value, 1); }
   void EmitSubBlock();
   // Writes the last, partly filled sub-block.
   void Finish();

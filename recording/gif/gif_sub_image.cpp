@@ -10,15 +10,15 @@ namespace qv {
 
 namespace {
 
-bool FitsWord(int Value) {
-  return Value >= 0 && Value <= 0xFFFF;
+bool FitsWord(int value) {
+  return value >= 0 && value <= 0xFFFF;
 }
 
-std::unique_ptr<std::uint8_t[]> NewPixels(std::int64_t Size) {
-  if (Size <= 0) return nullptr;
-  if (Size > TGIFSubImage::MaxPixels) RaiseGIFError(gif_text::InvalidImageDimensions);
+std::unique_ptr<uint8_t[]> NewPixels(int64_t size) {
+  if (size <= 0) return nullptr;
+  if (size > TGIFSubImage::MaxPixels) RaiseGIFError(gif_text::InvalidImageDimensions);
   try {
-    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(Size)]());
+    return std::unique_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(size)]());
   } catch (const std::bad_alloc&) {
     RaiseGIFError(gif_text::OutOfMemory);
   }
@@ -26,17 +26,17 @@ std::unique_ptr<std::uint8_t[]> NewPixels(std::int64_t Size) {
 
 }  // namespace
 
-TGIFExtensionList::TGIFExtensionList(TGIFSubImage* SubImage)
-    : TGIFList(SubImage ? SubImage->Image() : nullptr) {}
+TGIFExtensionList::TGIFExtensionList(TGIFSubImage* subImage)
+    : TGIFList(subImage ? subImage->Image() : nullptr) {}
 
 std::unique_ptr<TGIFExtension> TGIFExtensionList::SetExtension(
-    int Index, std::unique_ptr<TGIFExtension> Item) {
-  std::unique_ptr<TGIFItem> Old = SetItem(Index, std::move(Item));
-  return std::unique_ptr<TGIFExtension>(static_cast<TGIFExtension*>(Old.release()));
+    int index, std::unique_ptr<TGIFExtension> item) {
+  std::unique_ptr<TGIFItem> old = SetItem(index, std::move(item));
+  return std::unique_ptr<TGIFExtension>(static_cast<TGIFExtension*>(old.release()));
 }
 
-TGIFSubImage::TGIFSubImage(TGIFImage* GIFImage)
-    : TGIFItem(GIFImage), FColorMap(this), FExtensions(this) {}
+TGIFSubImage::TGIFSubImage(TGIFImage* gifImage)
+    : TGIFItem(gifImage), FColorMap(this), FExtensions(this) {}
 
 TGIFSubImage::~TGIFSubImage() {
   // Before the members go: a graphic control extension resets this frame's state as it dies.
@@ -47,54 +47,54 @@ TGIFRect TGIFSubImage::BoundsRect() const {
   return TGIFRect{Left(), Top(), Left() + Width(), Top() + Height()};
 }
 
-void TGIFSubImage::SetBoundsRect(const TGIFRect& R) {
-  SetFrameBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+void TGIFSubImage::SetBoundsRect(const TGIFRect& r) {
+  SetFrameBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
-void TGIFSubImage::SetFrameBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+void TGIFSubImage::SetFrameBounds(int left, int top, int width, int height) {
   // 16-bit fields, and a screen that can hold the frame; checked before anything changes.
-  if (!FitsWord(ALeft) || !FitsWord(ATop) || !FitsWord(AWidth) || !FitsWord(AHeight) ||
-      !FitsWord(ALeft + AWidth) || !FitsWord(ATop + AHeight)) {
+  if (!FitsWord(left) || !FitsWord(top) || !FitsWord(width) || !FitsWord(height) ||
+      !FitsWord(left + width) || !FitsWord(top + height)) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
-  const bool SizeChanged = AWidth != Width() || AHeight != Height();
-  std::unique_ptr<std::uint8_t[]> Pixels;
-  const std::int64_t Size = std::int64_t{AWidth} * AHeight;
-  if (SizeChanged) Pixels = NewPixels(Size);
+  const bool sizeChanged = width != Width() || height != Height();
+  std::unique_ptr<uint8_t[]> pixels;
+  const int64_t size = int64_t{width} * height;
+  if (sizeChanged) pixels = NewPixels(size);
 
-  FImageDescriptor.Left = static_cast<std::uint16_t>(ALeft);
-  FImageDescriptor.Top = static_cast<std::uint16_t>(ATop);
-  FImageDescriptor.Width = static_cast<std::uint16_t>(AWidth);
-  FImageDescriptor.Height = static_cast<std::uint16_t>(AHeight);
-  if (SizeChanged) {
+  FImageDescriptor.Left = static_cast<uint16_t>(left);
+  FImageDescriptor.Top = static_cast<uint16_t>(top);
+  FImageDescriptor.Width = static_cast<uint16_t>(width);
+  FImageDescriptor.Height = static_cast<uint16_t>(height);
+  if (sizeChanged) {
     DropBitmap();
     DropMask();
-    FData = std::move(Pixels);
-    FDataSize = FData ? Size : 0;
+    FData = std::move(pixels);
+    FDataSize = FData ? size : 0;
   }
 
   if (!FGIFImage) return;
-  bool Warned = false;
-  if (FGIFImage->Width() < ALeft + AWidth) {
+  bool warned = false;
+  if (FGIFImage->Width() < left + width) {
     if (FGIFImage->Width() > 0) {
       ReportWarning(gsWarning, gif_text::ImageWidthTooSmall);
-      Warned = true;
+      warned = true;
     }
-    FGIFImage->SetWidth(ALeft + AWidth);
+    FGIFImage->SetWidth(left + width);
   }
-  if (FGIFImage->Height() < ATop + AHeight) {
+  if (FGIFImage->Height() < top + height) {
     if (FGIFImage->Height() > 0) {
       ReportWarning(gsWarning, gif_text::ImageHeightTooSmall);
-      Warned = true;
+      warned = true;
     }
-    FGIFImage->SetHeight(ATop + AHeight);
+    FGIFImage->SetHeight(top + height);
   }
-  if (Warned) ReportWarning(gsWarning, gif_text::ImageExceedsScreen);
+  if (warned) ReportWarning(gsWarning, gif_text::ImageExceedsScreen);
 }
 
-void TGIFSubImage::SetInterlaced(bool Value) {
+void TGIFSubImage::SetInterlaced(bool value) {
   FImageDescriptor.PackedFields =
-      Value ? (FImageDescriptor.PackedFields | 0x40) : (FImageDescriptor.PackedFields & ~0x40);
+      value ? (FImageDescriptor.PackedFields | 0x40) : (FImageDescriptor.PackedFields & ~0x40);
 }
 
 TGIFColorMap& TGIFSubImage::ActiveColorMap() {
@@ -110,9 +110,9 @@ TGIFVersion TGIFSubImage::Version() const {
 
 void TGIFSubImage::AllocateData() {
   FreeData();
-  const std::int64_t Size = std::int64_t{Width()} * Height();
-  FData = NewPixels(Size);
-  FDataSize = FData ? Size : 0;
+  const int64_t size = int64_t{Width()} * Height();
+  FData = NewPixels(size);
+  FDataSize = FData ? size : 0;
 }
 
 void TGIFSubImage::FreeData() {
@@ -125,29 +125,29 @@ void TGIFSubImage::RequireData() {
   if (FDataSize == 0) RaiseGIFError(gif_text::ImageEmpty);
 }
 
-void TGIFSubImage::CheckCoordinates(int X, int Y) const {
-  if (X < 0 || X >= Width() || Y < 0 || Y >= Height()) {
+void TGIFSubImage::CheckCoordinates(int x, int y) const {
+  if (x < 0 || x >= Width() || y < 0 || y >= Height()) {
     RaiseGIFError(gif_text::InvalidPixelCoordinates);
   }
 }
 
-std::uint8_t TGIFSubImage::Pixels(int X, int Y) {
-  CheckCoordinates(X, Y);
+uint8_t TGIFSubImage::Pixels(int x, int y) {
+  CheckCoordinates(x, y);
   RequireData();
-  return FData[static_cast<std::size_t>(Y) * Width() + X];
+  return FData[static_cast<size_t>(y) * Width() + x];
 }
 
-void TGIFSubImage::SetPixels(int X, int Y, std::uint8_t Value) {
-  CheckCoordinates(X, Y);
-  if (Value >= ActiveColorMap().Count()) RaiseGIFError(gif_text::InvalidColorIndex);
+void TGIFSubImage::SetPixels(int x, int y, uint8_t value) {
+  CheckCoordinates(x, y);
+  if (value >= ActiveColorMap().Count()) RaiseGIFError(gif_text::InvalidColorIndex);
   RequireData();
-  FData[static_cast<std::size_t>(Y) * Width() + X] = Value;
+  FData[static_cast<size_t>(y) * Width() + x] = value;
 }
 
-std::uint8_t* TGIFSubImage::Scanline(int Y) {
-  if (Y < 0 || Y >= Height()) RaiseGIFError(gif_text::InvalidPixelCoordinates);
+uint8_t* TGIFSubImage::Scanline(int y) {
+  if (y < 0 || y >= Height()) RaiseGIFError(gif_text::InvalidPixelCoordinates);
   RequireData();
-  return FData.get() + static_cast<std::size_t>(Y) * Width();
+  return FData.get() + static_cast<size_t>(y) * Width();
 }
 
 void TGIFSubImage::Clear() {
@@ -163,47 +163,47 @@ void TGIFSubImage::Clear() {
 }
 
 void TGIFSubImage::PackImageDescriptor() {
-  std::uint8_t& Packed = FImageDescriptor.PackedFields;
+  uint8_t& packed = FImageDescriptor.PackedFields;
   if (FColorMap.Count() > 0) {
     // A frame with its own table is always written non-interlaced.
-    Packed = static_cast<std::uint8_t>(0x80 | (FColorMap.Optimized() ? 0x20 : 0) |
-                                       ((FColorMap.BitsPerPixel() - 1) & 0x07));
+    packed = static_cast<uint8_t>(0x80 | (FColorMap.Optimized() ? 0x20 : 0) |
+                                  ((FColorMap.BitsPerPixel() - 1) & 0x07));
   } else {
-    Packed &= static_cast<std::uint8_t>(~(0x80 | 0x20 | 0x07));
+    packed &= static_cast<uint8_t>(~(0x80 | 0x20 | 0x07));
   }
 }
 
-void TGIFSubImage::SaveToStream(ByteStream& Stream) {
-  FExtensions.SaveToStream(Stream);
+void TGIFSubImage::SaveToStream(TByteStream& stream) {
+  FExtensions.SaveToStream(stream);
   if (Empty()) return;
   PackImageDescriptor();
-  const TImageDescriptor& D = FImageDescriptor;
-  const std::uint8_t Bytes[10] = {D.Separator,
-                                  static_cast<std::uint8_t>(D.Left),
-                                  static_cast<std::uint8_t>(D.Left >> 8),
-                                  static_cast<std::uint8_t>(D.Top),
-                                  static_cast<std::uint8_t>(D.Top >> 8),
-                                  static_cast<std::uint8_t>(D.Width),
-                                  static_cast<std::uint8_t>(D.Width >> 8),
-                                  static_cast<std::uint8_t>(D.Height),
-                                  static_cast<std::uint8_t>(D.Height >> 8),
-                                  D.PackedFields};
-  Stream.Write(Bytes, sizeof Bytes);
-  FColorMap.SaveToStream(Stream);
-  EncodeImageData(*this, Stream);
+  const TImageDescriptor& d = FImageDescriptor;
+  const uint8_t bytes[10] = {d.Separator,
+                             static_cast<uint8_t>(d.Left),
+                             static_cast<uint8_t>(d.Left >> 8),
+                             static_cast<uint8_t>(d.Top),
+                             static_cast<uint8_t>(d.Top >> 8),
+                             static_cast<uint8_t>(d.Width),
+                             static_cast<uint8_t>(d.Width >> 8),
+                             static_cast<uint8_t>(d.Height),
+                             static_cast<uint8_t>(d.Height >> 8),
+                             d.PackedFields};
+  stream.Write(bytes, sizeof bytes);
+  FColorMap.SaveToStream(stream);
+  EncodeImageData(*this, stream);
 }
 
-void TGIFSubImage::Assign(const TGIFSubImage& Source) {
-  if (&Source == this) return;
+void TGIFSubImage::Assign(const TGIFSubImage& source) {
+  if (&source == this) return;
   Clear();
-  if (Source.Empty()) return;
-  FImageDescriptor = Source.FImageDescriptor;
-  FTransparent = Source.FTransparent;
+  if (source.Empty()) return;
+  FImageDescriptor = source.FImageDescriptor;
+  FTransparent = source.FTransparent;
   AllocateData();
-  std::memcpy(FData.get(), Source.FData.get(), static_cast<std::size_t>(FDataSize));
-  FColorMap.Assign(Source.FColorMap);
-  for (int i = 0; i < Source.FExtensions.Count(); ++i) {
-    FExtensions.Add(Source.FExtensions.GetExtension(i)->Clone(this));
+  std::memcpy(FData.get(), source.FData.get(), static_cast<size_t>(FDataSize));
+  FColorMap.Assign(source.FColorMap);
+  for (int i = 0; i < source.FExtensions.Count(); ++i) {
+    FExtensions.Add(source.FExtensions.GetExtension(i)->Clone(this));
   }
 }
 

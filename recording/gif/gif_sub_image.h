@@ -1,5 +1,5 @@
-// One frame of a GIF image: its descriptor, local colour map, pixel indices and extensions.
 #pragma once
+// One frame of a GIF image: its descriptor, local colour map, pixel indices and extensions.
 
 #include <cstdint>
 #include <memory>
@@ -15,64 +15,64 @@ class TGIFSubImage;
 
 class TGIFExtensionList final : public TGIFList {
  public:
-  explicit TGIFExtensionList(TGIFSubImage* SubImage);
+  explicit TGIFExtensionList(TGIFSubImage* subImage);
 
-  TGIFExtension* GetExtension(int Index) const {
-    return static_cast<TGIFExtension*>(GetItem(Index));
+  TGIFExtension* GetExtension(int index) const {
+    return static_cast<TGIFExtension*>(GetItem(index));
   }
-  std::unique_ptr<TGIFExtension> SetExtension(int Index, std::unique_ptr<TGIFExtension> Item);
-  int Add(std::unique_ptr<TGIFExtension> Item) { return TGIFList::Add(std::move(Item)); }
-  void Insert(int Index, std::unique_ptr<TGIFExtension> Item) {
-    TGIFList::Insert(Index, std::move(Item));
+  std::unique_ptr<TGIFExtension> SetExtension(int index, std::unique_ptr<TGIFExtension> item);
+  int Add(std::unique_ptr<TGIFExtension> item) { return TGIFList::Add(std::move(item)); }
+  void Insert(int index, std::unique_ptr<TGIFExtension> item) {
+    TGIFList::Insert(index, std::move(item));
   }
-  void LoadFromStream(ByteStream& Stream, TGIFPersistent* Parent) override;
+  void LoadFromStream(TByteStream& stream, TGIFPersistent* parent) override;
 };
 
 struct TImageDescriptor {
-  std::uint8_t Separator = 0x2C;
-  std::uint16_t Left = 0;
-  std::uint16_t Top = 0;
-  std::uint16_t Width = 0;
-  std::uint16_t Height = 0;
-  std::uint8_t PackedFields = 0;
+  uint8_t Separator = 0x2C;
+  uint16_t Left = 0;
+  uint16_t Top = 0;
+  uint16_t Width = 0;
+  uint16_t Height = 0;
+  uint8_t PackedFields = 0;
 };
 
 class TGIFSubImage final : public TGIFItem {
  public:
   // Frames larger than this are refused: a frame of outside sizes must not take all memory.
-  static constexpr std::int64_t MaxPixels = std::int64_t{16384} * 16384;
+  static constexpr int64_t MaxPixels = int64_t{16384} * 16384;
 
   // Not added to the image's frames: TGIFImage::Add does that.
-  explicit TGIFSubImage(TGIFImage* GIFImage);
+  explicit TGIFSubImage(TGIFImage* gifImage);
   ~TGIFSubImage() override;
 
   int Left() const { return FImageDescriptor.Left; }
   int Top() const { return FImageDescriptor.Top; }
   int Width() const { return FImageDescriptor.Width; }
   int Height() const { return FImageDescriptor.Height; }
-  void SetLeft(int Value) { SetFrameBounds(Value, Top(), Width(), Height()); }
-  void SetTop(int Value) { SetFrameBounds(Left(), Value, Width(), Height()); }
-  void SetWidth(int Value) { SetFrameBounds(Left(), Top(), Value, Height()); }
-  void SetHeight(int Value) { SetFrameBounds(Left(), Top(), Width(), Value); }
+  void SetLeft(int value) { SetFrameBounds(value, Top(), Width(), Height()); }
+  void SetTop(int value) { SetFrameBounds(Left(), value, Width(), Height()); }
+  void SetWidth(int value) { SetFrameBounds(Left(), Top(), value, Height()); }
+  void SetHeight(int value) { SetFrameBounds(Left(), Top(), Width(), value); }
   // Writing is the inverse of reading: a rectangle read and written back changes nothing.
   TGIFRect BoundsRect() const;
-  void SetBoundsRect(const TGIFRect& R);
+  void SetBoundsRect(const TGIFRect& r);
   TGIFRect ClientRect() const { return TGIFRect{0, 0, Width(), Height()}; }
   // Every side must fit the 16-bit fields, and so must Left + Width and Top + Height;
   // a new size gets a fresh zeroed pixel array. Grows the image's logical screen to hold it.
-  void SetFrameBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  void SetFrameBounds(int left, int top, int width, int height);
 
   bool Interlaced() const { return FImageDescriptor.PackedFields & 0x40; }
-  void SetInterlaced(bool Value);
+  void SetInterlaced(bool value);
 
   TGIFColorMap& ColorMap() { return FColorMap; }
   const TGIFColorMap& ColorMap() const { return FColorMap; }
   // The local map, or the image's global map when only that one holds colours.
   TGIFColorMap& ActiveColorMap();
 
-  std::uint8_t* Data() { return FData.get(); }
-  const std::uint8_t* Data() const { return FData.get(); }
-  std::int64_t DataSize() const { return FDataSize; }
+  uint8_t* Data() { return FData.get(); }
+  const uint8_t* Data() const { return FData.get(); }
+  int64_t DataSize() const { return FDataSize; }
   TGIFExtensionList& Extensions() { return FExtensions; }
   const TGIFExtensionList& Extensions() const { return FExtensions; }
 
@@ -83,27 +83,27 @@ class TGIFSubImage final : public TGIFItem {
   bool Transparent() const { return FTransparent; }
   TGIFGraphicControlExtension* GraphicControlExtension() const { return FGCE; }
 
-  std::uint8_t Pixels(int X, int Y);
+  uint8_t Pixels(int x, int y);
   // The index must be below the active colour map's count.
-  void SetPixels(int X, int Y, std::uint8_t Value);
-  std::uint8_t* Scanline(int Y);
+  void SetPixels(int x, int y, uint8_t value);
+  uint8_t* Scanline(int y);
 
   void Clear();
-  void SaveToStream(ByteStream& Stream) override;
+  void SaveToStream(TByteStream& stream) override;
   // The descriptor is stored as read; the image's screen grows only once all frames are read.
-  void LoadFromStream(ByteStream& Stream) override;
+  void LoadFromStream(TByteStream& stream) override;
   // A copy of Source's descriptor, transparency, pixels, local colour map and extensions;
   // an empty Source leaves this frame cleared.
-  void Assign(const TGIFSubImage& Source);
+  void Assign(const TGIFSubImage& source);
 
   // Frame conversion (frame_conversion.cpp). A 1-, 4- or 8-bit bitmap keeps its colour table;
   // a deeper one is reduced with the image's ColorReduction, DitherMode and ReductionBits; a
   // transparent bitmap's mask becomes a transparent colour.
-  void Assign(const TGIFBitmapView& Source);
+  void Assign(const TGIFBitmapView& source);
   // The frame as an 8-bit bitmap, made on first use and kept; null for an empty frame.
   const TGIFBitmap* Bitmap();
   bool HasBitmap() const { return FBitmap != nullptr; }
-  void SetHasBitmap(bool Value);
+  void SetHasBitmap(bool value);
   // Made with the bitmap when the frame is transparent and has transparent pixels.
   const TGIFMask* Mask() const { return FMask.get(); }
   // Renders again when a mask is due; whether a mask exists.
@@ -113,7 +113,7 @@ class TGIFSubImage final : public TGIFItem {
   // Cuts the transparent borders off a transparent frame; an all-transparent one empties.
   void Crop();
   // Makes the pixels that repeat Previous transparent.
-  void Merge(TGIFSubImage* Previous);
+  void Merge(TGIFSubImage* previous);
 
   const TImageDescriptor& ImageDescriptor() const { return FImageDescriptor; }
   // The descriptor as stored, for the reader: no bounds logic.
@@ -123,15 +123,15 @@ class TGIFSubImage final : public TGIFItem {
   void FreeData();
 
   TGIFPlatformPalette* PaletteCache() const { return FLocalPalette.get(); }
-  void SetPaletteCache(std::unique_ptr<TGIFPlatformPalette> Palette) {
-    FLocalPalette = std::move(Palette);
+  void SetPaletteCache(std::unique_ptr<TGIFPlatformPalette> palette) {
+    FLocalPalette = std::move(palette);
   }
 
  private:
   friend class TGIFGraphicControlExtension;
 
   void RequireData();
-  void CheckCoordinates(int X, int Y) const;
+  void CheckCoordinates(int x, int y) const;
   void PackImageDescriptor();
 
   // Declared first so that they go last: the colour map drops them when it changes.
@@ -139,8 +139,8 @@ class TGIFSubImage final : public TGIFItem {
   std::unique_ptr<TGIFMask> FMask;
   bool FNeedMask = true;
   std::unique_ptr<TGIFPlatformPalette> FLocalPalette;
-  std::unique_ptr<std::uint8_t[]> FData;
-  std::int64_t FDataSize = 0;
+  std::unique_ptr<uint8_t[]> FData;
+  int64_t FDataSize = 0;
   TGIFLocalColorMap FColorMap;
   TImageDescriptor FImageDescriptor;
   TGIFExtensionList FExtensions;

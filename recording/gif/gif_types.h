@@ -1,6 +1,6 @@
+#pragma once
 // Shared vocabulary of the GIF codec: enumerations, callbacks and the small value types that
 // the items, lists and the image model pass around. Portable: no platform types here.
-#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +10,7 @@
 namespace qv {
 
 // $00BBGGRR, as the platform's colours (the same alias as theirs).
-using TColor = std::uint32_t;
+using TColor = uint32_t;
 
 struct TGIFRect {
   int Left = 0;
@@ -45,7 +45,7 @@ enum TDitherMode {
   dmBurkes
 };
 // A file may hold any of 8 values here: the fixed type keeps the unknown ones valid.
-enum TDisposalMethod : std::uint8_t { dmNone, dmNoDisposal, dmBackground, dmPrevious };
+enum TDisposalMethod : uint8_t { dmNone, dmNoDisposal, dmBackground, dmPrevious };
 
 enum TGIFDrawOption {
   goAsync,
@@ -67,8 +67,8 @@ template <typename E>
 class TGIFSmallSet {
  public:
   constexpr TGIFSmallSet() = default;
-  constexpr TGIFSmallSet(std::initializer_list<E> Items) {
-    for (E e : Items) Include(e);
+  constexpr TGIFSmallSet(std::initializer_list<E> items) {
+    for (E e : items) Include(e);
   }
   constexpr bool Contains(E e) const { return (FBits >> static_cast<unsigned>(e)) & 1u; }
   constexpr void Include(E e) { FBits |= 1u << static_cast<unsigned>(e); }
@@ -76,7 +76,7 @@ class TGIFSmallSet {
   friend constexpr bool operator==(TGIFSmallSet, TGIFSmallSet) = default;
 
  private:
-  std::uint32_t FBits = 0;
+  uint32_t FBits = 0;
 };
 using TGIFDrawOptions = TGIFSmallSet<TGIFDrawOption>;
 using TGIFOptimizeOptions = TGIFSmallSet<TGIFOptimizeOption>;
@@ -91,13 +91,13 @@ class TGIFPersistent {
 };
 
 using TGIFWarning =
-    std::function<void(TGIFPersistent* Sender, TGIFSeverity Severity, const std::string& Message)>;
+    std::function<void(TGIFPersistent* sender, TGIFSeverity severity, const std::string& message)>;
 
 enum TProgressStage { psStarting, psRunning, psEnding };
 using TProgressEvent =
-    std::function<void(TGIFPersistent* Sender, TProgressStage Stage, int PercentDone,
-                       bool RedrawNow, const TGIFRect& R, const std::string& Msg)>;
-using TGIFNotifyEvent = std::function<void(TGIFPersistent* Sender)>;
+    std::function<void(TGIFPersistent* sender, TProgressStage stage, int percentDone,
+                       bool redrawNow, const TGIFRect& r, const std::string& msg)>;
+using TGIFNotifyEvent = std::function<void(TGIFPersistent* sender)>;
 
 // A palette made for the platform (see the _win adapters); the model only owns and drops it.
 class TGIFPlatformPalette {

@@ -14,83 +14,82 @@ namespace {
 
 // Up to and including the terminator, or to the end of the stream. Read, not sought: a memory
 // stream grows when sought past its end.
-void SkipSubBlocks(ByteStream& Stream) {
-  std::uint8_t Block[255];
-  std::uint8_t Size = 0;
-  while (Stream.Read(&Size, 1) == 1 && Size != 0) {
-    if (Stream.Read(Block, Size) != Size) return;
+void SkipSubBlocks(TByteStream& stream) {
+  uint8_t block[255];
+  uint8_t size = 0;
+  while (stream.Read(&size, 1) == 1 && size != 0) {
+    if (stream.Read(block, size) != size) return;
   }
 }
 
 // An interlaced frame's rows arrive in the order of the four passes; this puts each in place,
 // following the permutation's cycles with one spare row.
-void Deinterlace(std::uint8_t* Data, int Width, int Height) {
-  static constexpr int FirstRow[4] = {0, 4, 2, 1};
-  static constexpr int RowStep[4] = {8, 8, 4, 2};
-  std::vector<int> Destination;  // of the i-th row of the data
-  Destination.reserve(Height);
-  for (int Pass = 0; Pass < 4; ++Pass) {
-    for (int Y = FirstRow[Pass]; Y < Height; Y += RowStep[Pass]) Destination.push_back(Y);
+void Deinterlace(uint8_t* data, int width, int height) {
+  static constexpr int firstRow[4] = {0, 4, 2, 1};
+  static constexpr int rowStep[4] = {8, 8, 4, 2};
+  std::vector<int> destination;  // of the i-th row of the data
+  destination.reserve(height);
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = firstRow[pass]; y < height; y += rowStep[pass]) destination.push_back(y);
   }
-  const std::size_t RowBytes = static_cast<std::size_t>(Width);
-  std::vector<std::uint8_t> Carry(RowBytes);
-  std::vector<bool> Placed(Height);
-  for (int Start = 0; Start < Height; ++Start) {
-    if (Placed[Start] || Destination[Start] == Start) continue;
-    std::memcpy(Carry.data(), Data + Start * RowBytes, RowBytes);
-    int Row = Start;
+  const size_t rowBytes = static_cast<size_t>(width);
+  std::vector<uint8_t> carry(rowBytes);
+  std::vector<bool> placed(height);
+  for (int start = 0; start < height; ++start) {
+    if (placed[start] || destination[start] == start) continue;
+    std::memcpy(carry.data(), data + start * rowBytes, rowBytes);
+    int row = start;
     do {
-      Row = Destination[Row];
-      std::swap_ranges(Carry.begin(), Carry.end(), Data + Row * RowBytes);
-      Placed[Row] = true;
-    } while (Row != Start);
+      row = destination[row];
+      std::swap_ranges(carry.begin(), carry.end(), data + row * rowBytes);
+      placed[row] = true;
+    } while (row != start);
   }
 }
 
 // Src lies wholly before Dst (a string is copied from an earlier place in the output, or from
 // the roots); with room for it, whole 8-byte words go, the bytes past Len being rewritten
 // later.
-inline void CopyString(std::uint8_t* Dst, const std::uint8_t* Src, std::size_t Len,
-                       std::size_t Room) {
-  if (Len + 7 <= Room) {
-    if (Len > 64) {
-      std::memcpy(Dst, Src, Len);
+inline void CopyString(uint8_t* dst, const uint8_t* src, size_t len, size_t room) {
+  if (len + 7 <= room) {
+    if (len > 64) {
+      std::memcpy(dst, src, len);
       return;
     }
-    for (std::size_t i = 0; i < Len; i += 8) {
-      std::uint64_t Word;
-      std::memcpy(&Word, Src + i, 8);
-      std::memcpy(Dst + i, &Word, 8);
+    for (size_t i = 0; i < len; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, src + i, 8);
+      std::memcpy(dst + i, &word, 8);
     }
     return;
   }
-  const std::size_t N = std::min(Len, Room);
-  for (std::size_t i = 0; i < N; ++i) Dst[i] = Src[i];
+  const size_t n = std::min(len, room);
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
 }
 
 }  // namespace
 
-TLZWDecoder::TLZWDecoder(ByteStream& Stream, int AInitialCodeSize, TGIFItem* Reporter)
-    : FStream(Stream),
-      FReporter(Reporter),
-      InitialCodeSize(AInitialCodeSize),
-      CodeSize(AInitialCodeSize + 1),
-      ClearCode(1 << AInitialCodeSize),
+TLZWDecoder::TLZWDecoder(TByteStream& stream, int initialCodeSize, TGIFItem* reporter)
+    : FStream(stream),
+      FReporter(reporter),
+      InitialCodeSize(initialCodeSize),
+      CodeSize(initialCodeSize + 1),
+      ClearCode(1 << initialCodeSize),
       EndCode(ClearCode + 1),
       NextCode(ClearCode + 2),
       CodeLimit(2 * ClearCode) {
   for (int i = 0; i < ClearCode; ++i) {
-    Roots[i] = static_cast<std::uint8_t>(i);
+    Roots[i] = static_cast<uint8_t>(i);
     Length[i] = 1;
     Source[i] = &Roots[i];
   }
 }
 
-void TLZWDecoder::Warn(const char* Message) {
-  if (FReporter) FReporter->ReportWarning(gsWarning, Message);
+void TLZWDecoder::Warn(const char* message) {
+  if (FReporter) FReporter->ReportWarning(gsWarning, message);
 }
 
-int TLZWDecoder::ReadCodeAcrossBlocks(int Width) {
+int TLZWDecoder::ReadCodeAcrossBlocks(int width) {
   if (Fresh) {
     // The data is read as if it began with a clear code.
     Fresh = false;
@@ -102,25 +101,25 @@ int TLZWDecoder::ReadCodeAcrossBlocks(int Width) {
   do {
     Buffer[0] = Buffer[LastByte - 2];
     Buffer[1] = Buffer[LastByte - 1];
-    std::uint8_t Size = 0;
-    if (FStream.Read(&Size, 1) != 1) return NoMoreData();
-    if (Size == 0) {
+    uint8_t size = 0;
+    if (FStream.Read(&size, 1) != 1) return NoMoreData();
+    if (size == 0) {
       ZeroBlockSeen = true;
       Done = true;
     } else {
-      const std::size_t Got = FStream.Read(Buffer.data() + 2, Size);
-      if (Got < Size) {
+      const size_t got = FStream.Read(Buffer.data() + 2, size);
+      if (got < size) {
         Warn(gif_text::PrematureEndOfData);
-        Size = static_cast<std::uint8_t>(Got);
+        size = static_cast<uint8_t>(got);
       }
     }
-    LastByte = 2 + Size;
+    LastByte = 2 + size;
     CurrentBit = CurrentBit - LastBit + 16;
     LastBit = LastByte * 8;
-  } while (CurrentBit + Width > LastBit && !Done);
+  } while (CurrentBit + width > LastBit && !Done);
   // After the terminator a code must be whole: the bytes past it are left from before.
-  if (CurrentBit + Width > LastBit) return EndOfBits();
-  return Extract(Width);
+  if (CurrentBit + width > LastBit) return EndOfBits();
+  return Extract(width);
 }
 
 int TLZWDecoder::NoMoreData() {
@@ -136,7 +135,7 @@ int TLZWDecoder::EndOfBits() {
 void TLZWDecoder::ResetTable() {
   for (int i = 0; i < ClearCode; ++i) {
     Prefix[i] = 0;
-    Suffix[i] = static_cast<std::uint16_t>(i);
+    Suffix[i] = static_cast<uint16_t>(i);
   }
   std::fill(Prefix.begin() + ClearCode, Prefix.end(), 0);
   std::fill(Suffix.begin() + ClearCode, Suffix.end(), 0);
@@ -146,33 +145,33 @@ void TLZWDecoder::ResetTable() {
   StackSize = 0;
 }
 
-void TLZWDecoder::Expand(int Code) {
+void TLZWDecoder::Expand(int code) {
   StackSize = 0;
-  if (Code >= NextCode) {
+  if (code >= NextCode) {
     // Beyond the table: the last string and its first pixel.
-    Stack[StackSize++] = static_cast<std::uint16_t>(FirstCode);
-    Code = OldCode;
+    Stack[StackSize++] = static_cast<uint16_t>(FirstCode);
+    code = OldCode;
   }
-  while (Code >= ClearCode) {
-    Stack[StackSize++] = Suffix[Code];
-    if (Prefix[Code] == Code || StackSize >= MaxStack) {
-      Pending = static_cast<std::size_t>(StackSize);
+  while (code >= ClearCode) {
+    Stack[StackSize++] = Suffix[code];
+    if (Prefix[code] == code || StackSize >= MaxStack) {
+      Pending = static_cast<size_t>(StackSize);
       RaiseGIFError(gif_text::CircularTableEntry);
     }
-    Code = Prefix[Code];
+    code = Prefix[code];
   }
-  FirstCode = Suffix[Code];
-  Stack[StackSize++] = static_cast<std::uint16_t>(FirstCode);
+  FirstCode = Suffix[code];
+  Stack[StackSize++] = static_cast<uint16_t>(FirstCode);
 }
 
-void TLZWDecoder::AddEntry(const std::uint8_t* OldString, std::uint32_t OldLength) {
+void TLZWDecoder::AddEntry(const uint8_t* oldString, uint32_t oldLength) {
   if (NextCode >= TableSize) return;
-  Prefix[NextCode] = static_cast<std::uint16_t>(OldCode);
-  Suffix[NextCode] = static_cast<std::uint16_t>(FirstCode);
+  Prefix[NextCode] = static_cast<uint16_t>(OldCode);
+  Suffix[NextCode] = static_cast<uint16_t>(FirstCode);
   // The previous string followed by this one's first pixel: it stands where the previous
   // string began.
-  Length[NextCode] = OldString ? static_cast<std::uint16_t>(OldLength + 1) : 0;
-  Source[NextCode] = OldString;
+  Length[NextCode] = oldString ? static_cast<uint16_t>(oldLength + 1) : 0;
+  Source[NextCode] = oldString;
   if (++NextCode >= CodeLimit && CodeLimit < TableSize) {
     CodeLimit *= 2;
     ++CodeSize;
@@ -184,95 +183,95 @@ void TLZWDecoder::EndOfData() {
   if (!ZeroBlockSeen) SkipSubBlocks(FStream);
 }
 
-std::size_t TLZWDecoder::Decode(std::uint8_t* Out, std::size_t Count, std::uint8_t Fill) {
-  std::size_t P = 0;
+size_t TLZWDecoder::Decode(uint8_t* out, size_t count, uint8_t fill) {
+  size_t p = 0;
   // The previous code's string where it stands in the output, when that is its string in the
   // table for good; else null.
-  const std::uint8_t* OldString = nullptr;
-  std::uint32_t OldLength = 0;
-  while (P < Count) {
-    int Code = ReadCode(CodeSize);
-    if (Code < 0) break;
-    if (Code == ClearCode) {
+  const uint8_t* oldString = nullptr;
+  uint32_t oldLength = 0;
+  while (p < count) {
+    int code = ReadCode(CodeSize);
+    if (code < 0) break;
+    if (code == ClearCode) {
       ResetTable();
       do {
-        Code = ReadCode(CodeSize);
-      } while (Code == ClearCode);
-      if (Code == EndCode) {
+        code = ReadCode(CodeSize);
+      } while (code == ClearCode);
+      if (code == EndCode) {
         EndOfData();
         break;
       }
-      FirstCode = OldCode = Code;
-      if (Code < 0) break;
+      FirstCode = OldCode = code;
+      if (code < 0) break;
       // Whatever else follows a clear code is a pixel, even a code beyond the roots.
-      Out[P] = static_cast<std::uint8_t>(Code);
-      OldString = Code < ClearCode ? Out + P : nullptr;
-      OldLength = 1;
-      ++P;
+      out[p] = static_cast<uint8_t>(code);
+      oldString = code < ClearCode ? out + p : nullptr;
+      oldLength = 1;
+      ++p;
       continue;
     }
-    if (Code == EndCode) {
+    if (code == EndCode) {
       EndOfData();
       break;
     }
 
-    std::uint8_t* Dst = Out + P;
-    const std::size_t Room = Count - P;
-    std::size_t Len = Code < NextCode ? Length[Code] : 0;
-    if (Len != 0) {
-      const std::uint8_t* Src = Source[Code];
-      CopyString(Dst, Src, Len, Room);
-      FirstCode = *Src;
-    } else if (Code >= NextCode && OldString) {
-      Len = OldLength + 1;
-      CopyString(Dst, OldString, OldLength, Room);
-      if (OldLength < Room) Dst[OldLength] = static_cast<std::uint8_t>(FirstCode);
-      FirstCode = *OldString;
+    uint8_t* dst = out + p;
+    const size_t room = count - p;
+    size_t len = code < NextCode ? Length[code] : 0;
+    if (len != 0) {
+      const uint8_t* src = Source[code];
+      CopyString(dst, src, len, room);
+      FirstCode = *src;
+    } else if (code >= NextCode && oldString) {
+      len = oldLength + 1;
+      CopyString(dst, oldString, oldLength, room);
+      if (oldLength < room) dst[oldLength] = static_cast<uint8_t>(FirstCode);
+      FirstCode = *oldString;
     } else {
-      Expand(Code);
-      Len = static_cast<std::size_t>(StackSize);
-      const std::size_t N = std::min(Len, Room);
-      for (std::size_t i = 0; i < N; ++i) {
-        Dst[i] = static_cast<std::uint8_t>(Stack[StackSize - 1 - static_cast<int>(i)]);
+      Expand(code);
+      len = static_cast<size_t>(StackSize);
+      const size_t n = std::min(len, room);
+      for (size_t i = 0; i < n; ++i) {
+        dst[i] = static_cast<uint8_t>(Stack[StackSize - 1 - static_cast<int>(i)]);
       }
     }
-    AddEntry(OldString, OldLength);
-    OldCode = Code;
-    OldString = Code < NextCode && Length[Code] != 0 ? Dst : nullptr;
-    OldLength = static_cast<std::uint32_t>(Len);
-    if (Len > Room) {
-      Pending = Len - Room;
-      P = Count;
+    AddEntry(oldString, oldLength);
+    OldCode = code;
+    oldString = code < NextCode && Length[code] != 0 ? dst : nullptr;
+    oldLength = static_cast<uint32_t>(len);
+    if (len > room) {
+      Pending = len - room;
+      p = count;
     } else {
-      P += Len;
+      p += len;
     }
   }
-  if (P < Count) std::memset(Out + P, Fill, Count - P);
-  return P;
+  if (p < count) std::memset(out + p, fill, count - p);
+  return p;
 }
 
 int TLZWDecoder::NextLZWValue() {
-  int Code = ReadCode(CodeSize);
-  if (Code < 0) return Code;
-  if (Code == ClearCode) {
+  int code = ReadCode(CodeSize);
+  if (code < 0) return code;
+  if (code == ClearCode) {
     ResetTable();
     do {
-      Code = ReadCode(CodeSize);
-    } while (Code == ClearCode);
-    if (Code == EndCode) {
+      code = ReadCode(CodeSize);
+    } while (code == ClearCode);
+    if (code == EndCode) {
       EndOfData();
       return -2;
     }
-    FirstCode = OldCode = Code;
-    return Code < 0 ? Code : 1;
+    FirstCode = OldCode = code;
+    return code < 0 ? code : 1;
   }
-  if (Code == EndCode) {
+  if (code == EndCode) {
     EndOfData();
     return -2;
   }
-  Expand(Code);
+  Expand(code);
   AddEntry(nullptr, 0);
-  OldCode = Code;
+  OldCode = code;
   return StackSize;
 }
 
@@ -284,42 +283,42 @@ void TLZWDecoder::ReadExtraPixel() {
     --Pending;
     return;
   }
-  const int Length = NextLZWValue();
-  if (Length > 0) Pending = static_cast<std::size_t>(Length - 1);
+  const int length = NextLZWValue();
+  if (length > 0) Pending = static_cast<size_t>(length - 1);
 }
 
 void TLZWDecoder::SkipRest() {
   if (!ZeroBlockSeen && !EndCodeSeen) SkipSubBlocks(FStream);
 }
 
-void DecodeImageData(TGIFSubImage& Frame, ByteStream& Stream) {
-  Frame.AllocateData();
-  const TGIFGraphicControlExtension* GCE = Frame.GraphicControlExtension();
-  const std::uint8_t Fill = Frame.Transparent() && GCE ? GCE->TransparentColorIndex() : 0;
-  const std::size_t Count = static_cast<std::size_t>(Frame.DataSize());
-  if (Fill != 0 && Count > 0) std::memset(Frame.Data(), Fill, Count);
+void DecodeImageData(TGIFSubImage& frame, TByteStream& stream) {
+  frame.AllocateData();
+  const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+  const uint8_t fill = frame.Transparent() && gce ? gce->TransparentColorIndex() : 0;
+  const size_t count = static_cast<size_t>(frame.DataSize());
+  if (fill != 0 && count > 0) std::memset(frame.Data(), fill, count);
 
-  std::uint8_t CodeSize = 0;
-  if (Stream.Read(&CodeSize, 1) != 1) return;
-  auto Decoder = std::make_unique<TLZWDecoder>(Stream, std::min<int>(CodeSize, 8), &Frame);
+  uint8_t codeSize = 0;
+  if (stream.Read(&codeSize, 1) != 1) return;
+  auto decoder = std::make_unique<TLZWDecoder>(stream, std::min<int>(codeSize, 8), &frame);
   try {
-    Decoder->Decode(Frame.Data(), Count, Fill);
+    decoder->Decode(frame.Data(), count, fill);
   } catch (...) {
     try {
-      Decoder->ReadExtraPixel();
+      decoder->ReadExtraPixel();
     } catch (...) {
       // The first failure is the one to report.
     }
     throw;
   }
-  Decoder->ReadExtraPixel();
-  Decoder->SkipRest();
-  if (Frame.Interlaced() && Count > 0) Deinterlace(Frame.Data(), Frame.Width(), Frame.Height());
+  decoder->ReadExtraPixel();
+  decoder->SkipRest();
+  if (frame.Interlaced() && count > 0) Deinterlace(frame.Data(), frame.Width(), frame.Height());
 }
 
-void SkipImageData(ByteStream& Stream) {
-  std::uint8_t CodeSize = 0;
-  if (Stream.Read(&CodeSize, 1) == 1) SkipSubBlocks(Stream);
+void SkipImageData(TByteStream& stream) {
+  uint8_t codeSize = 0;
+  if (stream.Read(&codeSize, 1) == 1) SkipSubBlocks(stream);
 }
 
 }  // namespace qv

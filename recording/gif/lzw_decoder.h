@@ -1,5 +1,5 @@
-// The LZW decoder of GIF image data, and the reading of one frame's image data with it.
 #pragma once
+// The LZW decoder of GIF image data, and the reading of one frame's image data with it.
 
 #include <array>
 #include <cstddef>
@@ -15,9 +15,9 @@ class TGIFSubImage;
 // Reads the frame's image data (minimum code size byte, data sub-blocks, terminator) into a new
 // pixel array of Width x Height, first filled with the frame's transparent index (or 0): pixels
 // that the data does not reach keep that value. The stream is left after the terminator.
-void DecodeImageData(TGIFSubImage& Frame, ByteStream& Stream);
+void DecodeImageData(TGIFSubImage& frame, TByteStream& stream);
 // Passes over a frame's image data, leaving the stream where DecodeImageData would.
-void SkipImageData(ByteStream& Stream);
+void SkipImageData(TByteStream& stream);
 
 // One frame's decoder. Any code stream decodes to something: codes beyond the table extend
 // the last string, a missing clear code is implied, an end code ends the data wherever it
@@ -29,12 +29,12 @@ class TLZWDecoder {
   static constexpr int TableSize = 4096;
   static constexpr int MaxStack = 8192;
 
-  // InitialCodeSize 0 to 8. Warnings go to Reporter when it is set.
-  TLZWDecoder(ByteStream& Stream, int InitialCodeSize, TGIFItem* Reporter);
+  // initialCodeSize 0 to 8. Warnings go to Reporter when it is set.
+  TLZWDecoder(TByteStream& stream, int initialCodeSize, TGIFItem* reporter);
 
   // Decodes up to Count pixels into Out, in stream order, and returns how many the data gave;
   // Out[result..Count) is set to Fill.
-  std::size_t Decode(std::uint8_t* Out, std::size_t Count, std::uint8_t Fill);
+  size_t Decode(uint8_t* out, size_t count, uint8_t fill);
   // After Decode, also when it raised: the one further pixel the format's reader takes, which
   // consumes the end code that follows a frame's last pixel.
   void ReadExtraPixel();
@@ -43,20 +43,20 @@ class TLZWDecoder {
 
  private:
   // A code of Width bits, or -1 when the data has run out.
-  int ReadCode(int Width) {
+  int ReadCode(int width) {
     // The format fetches the next sub-block already when the code would end at this one's end.
-    if (CurrentBit + Width < LastBit) [[likely]]
-      return Extract(Width);
-    return ReadCodeAcrossBlocks(Width);
+    if (CurrentBit + width < LastBit) [[likely]]
+      return Extract(width);
+    return ReadCodeAcrossBlocks(width);
   }
-  int ReadCodeAcrossBlocks(int Width);
-  int Extract(int Width) {
-    const std::uint8_t* B = Buffer.data() + (CurrentBit >> 3);
-    const std::uint32_t Bits = std::uint32_t{B[0]} | (std::uint32_t{B[1]} << 8) |
-                               (std::uint32_t{B[2]} << 16) | (std::uint32_t{B[3]} << 24);
-    const int Code = static_cast<int>((Bits >> (CurrentBit & 7)) & ((1u << Width) - 1));
-    CurrentBit += Width;
-    return Code;
+  int ReadCodeAcrossBlocks(int width);
+  int Extract(int width) {
+    const uint8_t* b = Buffer.data() + (CurrentBit >> 3);
+    const uint32_t bits =
+        uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    const int code = static_cast<int>((bits >> (CurrentBit & 7)) & ((1u << width) - 1));
+    CurrentBit += width;
+    return code;
   }
   int NoMoreData();
   // The data ended within a code; "Decoder bit buffer under-run" when no bit at all was left.
@@ -66,13 +66,13 @@ class TLZWDecoder {
   int NextLZWValue();
   void ResetTable();
   // The expansion of a code through the table onto the stack; sets FirstCode.
-  void Expand(int Code);
-  void AddEntry(const std::uint8_t* OldString, std::uint32_t OldLength);
+  void Expand(int code);
+  void AddEntry(const uint8_t* oldString, uint32_t oldLength);
   // An end code: the rest of the data is skipped when the terminator has not been read.
   void EndOfData();
-  void Warn(const char* Message);
+  void Warn(const char* message);
 
-  ByteStream& FStream;
+  TByteStream& FStream;
   TGIFItem* FReporter;
 
   int InitialCodeSize;
@@ -89,26 +89,26 @@ class TLZWDecoder {
   bool EndCodeSeen = false;
   bool DataEnded = false;
   // Pixels of the last string that did not fit in the output.
-  std::size_t Pending = 0;
+  size_t Pending = 0;
 
   // 2 bytes carried over, up to 255 of the sub-block, and room for reading a code's 4 bytes at
   // once at the end.
-  std::array<std::uint8_t, 2 + 255 + 4> Buffer{};
+  std::array<uint8_t, 2 + 255 + 4> Buffer{};
   int CurrentBit = 0;
   int LastBit = 0;
   int LastByte = 2;
 
-  std::array<std::uint16_t, TableSize> Prefix{};
-  std::array<std::uint16_t, TableSize> Suffix{};
+  std::array<uint16_t, TableSize> Prefix{};
+  std::array<uint16_t, TableSize> Suffix{};
   // Where a code's whole string already stands (in the output, or in Roots), for a copy
   // instead of a walk through the table; Length 0 when it does not (an entry built on codes
   // not yet defined, whose string may still change).
-  std::array<std::uint16_t, TableSize> Length{};
-  std::array<const std::uint8_t*, TableSize> Source{};
+  std::array<uint16_t, TableSize> Length{};
+  std::array<const uint8_t*, TableSize> Source{};
   // 8 spare bytes: strings are copied 8 bytes at a time.
-  std::array<std::uint8_t, 256 + 8> Roots{};
+  std::array<uint8_t, 256 + 8> Roots{};
   // Expansion stack; a push may follow the check against MaxStack, hence the spare slots.
-  std::array<std::uint16_t, MaxStack + 2> Stack{};
+  std::array<uint16_t, MaxStack + 2> Stack{};
   int StackSize = 0;
 };
 

@@ -8,46 +8,45 @@ namespace {
 
 constexpr int LastCode = 4095;  // FreeEntry at which the table is reset
 
-inline void Store32(std::uint8_t* Out, std::uint32_t V) {
-  Out[0] = static_cast<std::uint8_t>(V);
-  Out[1] = static_cast<std::uint8_t>(V >> 8);
-  Out[2] = static_cast<std::uint8_t>(V >> 16);
-  Out[3] = static_cast<std::uint8_t>(V >> 24);
+inline void Store32(uint8_t* out, uint32_t v) {
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(v >> 8);
+  out[2] = static_cast<uint8_t>(v >> 16);
+  out[3] = static_cast<uint8_t>(v >> 24);
 }
 
 }  // namespace
 
 THashTable::THashTable()
-    : FEntries(new std::uint32_t[std::size_t{1} << LookupBits]),
-      FLastExtension(new std::uint32_t[4096]) {
+    : FEntries(new uint32_t[size_t{1} << LookupBits]), FLastExtension(new uint32_t[4096]) {
   Clear();
 }
 
 void THashTable::Clear() {
-  std::memset(FEntries.get(), 0xFF, (std::size_t{1} << LookupBits) * sizeof(std::uint32_t));
-  std::memset(FLastExtension.get(), 0xFF, 4096 * sizeof(std::uint32_t));
+  std::memset(FEntries.get(), 0xFF, (size_t{1} << LookupBits) * sizeof(uint32_t));
+  std::memset(FLastExtension.get(), 0xFF, 4096 * sizeof(uint32_t));
   FCycleUsed = {};
   FSlot0Used = false;
 }
 
-bool THashTable::Insert(std::uint32_t Key, int Code) {
-  if (!Claim(Key)) return false;
-  std::uint32_t H = LookupSlot(Key);
-  while (FEntries[H] != EmptyEntry) H = (H + 1) & LookupMask;
-  FEntries[H] = (Key << 12) | (static_cast<std::uint32_t>(Code) & 0xFFF);
+bool THashTable::Insert(uint32_t key, int code) {
+  if (!Claim(key)) return false;
+  uint32_t h = LookupSlot(key);
+  while (FEntries[h] != EmptyEntry) h = (h + 1) & LookupMask;
+  FEntries[h] = (key << 12) | (static_cast<uint32_t>(code) & 0xFFF);
   return true;
 }
 
-int THashTable::Lookup(std::uint32_t Key) const {
-  for (std::uint32_t H = LookupSlot(Key);; H = (H + 1) & LookupMask) {
-    const std::uint32_t Entry = FEntries[H];
-    if ((Entry >> 12) == Key) return static_cast<int>(Entry & 0xFFF);
-    if (Entry == EmptyEntry) return -1;
+int THashTable::Lookup(uint32_t key) const {
+  for (uint32_t h = LookupSlot(key);; h = (h + 1) & LookupMask) {
+    const uint32_t entry = FEntries[h];
+    if ((entry >> 12) == key) return static_cast<int>(entry & 0xFFF);
+    if (entry == EmptyEntry) return -1;
   }
 }
 
-void TLZWEncoder::EmitCode(int Value) {
-  EmitBits(static_cast<unsigned>(Value));
+void TLZWEncoder::EmitCode(int value) {
+  EmitBits(static_cast<unsigned>(value));
   if (ClearFlag) {
     BitsPerCode = InitialBitsPerCode;
     MaxCode = MaxCodeForWidth(BitsPerCode);
@@ -68,15 +67,15 @@ void TLZWEncoder::EmitClear() {
 void TLZWEncoder::EncodePixels() {
   HashTable = std::make_unique<THashTable>();
   EmitClear();
-  bool First = true;
-  ForEachSpan([&](const std::uint8_t* Pixel, std::size_t Count) {
-    if (First) {
-      CheckPixel(*Pixel);
-      Prefix = *Pixel++;
-      --Count;
-      First = false;
+  bool first = true;
+  ForEachSpan([&](const uint8_t* pixel, size_t count) {
+    if (first) {
+      CheckPixel(*pixel);
+      Prefix = *pixel++;
+      --count;
+      first = false;
     }
-    EncodeSpan(Pixel, Count);
+    EncodeSpan(pixel, count);
   });
   EmitCode(Prefix);
   HashTable.reset();
@@ -84,96 +83,96 @@ void TLZWEncoder::EncodePixels() {
 
 // The per-pixel loop of EncodePixels. The state lives in locals here: the byte stores of the
 // output would otherwise make the compiler reload every member after each of them.
-void TLZWEncoder::EncodeSpan(const std::uint8_t* Pixel, std::size_t Count) {
-  std::uint32_t* const Table = HashTable->Entries();
-  std::uint32_t* const Last = HashTable->LastExtension();
-  const std::uint32_t Colors = static_cast<std::uint32_t>(MaxColor);
-  const bool CheckColors = MaxColor < 256;
-  const std::uint32_t Clear = static_cast<std::uint32_t>(ClearCode);
-  const int InitialWidth = InitialBitsPerCode;
-  std::uint8_t* const OutBegin = Output.data();
-  std::uint8_t* const OutLimit = OutBegin + OutputChunk;
+void TLZWEncoder::EncodeSpan(const uint8_t* pixel, size_t count) {
+  uint32_t* const table = HashTable->Entries();
+  uint32_t* const last = HashTable->LastExtension();
+  const uint32_t colors = static_cast<uint32_t>(MaxColor);
+  const bool checkColors = MaxColor < 256;
+  const uint32_t clear = static_cast<uint32_t>(ClearCode);
+  const int initialWidth = InitialBitsPerCode;
+  uint8_t* const outBegin = Output.data();
+  uint8_t* const outLimit = outBegin + OutputChunk;
 
-  std::uint64_t Bucket = OutputBucket;
-  int Bits = OutputBits;
-  std::uint8_t* Out = OutBegin + OutputCount;
-  int Width = BitsPerCode;
-  int Max = MaxCode;
-  int Free = FreeEntry;
-  std::uint32_t Pre = static_cast<std::uint32_t>(Prefix);
+  uint64_t bucket = OutputBucket;
+  int bits = OutputBits;
+  uint8_t* out = outBegin + OutputCount;
+  int width = BitsPerCode;
+  int max = MaxCode;
+  int free = FreeEntry;
+  uint32_t pre = static_cast<uint32_t>(Prefix);
 
-  const auto Save = [&] {
-    OutputBucket = Bucket;
-    OutputBits = Bits;
-    OutputCount = static_cast<std::size_t>(Out - OutBegin);
-    BitsPerCode = Width;
-    MaxCode = Max;
-    FreeEntry = Free;
-    Prefix = static_cast<int>(Pre);
+  const auto save = [&] {
+    OutputBucket = bucket;
+    OutputBits = bits;
+    OutputCount = static_cast<size_t>(out - outBegin);
+    BitsPerCode = width;
+    MaxCode = max;
+    FreeEntry = free;
+    Prefix = static_cast<int>(pre);
   };
-  const auto Put = [&](std::uint32_t Code) {
-    Bucket |= static_cast<std::uint64_t>(Code) << Bits;
-    Bits += Width;
-    if (Bits >= 32) {
-      Store32(Out, static_cast<std::uint32_t>(Bucket));
-      Out += 4;
-      Bucket >>= 32;
-      Bits -= 32;
-      if (Out >= OutLimit) {
-        Save();
+  const auto put = [&](uint32_t code) {
+    bucket |= static_cast<uint64_t>(code) << bits;
+    bits += width;
+    if (bits >= 32) {
+      Store32(out, static_cast<uint32_t>(bucket));
+      out += 4;
+      bucket >>= 32;
+      bits -= 32;
+      if (out >= outLimit) {
+        save();
         FlushOutput();
-        Out = OutBegin;
+        out = outBegin;
       }
     }
   };
 
-  for (const std::uint8_t* const End = Pixel + Count; Pixel != End; ++Pixel) {
-    const std::uint32_t C = *Pixel;
-    if (CheckColors && C >= Colors) {
-      Save();
+  for (const uint8_t* const end = pixel + count; pixel != end; ++pixel) {
+    const uint32_t c = *pixel;
+    if (checkColors && c >= colors) {
+      save();
       RaiseColorNotInTable();
     }
-    const std::uint32_t Cached = Last[Pre];
-    if ((Cached >> 12) == C) {
-      Pre = Cached & 0xFFF;
+    const uint32_t cached = last[pre];
+    if ((cached >> 12) == c) {
+      pre = cached & 0xFFF;
       continue;
     }
-    const std::uint32_t Key = (Pre << 8) | C;
-    std::uint32_t H = THashTable::LookupSlot(Key);
-    std::uint32_t Entry;
-    for (;; H = (H + 1) & THashTable::LookupMask) {
-      Entry = Table[H];
-      if ((Entry >> 12) == Key || Entry == THashTable::EmptyEntry) break;
+    const uint32_t key = (pre << 8) | c;
+    uint32_t h = THashTable::LookupSlot(key);
+    uint32_t entry;
+    for (;; h = (h + 1) & THashTable::LookupMask) {
+      entry = table[h];
+      if ((entry >> 12) == key || entry == THashTable::EmptyEntry) break;
     }
-    if (Entry != THashTable::EmptyEntry) {
-      Last[Pre] = (C << 12) | (Entry & 0xFFF);
-      Pre = Entry & 0xFFF;
+    if (entry != THashTable::EmptyEntry) {
+      last[pre] = (c << 12) | (entry & 0xFFF);
+      pre = entry & 0xFFF;
       continue;
     }
 
     // The string is new: send its prefix, widening once the next code no longer fits.
-    Put(Pre);
-    if (Free > Max) {
-      ++Width;
-      Max = Width == 12 ? 4096 : MaxCodeForWidth(Width);
+    put(pre);
+    if (free > max) {
+      ++width;
+      max = width == 12 ? 4096 : MaxCodeForWidth(width);
     }
-    Pre = C;
-    if (Free >= LastCode || !HashTable->Claim(Key)) {
-      Put(Clear);
-      Width = InitialWidth;
-      Max = MaxCodeForWidth(Width);
+    pre = c;
+    if (free >= LastCode || !HashTable->Claim(key)) {
+      put(clear);
+      width = initialWidth;
+      max = MaxCodeForWidth(width);
       HashTable->Clear();
-      Free = static_cast<int>(Clear) + 2;
+      free = static_cast<int>(clear) + 2;
     } else {
-      Table[H] = (Key << 12) | static_cast<std::uint32_t>(Free);
-      Last[Key >> 8] = (C << 12) | static_cast<std::uint32_t>(Free);
-      ++Free;
+      table[h] = (key << 12) | static_cast<uint32_t>(free);
+      last[key >> 8] = (c << 12) | static_cast<uint32_t>(free);
+      ++free;
     }
   }
-  Save();
+  save();
   // Whole bytes back to the byte-wise path, so that EmitBits sees fewer than 8 bits.
   while (OutputBits >= 8) {
-    Output[OutputCount++] = static_cast<std::uint8_t>(OutputBucket);
+    Output[OutputCount++] = static_cast<uint8_t>(OutputBucket);
     OutputBucket >>= 8;
     OutputBits -= 8;
   }

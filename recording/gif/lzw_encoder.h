@@ -1,6 +1,6 @@
+#pragma once
 // Variable-length-code LZW of GIF89a with a string table that resets once codes up to 4094
 // are in use.
-#pragma once
 
 #include <array>
 #include <cstdint>
@@ -13,14 +13,14 @@ namespace qv {
 namespace lzw_detail {
 // Bit i set: slot i lies on the probe cycle (doubling modulo 8009) of slot 1; the other
 // cycle is that of slot 3.
-constexpr std::array<std::uint64_t, (8009 + 63) / 64> MakeCycleOfOne() {
-  std::array<std::uint64_t, (8009 + 63) / 64> Bits{};
-  std::uint32_t H = 1;
+constexpr std::array<uint64_t, (8009 + 63) / 64> MakeCycleOfOne() {
+  std::array<uint64_t, (8009 + 63) / 64> bits{};
+  uint32_t h = 1;
   for (int i = 0; i < 4004; ++i) {
-    Bits[H / 64] |= std::uint64_t{1} << (H % 64);
-    H = 2 * H % 8009;
+    bits[h / 64] |= uint64_t{1} << (h % 64);
+    h = 2 * h % 8009;
   }
-  return Bits;
+  return bits;
 }
 inline constexpr auto CycleOfOne = MakeCycleOfOne();
 }  // namespace lzw_detail
@@ -34,57 +34,55 @@ inline constexpr auto CycleOfOne = MakeCycleOfOne();
 // answers far faster, behind a cache of each prefix's last extension (screens repeat them).
 class THashTable {
  public:
-  static constexpr std::uint32_t HashSize = 8009;
+  static constexpr uint32_t HashSize = 8009;
   static constexpr int CycleLength = 4004;
-  static constexpr std::uint32_t EmptyEntry = 0xFFFFFFFF;
+  static constexpr uint32_t EmptyEntry = 0xFFFFFFFF;
 
   THashTable();
   void Clear();
   // False when no empty slot is reachable from the key's start slot; nothing is stored then.
-  bool Insert(std::uint32_t Key, int Code);
+  bool Insert(uint32_t key, int code);
   // The code, or -1 when the key is absent.
-  int Lookup(std::uint32_t Key) const;
+  int Lookup(uint32_t key) const;
 
-  static constexpr std::uint32_t HashSlot(std::uint32_t Key) {
-    return (Key ^ (Key >> 4)) % HashSize;
-  }
-  static constexpr std::uint32_t NextProbeSlot(std::uint32_t H) {
-    if (H == 0) return HashSize - 1;
-    const std::uint32_t Twice = 2 * H;
-    return Twice >= HashSize ? Twice - HashSize : Twice;
+  static constexpr uint32_t HashSlot(uint32_t key) { return (key ^ (key >> 4)) % HashSize; }
+  static constexpr uint32_t NextProbeSlot(uint32_t h) {
+    if (h == 0) return HashSize - 1;
+    const uint32_t twice = 2 * h;
+    return twice >= HashSize ? twice - HashSize : twice;
   }
 
   // For the encoder's loop. Entries hold the key in bits 31..12 and the code in bits 11..0.
   static constexpr int LookupBits = 15;
-  static constexpr std::uint32_t LookupMask = (1u << LookupBits) - 1;
-  static constexpr std::uint32_t LookupSlot(std::uint32_t Key) {
-    return (Key * 0x9E3779B1u) >> (32 - LookupBits);
+  static constexpr uint32_t LookupMask = (1u << LookupBits) - 1;
+  static constexpr uint32_t LookupSlot(uint32_t key) {
+    return (key * 0x9E3779B1u) >> (32 - LookupBits);
   }
-  std::uint32_t* Entries() { return FEntries.get(); }
+  uint32_t* Entries() { return FEntries.get(); }
   // Per prefix code: its last extension's pixel in bits 31..12, that string's code below.
-  std::uint32_t* LastExtension() { return FLastExtension.get(); }
+  uint32_t* LastExtension() { return FLastExtension.get(); }
   // Takes room in the key's probe cycle for a new entry; false when the cycle is full.
-  bool Claim(std::uint32_t Key) {
-    const std::uint32_t Slot = HashSlot(Key);
-    if (Slot == 0 && !FSlot0Used) {
+  bool Claim(uint32_t key) {
+    const uint32_t slot = HashSlot(key);
+    if (slot == 0 && !FSlot0Used) {
       FSlot0Used = true;
       return true;
     }
-    int& Used = FCycleUsed[CycleOf(Slot)];
-    if (Used == CycleLength) return false;
-    ++Used;
+    int& used = FCycleUsed[CycleOf(slot)];
+    if (used == CycleLength) return false;
+    ++used;
     return true;
   }
 
  private:
   // Slot 0 probes on into the cycle of slot 8008.
-  static int CycleOf(std::uint32_t Slot) {
-    if (Slot == 0) Slot = HashSize - 1;
-    return static_cast<int>((lzw_detail::CycleOfOne[Slot / 64] >> (Slot % 64)) & 1);
+  static int CycleOf(uint32_t slot) {
+    if (slot == 0) slot = HashSize - 1;
+    return static_cast<int>((lzw_detail::CycleOfOne[slot / 64] >> (slot % 64)) & 1);
   }
 
-  std::unique_ptr<std::uint32_t[]> FEntries;
-  std::unique_ptr<std::uint32_t[]> FLastExtension;
+  std::unique_ptr<uint32_t[]> FEntries;
+  std::unique_ptr<uint32_t[]> FLastExtension;
   std::array<int, 2> FCycleUsed{};
   bool FSlot0Used = false;
 };
@@ -94,9 +92,9 @@ class TLZWEncoder final : public GIFImage::TGIFEncoder {
   void EncodePixels() override;
 
  private:
-  void EmitCode(int Value);
+  void EmitCode(int value);
   void EmitClear();
-  void EncodeSpan(const std::uint8_t* Pixel, std::size_t Count);
+  void EncodeSpan(const uint8_t* pixel, size_t count);
 
   int Prefix = 0;
   int FreeEntry = 0;

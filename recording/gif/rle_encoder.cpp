@@ -2,31 +2,31 @@
 
 namespace qv {
 
-std::int64_t IntSqrt(std::int64_t X) {
-  if (X < 2) return X;
-  std::int64_t R = 1;
-  for (std::int64_t V = X; V > 0; V /= 4) R *= 2;
+int64_t IntSqrt(int64_t x) {
+  if (x < 2) return x;
+  int64_t r = 1;
+  for (int64_t v = x; v > 0; v /= 4) r *= 2;
   for (;;) {
-    const std::int64_t V = (X / R + R) / 2;
-    if (V == R || V == R + 1) return R;
-    R = V;
+    const int64_t v = (x / r + r) / 2;
+    if (v == r || v == r + 1) return r;
+    r = v;
   }
 }
 
-std::int64_t TriangleCost(std::int64_t N, std::int64_t M) {
-  const std::int64_t PerRep = M * (M + 1) / 2;
-  std::int64_t Cost = 0;
-  while (N >= PerRep) {
-    Cost += M;
-    N -= PerRep;
+int64_t TriangleCost(int64_t n, int64_t m) {
+  const int64_t perRep = m * (m + 1) / 2;
+  int64_t cost = 0;
+  while (n >= perRep) {
+    cost += m;
+    n -= perRep;
   }
-  if (N > 0) {
-    std::int64_t K = IntSqrt(N);
-    while (K * (K + 1) >= 2 * N) --K;
-    while (K * (K + 1) < 2 * N) ++K;
-    Cost += K;
+  if (n > 0) {
+    int64_t k = IntSqrt(n);
+    while (k * (k + 1) >= 2 * n) --k;
+    while (k * (k + 1) < 2 * n) ++k;
+    cost += k;
   }
-  return Cost;
+  return cost;
 }
 
 void TRLEEncoder::EncodePixels() {
@@ -36,21 +36,21 @@ void TRLEEncoder::EncodePixels() {
   MaxCodes = MaxCodeForWidth(12) - BaseCode;
   EmitClear();
   Prefix = -1;
-  std::int64_t Run = 0;
-  ForEachSpan([&](const std::uint8_t* Pixel, std::size_t Count) {
-    for (const std::uint8_t* const End = Pixel + Count; Pixel != End; ++Pixel) {
-      const int C = *Pixel;
-      CheckPixel(static_cast<unsigned>(C));
-      if (C == Prefix) {
-        ++Run;
+  int64_t run = 0;
+  ForEachSpan([&](const uint8_t* pixel, size_t count) {
+    for (const uint8_t* const end = pixel + count; pixel != end; ++pixel) {
+      const int c = *pixel;
+      CheckPixel(static_cast<unsigned>(c));
+      if (c == Prefix) {
+        ++run;
         continue;
       }
-      if (Run > 0) FlushRun(Run);
-      Prefix = C;
-      Run = 1;
+      if (run > 0) FlushRun(run);
+      Prefix = c;
+      run = 1;
     }
   });
-  FlushRun(Run);
+  FlushRun(run);
 }
 
 void TRLEEncoder::EmitClear() {
@@ -63,9 +63,9 @@ void TRLEEncoder::EmitClear() {
   BitsPerCode = InitialBitsPerCode;
 }
 
-void TRLEEncoder::EmitPlain(int Code) {
+void TRLEEncoder::EmitPlain(int code) {
   ClearFlag = false;
-  EmitBits(static_cast<unsigned>(Code));
+  EmitBits(static_cast<unsigned>(code));
   ++OutCount;
   // The decoder widens its codes after this many codes since the clear.
   if (OutCount >= OutBump) {
@@ -80,73 +80,73 @@ void TRLEEncoder::RestoreClearLimit() {
   if (OutCount >= OutClear) EmitClear();
 }
 
-void TRLEEncoder::FlushRunAfterClear(std::int64_t Count) {
+void TRLEEncoder::FlushRunAfterClear(int64_t count) {
   LiftClearLimit();
   RunLengthTablePixel = Prefix;
-  std::int64_t N = 1;
-  while (Count > 0) {
-    if (N == 1) {
+  int64_t n = 1;
+  while (count > 0) {
+    if (n == 1) {
       RunLengthTableMax = 1;
       EmitPlain(Prefix);
-      Count -= 1;
-    } else if (Count >= N) {
-      RunLengthTableMax = static_cast<int>(N);
-      EmitPlain(BaseCode + static_cast<int>(N) - 2);
-      Count -= N;
+      count -= 1;
+    } else if (count >= n) {
+      RunLengthTableMax = static_cast<int>(n);
+      EmitPlain(BaseCode + static_cast<int>(n) - 2);
+      count -= n;
     } else {
       ++RunLengthTableMax;
-      EmitPlain(Count == 1 ? Prefix : BaseCode + static_cast<int>(Count) - 2);
-      Count = 0;
+      EmitPlain(count == 1 ? Prefix : BaseCode + static_cast<int>(count) - 2);
+      count = 0;
     }
-    N = OutCount == 0 ? 1 : N + 1;
+    n = OutCount == 0 ? 1 : n + 1;
   }
   RestoreClearLimit();
 }
 
-void TRLEEncoder::FlushRunPlain(std::int64_t Count) {
-  if (TriangleCost(Count, MaxCodes) + 1 < Count) {
+void TRLEEncoder::FlushRunPlain(int64_t count) {
+  if (TriangleCost(count, MaxCodes) + 1 < count) {
     EmitClear();
-    FlushRunAfterClear(Count);
+    FlushRunAfterClear(count);
     return;
   }
-  for (; Count > 0; --Count) EmitPlain(Prefix);
+  for (; count > 0; --count) EmitPlain(Prefix);
 }
 
-void TRLEEncoder::FlushRunFromTable(std::int64_t Count) {
-  std::int64_t Reps = Count / RunLengthTableMax;
-  std::int64_t Left = Count % RunLengthTableMax;
-  std::int64_t Extra = Left > 0 ? 1 : 0;
-  if (OutCount + Reps + Extra > MaxCodes) {
-    Reps = MaxCodes - OutCount;
-    Left = Count - Reps * RunLengthTableMax;
-    Extra = TriangleCost(Left, MaxCodes) + 1;
+void TRLEEncoder::FlushRunFromTable(int64_t count) {
+  int64_t reps = count / RunLengthTableMax;
+  int64_t left = count % RunLengthTableMax;
+  int64_t extra = left > 0 ? 1 : 0;
+  if (OutCount + reps + extra > MaxCodes) {
+    reps = MaxCodes - OutCount;
+    left = count - reps * RunLengthTableMax;
+    extra = TriangleCost(left, MaxCodes) + 1;
   }
-  if (TriangleCost(Count, MaxCodes) + 1 < Reps + Extra) {
+  if (TriangleCost(count, MaxCodes) + 1 < reps + extra) {
     EmitClear();
-    FlushRunAfterClear(Count);
+    FlushRunAfterClear(count);
     return;
   }
   LiftClearLimit();
-  for (std::int64_t i = 0; i < Reps; ++i) EmitPlain(BaseCode + RunLengthTableMax - 2);
-  if (Left > 0) {
+  for (int64_t i = 0; i < reps; ++i) EmitPlain(BaseCode + RunLengthTableMax - 2);
+  if (left > 0) {
     if (ClearFlag) {
-      FlushRunAfterClear(Left);
+      FlushRunAfterClear(left);
     } else {
-      EmitPlain(Left == 1 ? Prefix : BaseCode + static_cast<int>(Left) - 2);
+      EmitPlain(left == 1 ? Prefix : BaseCode + static_cast<int>(left) - 2);
     }
   }
   RestoreClearLimit();
 }
 
-void TRLEEncoder::FlushRun(std::int64_t Count) {
-  if (Count == 1) {
+void TRLEEncoder::FlushRun(int64_t count) {
+  if (count == 1) {
     EmitPlain(Prefix);
   } else if (ClearFlag) {
-    FlushRunAfterClear(Count);
+    FlushRunAfterClear(count);
   } else if (RunLengthTableMax >= 2 && RunLengthTablePixel == Prefix) {
-    FlushRunFromTable(Count);
+    FlushRunFromTable(count);
   } else {
-    FlushRunPlain(Count);
+    FlushRunPlain(count);
   }
 }
 

@@ -1,7 +1,7 @@
+#pragma once
 // Run-length style encoder: sends each run of equal pixels as codes that refer to the entries
 // any standard decoder builds for itself, so it needs no string table of its own. The output
 // is a valid GIF LZW stream.
-#pragma once
 
 #include <cstdint>
 
@@ -15,13 +15,13 @@ class TRLEEncoder final : public GIFImage::TGIFEncoder {
 
  private:
   void EmitClear();
-  void EmitPlain(int Code);
+  void EmitPlain(int code);
   void LiftClearLimit() { OutClear = MaxCodes; }
   void RestoreClearLimit();
-  void FlushRunAfterClear(std::int64_t Count);
-  void FlushRunPlain(std::int64_t Count);
-  void FlushRunFromTable(std::int64_t Count);
-  void FlushRun(std::int64_t Count);
+  void FlushRunAfterClear(int64_t count);
+  void FlushRunPlain(int64_t count);
+  void FlushRunFromTable(int64_t count);
+  void FlushRun(int64_t count);
 
   int MaxCodes = 0;
   int OutBumpInit = 0;
@@ -36,7 +36,7 @@ class TRLEEncoder final : public GIFImage::TGIFEncoder {
 
 // Codes needed to send a run of N pixels when run-length codes of 1, 2, ..., M pixels are
 // built up one after the other.
-std::int64_t TriangleCost(std::int64_t N, std::int64_t M);
-std::int64_t IntSqrt(std::int64_t X);
+int64_t TriangleCost(int64_t n, int64_t m);
+int64_t IntSqrt(int64_t x);
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/tray_icon_win.h"
 #include "tests/e2e/driver_win.h"
+#include "tests/support/test_paths.h"
 
 namespace qv::e2e {
 namespace {
@@ -207,16 +208,8 @@ TEST(ProgramHotkeys, AHotkeyHeldByAnotherProgramIsListedAndTheRestWork) {
 // A copy of the program in a folder of its own, with what the case puts beside it.
 class TProgramCopy {
  public:
-  explicit TProgramCopy(const std::string& name)
-      : Folder(std::filesystem::temp_directory_path() /
-               ("qv_e2e_" + name + "_" + std::to_string(GetCurrentProcessId()))) {
-    std::filesystem::remove_all(Folder);
-    std::filesystem::create_directories(Folder);
+  explicit TProgramCopy(const std::string& name) : FTemp("-" + name), Folder(FTemp.Path()) {
     std::filesystem::copy_file(ProgramExe(), Exe());
-  }
-  ~TProgramCopy() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
   }
   std::filesystem::path Exe() const { return Folder / "Quenvarlix.exe"; }
   std::filesystem::path LangFile() const { return Folder / "Locales" / "Langs.db3"; }
@@ -233,6 +226,7 @@ class TProgramCopy {
         TSqlDatabase::Open(std::string(path.begin(), path.end()), TOpenMode::omReadWriteCreate);
     for (const std::string& sql : createStatements) db.Execute(sql);
   }
+  test::TTempFolder FTemp;  // first: Folder is its path
   const std::filesystem::path Folder;
 };
 

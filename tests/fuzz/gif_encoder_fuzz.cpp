@@ -15,21 +15,21 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
-void Check(bool Ok, const char* What) {
-  if (!Ok) {
-    std::fprintf(stderr, "round trip failed: %s\n", What);
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "round trip failed: %s\n", what);
     std::abort();
   }
 }
 
 // Hands out the fuzzer's bytes, then zeros.
 struct Input {
-  const std::uint8_t* Data;
-  std::size_t Size;
-  std::size_t Pos = 0;
-  std::uint8_t Byte() { return Pos < Size ? Data[Pos++] : 0; }
+  const uint8_t* Data;
+  size_t Size;
+  size_t Pos = 0;
+  uint8_t Byte() { return Pos < Size ? Data[Pos++] : 0; }
 };
 
 struct Expected {
@@ -39,89 +39,89 @@ struct Expected {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  Input In{Data, Size};
-  const std::uint8_t Flags = In.Byte();
-  const bool Interlace = Flags & 0x01;
-  const bool UseGlobal = Flags & 0x02;  // frames without their own table
-  const bool AllowBad = Flags & 0x04;   // pixels may lie outside the table
-  const int FrameCount = 1 + ((Flags >> 3) & 0x03);
-  const int Colors = 1 + In.Byte();
-  const bool Loop = Flags & 0x20;
-  const int Loops = In.Byte();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in{data, size};
+  const uint8_t flags = in.Byte();
+  const bool interlace = flags & 0x01;
+  const bool useGlobal = flags & 0x02;  // frames without their own table
+  const bool allowBad = flags & 0x04;   // pixels may lie outside the table
+  const int frameCount = 1 + ((flags >> 3) & 0x03);
+  const int colors = 1 + in.Byte();
+  const bool loop = flags & 0x20;
+  const int loops = in.Byte();
 
-  qv::TGIFImage Image;
-  Image.SetCompression(Flags & 0x40 ? qv::gcRLE : qv::gcLZW);
-  std::vector<qv::TGIFColor> Map(Colors);
-  for (int i = 0; i < Colors; ++i) Map[i] = {static_cast<std::uint8_t>(i), 0, 0};
-  if (UseGlobal) Image.GlobalColorMap().ImportColorMap(Map.data(), Colors);
+  qv::TGIFImage image;
+  image.SetCompression(flags & 0x40 ? qv::gcRLE : qv::gcLZW);
+  std::vector<qv::TGIFColor> map(colors);
+  for (int i = 0; i < colors; ++i) map[i] = {static_cast<uint8_t>(i), 0, 0};
+  if (useGlobal) image.GlobalColorMap().ImportColorMap(map.data(), colors);
   // Without a local table, indices up to the table's power of two are written.
-  const int Limit = UseGlobal ? 1 << qv::BitsForColors(Colors) : Colors;
+  const int limit = useGlobal ? 1 << qv::BitsForColors(colors) : colors;
 
-  std::vector<Expected> Frames;
-  bool HasBad = false;
-  for (int f = 0; f < FrameCount; ++f) {
-    Expected E{In.Byte() % 8, In.Byte() % 8, 1 + In.Byte() % 160, 1 + In.Byte() % 160, 0, {}};
-    E.Delay = In.Byte();
-    E.Delay |= In.Byte() << 8;
-    auto Frame = std::make_unique<qv::TGIFSubImage>(&Image);
-    Frame->SetFrameBounds(E.Left, E.Top, E.Width, E.Height);
-    if (!UseGlobal) Frame->ColorMap().ImportColorMap(Map.data(), Colors);
-    Frame->SetInterlaced(Interlace);  // a frame with its own table is written plain anyway
+  std::vector<Expected> frames;
+  bool hasBad = false;
+  for (int f = 0; f < frameCount; ++f) {
+    Expected e{in.Byte() % 8, in.Byte() % 8, 1 + in.Byte() % 160, 1 + in.Byte() % 160, 0, {}};
+    e.Delay = in.Byte();
+    e.Delay |= in.Byte() << 8;
+    auto frame = std::make_unique<qv::TGIFSubImage>(&image);
+    frame->SetFrameBounds(e.Left, e.Top, e.Width, e.Height);
+    if (!useGlobal) frame->ColorMap().ImportColorMap(map.data(), colors);
+    frame->SetInterlaced(interlace);  // a frame with its own table is written plain anyway
     // The rest of the input, repeated, gives the pixels; runs of a byte give smooth areas.
-    E.Pixels.resize(static_cast<std::size_t>(E.Width) * E.Height);
-    const std::size_t Start = In.Pos;
-    for (std::size_t i = 0; i < E.Pixels.size(); ++i) {
-      const std::size_t Repeat = Flags & 0x80 ? 16 : 1;
-      const std::uint8_t B = Size > Start ? Data[Start + (i / Repeat) % (Size - Start)] : 0;
-      E.Pixels[i] = AllowBad ? B : static_cast<std::uint8_t>(B % Limit);
-      HasBad |= E.Pixels[i] >= Limit;
+    e.Pixels.resize(static_cast<size_t>(e.Width) * e.Height);
+    const size_t start = in.Pos;
+    for (size_t i = 0; i < e.Pixels.size(); ++i) {
+      const size_t repeat = flags & 0x80 ? 16 : 1;
+      const uint8_t b = size > start ? data[start + (i / repeat) % (size - start)] : 0;
+      e.Pixels[i] = allowBad ? b : static_cast<uint8_t>(b % limit);
+      hasBad |= e.Pixels[i] >= limit;
     }
-    std::memcpy(Frame->Data(), E.Pixels.data(), E.Pixels.size());
-    auto GCE = std::make_unique<qv::TGIFGraphicControlExtension>(Frame.get());
-    GCE->SetDelay(static_cast<std::uint16_t>(E.Delay));
-    Frame->Extensions().Add(std::move(GCE));
-    if (f == 0 && Loop) {
-      auto L = std::make_unique<qv::TGIFAppExtNSLoop>(Frame.get());
-      L->SetLoops(static_cast<std::uint16_t>(Loops));
-      Frame->Extensions().Add(std::move(L));
+    std::memcpy(frame->Data(), e.Pixels.data(), e.Pixels.size());
+    auto gce = std::make_unique<qv::TGIFGraphicControlExtension>(frame.get());
+    gce->SetDelay(static_cast<uint16_t>(e.Delay));
+    frame->Extensions().Add(std::move(gce));
+    if (f == 0 && loop) {
+      auto l = std::make_unique<qv::TGIFAppExtNSLoop>(frame.get());
+      l->SetLoops(static_cast<uint16_t>(loops));
+      frame->Extensions().Add(std::move(l));
     }
-    Image.Add(std::move(Frame));
-    Frames.push_back(std::move(E));
+    image.Add(std::move(frame));
+    frames.push_back(std::move(e));
   }
 
-  qv::MemoryByteStream Stream;
+  qv::TMemoryByteStream stream;
   try {
-    Image.SaveToStream(Stream);
-  } catch (const qv::GIFException& E) {
-    Check(HasBad && std::string(E.what()) == "Color not in color table", "unexpected error");
+    image.SaveToStream(stream);
+  } catch (const qv::GIFException& e) {
+    Check(hasBad && std::string(e.what()) == "Color not in color table", "unexpected error");
     return 0;
   }
-  Check(!HasBad, "a pixel outside the table was written");
+  Check(!hasBad, "a pixel outside the table was written");
 
-  qv::test::GiflibMemoryReader R{&Stream.Bytes()};
-  int Error = 0;
-  GifFileType* Gif = DGifOpen(&R, qv::test::GiflibReadFromMemory, &Error);
-  Check(Gif && DGifSlurp(Gif) == GIF_OK, "giflib could not read the file");
-  Check(Gif->ImageCount == FrameCount, "frame count");
-  int LoopsRead = -1;
-  for (int f = 0; f < FrameCount; ++f) {
-    const SavedImage& S = Gif->SavedImages[f];
-    const Expected& E = Frames[f];
-    Check(S.ImageDesc.Left == E.Left && S.ImageDesc.Top == E.Top && S.ImageDesc.Width == E.Width &&
-              S.ImageDesc.Height == E.Height,
+  qv::test::GiflibMemoryReader r{&stream.Bytes()};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&r, qv::test::GiflibReadFromMemory, &error);
+  Check(gif && DGifSlurp(gif) == GIF_OK, "giflib could not read the file");
+  Check(gif->ImageCount == frameCount, "frame count");
+  int loopsRead = -1;
+  for (int f = 0; f < frameCount; ++f) {
+    const SavedImage& s = gif->SavedImages[f];
+    const Expected& e = frames[f];
+    Check(s.ImageDesc.Left == e.Left && s.ImageDesc.Top == e.Top && s.ImageDesc.Width == e.Width &&
+              s.ImageDesc.Height == e.Height,
           "frame bounds");
-    Check(std::equal(E.Pixels.begin(), E.Pixels.end(), S.RasterBits), "pixels");
-    GraphicsControlBlock GCB;
-    Check(DGifSavedExtensionToGCB(Gif, f, &GCB) == GIF_OK && GCB.DelayTime == E.Delay, "delay");
-    for (int e = 0; e + 1 < S.ExtensionBlockCount; ++e) {
-      if (S.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE &&
-          S.ExtensionBlocks[e + 1].ByteCount >= 3) {
-        LoopsRead = S.ExtensionBlocks[e + 1].Bytes[1] | (S.ExtensionBlocks[e + 1].Bytes[2] << 8);
+    Check(std::equal(e.Pixels.begin(), e.Pixels.end(), s.RasterBits), "pixels");
+    GraphicsControlBlock gcb;
+    Check(DGifSavedExtensionToGCB(gif, f, &gcb) == GIF_OK && gcb.DelayTime == e.Delay, "delay");
+    for (int e = 0; e + 1 < s.ExtensionBlockCount; ++e) {
+      if (s.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE &&
+          s.ExtensionBlocks[e + 1].ByteCount >= 3) {
+        loopsRead = s.ExtensionBlocks[e + 1].Bytes[1] | (s.ExtensionBlocks[e + 1].Bytes[2] << 8);
       }
     }
   }
-  Check(LoopsRead == (Loop ? Loops : -1), "loop count");
-  DGifCloseFile(Gif, &Error);
+  Check(loopsRead == (loop ? loops : -1), "loop count");
+  DGifCloseFile(gif, &error);
   return 0;
 }

@@ -17,78 +17,78 @@
 
 namespace {
 
-void Check(bool Ok, const std::string& What) {
-  if (!Ok) {
-    std::fprintf(stderr, "gif reader: %s\n", What.c_str());
+void Check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "gif reader: %s\n", what.c_str());
     std::abort();
   }
 }
 
 const std::set<std::string>& Texts() {
-  static const std::set<std::string> All = {
+  static const std::set<std::string> all = {
       "Premature end of data",    "Invalid GIF signature",
       "Unknown extension type",   "Unsupported Application Extension block size",
       "Invalid GIF data",         "Circular decoder table entry",
       "Invalid image dimensions", "Out of memory",
   };
-  return All;
+  return all;
 }
 
 // Failures that only decoding or the memory limit find; the frame count does neither.
-bool FoundByDecoding(const std::string& Error) {
-  return Error == "Circular decoder table entry" || Error == "Out of memory";
+bool FoundByDecoding(const std::string& error) {
+  return error == "Circular decoder table entry" || error == "Out of memory";
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::vector<std::uint8_t> Bytes(Data, Data + Size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
 
-  qv::TGIFImage Image;
+  qv::TGIFImage image;
   // A short input may still claim frames of many megapixels; keep each run small.
-  Image.Images().MaxLoadBytes = std::int64_t{1} << 26;
-  Image.OnWarning = [](qv::TGIFPersistent*, qv::TGIFSeverity, const std::string&) {};
-  qv::MemoryByteStream Stream(Bytes);
-  std::string Error;
+  image.Images().MaxLoadBytes = int64_t{1} << 26;
+  image.OnWarning = [](qv::TGIFPersistent*, qv::TGIFSeverity, const std::string&) {};
+  qv::TMemoryByteStream stream(bytes);
+  std::string error;
   try {
-    Image.LoadFromStream(Stream);
-  } catch (const qv::GIFException& E) {
-    Error = E.what();
-    Check(Texts().count(Error) == 1, "unexpected error text: " + Error);
-    Check(Stream.Position() == 0, "stream not put back after a failed load");
+    image.LoadFromStream(stream);
+  } catch (const qv::GIFException& e) {
+    error = e.what();
+    Check(Texts().count(error) == 1, "unexpected error text: " + error);
+    Check(stream.Position() == 0, "stream not put back after a failed load");
   }
-  Check(Stream.Bytes().size() == Size, "the stream grew");
+  Check(stream.Bytes().size() == size, "the stream grew");
 
   // Whatever loaded is painted, every frame, twice (the second pass after the last disposal);
   // the sanitizers catch any read or write outside a buffer.
-  if (!Image.Empty() && std::int64_t{Image.Width()} * Image.Height() <= (std::int64_t{1} << 22)) {
-    qv::TGIFCompositor Compositor(Image, 0x00FF00FF, (Size & 2) != 0);
-    for (int i = 0; i < 2 * Image.Images().Count(); ++i) {
-      Compositor.Render(i % Image.Images().Count());
+  if (!image.Empty() && int64_t{image.Width()} * image.Height() <= (int64_t{1} << 22)) {
+    qv::TGIFCompositor compositor(image, 0x00FF00FF, (size & 2) != 0);
+    for (int i = 0; i < 2 * image.Images().Count(); ++i) {
+      compositor.Render(i % image.Images().Count());
     }
   }
 
-  qv::MemoryByteStream CountStream(Bytes);
-  std::string CountError;
-  int Count = -1;
+  qv::TMemoryByteStream countStream(bytes);
+  std::string countError;
+  int count = -1;
   try {
-    Count = qv::GIFFrameCount(CountStream);
-  } catch (const qv::GIFException& E) {
-    CountError = E.what();
+    count = qv::GIFFrameCount(countStream);
+  } catch (const qv::GIFException& e) {
+    countError = e.what();
   }
-  if (Error.empty()) {
-    Check(CountError.empty() && Count == Image.Images().Count(), "frame count differs from load");
-  } else if (!FoundByDecoding(Error)) {
-    Check(CountError == Error, "frame count fails differently: " + CountError + " / " + Error);
+  if (error.empty()) {
+    Check(countError.empty() && count == image.Images().Count(), "frame count differs from load");
+  } else if (!FoundByDecoding(error)) {
+    Check(countError == error, "frame count fails differently: " + countError + " / " + error);
   }
 
   // As image data: a frame of up to 63 x 63 pixels, shape taken from the size.
-  const int Width = static_cast<int>(Size % 64);
-  const int Height = static_cast<int>(Size / 64 % 64);
-  const bool Interlaced = Size & 1;
-  const std::uint8_t Fill = Size > 0 ? Data[Size - 1] : 0;
-  const std::string Difference =
-      qv::test::DifferenceFromReference(Bytes, Width, Height, Interlaced, Fill);
-  Check(Difference.empty(), "decoder differs from the reference: " + Difference);
+  const int width = static_cast<int>(size % 64);
+  const int height = static_cast<int>(size / 64 % 64);
+  const bool interlaced = size & 1;
+  const uint8_t fill = size > 0 ? data[size - 1] : 0;
+  const std::string difference =
+      qv::test::DifferenceFromReference(bytes, width, height, interlaced, fill);
+  Check(difference.empty(), "decoder differs from the reference: " + difference);
   return 0;
 }

@@ -12,16 +12,16 @@
 namespace qv::test {
 
 struct GiflibMemoryReader {
-  const std::vector<std::uint8_t>* Data;
-  std::size_t Pos = 0;
+  const std::vector<uint8_t>* Data;
+  size_t Pos = 0;
 };
 
-inline int GiflibReadFromMemory(GifFileType* File, GifByteType* Buffer, int Size) {
-  auto* R = static_cast<GiflibMemoryReader*>(File->UserData);
-  const std::size_t N = std::min<std::size_t>(Size, R->Data->size() - R->Pos);
-  std::memcpy(Buffer, R->Data->data() + R->Pos, N);
-  R->Pos += N;
-  return static_cast<int>(N);
+inline int GiflibReadFromMemory(GifFileType* file, GifByteType* buffer, int size) {
+  auto* r = static_cast<GiflibMemoryReader*>(file->UserData);
+  const size_t n = std::min<size_t>(size, r->Data->size() - r->Pos);
+  std::memcpy(buffer, r->Data->data() + r->Pos, n);
+  r->Pos += n;
+  return static_cast<int>(n);
 }
 
 }  // namespace qv::test

@@ -31,32 +31,32 @@ const char* const Usage =
 
 namespace {
 
-fs::path PathFromUtf8(const std::string& Name) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(Name.data()), Name.size()));
+fs::path PathFromUtf8(const std::string& name) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
 }
 
-std::string Utf8FromPath(const fs::path& Path) {
-  const std::u8string Text = Path.u8string();
-  return std::string(reinterpret_cast<const char*>(Text.data()), Text.size());
+std::string Utf8FromPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
-std::string Lower(std::string Text) {
-  for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Text;
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-int ParseCount(const std::string& Option, const std::string& Value, int Max) {
-  if (Value.empty() || Value.size() > 9 ||
-      !std::all_of(Value.begin(), Value.end(), [](char C) { return C >= '0' && C <= '9'; })) {
-    throw ToolError(Option + " needs a whole number, not \"" + Value + "\"");
+int ParseCount(const std::string& option, const std::string& value, int max) {
+  if (value.empty() || value.size() > 9 ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    throw EToolError(option + " needs a whole number, not \"" + value + "\"");
   }
-  const int Number = std::stoi(Value);
-  if (Number > Max) throw ToolError(Option + " must be at most " + std::to_string(Max));
-  return Number;
+  const int number = std::stoi(value);
+  if (number > max) throw EToolError(option + " must be at most " + std::to_string(max));
+  return number;
 }
 
-TColorReduction ParseReduction(const std::string& Value, bool& On) {
-  static const std::pair<const char*, TColorReduction> Names[] = {
+TColorReduction ParseReduction(const std::string& value, bool& on) {
+  static const std::pair<const char*, TColorReduction> names[] = {
       {"none", rmNone},
       {"windows20", rmWindows20},
       {"windows256", rmWindows256},
@@ -67,256 +67,256 @@ TColorReduction ParseReduction(const std::string& Value, bool& On) {
       {"quantize", rmQuantize},
       {"quantizewindows", rmQuantizeWindows},
       {"palette", rmPalette}};
-  const std::string Name = Lower(Value);
-  On = Name != "off";
-  if (!On) return rmQuantize;
-  for (const auto& [Text, Mode] : Names) {
-    if (Name == Text) return Mode;
+  const std::string name = Lower(value);
+  on = name != "off";
+  if (!on) return rmQuantize;
+  for (const auto& [Text, Mode] : names) {
+    if (name == Text) return Mode;
   }
-  throw ToolError("unknown colour reduction \"" + Value + "\"");
+  throw EToolError("unknown colour reduction \"" + value + "\"");
 }
 
-TDitherMode ParseDither(const std::string& Value) {
-  static const std::pair<const char*, TDitherMode> Names[] = {
+TDitherMode ParseDither(const std::string& value) {
+  static const std::pair<const char*, TDitherMode> names[] = {
       {"nearest", dmNearest}, {"floydsteinberg", dmFloydSteinberg},
       {"stucki", dmStucki},   {"sierra", dmSierra},
       {"jajuni", dmJaJuNI},   {"stevearche", dmSteveArche},
       {"burkes", dmBurkes}};
-  const std::string Name = Lower(Value);
-  for (const auto& [Text, Mode] : Names) {
-    if (Name == Text) return Mode;
+  const std::string name = Lower(value);
+  for (const auto& [Text, Mode] : names) {
+    if (name == Text) return Mode;
   }
-  throw ToolError("unknown ditherer \"" + Value + "\"");
+  throw EToolError("unknown ditherer \"" + value + "\"");
 }
 
 // The digits of the last number in Stem, without leading zeros; empty when there is none.
-std::string LastNumber(const std::string& Stem) {
-  std::size_t End = Stem.find_last_of("0123456789");
-  if (End == std::string::npos) return {};
-  std::size_t Begin = End;
-  while (Begin > 0 && std::isdigit(static_cast<unsigned char>(Stem[Begin - 1]))) --Begin;
-  std::string Digits = Stem.substr(Begin, End - Begin + 1);
-  const std::size_t First = Digits.find_first_not_of('0');
-  return First == std::string::npos ? "0" : Digits.substr(First);
+std::string LastNumber(const std::string& stem) {
+  size_t end = stem.find_last_of("0123456789");
+  if (end == std::string::npos) return {};
+  size_t begin = end;
+  while (begin > 0 && std::isdigit(static_cast<unsigned char>(stem[begin - 1]))) --begin;
+  std::string digits = stem.substr(begin, end - begin + 1);
+  const size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? "0" : digits.substr(first);
 }
 
-std::uint32_t U16(const std::vector<std::uint8_t>& F, std::size_t At) {
-  return F[At] | (F[At + 1] << 8);
+uint32_t U16(const std::vector<uint8_t>& f, size_t at) {
+  return f[at] | (f[at + 1] << 8);
 }
-std::uint32_t U32(const std::vector<std::uint8_t>& F, std::size_t At) {
-  return F[At] | (F[At + 1] << 8) | (F[At + 2] << 16) | (std::uint32_t{F[At + 3]} << 24);
+uint32_t U32(const std::vector<uint8_t>& f, size_t at) {
+  return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (uint32_t{f[at + 3]} << 24);
 }
 
 // A paletted frame keeps its indexes, which its file's palette may not cover. The encoder
 // refuses them only when the whole image is written, and cannot say whose they were.
-void CheckPixelsInColorMap(const TGIFSubImage& Frame) {
-  const int Colors = Frame.ColorMap().Count();
-  if (Colors == 0 || Colors >= 256) return;
-  const std::uint8_t* Pixels = Frame.Data();
-  if (std::any_of(Pixels, Pixels + Frame.DataSize(), [&](std::uint8_t P) { return P >= Colors; })) {
+void CheckPixelsInColorMap(const TGIFSubImage& frame) {
+  const int colors = frame.ColorMap().Count();
+  if (colors == 0 || colors >= 256) return;
+  const uint8_t* pixels = frame.Data();
+  if (std::any_of(pixels, pixels + frame.DataSize(), [&](uint8_t p) { return p >= colors; })) {
     RaiseGIFError(gif_text::ColorNotInTable);
   }
 }
 
 }  // namespace
 
-TOptions ParseArguments(const std::vector<std::string>& Arguments) {
-  TOptions Options;
-  std::vector<std::string> Positional;
-  bool LoopGiven = false;
-  for (std::size_t i = 0; i < Arguments.size(); ++i) {
-    const std::string& A = Arguments[i];
-    const auto Value = [&]() -> const std::string& {
-      if (i + 1 >= Arguments.size()) throw ToolError(A + " needs a value");
-      return Arguments[++i];
+TOptions ParseArguments(const std::vector<std::string>& arguments) {
+  TOptions options;
+  std::vector<std::string> positional;
+  bool loopGiven = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= arguments.size()) throw EToolError(a + " needs a value");
+      return arguments[++i];
     };
-    if (A == "--help" || A == "-h") {
-      Options.Help = true;
-      return Options;
-    } else if (A == "--delay") {
-      Options.DelayMs = ParseCount(A, Value(), 655350);
-    } else if (A == "--reduction") {
-      Options.ColorReduction = ParseReduction(Value(), Options.UseColorQuantizationDithering);
-    } else if (A == "--dither") {
-      Options.DitherMode = ParseDither(Value());
-    } else if (A == "--loop") {
-      Options.LoopCount = ParseCount(A, Value(), 65535);
-      LoopGiven = true;
-    } else if (A == "--no-loop") {
-      Options.UseLoop = false;
-    } else if (A.size() > 1 && A[0] == '-' && A != "-") {
-      throw ToolError("unknown option " + A);
+    if (a == "--help" || a == "-h") {
+      options.Help = true;
+      return options;
+    } else if (a == "--delay") {
+      options.DelayMs = ParseCount(a, value(), 655350);
+    } else if (a == "--reduction") {
+      options.ColorReduction = ParseReduction(value(), options.UseColorQuantizationDithering);
+    } else if (a == "--dither") {
+      options.DitherMode = ParseDither(value());
+    } else if (a == "--loop") {
+      options.LoopCount = ParseCount(a, value(), 65535);
+      loopGiven = true;
+    } else if (a == "--no-loop") {
+      options.UseLoop = false;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      throw EToolError("unknown option " + a);
     } else {
-      Positional.push_back(A);
+      positional.push_back(a);
     }
   }
-  if (LoopGiven && !Options.UseLoop) throw ToolError("--loop and --no-loop exclude each other");
-  if (Positional.size() != 2) throw ToolError("expected a frames folder and an output file");
-  Options.Folder = Positional[0];
-  Options.Output = Positional[1];
-  return Options;
+  if (loopGiven && !options.UseLoop) throw EToolError("--loop and --no-loop exclude each other");
+  if (positional.size() != 2) throw EToolError("expected a frames folder and an output file");
+  options.Folder = positional[0];
+  options.Output = positional[1];
+  return options;
 }
 
-std::vector<std::string> NumberedFrames(const std::string& Folder) {
-  std::error_code Error;
-  fs::directory_iterator It(PathFromUtf8(Folder), Error);
-  if (Error) throw ToolError("cannot open the folder " + Folder + ": " + Error.message());
+std::vector<std::string> NumberedFrames(const std::string& folder) {
+  std::error_code error;
+  fs::directory_iterator it(PathFromUtf8(folder), error);
+  if (error) throw EToolError("cannot open the folder " + folder + ": " + error.message());
   struct Frame {
     std::string Number, Name, Path;
   };
-  std::vector<Frame> Frames;
-  for (const fs::directory_entry& Entry : It) {
-    if (!Entry.is_regular_file(Error)) continue;
-    const fs::path& P = Entry.path();
-    if (Lower(Utf8FromPath(P.extension())) != ".bmp") continue;
-    const std::string Name = Utf8FromPath(P.filename());
-    std::string Number = LastNumber(Utf8FromPath(P.stem()));
-    if (Number.empty()) continue;
-    Frames.push_back(Frame{std::move(Number), Name, Utf8FromPath(P)});
+  std::vector<Frame> frames;
+  for (const fs::directory_entry& entry : it) {
+    if (!entry.is_regular_file(error)) continue;
+    const fs::path& p = entry.path();
+    if (Lower(Utf8FromPath(p.extension())) != ".bmp") continue;
+    const std::string name = Utf8FromPath(p.filename());
+    std::string number = LastNumber(Utf8FromPath(p.stem()));
+    if (number.empty()) continue;
+    frames.push_back(Frame{std::move(number), name, Utf8FromPath(p)});
   }
-  std::sort(Frames.begin(), Frames.end(), [](const Frame& A, const Frame& B) {
-    if (A.Number.size() != B.Number.size()) return A.Number.size() < B.Number.size();
-    if (A.Number != B.Number) return A.Number < B.Number;
-    return A.Name < B.Name;
+  std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) {
+    if (a.Number.size() != b.Number.size()) return a.Number.size() < b.Number.size();
+    if (a.Number != b.Number) return a.Number < b.Number;
+    return a.Name < b.Name;
   });
-  std::vector<std::string> Paths;
-  for (Frame& F : Frames) Paths.push_back(std::move(F.Path));
-  return Paths;
+  std::vector<std::string> paths;
+  for (Frame& f : frames) paths.push_back(std::move(f.Path));
+  return paths;
 }
 
-TGIFBitmap DecodeBMP(const std::vector<std::uint8_t>& File) {
-  if (File.size() < 14 + 40 || File[0] != 'B' || File[1] != 'M') throw ToolError("not a BMP file");
-  const std::uint64_t Offset = U32(File, 10);
-  const std::uint32_t HeaderSize = U32(File, 14);
-  if (HeaderSize < 40 || 14 + std::uint64_t{HeaderSize} > File.size()) {
-    throw ToolError("unsupported BMP header");
+TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
+  if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') throw EToolError("not a BMP file");
+  const uint64_t offset = U32(file, 10);
+  const uint32_t headerSize = U32(file, 14);
+  if (headerSize < 40 || 14 + uint64_t{headerSize} > file.size()) {
+    throw EToolError("unsupported BMP header");
   }
-  const auto Width = static_cast<std::int32_t>(U32(File, 18));
-  const auto RawHeight = static_cast<std::int32_t>(U32(File, 22));
-  const std::uint32_t Planes = U16(File, 26);
-  const std::uint32_t Bits = U16(File, 28);
-  const std::uint32_t Compression = U32(File, 30);
-  const std::uint32_t ColorsUsed = U32(File, 46);
-  if (Width <= 0 || RawHeight == 0 || RawHeight == INT32_MIN || Planes != 1) {
-    throw ToolError("invalid BMP size");
+  const auto width = static_cast<int32_t>(U32(file, 18));
+  const auto rawHeight = static_cast<int32_t>(U32(file, 22));
+  const uint32_t planes = U16(file, 26);
+  const uint32_t bits = U16(file, 28);
+  const uint32_t compression = U32(file, 30);
+  const uint32_t colorsUsed = U32(file, 46);
+  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || planes != 1) {
+    throw EToolError("invalid BMP size");
   }
-  const bool TopDown = RawHeight < 0;
-  const int Height = TopDown ? -RawHeight : RawHeight;
+  const bool topDown = rawHeight < 0;
+  const int height = topDown ? -rawHeight : rawHeight;
 
-  TPixelFormat Format;
-  switch (Bits) {
+  TPixelFormat format;
+  switch (bits) {
     case 1:
-      Format = pf1bit;
+      format = pf1bit;
       break;
     case 4:
-      Format = pf4bit;
+      format = pf4bit;
       break;
     case 8:
-      Format = pf8bit;
+      format = pf8bit;
       break;
     case 16:
-      Format = pf15bit;
+      format = pf15bit;
       break;
     case 24:
-      Format = pf24bit;
+      format = pf24bit;
       break;
     case 32:
-      Format = pf32bit;
+      format = pf32bit;
       break;
     default:
-      throw ToolError("unsupported BMP: " + std::to_string(Bits) + " bits per pixel");
+      throw EToolError("unsupported BMP: " + std::to_string(bits) + " bits per pixel");
   }
-  constexpr std::uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
-  if (Compression == BI_BITFIELDS && (Bits == 16 || Bits == 32)) {
-    const std::size_t At = 14 + 40;
-    if (At + 12 > File.size()) throw ToolError("truncated BMP");
-    const std::uint32_t R = U32(File, At), G = U32(File, At + 4), B = U32(File, At + 8);
-    if (Bits == 16 && R == 0xF800 && G == 0x07E0 && B == 0x001F) {
-      Format = pf16bit;
-    } else if (!(Bits == 16 && R == 0x7C00 && G == 0x03E0 && B == 0x001F) &&
-               !(Bits == 32 && R == 0xFF0000 && G == 0xFF00 && B == 0xFF)) {
-      throw ToolError("unsupported BMP colour masks");
+  constexpr uint32_t biRgb = 0, biBitfields = 3;
+  if (compression == biBitfields && (bits == 16 || bits == 32)) {
+    const size_t at = 14 + 40;
+    if (at + 12 > file.size()) throw EToolError("truncated BMP");
+    const uint32_t r = U32(file, at), g = U32(file, at + 4), b = U32(file, at + 8);
+    if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F) {
+      format = pf16bit;
+    } else if (!(bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F) &&
+               !(bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)) {
+      throw EToolError("unsupported BMP colour masks");
     }
-  } else if (Compression != BI_RGB) {
-    throw ToolError("unsupported BMP: compressed");
+  } else if (compression != biRgb) {
+    throw EToolError("unsupported BMP: compressed");
   }
 
   // The header's claims are checked against the file before anything of their size is made:
   // a file of a hundred bytes may claim gigabytes of pixels.
-  if (Width > 0xFFFF || Height > 0xFFFF) throw ToolError(gif_text::InvalidImageDimensions);
-  const std::uint64_t Stride = static_cast<std::uint64_t>(AlignedRowBytes(Width, Bits, 32));
-  if (Offset + Stride * static_cast<std::uint64_t>(Height) > File.size()) {
-    throw ToolError("truncated BMP");
+  if (width > 0xFFFF || height > 0xFFFF) throw EToolError(gif_text::InvalidImageDimensions);
+  const uint64_t stride = static_cast<uint64_t>(AlignedRowBytes(width, bits, 32));
+  if (offset + stride * static_cast<uint64_t>(height) > file.size()) {
+    throw EToolError("truncated BMP");
   }
 
-  TGIFBitmap Bitmap(Width, Height, Format);
-  if (Bits <= 8) {
-    const std::uint32_t Count = ColorsUsed ? ColorsUsed : 1u << Bits;
-    const std::uint64_t Table = 14 + std::uint64_t{HeaderSize};
-    if (Count > (1u << Bits) || Table + 4ull * Count > File.size()) {
-      throw ToolError("invalid BMP colour table");
+  TGIFBitmap bitmap(width, height, format);
+  if (bits <= 8) {
+    const uint32_t count = colorsUsed ? colorsUsed : 1u << bits;
+    const uint64_t table = 14 + uint64_t{headerSize};
+    if (count > (1u << bits) || table + 4ull * count > file.size()) {
+      throw EToolError("invalid BMP colour table");
     }
-    for (std::uint32_t i = 0; i < Count; ++i) {
-      const std::uint8_t* Q = File.data() + Table + 4 * i;
-      Bitmap.ColorTable.push_back(TGIFRGBQuad{Q[0], Q[1], Q[2], 0});
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* q = file.data() + table + 4 * i;
+      bitmap.ColorTable.push_back(TGIFRGBQuad{q[0], q[1], q[2], 0});
     }
   }
-  for (int Y = 0; Y < Height; ++Y) {
-    const std::uint64_t Row = TopDown ? Y : Height - 1 - Y;
-    std::memcpy(Bitmap.ScanLine(Y), File.data() + Offset + Row * Stride, Stride);
+  for (int y = 0; y < height; ++y) {
+    const uint64_t row = topDown ? y : height - 1 - y;
+    std::memcpy(bitmap.ScanLine(y), file.data() + offset + row * stride, stride);
   }
-  return Bitmap;
+  return bitmap;
 }
 
-TGIFBitmap ReadBMP(const std::string& FileName) {
-  std::ifstream In(PathFromUtf8(FileName), std::ios::binary);
-  if (!In) throw ToolError(FileName + ": cannot be opened");
-  const std::vector<std::uint8_t> File((std::istreambuf_iterator<char>(In)),
-                                       std::istreambuf_iterator<char>());
-  if (In.bad()) throw ToolError(FileName + ": cannot be read");
+TGIFBitmap ReadBMP(const std::string& fileName) {
+  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
+  if (!in) throw EToolError(fileName + ": cannot be opened");
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (in.bad()) throw EToolError(fileName + ": cannot be read");
   try {
-    return DecodeBMP(File);
-  } catch (const std::exception& E) {
-    throw ToolError(FileName + ": " + E.what());
+    return DecodeBMP(file);
+  } catch (const std::exception& e) {
+    throw EToolError(fileName + ": " + e.what());
   }
 }
 
-TSummary EncodeFrames(const TOptions& Options) {
-  const std::vector<std::string> Files = NumberedFrames(Options.Folder);
-  if (Files.empty()) throw ToolError("no numbered .bmp frames in " + Options.Folder);
-  TGIFImage Image;
-  Image.SetColorReduction(Options.ColorReduction);
-  Image.SetDitherMode(Options.DitherMode);
-  Image.SetCompression(gcLZW);
+TSummary EncodeFrames(const TOptions& options) {
+  const std::vector<std::string> files = NumberedFrames(options.Folder);
+  if (files.empty()) throw EToolError("no numbered .bmp frames in " + options.Folder);
+  TGIFImage image;
+  image.SetColorReduction(options.ColorReduction);
+  image.SetDitherMode(options.DitherMode);
+  image.SetCompression(gcLZW);
   // Hundredths of a second, halves rounded up.
-  const auto Delay = static_cast<std::uint16_t>(std::min(65535, (Options.DelayMs + 5) / 10));
-  for (const std::string& File : Files) {
-    const TGIFBitmap Bitmap = ReadBMP(File);
-    TGIFSubImage* Frame = nullptr;
+  const auto delay = static_cast<uint16_t>(std::min(65535, (options.DelayMs + 5) / 10));
+  for (const std::string& file : files) {
+    const TGIFBitmap bitmap = ReadBMP(file);
+    TGIFSubImage* frame = nullptr;
     try {
-      const int Index = Options.UseColorQuantizationDithering
-                            ? Image.Add(Bitmap.View())
-                            : Image.Add(ConvertBitmapTo8Bit(Bitmap.View()).View());
-      Frame = Image.Images().GetImage(Index);
-      CheckPixelsInColorMap(*Frame);
-    } catch (const std::exception& E) {
-      throw ToolError(File + ": " + E.what());
+      const int index = options.UseColorQuantizationDithering
+                            ? image.Add(bitmap.View())
+                            : image.Add(ConvertBitmapTo8Bit(bitmap.View()).View());
+      frame = image.Images().GetImage(index);
+      CheckPixelsInColorMap(*frame);
+    } catch (const std::exception& e) {
+      throw EToolError(file + ": " + e.what());
     }
-    auto Control = std::make_unique<TGIFGraphicControlExtension>(Frame);
-    Control->SetDelay(Delay);
-    Frame->Extensions().Add(std::move(Control));
+    auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
+    control->SetDelay(delay);
+    frame->Extensions().Add(std::move(control));
   }
-  if (Options.UseLoop) {
-    TGIFSubImage* First = Image.Images().GetImage(0);
-    auto Loop = std::make_unique<TGIFAppExtNSLoop>(First);
-    Loop->SetLoops(static_cast<std::uint16_t>(Options.LoopCount));
-    First->Extensions().Add(std::move(Loop));
+  if (options.UseLoop) {
+    TGIFSubImage* first = image.Images().GetImage(0);
+    auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
+    loop->SetLoops(static_cast<uint16_t>(options.LoopCount));
+    first->Extensions().Add(std::move(loop));
   }
-  Image.SaveToFile(Options.Output);
-  std::error_code Error;
-  const auto Bytes = fs::file_size(PathFromUtf8(Options.Output), Error);
-  return TSummary{Image.Images().Count(), Image.Width(), Image.Height(),
-                  Error ? -1 : static_cast<std::int64_t>(Bytes)};
+  image.SaveToFile(options.Output);
+  std::error_code error;
+  const auto bytes = fs::file_size(PathFromUtf8(options.Output), error);
+  return TSummary{image.Images().Count(), image.Width(), image.Height(),
+                  error ? -1 : static_cast<int64_t>(bytes)};
 }
 
 }  // namespace qv::gifenc

@@ -7,23 +7,23 @@
 
 int main(int argc, char** argv) {
   using namespace qv::gifenc;
-  TOptions Options;
+  TOptions options;
   try {
-    Options = ParseArguments(StartAndTakeArguments(argc, argv));
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "gifenc: %s\n%s", E.what(), Usage);
+    options = ParseArguments(StartAndTakeArguments(argc, argv));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gifenc: %s\n%s", e.what(), Usage);
     return 2;
   }
-  if (Options.Help) {
+  if (options.Help) {
     std::fputs(Usage, stdout);
     return 0;
   }
   try {
-    const TSummary S = EncodeFrames(Options);
-    std::printf("%s: %d frames, %dx%d, %lld bytes\n", Options.Output.c_str(), S.Frames, S.Width,
-                S.Height, static_cast<long long>(S.Bytes));
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "gifenc: %s\n", E.what());
+    const TSummary s = EncodeFrames(options);
+    std::printf("%s: %d frames, %dx%d, %lld bytes\n", options.Output.c_str(), s.Frames, s.Width,
+                s.Height, static_cast<long long>(s.Bytes));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gifenc: %s\n", e.what());
     return 1;
   }
   return 0;

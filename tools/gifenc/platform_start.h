@@ -1,6 +1,6 @@
+#pragma once
 // What gifenc needs of the platform before it starts: the codec's module start, and the
 // command line as UTF-8.
-#pragma once
 
 #include <string>
 #include <vector>

@@ -11,12 +11,12 @@ namespace qv::gifenc {
 std::vector<std::string> StartAndTakeArguments(int, char**) {
   GIFImageModuleStart();
   // argv is in the ANSI code page; the wide command line keeps every file name.
-  int Count = 0;
-  LPWSTR* Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
-  std::vector<std::string> Arguments;
-  for (int i = 1; Wide && i < Count; ++i) Arguments.push_back(FromWide(Wide[i]));
-  if (Wide) LocalFree(Wide);
-  return Arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; wide && i < count; ++i) arguments.push_back(FromWide(wide[i]));
+  if (wide) LocalFree(wide);
+  return arguments;
 }
 
 }  // namespace qv::gifenc

@@ -11,21 +11,21 @@
 namespace {
 
 // The version bytes where the reader found the signature: at the start, or 4 bytes on.
-std::string FileVersion(const std::string& FileName) {
-  qv::FileByteStream Stream(FileName, qv::FileByteStream::Mode::Read);
-  char B[10] = {};
-  Stream.Read(B, sizeof B);
-  const bool AtStart = (B[0] | 0x20) == 'g' && (B[1] | 0x20) == 'i' && (B[2] | 0x20) == 'f';
-  return std::string(AtStart ? B + 3 : B + 7, 3);
+std::string FileVersion(const std::string& fileName) {
+  qv::TFileByteStream stream(fileName, qv::TFileByteStream::Mode::Read);
+  char b[10] = {};
+  stream.Read(b, sizeof b);
+  const bool atStart = (b[0] | 0x20) == 'g' && (b[1] | 0x20) == 'i' && (b[2] | 0x20) == 'f';
+  return std::string(atStart ? b + 3 : b + 7, 3);
 }
 
-const qv::TGIFAppExtNSLoop* FindLoop(qv::TGIFImage& Image) {
-  for (int f = 0; f < Image.Images().Count(); ++f) {
-    const qv::TGIFExtensionList& Extensions = Image.Images().GetImage(f)->Extensions();
-    for (int e = 0; e < Extensions.Count(); ++e) {
-      if (const auto* Loop =
-              dynamic_cast<const qv::TGIFAppExtNSLoop*>(Extensions.GetExtension(e))) {
-        return Loop;
+const qv::TGIFAppExtNSLoop* FindLoop(qv::TGIFImage& image) {
+  for (int f = 0; f < image.Images().Count(); ++f) {
+    const qv::TGIFExtensionList& extensions = image.Images().GetImage(f)->Extensions();
+    for (int e = 0; e < extensions.Count(); ++e) {
+      if (const auto* loop =
+              dynamic_cast<const qv::TGIFAppExtNSLoop*>(extensions.GetExtension(e))) {
+        return loop;
       }
     }
   }
@@ -39,40 +39,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gifinfo FILE\n");
     return 2;
   }
-  const std::string FileName = argv[1];
-  qv::TGIFImage Image;
-  Image.OnWarning = [](qv::TGIFPersistent*, qv::TGIFSeverity, const std::string& Message) {
-    std::fprintf(stderr, "warning: %s\n", Message.c_str());
+  const std::string fileName = argv[1];
+  qv::TGIFImage image;
+  image.OnWarning = [](qv::TGIFPersistent*, qv::TGIFSeverity, const std::string& message) {
+    std::fprintf(stderr, "warning: %s\n", message.c_str());
   };
   try {
-    Image.LoadFromFile(FileName);
-    std::printf("version %s\n", FileVersion(FileName).c_str());
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "gifinfo: %s\n", E.what());
+    image.LoadFromFile(fileName);
+    std::printf("version %s\n", FileVersion(fileName).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gifinfo: %s\n", e.what());
     return 1;
   }
-  std::printf("screen %dx%d\n", Image.Width(), Image.Height());
-  std::printf("global colors %d\n", Image.GlobalColorMap().Count());
-  std::printf("frames %d\n", Image.Images().Count());
-  for (int f = 0; f < Image.Images().Count(); ++f) {
-    const qv::TGIFSubImage& Frame = *Image.Images().GetImage(f);
+  std::printf("screen %dx%d\n", image.Width(), image.Height());
+  std::printf("global colors %d\n", image.GlobalColorMap().Count());
+  std::printf("frames %d\n", image.Images().Count());
+  for (int f = 0; f < image.Images().Count(); ++f) {
+    const qv::TGIFSubImage& frame = *image.Images().GetImage(f);
     std::printf("frame %d: ", f + 1);
-    if (Frame.Empty()) {
+    if (frame.Empty()) {
       std::printf("no image");
     } else {
-      std::printf("%d,%d %dx%d", Frame.Left(), Frame.Top(), Frame.Width(), Frame.Height());
+      std::printf("%d,%d %dx%d", frame.Left(), frame.Top(), frame.Width(), frame.Height());
     }
-    if (const qv::TGIFGraphicControlExtension* GCE = Frame.GraphicControlExtension()) {
-      std::printf(" delay %d", GCE->Delay());
-      if (GCE->Transparent()) std::printf(" transparent %d", GCE->TransparentColorIndex());
-      std::printf(" disposal %d", static_cast<int>(GCE->Disposal()));
+    if (const qv::TGIFGraphicControlExtension* gce = frame.GraphicControlExtension()) {
+      std::printf(" delay %d", gce->Delay());
+      if (gce->Transparent()) std::printf(" transparent %d", gce->TransparentColorIndex());
+      std::printf(" disposal %d", static_cast<int>(gce->Disposal()));
     }
-    if (Frame.ColorMap().Count() > 0) std::printf(" local colors %d", Frame.ColorMap().Count());
-    if (Frame.Interlaced()) std::printf(" interlaced");
+    if (frame.ColorMap().Count() > 0) std::printf(" local colors %d", frame.ColorMap().Count());
+    if (frame.Interlaced()) std::printf(" interlaced");
     std::printf("\n");
   }
-  if (const qv::TGIFAppExtNSLoop* Loop = FindLoop(Image)) {
-    std::printf("loops %d%s\n", Loop->Loops(), Loop->Loops() == 0 ? " (endless)" : "");
+  if (const qv::TGIFAppExtNSLoop* loop = FindLoop(image)) {
+    std::printf("loops %d%s\n", loop->Loops(), loop->Loops() == 0 ? " (endless)" : "");
   } else {
     std::printf("loops none\n");
   }

@@ -3,23 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/native/app/lang_fixture.h"
+#include "tests/support/error_of.h"
 #include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
 
+using test::ErrorOf;
+
 using test::Text;
 using test::TFakeContainer;
 using test::TRow;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ELangError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 class LangManagerTest : public ::testing::Test {
  protected:
@@ -67,11 +61,11 @@ TEST_F(LangManagerTest, AnUnsupportedCodeOrAFailingQueryCannotBeOpened) {
     SCOPED_TRACE(code);
     lang.SetLangCode(code);
     std::string text = "default";
-    EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
+    EXPECT_EQ(ErrorOf<ELangError>([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
               LangFileNotOpenedText);
     EXPECT_EQ(text, "default");
     // Even a container with nothing to translate runs the query.
-    EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToControls("Msg", &empty); }),
+    EXPECT_EQ(ErrorOf<ELangError>([&] { lang.AssignTranslationsToControls("Msg", &empty); }),
               LangFileNotOpenedText);
   }
 
@@ -79,7 +73,7 @@ TEST_F(LangManagerTest, AnUnsupportedCodeOrAFailingQueryCannotBeOpened) {
   test::WriteLangFile(FFolder.File("tr-only.db3"), {{"TR", {}}});
   TLangManager trOnly(FFolder.File("tr-only.db3"), "EN");
   std::string text;
-  EXPECT_EQ(ErrorOf([&] { trOnly.AssignTranslationsToVariable("Msg", "Hello", text); }),
+  EXPECT_EQ(ErrorOf<ELangError>([&] { trOnly.AssignTranslationsToVariable("Msg", "Hello", text); }),
             LangFileNotOpenedText);
 
   lang.SetLangCode("TR");
@@ -108,20 +102,22 @@ TEST_F(LangManagerTest, UnusableFilesFailAtCreationWithTheirText) {
     SCOPED_TRACE(c.Name);
     const std::string path = FFolder.File(std::string(c.Name) + ".db3");
     if (c.Bytes != nullptr) test::WriteBytes(path, c.Content);
-    EXPECT_EQ(ErrorOf([&] { TLangManager lang(path, "TR"); }), c.Error);
+    EXPECT_EQ(ErrorOf<ELangError>([&] { TLangManager lang(path, "TR"); }), c.Error);
   }
   // A folder is not a language file.
-  EXPECT_EQ(ErrorOf([&] { TLangManager lang(FFolder.Utf8(), "TR"); }), LangFileNotFoundText);
+  EXPECT_EQ(ErrorOf<ELangError>([&] { TLangManager lang(FFolder.Utf8(), "TR"); }),
+            LangFileNotFoundText);
 }
 
 TEST_F(LangManagerTest, CreatedWithoutFileConnectsWhenTheFileIsSet) {
   TLangManager lang;
   lang.SetLangCode("TR");
   std::string text = "default";
-  EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
+  EXPECT_EQ(ErrorOf<ELangError>([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
             LangFileNotOpenedText);
-  EXPECT_EQ(ErrorOf([&] { lang.SetLangFile(FFolder.File("none.db3")); }), LangFileNotFoundText);
-  EXPECT_EQ(ErrorOf([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
+  EXPECT_EQ(ErrorOf<ELangError>([&] { lang.SetLangFile(FFolder.File("none.db3")); }),
+            LangFileNotFoundText);
+  EXPECT_EQ(ErrorOf<ELangError>([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
             LangFileNotOpenedText);  // the failed file is not half connected
 
   lang.SetLangFile(FFile);

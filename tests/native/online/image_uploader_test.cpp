@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/native/online/fake_http.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -26,12 +27,7 @@ const char* kUploadOk =
 
 class ImageUploader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FFile = std::filesystem::temp_directory_path() /
-            ("qv_upload_" + std::to_string(std::random_device()()) + ".png");
-    std::ofstream(FFile, std::ios::binary) << "PNG";
-  }
-  void TearDown() override { std::filesystem::remove(FFile); }
+  void SetUp() override { std::ofstream(FFile, std::ios::binary) << "PNG"; }
   std::unique_ptr<TImageUploader> Make(TImageUploader::TWaitFunction wait = {}) {
     auto uploader =
         std::make_unique<TImageUploader>(FHttp, kEndpoints, FDispatcher, std::move(wait));
@@ -40,7 +36,8 @@ class ImageUploader : public ::testing::Test {
   }
   TMainThreadDispatcher FDispatcher;
   std::shared_ptr<TFakeHttp> FHttp = std::make_shared<TFakeHttp>();
-  std::filesystem::path FFile;
+  test::TTempFolder FFolder;
+  std::filesystem::path FFile = FFolder.Path() / "shot.png";
 };
 
 TEST_F(ImageUploader, UploadSendsTheFileAndForwardsProgress) {

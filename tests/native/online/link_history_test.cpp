@@ -8,6 +8,7 @@
 #include <random>
 
 #include "tests/support/fixtures_dir.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -25,15 +26,9 @@ std::string ReadFixture(const std::string& name) {
 
 class LinkHistoryFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FDir = fs::temp_directory_path() / ("qv_links_" + std::to_string(std::random_device()()));
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
-    FFile = FDir / std::string(kLinksFileName);
-  }
-  void TearDown() override { fs::remove_all(FDir); }
-  fs::path FDir;
-  fs::path FFile;
+  test::TTempFolder FFolder;
+  fs::path FDir = FFolder.Path();
+  fs::path FFile = FDir / std::string(kLinksFileName);
 };
 
 TEST_F(LinkHistoryFile, LinesMatchTheGoldenFile) {

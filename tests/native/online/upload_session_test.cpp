@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "tests/native/online/fake_http.h"
+#include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
@@ -62,17 +63,13 @@ TEST_F(UploadSession, MissingFileFailsThreeTimes) {
 
 class UploadSessionWithFile : public UploadSession {
  protected:
-  void SetUp() override {
-    FFile = std::filesystem::temp_directory_path() /
-            ("qv_session_" + std::to_string(std::random_device()()) + ".png");
-    std::ofstream(FFile, std::ios::binary) << "PNG";
-  }
-  void TearDown() override { std::filesystem::remove(FFile); }
+  void SetUp() override { std::ofstream(FFile, std::ios::binary) << "PNG"; }
   TUploadSession::TResult Run(TUploadSession* session = nullptr) {
     TUploadSession own(FUploader, FEvents);
     return (session ? *session : own).StartUploadImage(FFile.string());
   }
-  std::filesystem::path FFile;
+  test::TTempFolder FFolder;
+  std::filesystem::path FFile = FFolder.Path() / "shot.png";
 };
 
 TEST_F(UploadSessionWithFile, RegistrationFailuresRetryWithoutUploadingAgain) {

@@ -102,7 +102,7 @@ TEST_F(MonitorNumber, ShowsWhiteDigitsWithABlackOutlineOverWhatIsBehind) {
   GetWindowRect(number->Handle(), &r);
   TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
   KeepScreenshot(shot, "monitor_number");
-  int white = 0, black = 0, ground_ = 0, other = 0;
+  int white = 0, black = 0, behind = 0, other = 0;
   for (int y = 0; y < shot.Height(); ++y)
     for (int x = 0; x < shot.Width(); ++x) {
       const uint32_t p = shot.View().At(x, y);
@@ -111,14 +111,14 @@ TEST_F(MonitorNumber, ShowsWhiteDigitsWithABlackOutlineOverWhatIsBehind) {
       else if (Near(p, 0x000000, 40))
         ++black;
       else if (Near(p, 0x286E3C, 10))
-        ++ground_;
+        ++behind;
       else
         ++other;  // anti-aliased edges
     }
   const int all = shot.Width() * shot.Height();
   EXPECT_GT(white, all / 8);
   EXPECT_GT(black, all / 100) << "the outline";
-  EXPECT_GT(ground_, all / 4) << "transparent around and inside the digits";
+  EXPECT_GT(behind, all / 4) << "transparent around and inside the digits";
   EXPECT_LT(other, all / 10);
   // The box is tight: each edge touches the digits, and only their outline, so no
   // digit is cut off by the surface they were drawn on.

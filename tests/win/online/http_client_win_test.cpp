@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/test_paths.h"
 #include "tests/win/online/upload_server_win.h"
 
 namespace qv::test {
@@ -38,12 +39,12 @@ TEST_F(HttpClientWin, GetToMemoryAndFileWithReadProgress) {
   EXPECT_EQ(begun, 256000);
   EXPECT_EQ(last, 256000);
 
-  const std::string file = (std::filesystem::temp_directory_path() / "qv_get.bin").string();
+  const test::TTempFolder folder;
+  const std::string file = folder.File("get.bin");
   THttpRequest toFile = Request("GET", Server.Host(), "/bytes/3");
   toFile.OutputFile = file;
   EXPECT_TRUE(http.Send(toFile, {}).Body.empty());
-  EXPECT_EQ(std::filesystem::file_size(file), 768u);
-  std::filesystem::remove(file);
+  EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(file)), 768u);
 }
 
 TEST_F(HttpClientWin, ErrorStatusRaisesWithTheStatus) {

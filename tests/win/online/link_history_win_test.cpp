@@ -1,6 +1,7 @@
 #include "online/link_history_win.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>

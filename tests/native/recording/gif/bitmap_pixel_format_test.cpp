@@ -14,132 +14,132 @@ namespace {
 using test::IndicesOf;
 using test::TableColor;
 
-TGIFBitmap Convert(const TPixelSurface& Image) {
-  return ConvertBitmapTo8Bit(TGIFBitmapView::FromPixels(Image.View()));
+TGIFBitmap Convert(const TPixelSurface& image) {
+  return ConvertBitmapTo8Bit(TGIFBitmapView::FromPixels(image.View()));
 }
 
 TEST(ConvertBitmapTo8Bit, AFrameOfFewColoursKeepsThemExactly) {
   // 256 colours: the limit of an exact table; the order is that of first appearance.
-  const TPixelSurface Image =
-      test::MakeImage(32, 8, [](int X, int Y) { return test::Rgb(X * 8, Y * 16, 5); });
-  const TGIFBitmap B = Convert(Image);
-  ASSERT_EQ(B.PixelFormat(), pf8bit);
-  std::map<std::tuple<int, int, int>, int> Seen;
-  for (int Y = 0; Y < 8; ++Y) {
-    for (int X = 0; X < 32; ++X) {
-      const TGIFColor C = test::ColorAt(Image.View(), X, Y);
-      const int Index = B.ScanLine(Y)[X];
-      ASSERT_EQ(TableColor(B, Index), C);  // lossless
-      Seen.emplace(std::tuple<int, int, int>{C.Red, C.Green, C.Blue},
-                   static_cast<int>(Seen.size()));
+  const TPixelSurface image =
+      test::MakeImage(32, 8, [](int x, int y) { return test::Rgb(x * 8, y * 16, 5); });
+  const TGIFBitmap b = Convert(image);
+  ASSERT_EQ(b.PixelFormat(), pf8bit);
+  std::map<std::tuple<int, int, int>, int> seen;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const TGIFColor c = test::ColorAt(image.View(), x, y);
+      const int index = b.ScanLine(y)[x];
+      ASSERT_EQ(TableColor(b, index), c);  // lossless
+      seen.emplace(std::tuple<int, int, int>{c.Red, c.Green, c.Blue},
+                   static_cast<int>(seen.size()));
     }
   }
-  EXPECT_EQ(B.ColorTable.size(), Seen.size());
-  EXPECT_EQ(TableColor(B, 0), test::ColorAt(Image.View(), 0, 0));
-  EXPECT_EQ(TableColor(B, 1), test::ColorAt(Image.View(), 1, 0));
+  EXPECT_EQ(b.ColorTable.size(), seen.size());
+  EXPECT_EQ(TableColor(b, 0), test::ColorAt(image.View(), 0, 0));
+  EXPECT_EQ(TableColor(b, 1), test::ColorAt(image.View(), 1, 0));
 }
 
 TEST(ConvertBitmapTo8Bit, ManyColoursGetTheQuantizedPaletteAndTheNearestEntry) {
-  const TPixelSurface Image = test::Gradient(160, 100);
-  const TGIFBitmap B = Convert(Image);
-  ASSERT_LE(B.ColorTable.size(), 256u);
-  ASSERT_GT(B.ColorTable.size(), 100u);
-  TColorQuantizer Q(256, 8);
-  Q.ProcessImage(Image.View());
-  TGIFPaletteEntries Palette;
-  Q.GetColorTable(Palette);
-  for (std::size_t i = 0; i < Palette.size(); ++i)
-    ASSERT_EQ(TableColor(B, static_cast<int>(i)), Palette[i]);
-  for (int Y = 0; Y < 100; Y += 3) {
-    for (int X = 0; X < 160; ++X) {
-      const TGIFColor C = test::ColorAt(Image.View(), X, Y);
-      ASSERT_EQ(B.ScanLine(Y)[X], test::BruteNearest(Palette, C.Red, C.Green, C.Blue));
+  const TPixelSurface image = test::Gradient(160, 100);
+  const TGIFBitmap b = Convert(image);
+  ASSERT_LE(b.ColorTable.size(), 256u);
+  ASSERT_GT(b.ColorTable.size(), 100u);
+  TColorQuantizer q(256, 8);
+  q.ProcessImage(image.View());
+  TGIFPaletteEntries palette;
+  q.GetColorTable(palette);
+  for (size_t i = 0; i < palette.size(); ++i)
+    ASSERT_EQ(TableColor(b, static_cast<int>(i)), palette[i]);
+  for (int y = 0; y < 100; y += 3) {
+    for (int x = 0; x < 160; ++x) {
+      const TGIFColor c = test::ColorAt(image.View(), x, y);
+      ASSERT_EQ(b.ScanLine(y)[x], test::BruteNearest(palette, c.Red, c.Green, c.Blue));
     }
   }
-  EXPECT_EQ(IndicesOf(Convert(Image)), IndicesOf(B));  // deterministic
+  EXPECT_EQ(IndicesOf(Convert(image)), IndicesOf(b));  // deterministic
 }
 
 TEST(ConvertBitmapTo8Bit, AFlatColourIsOneIndexAmongManyColours) {
   // A flat window beside a full gradient: no dots, whatever the palette.
-  const TPixelSurface Image = test::MakeImage(200, 100, [](int X, int Y) {
-    if (X >= 60 && X < 140 && Y >= 20 && Y < 80) return test::Rgb(236, 233, 216);
-    return test::Rgb(X, Y * 2, 255 - X);
+  const TPixelSurface image = test::MakeImage(200, 100, [](int x, int y) {
+    if (x >= 60 && x < 140 && y >= 20 && y < 80) return test::Rgb(236, 233, 216);
+    return test::Rgb(x, y * 2, 255 - x);
   });
-  const TGIFBitmap B = Convert(Image);
-  const int Flat = B.ScanLine(20)[60];
-  for (int Y = 20; Y < 80; ++Y) {
-    for (int X = 60; X < 140; ++X) ASSERT_EQ(B.ScanLine(Y)[X], Flat);
+  const TGIFBitmap b = Convert(image);
+  const int flat = b.ScanLine(20)[60];
+  for (int y = 20; y < 80; ++y) {
+    for (int x = 60; x < 140; ++x) ASSERT_EQ(b.ScanLine(y)[x], flat);
   }
 }
 
 TEST(ConvertBitmapTo8Bit, OddSizes) {
   for (const auto& [W, H] : std::vector<std::pair<int, int>>{{1, 1}, {1, 37}, {37, 1}, {999, 2}}) {
-    const TPixelSurface Image = test::Noise(W, H, 2);
-    const TGIFBitmap B = Convert(Image);
-    ASSERT_EQ(B.Width(), W);
-    ASSERT_EQ(B.Height(), H);
-    for (std::uint8_t I : IndicesOf(B)) ASSERT_LT(I, B.ColorTable.size());
+    const TPixelSurface image = test::Noise(W, H, 2);
+    const TGIFBitmap b = Convert(image);
+    ASSERT_EQ(b.Width(), W);
+    ASSERT_EQ(b.Height(), H);
+    for (uint8_t i : IndicesOf(b)) ASSERT_LT(i, b.ColorTable.size());
   }
   EXPECT_TRUE(ConvertBitmapTo8Bit(TGIFBitmapView{}).Empty());
 }
 
 TEST(ConvertBitmapTo8Bit, PalettedSourcesKeepTheirIndices) {
-  TGIFBitmap Four(3, 2, pf4bit);
-  Four.ColorTable = {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}};
-  Four.ScanLine(0)[0] = 0x12;
-  Four.ScanLine(0)[1] = 0x00;
-  Four.ScanLine(1)[0] = 0x21;
-  Four.ScanLine(1)[1] = 0x10;
-  const TGIFBitmap B = ConvertBitmapTo8Bit(Four.View());
-  EXPECT_EQ(IndicesOf(B), (std::vector<std::uint8_t>{1, 2, 0, 2, 1, 1}));
-  EXPECT_EQ(B.ColorTable, Four.ColorTable);
+  TGIFBitmap four(3, 2, pf4bit);
+  four.ColorTable = {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}};
+  four.ScanLine(0)[0] = 0x12;
+  four.ScanLine(0)[1] = 0x00;
+  four.ScanLine(1)[0] = 0x21;
+  four.ScanLine(1)[1] = 0x10;
+  const TGIFBitmap b = ConvertBitmapTo8Bit(four.View());
+  EXPECT_EQ(IndicesOf(b), (std::vector<uint8_t>{1, 2, 0, 2, 1, 1}));
+  EXPECT_EQ(b.ColorTable, four.ColorTable);
 
-  TGIFBitmap One(10, 1, pf1bit);
-  One.ColorTable = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  One.ScanLine(0)[0] = 0xA0;
-  One.ScanLine(0)[1] = 0x40;
-  EXPECT_EQ(IndicesOf(ConvertBitmapTo8Bit(One.View())),
-            (std::vector<std::uint8_t>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1}));
+  TGIFBitmap one(10, 1, pf1bit);
+  one.ColorTable = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  one.ScanLine(0)[0] = 0xA0;
+  one.ScanLine(0)[1] = 0x40;
+  EXPECT_EQ(IndicesOf(ConvertBitmapTo8Bit(one.View())),
+            (std::vector<uint8_t>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1}));
 }
 
 TEST(SetBitmapPixelFormat, ConvertsByColour) {
-  const TPixelSurface Image = test::Noise(7, 3, 9);
-  TGIFBitmap B(7, 3, pf32bit);
-  for (int Y = 0; Y < 3; ++Y) {
-    std::copy_n(Image.View().Row(Y), 7, reinterpret_cast<std::uint32_t*>(B.ScanLine(Y)));
+  const TPixelSurface image = test::Noise(7, 3, 9);
+  TGIFBitmap b(7, 3, pf32bit);
+  for (int y = 0; y < 3; ++y) {
+    std::copy_n(image.View().Row(y), 7, reinterpret_cast<uint32_t*>(b.ScanLine(y)));
   }
-  SetBitmapPixelFormat(B, pf24bit);
-  ASSERT_EQ(GetBitmapPixelFormat(B), pf24bit);
-  SetBitmapPixelFormat(B, pf8bit);  // 21 colours: exact
-  ASSERT_EQ(GetBitmapPixelFormat(B), pf8bit);
-  SetBitmapPixelFormat(B, pf32bit);
-  for (int Y = 0; Y < 3; ++Y) {
-    for (int X = 0; X < 7; ++X) {
-      ASSERT_EQ(reinterpret_cast<const std::uint32_t*>(B.ScanLine(Y))[X] & 0xFFFFFF,
-                Image.At(X, Y) & 0xFFFFFF);
+  SetBitmapPixelFormat(b, pf24bit);
+  ASSERT_EQ(GetBitmapPixelFormat(b), pf24bit);
+  SetBitmapPixelFormat(b, pf8bit);  // 21 colours: exact
+  ASSERT_EQ(GetBitmapPixelFormat(b), pf8bit);
+  SetBitmapPixelFormat(b, pf32bit);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      ASSERT_EQ(reinterpret_cast<const uint32_t*>(b.ScanLine(y))[x] & 0xFFFFFF,
+                image.At(x, y) & 0xFFFFFF);
     }
   }
-  EXPECT_THROW(SetBitmapPixelFormat(B, pfDevice), GIFException);
+  EXPECT_THROW(SetBitmapPixelFormat(b, pfDevice), GIFException);
 }
 
 TEST(GIFBitmap, RowsAreBottomUpAndPaddedToFourBytes) {
-  TGIFBitmap B(5, 3, pf8bit);
-  EXPECT_EQ(B.Stride(), 8);
-  B.ScanLine(0)[0] = 7;  // the top row is the last in memory
-  EXPECT_EQ(B.Bits()[2 * 8], 7);
+  TGIFBitmap b(5, 3, pf8bit);
+  EXPECT_EQ(b.Stride(), 8);
+  b.ScanLine(0)[0] = 7;  // the top row is the last in memory
+  EXPECT_EQ(b.Bits()[2 * 8], 7);
   EXPECT_EQ(TGIFBitmap(3, 1, pf24bit).Stride(), 12);
   EXPECT_EQ(TGIFBitmap(33, 1, pf1bit).Stride(), 8);
   try {
-    B.ScanLine(3);
+    b.ScanLine(3);
     FAIL();
-  } catch (const GIFException& E) {
-    EXPECT_STREQ(E.what(), "Scan line index out of range");
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Scan line index out of range");
   }
   try {
     TGIFBitmap(1, 1, pfCustom);
     FAIL();
-  } catch (const GIFException& E) {
-    EXPECT_STREQ(E.what(), "Unsupported PixelFormat");
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Unsupported PixelFormat");
   }
   EXPECT_THROW(TGIFBitmap(70000, 1, pf8bit), GIFException);
   EXPECT_EQ(AlignedRowBytes(5, 8, 32), 8);

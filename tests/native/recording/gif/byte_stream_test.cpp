@@ -15,36 +15,36 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-TEST(MemoryByteStream, ReadsWritesAndSeeks) {
-  MemoryByteStream S;
-  S.Write("abcdef", 6);
-  EXPECT_EQ(S.Size(), 6);
-  S.SetPosition(2);
-  S.Write("XY", 2);
-  char Buf[8] = {};
-  S.SetPosition(0);
-  EXPECT_EQ(S.Read(Buf, 8), 6u);
-  EXPECT_STREQ(Buf, "abXYef");
-  EXPECT_EQ(S.Read(Buf, 1), 0u);
-  EXPECT_EQ(S.Seek(-2, SeekOrigin::End), 4);
-  EXPECT_THROW(S.Seek(-1, SeekOrigin::Begin), ByteStreamError);
+TEST(TMemoryByteStream, ReadsWritesAndSeeks) {
+  TMemoryByteStream s;
+  s.Write("abcdef", 6);
+  EXPECT_EQ(s.Size(), 6);
+  s.SetPosition(2);
+  s.Write("XY", 2);
+  char buf[8] = {};
+  s.SetPosition(0);
+  EXPECT_EQ(s.Read(buf, 8), 6u);
+  EXPECT_STREQ(buf, "abXYef");
+  EXPECT_EQ(s.Read(buf, 1), 0u);
+  EXPECT_EQ(s.Seek(-2, SeekOrigin::End), 4);
+  EXPECT_THROW(s.Seek(-1, SeekOrigin::Begin), EByteStreamError);
 }
 
 class SaveToFileTest : public ::testing::Test {
  protected:
   SaveToFileTest() { Folder = Temp.Path(); }
 
-  std::string Name(const std::string& Leaf) const {
-    const std::u8string U8 =
-        (Folder / fs::path(std::u8string(Leaf.begin(), Leaf.end()))).u8string();
-    return std::string(U8.begin(), U8.end());
+  std::string Name(const std::string& leaf) const {
+    const std::u8string u8 =
+        (Folder / fs::path(std::u8string(leaf.begin(), leaf.end()))).u8string();
+    return std::string(u8.begin(), u8.end());
   }
-  static Bytes Read(const std::string& Utf8) {
-    std::ifstream In(fs::path(std::u8string(Utf8.begin(), Utf8.end())), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(In), {});
+  static Bytes Read(const std::string& utf8) {
+    std::ifstream in(fs::path(std::u8string(utf8.begin(), utf8.end())), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
   }
-  std::size_t FilesInFolder() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(Folder), {}));
+  size_t FilesInFolder() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(Folder), {}));
   }
 
   qv::test::TTempFolder Temp{"-gif"};
@@ -52,61 +52,61 @@ class SaveToFileTest : public ::testing::Test {
 };
 
 TEST_F(SaveToFileTest, AFailedSaveLeavesNoPartialFile_AndKeepsWhatWasThere) {
-  TGIFImage Image;
-  test::AddFrame(Image, 300, 300, 2, Bytes(90000, 1));
-  Image.Images().GetImage(0)->Data()[89999] = 5;  // fails only near the end of the data
+  TGIFImage image;
+  test::AddFrame(image, 300, 300, 2, Bytes(90000, 1));
+  image.Images().GetImage(0)->Data()[89999] = 5;  // fails only near the end of the data
 
-  const std::string Fresh = Name("Qvarlix_1.gif");
-  EXPECT_THROW(Image.SaveToFile(Fresh), GIFException);
-  EXPECT_FALSE(fs::exists(fs::path(std::u8string(Fresh.begin(), Fresh.end()))));
+  const std::string fresh = Name("Qvarlix_1.gif");
+  EXPECT_THROW(image.SaveToFile(fresh), GIFException);
+  EXPECT_FALSE(fs::exists(fs::path(std::u8string(fresh.begin(), fresh.end()))));
   EXPECT_EQ(FilesInFolder(), 0u);
 
-  const std::string Existing = Name("Qvarlix_2.gif");
-  std::ofstream(fs::path(std::u8string(Existing.begin(), Existing.end())), std::ios::binary)
+  const std::string existing = Name("Qvarlix_2.gif");
+  std::ofstream(fs::path(std::u8string(existing.begin(), existing.end())), std::ios::binary)
       << "old";
-  EXPECT_THROW(Image.SaveToFile(Existing), GIFException);
-  EXPECT_EQ(Read(Existing), test::Text("old"));
+  EXPECT_THROW(image.SaveToFile(existing), GIFException);
+  EXPECT_EQ(Read(existing), test::Text("old"));
   EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(SaveToFileTest, ASuccessfulSaveReplacesTheFile) {
-  TGIFImage Image;
-  test::AddFrame(Image, 3, 1, 2, Bytes{0, 1, 0});
-  const std::string Target = Name("\xC3\xBC\x62\x65r.gif");  // a non-ASCII name
-  std::ofstream(fs::path(std::u8string(Target.begin(), Target.end())), std::ios::binary)
+  TGIFImage image;
+  test::AddFrame(image, 3, 1, 2, Bytes{0, 1, 0});
+  const std::string target = Name("\xC3\xBC\x62\x65r.gif");  // a non-ASCII name
+  std::ofstream(fs::path(std::u8string(target.begin(), target.end())), std::ios::binary)
       << "older and longer than the new file";
-  Image.SaveToFile(Target);
-  EXPECT_EQ(Read(Target), test::SaveBytes(Image));
+  image.SaveToFile(target);
+  EXPECT_EQ(Read(target), test::SaveBytes(image));
   EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(SaveToFileTest, AFolderThatDoesNotExistIsReportedByName) {
-  TGIFImage Image;
-  test::AddFrame(Image, 1, 1, 2, Bytes{0});
-  const std::string Target = Name("missing/x.gif");
+  TGIFImage image;
+  test::AddFrame(image, 1, 1, 2, Bytes{0});
+  const std::string target = Name("missing/x.gif");
   try {
-    Image.SaveToFile(Target);
+    image.SaveToFile(target);
     FAIL();
-  } catch (const ByteStreamError& E) {
-    EXPECT_EQ(std::string(E.what()), "Cannot create file \"" + Target + "\"");
+  } catch (const EByteStreamError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + target + "\"");
   }
 }
 
 TEST_F(SaveToFileTest, FileStreamsReadBack) {
-  const std::string Target = Name("data.bin");
+  const std::string target = Name("data.bin");
   {
-    FileByteStream Out(Target, FileByteStream::Mode::Create);
-    Out.Write("12345", 5);
-    EXPECT_EQ(Out.Position(), 5);
-    Out.Close();
+    TFileByteStream out(target, TFileByteStream::Mode::Create);
+    out.Write("12345", 5);
+    EXPECT_EQ(out.Position(), 5);
+    out.Close();
   }
-  FileByteStream In(Target, FileByteStream::Mode::Read);
-  EXPECT_EQ(In.Size(), 5);
-  In.SetPosition(3);
-  char Buf[4] = {};
-  EXPECT_EQ(In.Read(Buf, 4), 2u);
-  EXPECT_STREQ(Buf, "45");
-  EXPECT_THROW(FileByteStream(Name("none.bin"), FileByteStream::Mode::Read), ByteStreamError);
+  TFileByteStream in(target, TFileByteStream::Mode::Read);
+  EXPECT_EQ(in.Size(), 5);
+  in.SetPosition(3);
+  char buf[4] = {};
+  EXPECT_EQ(in.Read(buf, 4), 2u);
+  EXPECT_STREQ(buf, "45");
+  EXPECT_THROW(TFileByteStream(Name("none.bin"), TFileByteStream::Mode::Read), EByteStreamError);
 }
 
 }  // namespace

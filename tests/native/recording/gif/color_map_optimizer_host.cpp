@@ -39,12 +39,12 @@ std::vector<uint8_t> Uses(std::initializer_list<std::pair<int, int>> indexAndCou
 }
 
 void Load(TGIFImage& image, const Bytes& file) {
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   image.LoadFromStream(stream);
 }
 
 Bytes Save(TGIFImage& image) {
-  MemoryByteStream stream;
+  TMemoryByteStream stream;
   image.SaveToStream(stream);
   return stream.Bytes();
 }
@@ -237,7 +237,7 @@ TEST(GIFImageOptimize, StreamingOptimisesOnlyWhenAskedTo) {
     Load(streamed, original);
     Load(saved, original);
     OptimizeBeforeStreaming = optimize;
-    MemoryByteStream stream;
+    TMemoryByteStream stream;
     streamed.WriteData(stream);
     OptimizeBeforeStreaming = false;
     if (optimize) {

@@ -1,7 +1,7 @@
+#pragma once
 // Helpers for the colour reduction tests: images built from a function, a few image kinds,
 // and straightforward references written from the published rules (full error planes for
 // the ditherers, a pointer tree for the octree), against which the fast code is compared.
-#pragma once
 
 #include <algorithm>
 #include <cstdint>
@@ -17,48 +17,48 @@
 
 namespace qv::test {
 
-inline std::uint32_t Rgb(int R, int G, int B) {
-  return MakePixel(255, static_cast<std::uint32_t>(R), static_cast<std::uint32_t>(G),
-                   static_cast<std::uint32_t>(B));
+inline uint32_t Rgb(int r, int g, int b) {
+  return MakePixel(255, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                   static_cast<uint32_t>(b));
 }
 
-inline TPixelSurface MakeImage(int W, int H, const std::function<std::uint32_t(int, int)>& At) {
-  TPixelSurface S(W, H);
-  for (int Y = 0; Y < H; ++Y) {
-    for (int X = 0; X < W; ++X) S.At(X, Y) = At(X, Y);
+inline TPixelSurface MakeImage(int w, int h, const std::function<uint32_t(int, int)>& at) {
+  TPixelSurface s(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) s.At(x, y) = at(x, y);
   }
-  return S;
+  return s;
 }
 
-inline TPixelSurface Noise(int W, int H, unsigned Seed) {
-  std::mt19937 Rng(Seed);
-  return MakeImage(W, H, [&](int, int) { return Rng() | 0xFF000000u; });
+inline TPixelSurface Noise(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  return MakeImage(w, h, [&](int, int) { return rng() | 0xFF000000u; });
 }
 
 // Smooth colours everywhere: every ditherer has work on every pixel.
-inline TPixelSurface Gradient(int W, int H) {
-  return MakeImage(W, H, [&](int X, int Y) {
-    return Rgb(X * 255 / std::max(1, W - 1), Y * 255 / std::max(1, H - 1),
-               (X + Y) * 255 / std::max(1, W + H - 2));
+inline TPixelSurface Gradient(int w, int h) {
+  return MakeImage(w, h, [&](int x, int y) {
+    return Rgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1),
+               (x + y) * 255 / std::max(1, w + h - 2));
   });
 }
 
 // Flat panels, a gradient band and text-like specks, as a screen has.
-inline TPixelSurface DesktopLike(int W, int H, unsigned Seed) {
-  std::mt19937 Rng(Seed);
-  TPixelSurface S = MakeImage(W, H, [&](int X, int Y) {
-    if (Y < H / 6) return Rgb(30, 60 + Y * 100 / std::max(1, H / 6), 140);
-    if (X < W / 3) return Rgb(240, 240, 240);
-    if (Y > H * 5 / 6) return Rgb(X * 255 / W, 128, 255 - X * 255 / W);
+inline TPixelSurface DesktopLike(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  TPixelSurface s = MakeImage(w, h, [&](int x, int y) {
+    if (y < h / 6) return Rgb(30, 60 + y * 100 / std::max(1, h / 6), 140);
+    if (x < w / 3) return Rgb(240, 240, 240);
+    if (y > h * 5 / 6) return Rgb(x * 255 / w, 128, 255 - x * 255 / w);
     return Rgb(255, 255, 255);
   });
-  for (int i = 0; i < W * H / 20; ++i) {
-    const int X = static_cast<int>(Rng() % W);
-    const int Y = static_cast<int>(Rng() % H);
-    const int Ink = static_cast<int>(Rng() % 4) * 60;
-    S.At(X, Y) = Rgb(Ink, Ink, Ink + 20);
+  for (int i = 0; i < w * h / 20; ++i) {
+    const int x = static_cast<int>(rng() % w);
+    const int y = static_cast<int>(rng() % h);
+    const int ink = static_cast<int>(rng() % 4) * 60;
+    s.At(x, y) = Rgb(ink, ink, ink + 20);
   }
-  return S;
+  return s;
 }
 
 // Ditherers -------------------------------------------------------------------------------
@@ -68,32 +68,32 @@ struct RefTap {
 };
 
 // The published kernels, from the table of weights (offsets in the direction of the scan).
-inline std::vector<RefTap> RefKernel(TDitherMode Mode, int& Divisor) {
-  switch (Mode) {
+inline std::vector<RefTap> RefKernel(TDitherMode mode, int& divisor) {
+  switch (mode) {
     case dmFloydSteinberg:
-      Divisor = 16;
+      divisor = 16;
       return {{0, 1, 7}, {1, -1, 3}, {1, 0, 5}, {1, 1, 1}};
     case dmStucki:
-      Divisor = 42;
+      divisor = 42;
       return {{0, 1, 8}, {0, 2, 4},  {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4},
               {1, 2, 2}, {2, -2, 1}, {2, -1, 2}, {2, 0, 4},  {2, 1, 2}, {2, 2, 1}};
     case dmSierra:
-      Divisor = 32;
+      divisor = 32;
       return {{0, 1, 5}, {0, 2, 3}, {1, -2, 2}, {1, -1, 4}, {1, 0, 5},
               {1, 1, 4}, {1, 2, 2}, {2, -1, 2}, {2, 0, 3},  {2, 1, 2}};
     case dmJaJuNI:
-      Divisor = 48;
+      divisor = 48;
       return {{0, 1, 7}, {0, 2, 5},  {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5},
               {1, 2, 3}, {2, -2, 1}, {2, -1, 3}, {2, 0, 5},  {2, 1, 3}, {2, 2, 1}};
     case dmSteveArche:
-      Divisor = 200;
+      divisor = 200;
       return {{0, 2, 32}, {1, -3, 12}, {1, -1, 26}, {1, 1, 30},  {1, 3, 16}, {2, -2, 12},
               {2, 0, 26}, {2, 2, 12},  {3, -3, 5},  {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
     case dmBurkes:
-      Divisor = 32;
+      divisor = 32;
       return {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}};
     default:
-      Divisor = 1;
+      divisor = 1;
       return {};
   }
 }
@@ -101,45 +101,44 @@ inline std::vector<RefTap> RefKernel(TDitherMode Mode, int& Divisor) {
 // Indices row by row (top first), serpentine, with a full error plane per channel; pixels
 // for which Skip says so are neither quantised nor spread.
 template <class TLookup>
-std::vector<std::uint8_t> ReferenceDither(const TPixelView& Image, TLookup& Lookup,
-                                          TDitherMode Mode,
-                                          const std::function<bool(int, int)>& Skip = nullptr) {
-  int Divisor = 1;
-  const std::vector<RefTap> Taps = RefKernel(Mode, Divisor);
-  const int W = Image.Width;
-  const int H = Image.Height;
-  std::vector<std::int64_t> Error(static_cast<std::size_t>(W) * (H + 4) * 3, 0);
-  const auto Cell = [&](int X, int Y, int C) -> std::int64_t& {
-    return Error[(static_cast<std::size_t>(Y) * W + X) * 3 + C];
+std::vector<uint8_t> ReferenceDither(const TPixelView& image, TLookup& lookup, TDitherMode mode,
+                                     const std::function<bool(int, int)>& skip = nullptr) {
+  int divisor = 1;
+  const std::vector<RefTap> taps = RefKernel(mode, divisor);
+  const int w = image.Width;
+  const int h = image.Height;
+  std::vector<int64_t> error(static_cast<size_t>(w) * (h + 4) * 3, 0);
+  const auto cell = [&](int x, int y, int c) -> int64_t& {
+    return error[(static_cast<size_t>(y) * w + x) * 3 + c];
   };
-  std::vector<std::uint8_t> Out(static_cast<std::size_t>(W) * H, 0);
-  for (int Y = 0; Y < H; ++Y) {
-    const int Dir = Y % 2 == 0 ? 1 : -1;
-    for (int K = 0; K < W; ++K) {
-      const int X = Dir > 0 ? K : W - 1 - K;
-      if (Skip && Skip(X, Y)) continue;
-      const std::uint32_t P = Image.At(X, Y);
-      const int In[3] = {static_cast<int>(PixelRed(P)), static_cast<int>(PixelGreen(P)),
-                         static_cast<int>(PixelBlue(P))};
-      int V[3];
-      for (int C = 0; C < 3; ++C) {
-        const std::int64_t Rounded = (Cell(X, Y, C) + Divisor / 2) / Divisor;
-        V[C] = static_cast<int>(std::clamp<std::int64_t>(In[C] + Rounded, 0, 255));
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y) {
+    const int dir = y % 2 == 0 ? 1 : -1;
+    for (int k = 0; k < w; ++k) {
+      const int x = dir > 0 ? k : w - 1 - k;
+      if (skip && skip(x, y)) continue;
+      const uint32_t p = image.At(x, y);
+      const int in[3] = {static_cast<int>(PixelRed(p)), static_cast<int>(PixelGreen(p)),
+                         static_cast<int>(PixelBlue(p))};
+      int v[3];
+      for (int c = 0; c < 3; ++c) {
+        const int64_t rounded = (cell(x, y, c) + divisor / 2) / divisor;
+        v[c] = static_cast<int>(std::clamp<int64_t>(in[c] + rounded, 0, 255));
       }
-      std::uint8_t R, G, B;
-      Out[static_cast<std::size_t>(Y) * W + X] =
-          Lookup.Lookup(static_cast<std::uint8_t>(V[0]), static_cast<std::uint8_t>(V[1]),
-                        static_cast<std::uint8_t>(V[2]), R, G, B);
-      const int E[3] = {V[0] - R, V[1] - G, V[2] - B};
-      for (const RefTap& T : Taps) {
-        const int XX = X + Dir * T.Offset;
-        const int YY = Y + T.Row;
-        if (XX < 0 || XX >= W || YY >= H) continue;
-        for (int C = 0; C < 3; ++C) Cell(XX, YY, C) += std::int64_t{E[C]} * T.Weight;
+      uint8_t r, g, b;
+      out[static_cast<size_t>(y) * w + x] =
+          lookup.Lookup(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
+                        static_cast<uint8_t>(v[2]), r, g, b);
+      const int e[3] = {v[0] - r, v[1] - g, v[2] - b};
+      for (const RefTap& t : taps) {
+        const int xx = x + dir * t.Offset;
+        const int yy = y + t.Row;
+        if (xx < 0 || xx >= w || yy >= h) continue;
+        for (int c = 0; c < 3; ++c) cell(xx, yy, c) += int64_t{e[c]} * t.Weight;
       }
     }
   }
-  return Out;
+  return out;
 }
 
 // Octree -------------------------------------------------------------------------------------
@@ -147,86 +146,85 @@ std::vector<std::uint8_t> ReferenceDither(const TPixelView& Image, TLookup& Look
 // The quantiser as the rules say it, node by node, without any of the fast code's shortcuts.
 class RefQuantizer {
  public:
-  RefQuantizer(int MaxColors, int ColorBits) : Max(MaxColors), Bits(ColorBits) {}
+  RefQuantizer(int maxColors, int colorBits) : Max(maxColors), Bits(colorBits) {}
 
-  void Insert(int R, int G, int B) {
-    Node* N = Ensure(Root, 0);
-    for (int Level = 0; !N->Leaf; ++Level) {
-      const int Mask = 0x80 >> Level, S = 7 - Level;
-      const int I = (((R & Mask) >> S) << 2) | (((G & Mask) >> S) << 1) | ((B & Mask) >> S);
-      N = Ensure(N->Child[I], Level + 1);
+  void Insert(int r, int g, int b) {
+    Node* n = Ensure(Root, 0);
+    for (int level = 0; !n->Leaf; ++level) {
+      const int mask = 0x80 >> level, s = 7 - level;
+      const int i = (((r & mask) >> s) << 2) | (((g & mask) >> s) << 1) | ((b & mask) >> s);
+      n = Ensure(n->Child[i], level + 1);
     }
-    N->Count += 1;
-    N->R += R;
-    N->G += G;
-    N->B += B;
+    n->Count += 1;
+    n->R += r;
+    n->G += g;
+    n->B += b;
     while (Leaves > Max) Merge();
   }
-  void Process(const TPixelView& Image) {
-    for (int Y = 0; Y < Image.Height; ++Y) {
-      for (int X = 0; X < Image.Width; ++X) {
-        const std::uint32_t P = Image.At(X, Y);
-        Insert(static_cast<int>(PixelRed(P)), static_cast<int>(PixelGreen(P)),
-               static_cast<int>(PixelBlue(P)));
+  void Process(const TPixelView& image) {
+    for (int y = 0; y < image.Height; ++y) {
+      for (int x = 0; x < image.Width; ++x) {
+        const uint32_t p = image.At(x, y);
+        Insert(static_cast<int>(PixelRed(p)), static_cast<int>(PixelGreen(p)),
+               static_cast<int>(PixelBlue(p)));
       }
     }
   }
   TGIFPaletteEntries Colors() const {
-    TGIFPaletteEntries Out;
-    Collect(Root.get(), Out);
-    return Out;
+    TGIFPaletteEntries out;
+    Collect(Root.get(), out);
+    return out;
   }
   int Count() const { return Leaves; }
 
  private:
   struct Node {
     bool Leaf = false;
-    std::int64_t Count = 0, R = 0, G = 0, B = 0;
+    int64_t Count = 0, R = 0, G = 0, B = 0;
     Node* Next = nullptr;
     std::unique_ptr<Node> Child[8];
   };
 
-  Node* Ensure(std::unique_ptr<Node>& Slot, int Level) {
-    if (!Slot) {
-      Slot = std::make_unique<Node>();
-      if (Level == Bits) {
-        Slot->Leaf = true;
+  Node* Ensure(std::unique_ptr<Node>& slot, int level) {
+    if (!slot) {
+      slot = std::make_unique<Node>();
+      if (level == Bits) {
+        slot->Leaf = true;
         ++Leaves;
       } else {
-        Slot->Next = Reducible[Level];
-        Reducible[Level] = Slot.get();
+        slot->Next = Reducible[level];
+        Reducible[level] = slot.get();
       }
     }
-    return Slot.get();
+    return slot.get();
   }
   void Merge() {
-    int Level = Bits - 1;
-    while (Level > 0 && !Reducible[Level]) --Level;
-    Node* N = Reducible[Level];
-    Reducible[Level] = N->Next;
-    int Children = 0;
-    for (auto& C : N->Child) {
-      if (!C) continue;
-      N->Count += C->Count;
-      N->R += C->R;
-      N->G += C->G;
-      N->B += C->B;
-      C.reset();
-      ++Children;
+    int level = Bits - 1;
+    while (level > 0 && !Reducible[level]) --level;
+    Node* n = Reducible[level];
+    Reducible[level] = n->Next;
+    int children = 0;
+    for (auto& c : n->Child) {
+      if (!c) continue;
+      n->Count += c->Count;
+      n->R += c->R;
+      n->G += c->G;
+      n->B += c->B;
+      c.reset();
+      ++children;
     }
-    N->Leaf = true;
-    Leaves -= Children - 1;
+    n->Leaf = true;
+    Leaves -= children - 1;
   }
-  static void Collect(const Node* N, TGIFPaletteEntries& Out) {
-    if (!N) return;
-    if (N->Leaf) {
-      const std::int64_t C = std::max<std::int64_t>(N->Count, 1);
-      Out.push_back(TGIFColor{static_cast<std::uint8_t>(N->R / C),
-                              static_cast<std::uint8_t>(N->G / C),
-                              static_cast<std::uint8_t>(N->B / C)});
+  static void Collect(const Node* n, TGIFPaletteEntries& out) {
+    if (!n) return;
+    if (n->Leaf) {
+      const int64_t c = std::max<int64_t>(n->Count, 1);
+      out.push_back(TGIFColor{static_cast<uint8_t>(n->R / c), static_cast<uint8_t>(n->G / c),
+                              static_cast<uint8_t>(n->B / c)});
       return;
     }
-    for (const auto& C : N->Child) Collect(C.get(), Out);
+    for (const auto& c : n->Child) Collect(c.get(), out);
   }
 
   int Max, Bits;
@@ -236,39 +234,39 @@ class RefQuantizer {
 };
 
 // Nearest entry by squared distance, the first among equals.
-inline int BruteNearest(const TGIFPaletteEntries& Palette, int R, int G, int B) {
-  int Best = 0;
-  int BestDistance = 1 << 30;
-  for (int i = 0; i < static_cast<int>(Palette.size()); ++i) {
-    const int DR = Palette[i].Red - R, DG = Palette[i].Green - G, DB = Palette[i].Blue - B;
-    const int D = DR * DR + DG * DG + DB * DB;
-    if (D < BestDistance) {
-      BestDistance = D;
-      Best = i;
+inline int BruteNearest(const TGIFPaletteEntries& palette, int r, int g, int b) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+    const int dr = palette[i].Red - r, dg = palette[i].Green - g, db = palette[i].Blue - b;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
     }
   }
-  return Best;
+  return best;
 }
 
-inline TGIFColor ColorAt(const TPixelView& Image, int X, int Y) {
-  const std::uint32_t P = Image.At(X, Y);
-  return TGIFColor{static_cast<std::uint8_t>(PixelRed(P)), static_cast<std::uint8_t>(PixelGreen(P)),
-                   static_cast<std::uint8_t>(PixelBlue(P))};
+inline TGIFColor ColorAt(const TPixelView& image, int x, int y) {
+  const uint32_t p = image.At(x, y);
+  return TGIFColor{static_cast<uint8_t>(PixelRed(p)), static_cast<uint8_t>(PixelGreen(p)),
+                   static_cast<uint8_t>(PixelBlue(p))};
 }
 
 // The indices of an 8-bit bitmap, rows top first.
-inline std::vector<std::uint8_t> IndicesOf(const TGIFBitmap& Bitmap) {
-  std::vector<std::uint8_t> Out;
-  for (int Y = 0; Y < Bitmap.Height(); ++Y) {
-    const std::uint8_t* Row = Bitmap.ScanLine(Y);
-    Out.insert(Out.end(), Row, Row + Bitmap.Width());
+inline std::vector<uint8_t> IndicesOf(const TGIFBitmap& bitmap) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    out.insert(out.end(), row, row + bitmap.Width());
   }
-  return Out;
+  return out;
 }
 
-inline TGIFColor TableColor(const TGIFBitmap& Bitmap, int Index) {
-  const TGIFRGBQuad& Q = Bitmap.ColorTable.at(static_cast<std::size_t>(Index));
-  return TGIFColor{Q.Red, Q.Green, Q.Blue};
+inline TGIFColor TableColor(const TGIFBitmap& bitmap, int index) {
+  const TGIFRGBQuad& q = bitmap.ColorTable.at(static_cast<size_t>(index));
+  return TGIFColor{q.Red, q.Green, q.Blue};
 }
 
 }  // namespace qv::test

@@ -108,7 +108,7 @@ TEST(GIFCompositor, EveryFrameAsGiflibComposesIt) {
     const std::vector<uint8_t> file = test::WriteWithGiflib(c.Animation);
     const test::GiflibComposite theirs = test::CompositeWithGiflib(file, BackgroundPixel);
     TGIFImage image;
-    MemoryByteStream stream(file);
+    TMemoryByteStream stream(file);
     image.LoadFromStream(stream);
     ASSERT_EQ(image.Images().Count(), static_cast<int>(theirs.Frames.size()));
     ASSERT_GE(image.Width(), theirs.Width);
@@ -134,7 +134,7 @@ TEST(GIFCompositor, ClipsFramesToAScreenSmallerThanThem) {
   const std::vector<uint8_t> file = test::WriteWithGiflib(a);
   const test::GiflibComposite full = test::CompositeWithGiflib(file, BackgroundPixel);
   TGIFImage image;
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   image.LoadFromStream(stream);
   image.Header().SetWidth(4);
   image.Header().SetHeight(5);
@@ -154,7 +154,7 @@ TEST(GIFCompositor, WithoutTransparencyTransparentPixelsShowTheirColour) {
   a.Frames[0].Pixels = {0, 1, 2};
   const std::vector<uint8_t> file = test::WriteWithGiflib(a);
   TGIFImage image;
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   image.LoadFromStream(stream);
   TGIFCompositor opaque(image, Background, false);
   opaque.Render(0);
@@ -177,7 +177,7 @@ TEST(GIFCompositor, ClearsToTheUnderlayAndRestoresOnlyWhatItSaved) {
   a.Frames[1].Pixels = {2};
   const std::vector<uint8_t> file = test::WriteWithGiflib(a);
   TGIFImage image;
-  MemoryByteStream stream(file);
+  TMemoryByteStream stream(file);
   image.LoadFromStream(stream);
   TPixelSurface under(2, 1);
   under.At(0, 0) = 0xFF010203;

@@ -11,164 +11,164 @@ using test::Bytes;
 using test::Concat;
 using test::Text;
 
-Bytes RampTable(int Entries) {
-  Bytes T;
-  for (int i = 0; i < Entries; ++i) T.insert(T.end(), 3, static_cast<std::uint8_t>(i));
-  return T;
+Bytes RampTable(int entries) {
+  Bytes t;
+  for (int i = 0; i < entries; ++i) t.insert(t.end(), 3, static_cast<uint8_t>(i));
+  return t;
 }
 
-TGIFGraphicControlExtension* AddDelay(TGIFSubImage* Frame, std::uint16_t Delay) {
-  auto GCE = std::make_unique<TGIFGraphicControlExtension>(Frame);
-  GCE->SetDelay(Delay);
-  TGIFGraphicControlExtension* Raw = GCE.get();
-  Frame->Extensions().Add(std::move(GCE));
-  return Raw;
+TGIFGraphicControlExtension* AddDelay(TGIFSubImage* frame, uint16_t delay) {
+  auto gce = std::make_unique<TGIFGraphicControlExtension>(frame);
+  gce->SetDelay(delay);
+  TGIFGraphicControlExtension* raw = gce.get();
+  frame->Extensions().Add(std::move(gce));
+  return raw;
 }
 
-TGIFAppExtNSLoop* AddLoop(TGIFSubImage* Frame, std::uint16_t Loops) {
-  auto Loop = std::make_unique<TGIFAppExtNSLoop>(Frame);
-  Loop->SetLoops(Loops);
-  TGIFAppExtNSLoop* Raw = Loop.get();
-  Frame->Extensions().Add(std::move(Loop));
-  return Raw;
+TGIFAppExtNSLoop* AddLoop(TGIFSubImage* frame, uint16_t loops) {
+  auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
+  loop->SetLoops(loops);
+  TGIFAppExtNSLoop* raw = loop.get();
+  frame->Extensions().Add(std::move(loop));
+  return raw;
 }
 
 TEST(GIFFileFormat, ARecorderGIF) {
   // What the recorder writes: frames with 256-colour local tables, a delay each, and the
   // loop extension after the first frame's control extension.
-  TGIFImage Image;
-  TGIFSubImage* First = test::AddFrame(Image, 2, 2, 256, Bytes{0, 1, 2, 3});
-  AddDelay(First, 10);
-  AddLoop(First, 0);
-  TGIFSubImage* Second = test::AddFrame(Image, 2, 2, 256, Bytes{0, 1, 2, 3});
-  AddDelay(Second, 20);
+  TGIFImage image;
+  TGIFSubImage* first = test::AddFrame(image, 2, 2, 256, Bytes{0, 1, 2, 3});
+  AddDelay(first, 10);
+  AddLoop(first, 0);
+  TGIFSubImage* second = test::AddFrame(image, 2, 2, 256, Bytes{0, 1, 2, 3});
+  AddDelay(second, 20);
 
   // Codes 256 (clear), 0, 1, 2, 3, 257 (end) at 9 bits.
-  const Bytes Data = {0x08, 0x07, 0x00, 0x01, 0x04, 0x10, 0x30, 0x20, 0x20, 0x00};
-  const Bytes Descriptor = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0x87};
-  const Bytes Expected = Concat({
+  const Bytes data = {0x08, 0x07, 0x00, 0x01, 0x04, 0x10, 0x30, 0x20, 0x20, 0x00};
+  const Bytes descriptor = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0x87};
+  const Bytes expected = Concat({
       Text("GIF89a"),
       {2, 0, 2, 0, 0x77, 0, 0},
       {0x21, 0xF9, 4, 0, 10, 0, 0, 0},
       {0x21, 0xFF, 0x0B},
       Text("NETSCAPE2.0"),
       {3, 1, 0, 0, 0},
-      Descriptor,
+      descriptor,
       RampTable(256),
-      Data,
+      data,
       {0x21, 0xF9, 4, 0, 20, 0, 0, 0},
-      Descriptor,
+      descriptor,
       RampTable(256),
-      Data,
+      data,
       {0x3B},
   });
-  EXPECT_EQ(test::SaveBytes(Image), Expected);
+  EXPECT_EQ(test::SaveBytes(image), expected);
 }
 
 TEST(GIFFileFormat, VersionComesFromTheFrames) {
-  TGIFImage Image;
-  TGIFSubImage* Frame = test::AddFrame(Image, 1, 1, 2, Bytes{0});
+  TGIFImage image;
+  TGIFSubImage* frame = test::AddFrame(image, 1, 1, 2, Bytes{0});
   // A sorted global table or an aspect ratio makes the header 89a, but not the file.
-  Image.GlobalColorMap().Add(0);
-  Image.GlobalColorMap().SetOptimized(true);
-  Image.SetAspectRatio(49);
-  EXPECT_EQ(Image.Header().Version(), gv89a);
-  const Bytes Plain = test::SaveBytes(Image);
-  EXPECT_EQ(Text("GIF87a"), Bytes(Plain.begin(), Plain.begin() + 6));
+  image.GlobalColorMap().Add(0);
+  image.GlobalColorMap().SetOptimized(true);
+  image.SetAspectRatio(49);
+  EXPECT_EQ(image.Header().Version(), gv89a);
+  const Bytes plain = test::SaveBytes(image);
+  EXPECT_EQ(Text("GIF87a"), Bytes(plain.begin(), plain.begin() + 6));
 
-  Frame->ColorMap().SetOptimized(true);
-  EXPECT_EQ(Image.Version(), gv89a);
-  Frame->ColorMap().SetOptimized(false);
-  AddDelay(Frame, 0);
-  const Bytes File = test::SaveBytes(Image);
-  EXPECT_EQ(Text("GIF89a"), Bytes(File.begin(), File.begin() + 6));
+  frame->ColorMap().SetOptimized(true);
+  EXPECT_EQ(image.Version(), gv89a);
+  frame->ColorMap().SetOptimized(false);
+  AddDelay(frame, 0);
+  const Bytes file = test::SaveBytes(image);
+  EXPECT_EQ(Text("GIF89a"), Bytes(file.begin(), file.begin() + 6));
 }
 
 TEST(GIFFileFormat, AnImageWithoutFramesCannotBeSaved) {
-  TGIFImage Image;
-  MemoryByteStream Out;
+  TGIFImage image;
+  TMemoryByteStream out;
   try {
-    Image.SaveToStream(Out);
+    image.SaveToStream(out);
     FAIL();
-  } catch (const GIFException& E) {
-    EXPECT_STREQ(E.what(), "Unsupported GIF version");
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Unsupported GIF version");
   }
-  EXPECT_TRUE(Out.Bytes().empty());
+  EXPECT_TRUE(out.Bytes().empty());
 }
 
 TEST(GIFFileFormat, TableSizesAndPackedFieldsFollowTheColourCount) {
   struct Case {
     int Colors;
-    std::uint8_t FramePacked;
+    uint8_t FramePacked;
     int TableEntries;
     int CodeSize;
-    std::uint8_t ScreenPacked;
+    uint8_t ScreenPacked;
   };
-  const Case Cases[] = {{2, 0x80, 2, 2, 0x00},
+  const Case cases[] = {{2, 0x80, 2, 2, 0x00},
                         {3, 0x81, 4, 2, 0x11},
                         {5, 0x82, 8, 3, 0x22},
                         {100, 0x86, 128, 7, 0x66},
                         {256, 0x87, 256, 8, 0x77}};
-  for (const Case& C : Cases) {
-    TGIFImage Image;
-    test::AddFrame(Image, 3, 1, C.Colors, Bytes{0, 1, 1});
-    const Bytes File = test::SaveBytes(Image);
-    EXPECT_EQ(File[10], C.ScreenPacked) << C.Colors;
-    EXPECT_EQ(File[13 + 9], C.FramePacked) << C.Colors;
-    const std::size_t Data = 13 + 10 + 3 * C.TableEntries;
-    EXPECT_EQ(File[Data], C.CodeSize) << C.Colors;
+  for (const Case& c : cases) {
+    TGIFImage image;
+    test::AddFrame(image, 3, 1, c.Colors, Bytes{0, 1, 1});
+    const Bytes file = test::SaveBytes(image);
+    EXPECT_EQ(file[10], c.ScreenPacked) << c.Colors;
+    EXPECT_EQ(file[13 + 9], c.FramePacked) << c.Colors;
+    const size_t data = 13 + 10 + 3 * c.TableEntries;
+    EXPECT_EQ(file[data], c.CodeSize) << c.Colors;
     // The padding is black.
-    if (C.Colors < C.TableEntries) {
-      EXPECT_EQ(File[Data - 1], 0);
+    if (c.Colors < c.TableEntries) {
+      EXPECT_EQ(file[data - 1], 0);
     }
-    EXPECT_EQ(File.back(), 0x3B);
+    EXPECT_EQ(file.back(), 0x3B);
   }
 }
 
 TEST(GIFFileFormat, FramesWithoutLocalTablesUseTheGlobalOne_AndKeepTheirInterlaceBit) {
-  TGIFImage Image;
-  const std::vector<TGIFColor> Map = test::Ramp(16);
-  Image.GlobalColorMap().ImportColorMap(Map.data(), 16);
-  TGIFSubImage* Plain = test::AddFrame(Image, 4, 3, 0, Bytes(12, 5));
-  Plain->SetInterlaced(true);
-  Plain->ImageDescriptor().PackedFields |= 0x18;  // reserved bits survive
-  TGIFSubImage* Own = test::AddFrame(Image, 4, 3, 4, Bytes(12, 1));
-  Own->SetInterlaced(true);
+  TGIFImage image;
+  const std::vector<TGIFColor> map = test::Ramp(16);
+  image.GlobalColorMap().ImportColorMap(map.data(), 16);
+  TGIFSubImage* plain = test::AddFrame(image, 4, 3, 0, Bytes(12, 5));
+  plain->SetInterlaced(true);
+  plain->ImageDescriptor().PackedFields |= 0x18;  // reserved bits survive
+  TGIFSubImage* own = test::AddFrame(image, 4, 3, 4, Bytes(12, 1));
+  own->SetInterlaced(true);
 
-  const Bytes File = test::SaveBytes(Image);
-  EXPECT_EQ(File[10], 0xB3);  // global table follows, 4 bits
-  EXPECT_EQ(Bytes(File.begin() + 13, File.begin() + 13 + 48), RampTable(16));
-  EXPECT_EQ(File[13 + 48 + 9], 0x58);
-  EXPECT_EQ(File[13 + 48 + 10], 4);  // code size of the image's bits per pixel
-  EXPECT_TRUE(Plain->Interlaced());
-  EXPECT_FALSE(Own->Interlaced());  // a frame with its own table is written non-interlaced
+  const Bytes file = test::SaveBytes(image);
+  EXPECT_EQ(file[10], 0xB3);  // global table follows, 4 bits
+  EXPECT_EQ(Bytes(file.begin() + 13, file.begin() + 13 + 48), RampTable(16));
+  EXPECT_EQ(file[13 + 48 + 9], 0x58);
+  EXPECT_EQ(file[13 + 48 + 10], 4);  // code size of the image's bits per pixel
+  EXPECT_TRUE(plain->Interlaced());
+  EXPECT_FALSE(own->Interlaced());  // a frame with its own table is written non-interlaced
 }
 
 TEST(GIFFileFormat, AGlobalTableSmallerThanAFrameTableIsSizedAsWritten) {
-  TGIFImage Image;
-  const std::vector<TGIFColor> Map = test::Ramp(4);
-  Image.GlobalColorMap().ImportColorMap(Map.data(), 4);
-  test::AddFrame(Image, 2, 1, 256, Bytes{0, 255});
+  TGIFImage image;
+  const std::vector<TGIFColor> map = test::Ramp(4);
+  image.GlobalColorMap().ImportColorMap(map.data(), 4);
+  test::AddFrame(image, 2, 1, 256, Bytes{0, 255});
 
-  const Bytes File = test::SaveBytes(Image);
-  EXPECT_EQ(File[10], 0xF1);       // resolution from the 8-bit frame, table of 4 entries
-  EXPECT_EQ(File[13 + 12], 0x2C);  // the frame follows the 12 bytes of the table
+  const Bytes file = test::SaveBytes(image);
+  EXPECT_EQ(file[10], 0xF1);       // resolution from the 8-bit frame, table of 4 entries
+  EXPECT_EQ(file[13 + 12], 0x2C);  // the frame follows the 12 bytes of the table
 
-  TGIFImage Loaded;
-  MemoryByteStream Stream(File);
-  Loaded.LoadFromStream(Stream);
-  ASSERT_EQ(Loaded.Images().Count(), 1);
-  EXPECT_EQ(Loaded.GlobalColorMap().Count(), 4);
-  EXPECT_EQ(Loaded.Images().GetImage(0)->ColorMap().Count(), 256);
+  TGIFImage loaded;
+  TMemoryByteStream stream(file);
+  loaded.LoadFromStream(stream);
+  ASSERT_EQ(loaded.Images().Count(), 1);
+  EXPECT_EQ(loaded.GlobalColorMap().Count(), 4);
+  EXPECT_EQ(loaded.Images().GetImage(0)->ColorMap().Count(), 256);
 }
 
 TEST(GIFFileFormat, NoColoursAnywhere) {
-  TGIFImage Image;
-  test::AddFrame(Image, 2, 1, 0, Bytes{0, 0});
-  const Bytes File = test::SaveBytes(Image);
-  EXPECT_EQ(File[10], 0x77);
-  EXPECT_EQ(File[13 + 9], 0x00);
-  EXPECT_EQ(File[13 + 10], 2);
+  TGIFImage image;
+  test::AddFrame(image, 2, 1, 0, Bytes{0, 0});
+  const Bytes file = test::SaveBytes(image);
+  EXPECT_EQ(file[10], 0x77);
+  EXPECT_EQ(file[13 + 9], 0x00);
+  EXPECT_EQ(file[13 + 10], 2);
 }
 
 TEST(GIFFileFormat, Extensions) {
@@ -177,125 +177,125 @@ TEST(GIFFileFormat, Extensions) {
     std::function<void(TGIFSubImage*)> Add;
     Bytes Expected;
   };
-  const Case Cases[] = {
-      {"loop, no buffer size: 19 bytes", [](TGIFSubImage* F) { AddLoop(F, 3); },
+  const Case cases[] = {
+      {"loop, no buffer size: 19 bytes", [](TGIFSubImage* f) { AddLoop(f, 3); },
        Concat({{0x21, 0xFF, 0x0B}, Text("NETSCAPE2.0"), {3, 1, 3, 0, 0}})},
       {"loop with a buffer size",
-       [](TGIFSubImage* F) { AddLoop(F, 0x0102)->SetBufferSize(0x0A0B0C0D); },
+       [](TGIFSubImage* f) { AddLoop(f, 0x0102)->SetBufferSize(0x0A0B0C0D); },
        Concat({{0x21, 0xFF, 0x0B},
                Text("NETSCAPE2.0"),
                {3, 1, 2, 1, 5, 2, 0x0D, 0x0C, 0x0B, 0x0A, 0}})},
       {"control: disposal, user input, transparency",
-       [](TGIFSubImage* F) {
-         TGIFGraphicControlExtension* G = AddDelay(F, 0x1234);
-         G->SetDisposal(dmPrevious);
-         G->SetUserInput(true);
-         G->SetTransparent(true);
-         G->SetTransparentColorIndex(1);
+       [](TGIFSubImage* f) {
+         TGIFGraphicControlExtension* g = AddDelay(f, 0x1234);
+         g->SetDisposal(dmPrevious);
+         g->SetUserInput(true);
+         g->SetTransparent(true);
+         g->SetTransparentColorIndex(1);
        },
        {0x21, 0xF9, 4, 0x0F, 0x34, 0x12, 1, 0}},
       {"comment",
-       [](TGIFSubImage* F) {
-         auto C = std::make_unique<TGIFCommentExtension>(F);
-         C->Text() = {"Hi", "", "there"};
-         F->Extensions().Add(std::move(C));
+       [](TGIFSubImage* f) {
+         auto c = std::make_unique<TGIFCommentExtension>(f);
+         c->Text() = {"Hi", "", "there"};
+         f->Extensions().Add(std::move(c));
        },
        Concat({{0x21, 0xFE, 2}, Text("Hi"), {5}, Text("there"), {0}})},
       {"plain text",
-       [](TGIFSubImage* F) {
-         auto T = std::make_unique<TGIFTextExtension>(F);
-         T->SetLeft(1);
-         T->SetTop(2);
-         T->SetGridWidth(0x0304);
-         T->SetGridHeight(5);
-         T->SetCharWidth(6);
-         T->SetCharHeight(7);
-         T->SetForegroundColorIndex(1);
-         T->SetBackgroundColorIndex(0);
-         T->SetText({"ab"});
-         F->Extensions().Add(std::move(T));
+       [](TGIFSubImage* f) {
+         auto t = std::make_unique<TGIFTextExtension>(f);
+         t->SetLeft(1);
+         t->SetTop(2);
+         t->SetGridWidth(0x0304);
+         t->SetGridHeight(5);
+         t->SetCharWidth(6);
+         t->SetCharHeight(7);
+         t->SetForegroundColorIndex(1);
+         t->SetBackgroundColorIndex(0);
+         t->SetText({"ab"});
+         f->Extensions().Add(std::move(t));
        },
        Concat({{0x21, 0x01, 12, 1, 0, 2, 0, 4, 3, 5, 0, 6, 7, 1, 0, 2}, Text("ab"), {0}})},
       {"unknown application",
-       [](TGIFSubImage* F) {
-         auto A = std::make_unique<TGIFUnknownAppExtension>(F);
-         A->SetIdentifier("XMP Data");
-         A->SetAuthentication("XMP");
-         A->Blocks().push_back(std::make_unique<TGIFBlock>(2));
-         A->Blocks().back()->Data()[0] = 0xAA;
-         A->Blocks().back()->Data()[1] = 0xBB;
-         F->Extensions().Add(std::move(A));
+       [](TGIFSubImage* f) {
+         auto a = std::make_unique<TGIFUnknownAppExtension>(f);
+         a->SetIdentifier("XMP Data");
+         a->SetAuthentication("XMP");
+         a->Blocks().push_back(std::make_unique<TGIFBlock>(2));
+         a->Blocks().back()->Data()[0] = 0xAA;
+         a->Blocks().back()->Data()[1] = 0xBB;
+         f->Extensions().Add(std::move(a));
        },
        Concat({{0x21, 0xFF, 0x0B}, Text("XMP DataXMP"), {2, 0xAA, 0xBB, 0}})},
   };
-  for (const Case& C : Cases) {
-    TGIFImage One;
-    TGIFSubImage* F = test::AddFrame(One, 1, 1, 2, Bytes{0});
-    C.Add(F);
-    const Bytes File = test::SaveBytes(One);
-    const Bytes Written(File.begin() + 13, File.begin() + 13 + C.Expected.size());
-    EXPECT_EQ(Written, C.Expected) << C.Name;
-    EXPECT_EQ(File[13 + C.Expected.size()], 0x2C) << C.Name;
+  for (const Case& c : cases) {
+    TGIFImage one;
+    TGIFSubImage* f = test::AddFrame(one, 1, 1, 2, Bytes{0});
+    c.Add(f);
+    const Bytes file = test::SaveBytes(one);
+    const Bytes written(file.begin() + 13, file.begin() + 13 + c.Expected.size());
+    EXPECT_EQ(written, c.Expected) << c.Name;
+    EXPECT_EQ(file[13 + c.Expected.size()], 0x2C) << c.Name;
   }
 }
 
 TEST(GIFFileFormat, AFrameWithoutPixelsWritesOnlyItsExtensions) {
-  TGIFImage Image;
-  test::AddFrame(Image, 1, 1, 2, Bytes{1});
-  auto Trailing = std::make_unique<TGIFSubImage>(&Image);
-  auto Comment = std::make_unique<TGIFCommentExtension>(Trailing.get());
-  Comment->Text() = {"end"};
-  Trailing->Extensions().Add(std::move(Comment));
-  Image.Add(std::move(Trailing));
+  TGIFImage image;
+  test::AddFrame(image, 1, 1, 2, Bytes{1});
+  auto trailing = std::make_unique<TGIFSubImage>(&image);
+  auto comment = std::make_unique<TGIFCommentExtension>(trailing.get());
+  comment->Text() = {"end"};
+  trailing->Extensions().Add(std::move(comment));
+  image.Add(std::move(trailing));
 
-  const Bytes File = test::SaveBytes(Image);
-  const Bytes Tail(File.end() - 8, File.end());
-  EXPECT_EQ(Tail, Concat({{0x21, 0xFE, 3}, Text("end"), {0, 0x3B}}));
+  const Bytes file = test::SaveBytes(image);
+  const Bytes tail(file.end() - 8, file.end());
+  EXPECT_EQ(tail, Concat({{0x21, 0xFE, 3}, Text("end"), {0, 0x3B}}));
 }
 
 TEST(GIFFileFormat, Exactly255BytesOfImageDataAreOneFullSubBlock) {
   // Find a frame whose codes pack into exactly 255 bytes.
-  for (int W = 50; W < 1000; ++W) {
-    TGIFImage Image;
-    Bytes Pixels(W);
-    for (int i = 0; i < W; ++i) Pixels[i] = static_cast<std::uint8_t>((i * 7919) % 251);
-    test::AddFrame(Image, W, 1, 256, Pixels);
-    const Bytes File = test::SaveBytes(Image);
-    const test::ImageData D = test::ReadImageData(File, test::FirstImageDataOffset(File));
-    if (D.Packed.size() != 255) continue;
-    EXPECT_EQ(D.BlockSizes, std::vector<int>{255});
-    EXPECT_EQ(D.End + 1, File.size());  // the terminator came right after, then the trailer
+  for (int w = 50; w < 1000; ++w) {
+    TGIFImage image;
+    Bytes pixels(w);
+    for (int i = 0; i < w; ++i) pixels[i] = static_cast<uint8_t>((i * 7919) % 251);
+    test::AddFrame(image, w, 1, 256, pixels);
+    const Bytes file = test::SaveBytes(image);
+    const test::ImageData d = test::ReadImageData(file, test::FirstImageDataOffset(file));
+    if (d.Packed.size() != 255) continue;
+    EXPECT_EQ(d.BlockSizes, std::vector<int>{255});
+    EXPECT_EQ(d.End + 1, file.size());  // the terminator came right after, then the trailer
     return;
   }
   FAIL() << "no frame packs into 255 bytes";
 }
 
 TEST(GIFFileFormat, CompressionChoosesTheEncoder) {
-  TGIFImage Image;
-  Bytes Pixels(5000, 2);
-  for (std::size_t i = 0; i < Pixels.size(); i += 97) Pixels[i] = 1;
-  test::AddFrame(Image, 100, 50, 4, Pixels);
-  const Bytes LZW = test::SaveBytes(Image);
-  Image.SetCompression(gcRLE);
-  const Bytes RLE = test::SaveBytes(Image);
-  EXPECT_NE(LZW, RLE);
-  for (const Bytes* File : {&LZW, &RLE}) {
-    const test::ImageData D = test::ReadImageData(*File, test::FirstImageDataOffset(*File));
-    EXPECT_EQ(test::DecodeCodes(D.Packed, D.MinCodeSize).Pixels, Pixels);
+  TGIFImage image;
+  Bytes pixels(5000, 2);
+  for (size_t i = 0; i < pixels.size(); i += 97) pixels[i] = 1;
+  test::AddFrame(image, 100, 50, 4, pixels);
+  const Bytes lzw = test::SaveBytes(image);
+  image.SetCompression(gcRLE);
+  const Bytes rle = test::SaveBytes(image);
+  EXPECT_NE(lzw, rle);
+  for (const Bytes* file : {&lzw, &rle}) {
+    const test::ImageData d = test::ReadImageData(*file, test::FirstImageDataOffset(*file));
+    EXPECT_EQ(test::DecodeCodes(d.Packed, d.MinCodeSize).Pixels, pixels);
   }
 }
 
 TEST(GIFFileFormat, APixelOutsideTheTableFailsTheSave) {
-  TGIFImage Image;
-  test::AddFrame(Image, 2, 1, 2, Bytes{0, 2});
-  MemoryByteStream Out;
+  TGIFImage image;
+  test::AddFrame(image, 2, 1, 2, Bytes{0, 2});
+  TMemoryByteStream out;
   try {
-    Image.SaveToStream(Out);
+    image.SaveToStream(out);
     FAIL();
-  } catch (const GIFException& E) {
-    EXPECT_STREQ(E.what(), "Color not in color table");
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Color not in color table");
   }
-  EXPECT_NE(Out.Bytes().back(), 0x3B);
+  EXPECT_NE(out.Bytes().back(), 0x3B);
 }
 
 }  // namespace

@@ -14,14 +14,14 @@ using test::Bytes;
 class GIFImageTest : public ::testing::Test {
  protected:
   GIFImageTest() {
-    Image.OnWarning = [this](TGIFPersistent* Sender, TGIFSeverity, const std::string& Message) {
-      Warnings.emplace_back(Sender, Message);
+    Image.OnWarning = [this](TGIFPersistent* sender, TGIFSeverity, const std::string& message) {
+      Warnings.emplace_back(sender, message);
     };
   }
   std::vector<std::string> Messages() const {
-    std::vector<std::string> M;
-    for (const auto& W : Warnings) M.push_back(W.second);
-    return M;
+    std::vector<std::string> m;
+    for (const auto& w : Warnings) m.push_back(w.second);
+    return m;
   }
 
   TGIFImage Image;
@@ -69,10 +69,10 @@ TEST_F(GIFImageTest, TheScreenGrowsWithItsFrames_WarningOnlyWhenItHadASize) {
   EXPECT_EQ(Image.Height(), 50);
   EXPECT_TRUE(Warnings.empty());
 
-  TGIFSubImage* Wider = test::AddFrame(Image, 120, 50, 2, {});
+  TGIFSubImage* wider = test::AddFrame(Image, 120, 50, 2, {});
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Image width too small for contained frames",
                                                   "Image exceeds Logical Screen size"}));
-  EXPECT_EQ(Warnings[0].first, Wider);
+  EXPECT_EQ(Warnings[0].first, wider);
   EXPECT_EQ(Image.Width(), 120);
   EXPECT_EQ(ErrorOf([&] { Image.SetWidth(90); }), "Image width too small for contained frames");
   EXPECT_EQ(ErrorOf([&] { Image.SetHeight(49); }), "Image height too small for contained frames");
@@ -80,120 +80,120 @@ TEST_F(GIFImageTest, TheScreenGrowsWithItsFrames_WarningOnlyWhenItHadASize) {
 }
 
 TEST_F(GIFImageTest, ANewSizeGivesAFreshZeroedPixelArray) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 4, 2, 2, Bytes(8, 1));
-  Frame->SetLeft(3);  // position only: the pixels stay
-  EXPECT_EQ(Frame->Data()[7], 1);
-  Frame->SetWidth(5);
-  EXPECT_EQ(Frame->DataSize(), 10);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(Frame->Data()[i], 0);
+  TGIFSubImage* frame = test::AddFrame(Image, 4, 2, 2, Bytes(8, 1));
+  frame->SetLeft(3);  // position only: the pixels stay
+  EXPECT_EQ(frame->Data()[7], 1);
+  frame->SetWidth(5);
+  EXPECT_EQ(frame->DataSize(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(frame->Data()[i], 0);
   EXPECT_EQ(Image.Width(), 8);  // 3 + 5
 }
 
 TEST_F(GIFImageTest, BoundsRectWrittenBackIsUnchanged) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 100, 50, 2, {}, 10, 20);
-  const TGIFRect R = Frame->BoundsRect();
-  EXPECT_EQ(R, (TGIFRect{10, 20, 110, 70}));
-  Frame->SetBoundsRect(R);
-  EXPECT_EQ(Frame->BoundsRect(), R);
-  EXPECT_EQ(Frame->Width(), 100);
-  EXPECT_EQ(Frame->ClientRect(), (TGIFRect{0, 0, 100, 50}));
-  Frame->SetBoundsRect(TGIFRect{1, 2, 4, 6});
-  EXPECT_EQ(Frame->Width(), 3);
-  EXPECT_EQ(Frame->Height(), 4);
+  TGIFSubImage* frame = test::AddFrame(Image, 100, 50, 2, {}, 10, 20);
+  const TGIFRect r = frame->BoundsRect();
+  EXPECT_EQ(r, (TGIFRect{10, 20, 110, 70}));
+  frame->SetBoundsRect(r);
+  EXPECT_EQ(frame->BoundsRect(), r);
+  EXPECT_EQ(frame->Width(), 100);
+  EXPECT_EQ(frame->ClientRect(), (TGIFRect{0, 0, 100, 50}));
+  frame->SetBoundsRect(TGIFRect{1, 2, 4, 6});
+  EXPECT_EQ(frame->Width(), 3);
+  EXPECT_EQ(frame->Height(), 4);
 }
 
 TEST_F(GIFImageTest, BoundsOutsideWhatTheFileCanHoldAreRefused) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 10, 10, 2, {});
-  const TGIFRect Before = Frame->BoundsRect();
-  const TGIFRect Refused[] = {
+  TGIFSubImage* frame = test::AddFrame(Image, 10, 10, 2, {});
+  const TGIFRect before = frame->BoundsRect();
+  const TGIFRect refused[] = {
       {65000, 0, 65536, 1},  // right edge past 65535: the screen could not hold it
       {0, 65535, 1, 65536}, {-1, 0, 5, 5}, {5, 5, 4, 4},  // negative size
       {0, 0, 16385, 16384},                               // more pixels than any frame may have
   };
-  for (const TGIFRect& R : Refused) {
-    EXPECT_EQ(ErrorOf([&] { Frame->SetBoundsRect(R); }), "Invalid image dimensions");
-    EXPECT_EQ(Frame->BoundsRect(), Before);
+  for (const TGIFRect& r : refused) {
+    EXPECT_EQ(ErrorOf([&] { frame->SetBoundsRect(r); }), "Invalid image dimensions");
+    EXPECT_EQ(frame->BoundsRect(), before);
   }
-  Frame->SetBoundsRect(TGIFRect{65534, 0, 65535, 1});
+  frame->SetBoundsRect(TGIFRect{65534, 0, 65535, 1});
   EXPECT_EQ(Image.Width(), 65535);
 }
 
 TEST_F(GIFImageTest, DescriptorsFromOutsideAreBoundedToo) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 10, 10, 2, {});
-  Frame->ImageDescriptor().Width = 65535;
-  Frame->ImageDescriptor().Height = 65535;
-  EXPECT_EQ(ErrorOf([&] { Frame->AllocateData(); }), "Invalid image dimensions");
-  EXPECT_EQ(Frame->Data(), nullptr);
-  Frame->ImageDescriptor().Height = 1;
-  Frame->ImageDescriptor().Left = 2;
+  TGIFSubImage* frame = test::AddFrame(Image, 10, 10, 2, {});
+  frame->ImageDescriptor().Width = 65535;
+  frame->ImageDescriptor().Height = 65535;
+  EXPECT_EQ(ErrorOf([&] { frame->AllocateData(); }), "Invalid image dimensions");
+  EXPECT_EQ(frame->Data(), nullptr);
+  frame->ImageDescriptor().Height = 1;
+  frame->ImageDescriptor().Left = 2;
   EXPECT_EQ(ErrorOf([&] { Image.FitScreenToFrames(); }), "Invalid image dimensions");
-  Frame->ImageDescriptor().Left = 0;
+  frame->ImageDescriptor().Left = 0;
   Image.FitScreenToFrames();
   EXPECT_EQ(Image.Width(), 65535);
   EXPECT_TRUE(Warnings.empty());
 }
 
 TEST_F(GIFImageTest, PixelAccessIsChecked) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 3, 2, 2, Bytes{0, 1, 0, 1, 1, 1});
-  EXPECT_EQ(Frame->Pixels(1, 0), 1);
-  Frame->SetPixels(2, 1, 0);
-  EXPECT_EQ(Frame->Scanline(1)[2], 0);
-  EXPECT_EQ(ErrorOf([&] { Frame->Pixels(3, 0); }), "Invalid pixel coordinates");
-  EXPECT_EQ(ErrorOf([&] { Frame->Scanline(-1); }), "Invalid pixel coordinates");
-  EXPECT_EQ(ErrorOf([&] { Frame->SetPixels(0, 0, 2); }), "Invalid color index");
+  TGIFSubImage* frame = test::AddFrame(Image, 3, 2, 2, Bytes{0, 1, 0, 1, 1, 1});
+  EXPECT_EQ(frame->Pixels(1, 0), 1);
+  frame->SetPixels(2, 1, 0);
+  EXPECT_EQ(frame->Scanline(1)[2], 0);
+  EXPECT_EQ(ErrorOf([&] { frame->Pixels(3, 0); }), "Invalid pixel coordinates");
+  EXPECT_EQ(ErrorOf([&] { frame->Scanline(-1); }), "Invalid pixel coordinates");
+  EXPECT_EQ(ErrorOf([&] { frame->SetPixels(0, 0, 2); }), "Invalid color index");
 
-  TGIFSubImage Thin(&Image);
-  Thin.ImageDescriptor().Height = 3;
-  EXPECT_EQ(ErrorOf([&] { Thin.Scanline(0); }), "Image is empty");
+  TGIFSubImage thin(&Image);
+  thin.ImageDescriptor().Height = 3;
+  EXPECT_EQ(ErrorOf([&] { thin.Scanline(0); }), "Image is empty");
 }
 
 TEST_F(GIFImageTest, ClearKeepsThePosition) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 3, 2, 2, Bytes(6, 1), 4, 5);
-  Frame->Extensions().Add(std::make_unique<TGIFCommentExtension>(Frame));
-  Frame->Clear();
-  EXPECT_TRUE(Frame->Empty());
-  EXPECT_EQ(Frame->Extensions().Count(), 0);
-  EXPECT_EQ(Frame->ColorMap().Count(), 0);
-  EXPECT_EQ(Frame->Left(), 4);
-  EXPECT_EQ(Frame->Top(), 5);
-  EXPECT_EQ(Frame->Version(), gv87a);
+  TGIFSubImage* frame = test::AddFrame(Image, 3, 2, 2, Bytes(6, 1), 4, 5);
+  frame->Extensions().Add(std::make_unique<TGIFCommentExtension>(frame));
+  frame->Clear();
+  EXPECT_TRUE(frame->Empty());
+  EXPECT_EQ(frame->Extensions().Count(), 0);
+  EXPECT_EQ(frame->ColorMap().Count(), 0);
+  EXPECT_EQ(frame->Left(), 4);
+  EXPECT_EQ(frame->Top(), 5);
+  EXPECT_EQ(frame->Version(), gv87a);
 }
 
 TEST_F(GIFImageTest, TheGraphicControlExtensionCarriesTheFramesTransparency) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 2, 1, 2, Bytes{0, 1});
-  auto First = std::make_unique<TGIFGraphicControlExtension>(Frame);
-  auto Second = std::make_unique<TGIFGraphicControlExtension>(Frame);
-  EXPECT_EQ(Frame->GraphicControlExtension(), First.get());
-  First->SetTransparent(true);
-  EXPECT_TRUE(Frame->Transparent());
+  TGIFSubImage* frame = test::AddFrame(Image, 2, 1, 2, Bytes{0, 1});
+  auto first = std::make_unique<TGIFGraphicControlExtension>(frame);
+  auto second = std::make_unique<TGIFGraphicControlExtension>(frame);
+  EXPECT_EQ(frame->GraphicControlExtension(), first.get());
+  first->SetTransparent(true);
+  EXPECT_TRUE(frame->Transparent());
   EXPECT_TRUE(Image.IsTransparent());
 
-  First->SetTransparentColorIndex(5);  // beyond the 2-colour map
-  EXPECT_EQ(First->TransparentColorIndex(), 0);
+  first->SetTransparentColorIndex(5);  // beyond the 2-colour map
+  EXPECT_EQ(first->TransparentColorIndex(), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Invalid color index"});
-  First->SetTransparentColor(0x00FF00);  // not in the map: added
-  EXPECT_EQ(First->TransparentColorIndex(), 2);
-  EXPECT_EQ(Frame->ColorMap().Count(), 3);
-  EXPECT_EQ(First->TransparentColor(), 0x00FF00u);
+  first->SetTransparentColor(0x00FF00);  // not in the map: added
+  EXPECT_EQ(first->TransparentColorIndex(), 2);
+  EXPECT_EQ(frame->ColorMap().Count(), 3);
+  EXPECT_EQ(first->TransparentColor(), 0x00FF00u);
 
-  Frame->Extensions().Add(std::move(First));
-  Frame->Extensions().Add(std::move(Second));
-  EXPECT_EQ(Frame->Version(), gv89a);
-  Frame->Extensions().Delete(0);
-  EXPECT_FALSE(Frame->Transparent());
-  EXPECT_EQ(Frame->GraphicControlExtension(), nullptr);
+  frame->Extensions().Add(std::move(first));
+  frame->Extensions().Add(std::move(second));
+  EXPECT_EQ(frame->Version(), gv89a);
+  frame->Extensions().Delete(0);
+  EXPECT_FALSE(frame->Transparent());
+  EXPECT_EQ(frame->GraphicControlExtension(), nullptr);
 }
 
 TEST_F(GIFImageTest, ApplicationIdentifiersArePaddedWithBlanks) {
-  TGIFSubImage* Frame = test::AddFrame(Image, 1, 1, 2, {});
-  TGIFAppExtNSLoop Loop(Frame);
-  EXPECT_EQ(Loop.Identifier(), "NETSCAPE");
-  EXPECT_EQ(Loop.Authentication(), "2.0");
-  Loop.SetIdentifier("ABC");
-  EXPECT_EQ(Loop.Identifier(), "ABC     ");
-  EXPECT_EQ(Loop.Authentication(), "2.0");
-  Loop.SetAuthentication("TOOLONG");
-  EXPECT_EQ(Loop.Authentication(), "TOO");
+  TGIFSubImage* frame = test::AddFrame(Image, 1, 1, 2, {});
+  TGIFAppExtNSLoop loop(frame);
+  EXPECT_EQ(loop.Identifier(), "NETSCAPE");
+  EXPECT_EQ(loop.Authentication(), "2.0");
+  loop.SetIdentifier("ABC");
+  EXPECT_EQ(loop.Identifier(), "ABC     ");
+  EXPECT_EQ(loop.Authentication(), "2.0");
+  loop.SetAuthentication("TOOLONG");
+  EXPECT_EQ(loop.Authentication(), "TOO");
 }
 
 TEST_F(GIFImageTest, BackgroundIndexIsCheckedAgainstTheGlobalMap) {
@@ -209,16 +209,16 @@ TEST_F(GIFImageTest, BackgroundIndexIsCheckedAgainstTheGlobalMap) {
 }
 
 TEST_F(GIFImageTest, OnlyFramesMadeForThisImageAreAdded) {
-  TGIFImage Other;
-  EXPECT_EQ(ErrorOf([&] { Image.Add(std::make_unique<TGIFSubImage>(&Other)); }),
+  TGIFImage other;
+  EXPECT_EQ(ErrorOf([&] { Image.Add(std::make_unique<TGIFSubImage>(&other)); }),
             "Object type not supported for operation");
-  int Changes = 0;
-  Image.OnChange = [&](TGIFPersistent* Sender) {
-    EXPECT_EQ(Sender, &Image);
-    ++Changes;
+  int changes = 0;
+  Image.OnChange = [&](TGIFPersistent* sender) {
+    EXPECT_EQ(sender, &Image);
+    ++changes;
   };
   EXPECT_EQ(Image.Add(std::make_unique<TGIFSubImage>(&Image)), 0);
-  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(changes, 1);
 }
 
 struct ProgressEvent {
@@ -231,51 +231,51 @@ struct ProgressEvent {
 };
 
 TEST_F(GIFImageTest, SavingReportsProgressPerFrame) {
-  std::vector<ProgressEvent> Events;
-  Image.OnProgress = [&](TGIFPersistent* Sender, TProgressStage Stage, int Percent, bool Redraw,
-                         const TGIFRect& R, const std::string& Msg) {
-    EXPECT_EQ(R, TGIFRect{});
-    Events.push_back({Sender, Stage, Percent, Redraw, Msg});
+  std::vector<ProgressEvent> events;
+  Image.OnProgress = [&](TGIFPersistent* sender, TProgressStage stage, int percent, bool redraw,
+                         const TGIFRect& r, const std::string& msg) {
+    EXPECT_EQ(r, TGIFRect{});
+    events.push_back({sender, stage, percent, redraw, msg});
   };
   for (int i = 0; i < 3; ++i) test::AddFrame(Image, 1, 1, 2, Bytes{0});
   test::SaveBytes(Image);
-  TGIFPersistent* List = &Image.Images();
-  const std::vector<ProgressEvent> Expected = {{&Image, psStarting, 0, false, "Saving..."},
-                                               {List, psRunning, 33, false, "Saving..."},
-                                               {List, psRunning, 67, false, "Saving..."},
-                                               {List, psRunning, 100, false, "Saving..."},
+  TGIFPersistent* list = &Image.Images();
+  const std::vector<ProgressEvent> expected = {{&Image, psStarting, 0, false, "Saving..."},
+                                               {list, psRunning, 33, false, "Saving..."},
+                                               {list, psRunning, 67, false, "Saving..."},
+                                               {list, psRunning, 100, false, "Saving..."},
                                                {&Image, psEnding, 100, true, "Saving..."}};
-  EXPECT_EQ(Events, Expected);
+  EXPECT_EQ(events, expected);
 
-  Events.clear();
+  events.clear();
   Image.Images().GetImage(1)->Data()[0] = 7;
   EXPECT_THROW(test::SaveBytes(Image), GIFException);
-  ASSERT_EQ(Events.size(), 3u);
-  EXPECT_EQ(Events.back(), (ProgressEvent{&Image, psEnding, 0, true, "Saving..."}));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events.back(), (ProgressEvent{&Image, psEnding, 0, true, "Saving..."}));
 }
 
 TEST_F(GIFImageTest, AssignCopiesTheImage_ThenLeavesItsOwnHandlersUnset) {
-  TGIFImage Source;
-  const std::vector<TGIFColor> Map = test::Ramp(4);
-  Source.GlobalColorMap().ImportColorMap(Map.data(), 4);
-  Source.SetAspectRatio(7);
-  Source.SetColorReduction(rmQuantize);
-  Source.SetForceFrame(1);
-  TGIFSubImage* A = test::AddFrame(Source, 3, 1, 2, Bytes{0, 1, 1});
-  auto GCE = std::make_unique<TGIFGraphicControlExtension>(A);
-  GCE->SetTransparent(true);
-  GCE->SetDelay(12);
-  A->Extensions().Add(std::move(GCE));
-  test::AddFrame(Source, 2, 2, 0, Bytes{3, 2, 1, 0}, 5, 0);
-  std::vector<std::string> SourceProgress;
-  Source.OnProgress = [&](TGIFPersistent*, TProgressStage, int Percent, bool, const TGIFRect&,
-                          const std::string& Msg) {
-    SourceProgress.push_back(Msg + std::to_string(Percent));
+  TGIFImage source;
+  const std::vector<TGIFColor> map = test::Ramp(4);
+  source.GlobalColorMap().ImportColorMap(map.data(), 4);
+  source.SetAspectRatio(7);
+  source.SetColorReduction(rmQuantize);
+  source.SetForceFrame(1);
+  TGIFSubImage* a = test::AddFrame(source, 3, 1, 2, Bytes{0, 1, 1});
+  auto gce = std::make_unique<TGIFGraphicControlExtension>(a);
+  gce->SetTransparent(true);
+  gce->SetDelay(12);
+  a->Extensions().Add(std::move(gce));
+  test::AddFrame(source, 2, 2, 0, Bytes{3, 2, 1, 0}, 5, 0);
+  std::vector<std::string> sourceProgress;
+  source.OnProgress = [&](TGIFPersistent*, TProgressStage, int percent, bool, const TGIFRect&,
+                          const std::string& msg) {
+    sourceProgress.push_back(msg + std::to_string(percent));
   };
 
   Image.SetCompression(gcRLE);  // kept by the copy
-  Image.Assign(&Source);
-  EXPECT_EQ(SourceProgress, (std::vector<std::string>{"Copying...0", "Copying...50",
+  Image.Assign(&source);
+  EXPECT_EQ(sourceProgress, (std::vector<std::string>{"Copying...0", "Copying...50",
                                                       "Copying...100", "Copying...100"}));
   EXPECT_FALSE(Image.OnProgress);
   EXPECT_FALSE(Image.OnWarning);
@@ -284,16 +284,16 @@ TEST_F(GIFImageTest, AssignCopiesTheImage_ThenLeavesItsOwnHandlersUnset) {
   EXPECT_EQ(Image.ForceFrame(), 1);
   ASSERT_EQ(Image.Images().Count(), 2);
   EXPECT_EQ(Image.Width(), 7);
-  TGIFSubImage* Copy = Image.Images().GetImage(0);
-  EXPECT_NE(Copy, A);
-  EXPECT_TRUE(Copy->Transparent());
-  ASSERT_NE(Copy->GraphicControlExtension(), nullptr);
-  EXPECT_EQ(Copy->GraphicControlExtension()->SubImage(), Copy);
-  EXPECT_EQ(Copy->GraphicControlExtension()->Delay(), 12);
+  TGIFSubImage* copy = Image.Images().GetImage(0);
+  EXPECT_NE(copy, a);
+  EXPECT_TRUE(copy->Transparent());
+  ASSERT_NE(copy->GraphicControlExtension(), nullptr);
+  EXPECT_EQ(copy->GraphicControlExtension()->SubImage(), copy);
+  EXPECT_EQ(copy->GraphicControlExtension()->Delay(), 12);
 
   Image.SetCompression(gcLZW);
-  Source.OnProgress = nullptr;
-  EXPECT_EQ(test::SaveBytes(Image), test::SaveBytes(Source));
+  source.OnProgress = nullptr;
+  EXPECT_EQ(test::SaveBytes(Image), test::SaveBytes(source));
   Image.Assign(nullptr);
   EXPECT_TRUE(Image.Empty());
 }
@@ -308,20 +308,20 @@ TEST(ExtensionRegistries, MapLabelsAndIdentifiersToClasses) {
             &TGIFAppExtNSLoop::Class);
   EXPECT_EQ(AppExtensionList().FindExt(MakeApplicationRec("NETSCAPE2.1")), nullptr);
 
-  TExtensionList Own;
-  Own.Add(0xFF, TGIFApplicationExtension::Class);
-  Own.Add(0xFF, TGIFAppExtNSLoop::Class);
-  Own.Add(0xFE, TGIFCommentExtension::Class);
-  EXPECT_EQ(Own.FindExt(0xFF), &TGIFAppExtNSLoop::Class);  // the last added wins
-  Own.Remove(TGIFApplicationExtension::Class);             // and its descendants
-  EXPECT_EQ(Own.FindExt(0xFF), nullptr);
-  EXPECT_EQ(Own.FindExt(0xFE), &TGIFCommentExtension::Class);
+  TExtensionList own;
+  own.Add(0xFF, TGIFApplicationExtension::Class);
+  own.Add(0xFF, TGIFAppExtNSLoop::Class);
+  own.Add(0xFE, TGIFCommentExtension::Class);
+  EXPECT_EQ(own.FindExt(0xFF), &TGIFAppExtNSLoop::Class);  // the last added wins
+  own.Remove(TGIFApplicationExtension::Class);             // and its descendants
+  EXPECT_EQ(own.FindExt(0xFF), nullptr);
+  EXPECT_EQ(own.FindExt(0xFE), &TGIFCommentExtension::Class);
 
-  TGIFImage Image;
-  TGIFSubImage Frame(&Image);
-  std::unique_ptr<TGIFExtension> Made = TGIFUnknownAppExtension::Class.Create(&Frame);
-  EXPECT_EQ(&Made->ClassType(), &TGIFUnknownAppExtension::Class);
-  EXPECT_EQ(Made->SubImage(), &Frame);
+  TGIFImage image;
+  TGIFSubImage frame(&image);
+  std::unique_ptr<TGIFExtension> made = TGIFUnknownAppExtension::Class.Create(&frame);
+  EXPECT_EQ(&made->ClassType(), &TGIFUnknownAppExtension::Class);
+  EXPECT_EQ(made->SubImage(), &frame);
 }
 
 }  // namespace

@@ -9,15 +9,26 @@
 namespace qv {
 namespace {
 
-std::uint64_t PixelChecksum(const TGIFImage& Image) {
-  std::uint64_t Hash = 1469598103934665603ull;  // FNV-1a
-  for (int f = 0; f < Image.Images().Count(); ++f) {
-    const TGIFSubImage& Frame = *Image.Images().GetImage(f);
-    for (std::int64_t i = 0; i < Frame.DataSize(); ++i) {
-      Hash = (Hash ^ Frame.Data()[i]) * 1099511628211ull;
+uint64_t PixelChecksum(const TGIFImage& image) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (int f = 0; f < image.Images().Count(); ++f) {
+    const TGIFSubImage& frame = *image.Images().GetImage(f);
+    for (int64_t i = 0; i < frame.DataSize(); ++i) {
+      hash = (hash ^ frame.Data()[i]) * 1099511628211ull;
     }
   }
-  return Hash;
+  return hash;
+}
+
+// Loads `path` into `image`; the reader's warnings, which a well-formed file gives none of.
+std::vector<std::string> LoadWarnings(TGIFImage& image, const std::string& path) {
+  std::vector<std::string> warnings;
+  image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& m) {
+    warnings.push_back(m);
+  };
+  image.LoadFromFile(path);
+  image.OnWarning = nullptr;
+  return warnings;
 }
 
 struct FrameFacts {
@@ -34,11 +45,11 @@ struct Fixture {
   int Width, Height, GlobalColors;
   std::vector<FrameFacts> Frames;
   int Loops;  // -1: no loop extension
-  std::uint64_t Checksum;
+  uint64_t Checksum;
 };
 
 TEST(GIFReaderFixtures, ImageMagickFiles) {
-  const Fixture Fixtures[] = {
+  const Fixture fixtures[] = {
       {"gif87a.gif",
        21,
        13,
@@ -72,97 +83,87 @@ TEST(GIFReaderFixtures, ImageMagickFiles) {
        0,
        0xf019ad5771377554ull},
   };
-  for (const Fixture& F : Fixtures) {
-    SCOPED_TRACE(F.Name);
-    const std::string Path = test::FixturePath(F.Name);
-    TGIFImage Image;
-    std::vector<std::string> Warnings;
-    Image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& M) {
-      Warnings.push_back(M);
-    };
-    Image.LoadFromFile(Path);
-    EXPECT_TRUE(Warnings.empty());
-    EXPECT_EQ(Image.Width(), F.Width);
-    EXPECT_EQ(Image.Height(), F.Height);
-    EXPECT_EQ(Image.GlobalColorMap().Count(), F.GlobalColors);
-    ASSERT_EQ(Image.Images().Count(), static_cast<int>(F.Frames.size()));
-    EXPECT_EQ(GIFFrameCount(Path), Image.Images().Count());
-    int Loops = -1;
-    for (int i = 0; i < Image.Images().Count(); ++i) {
-      const TGIFSubImage& Frame = *Image.Images().GetImage(i);
-      const FrameFacts& E = F.Frames[i];
-      EXPECT_EQ(Frame.BoundsRect(), E.Bounds) << i;
-      const TGIFGraphicControlExtension* GCE = Frame.GraphicControlExtension();
-      EXPECT_EQ(GCE ? GCE->Delay() : -1, E.Delay) << i;
-      EXPECT_EQ(Frame.Transparent() ? GCE->TransparentColorIndex() : -1, E.Transparent) << i;
-      EXPECT_EQ(GCE ? GCE->Disposal() : dmNone, E.Disposal) << i;
-      EXPECT_EQ(Frame.ColorMap().Count(), E.LocalColors) << i;
-      EXPECT_EQ(Frame.Interlaced(), E.Interlaced) << i;
-      for (int e = 0; e < Frame.Extensions().Count(); ++e) {
-        if (auto* L = dynamic_cast<const TGIFAppExtNSLoop*>(Frame.Extensions().GetExtension(e))) {
-          Loops = L->Loops();
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.Name);
+    const std::string path = test::FixturePath(f.Name);
+    TGIFImage image;
+    EXPECT_EQ(LoadWarnings(image, path), std::vector<std::string>{});
+    EXPECT_EQ(image.Width(), f.Width);
+    EXPECT_EQ(image.Height(), f.Height);
+    EXPECT_EQ(image.GlobalColorMap().Count(), f.GlobalColors);
+    ASSERT_EQ(image.Images().Count(), static_cast<int>(f.Frames.size()));
+    EXPECT_EQ(GIFFrameCount(path), image.Images().Count());
+    int loops = -1;
+    for (int i = 0; i < image.Images().Count(); ++i) {
+      const TGIFSubImage& frame = *image.Images().GetImage(i);
+      const FrameFacts& want = f.Frames[i];
+      EXPECT_EQ(frame.BoundsRect(), want.Bounds) << i;
+      const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+      EXPECT_EQ(gce ? gce->Delay() : -1, want.Delay) << i;
+      EXPECT_EQ(frame.Transparent() ? gce->TransparentColorIndex() : -1, want.Transparent) << i;
+      EXPECT_EQ(gce ? gce->Disposal() : dmNone, want.Disposal) << i;
+      EXPECT_EQ(frame.ColorMap().Count(), want.LocalColors) << i;
+      EXPECT_EQ(frame.Interlaced(), want.Interlaced) << i;
+      for (int e = 0; e < frame.Extensions().Count(); ++e) {
+        if (auto* l = dynamic_cast<const TGIFAppExtNSLoop*>(frame.Extensions().GetExtension(e))) {
+          loops = l->Loops();
         }
       }
     }
-    EXPECT_EQ(Loops, F.Loops);
-    EXPECT_EQ(PixelChecksum(Image), F.Checksum);
+    EXPECT_EQ(loops, f.Loops);
+    EXPECT_EQ(PixelChecksum(image), f.Checksum);
   }
 }
 
 TEST(GIFReaderFixtures, CommentsAndApplicationData) {
-  TGIFImage Image;
-  Image.LoadFromFile(test::FixturePath("transparent_anim.gif"));
-  const TGIFExtensionList& Extensions = Image.Images().GetImage(0)->Extensions();
-  std::vector<std::string> Text;
-  for (int e = 0; e < Extensions.Count(); ++e) {
-    if (auto* C = dynamic_cast<const TGIFCommentExtension*>(Extensions.GetExtension(e))) {
-      Text = C->Text();
+  TGIFImage image;
+  image.LoadFromFile(test::FixturePath("transparent_anim.gif"));
+  const TGIFExtensionList& extensions = image.Images().GetImage(0)->Extensions();
+  std::vector<std::string> text;
+  for (int e = 0; e < extensions.Count(); ++e) {
+    if (auto* c = dynamic_cast<const TGIFCommentExtension*>(extensions.GetExtension(e))) {
+      text = c->Text();
     }
   }
-  EXPECT_EQ(Text, std::vector<std::string>{"made by ImageMagick for the reader tests"});
+  EXPECT_EQ(text, std::vector<std::string>{"made by ImageMagick for the reader tests"});
 
   // ImageMagick's own application extension is kept, block by block.
-  Image.LoadFromFile(test::FixturePath("local_tables.gif"));
-  std::string Data;
-  for (int f = 0; f < Image.Images().Count(); ++f) {
-    const TGIFExtensionList& List = Image.Images().GetImage(f)->Extensions();
-    for (int e = 0; e < List.Count(); ++e) {
-      auto* App = dynamic_cast<TGIFUnknownAppExtension*>(List.GetExtension(e));
-      if (!App || App->Identifier() != "ImageMag") continue;
-      for (const auto& Block : App->Blocks()) {
-        Data.append(reinterpret_cast<const char*>(Block->Data()), Block->Size());
+  image.LoadFromFile(test::FixturePath("local_tables.gif"));
+  std::string data;
+  for (int f = 0; f < image.Images().Count(); ++f) {
+    const TGIFExtensionList& list = image.Images().GetImage(f)->Extensions();
+    for (int e = 0; e < list.Count(); ++e) {
+      auto* app = dynamic_cast<TGIFUnknownAppExtension*>(list.GetExtension(e));
+      if (!app || app->Identifier() != "ImageMag") continue;
+      for (const auto& block : app->Blocks()) {
+        data.append(reinterpret_cast<const char*>(block->Data()), block->Size());
       }
     }
   }
-  EXPECT_EQ(Data, "gamma=0.454545");
+  EXPECT_EQ(data, "gamma=0.454545");
 }
 
 TEST(GIFReaderFixtures, GifsicleFrameNames) {
   // gifsicle keeps a frame's name in an extension of its own label, $CE.
-  const std::string Path = test::FixturePath("gifsicle_names.gif");
-  TGIFImage Image;
-  std::vector<std::string> Warnings;
-  Image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& M) {
-    Warnings.push_back(M);
-  };
-  Image.LoadFromFile(Path);
-  EXPECT_TRUE(Warnings.empty());
-  ASSERT_EQ(Image.Images().Count(), 3);
-  EXPECT_EQ(GIFFrameCount(Path), 3);
-  std::vector<std::string> Names;
-  for (int f = 0; f < Image.Images().Count(); ++f) {
-    const TGIFSubImage& Frame = *Image.Images().GetImage(f);
-    EXPECT_EQ(Frame.BoundsRect(), (TGIFRect{0, 0, 40, 24}));
-    EXPECT_EQ(Frame.GraphicControlExtension()->Delay(), 20);
-    for (int e = 0; e < Frame.Extensions().Count(); ++e) {
-      auto* Name = dynamic_cast<TGIFUnknownExtension*>(Frame.Extensions().GetExtension(e));
-      if (!Name || Name->ExtensionType() != 0xCE) continue;
-      for (const auto& Block : Name->Blocks()) {
-        Names.emplace_back(reinterpret_cast<const char*>(Block->Data()), Block->Size());
+  const std::string path = test::FixturePath("gifsicle_names.gif");
+  TGIFImage image;
+  EXPECT_EQ(LoadWarnings(image, path), std::vector<std::string>{});
+  ASSERT_EQ(image.Images().Count(), 3);
+  EXPECT_EQ(GIFFrameCount(path), 3);
+  std::vector<std::string> names;
+  for (int f = 0; f < image.Images().Count(); ++f) {
+    const TGIFSubImage& frame = *image.Images().GetImage(f);
+    EXPECT_EQ(frame.BoundsRect(), (TGIFRect{0, 0, 40, 24}));
+    EXPECT_EQ(frame.GraphicControlExtension()->Delay(), 20);
+    for (int e = 0; e < frame.Extensions().Count(); ++e) {
+      auto* name = dynamic_cast<TGIFUnknownExtension*>(frame.Extensions().GetExtension(e));
+      if (!name || name->ExtensionType() != 0xCE) continue;
+      for (const auto& block : name->Blocks()) {
+        names.emplace_back(reinterpret_cast<const char*>(block->Data()), block->Size());
       }
     }
   }
-  EXPECT_EQ(Names, (std::vector<std::string>{"opening", "middle", "last"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"opening", "middle", "last"}));
 }
 
 }  // namespace

@@ -20,96 +20,96 @@ struct Writer {
   Bytes Data;
 };
 
-int WriteToMemory(GifFileType* File, const GifByteType* Buffer, int Size) {
-  static_cast<Writer*>(File->UserData)
-      ->Data.insert(static_cast<Writer*>(File->UserData)->Data.end(), Buffer, Buffer + Size);
-  return Size;
+int WriteToMemory(GifFileType* file, const GifByteType* buffer, int size) {
+  static_cast<Writer*>(file->UserData)
+      ->Data.insert(static_cast<Writer*>(file->UserData)->Data.end(), buffer, buffer + size);
+  return size;
 }
 
-Bytes ReadFile(const std::string& Name) {
-  MemoryByteStream Out;
-  FileByteStream In(Name, FileByteStream::Mode::Read);
-  std::uint8_t Buffer[4096];
-  for (std::size_t N; (N = In.Read(Buffer, sizeof Buffer)) > 0;) Out.Write(Buffer, N);
-  return Out.TakeBytes();
+Bytes ReadFile(const std::string& name) {
+  TMemoryByteStream out;
+  TFileByteStream in(name, TFileByteStream::Mode::Read);
+  uint8_t buffer[4096];
+  for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) out.Write(buffer, n);
+  return out.TakeBytes();
 }
 
 // Our image and giflib's reading of the same bytes agree on everything both know.
-void ExpectSameAsGiflib(const Bytes& File) {
-  TGIFImage Image;
-  MemoryByteStream Stream(File);
-  Image.LoadFromStream(Stream);
+void ExpectSameAsGiflib(const Bytes& file) {
+  TGIFImage image;
+  TMemoryByteStream stream(file);
+  image.LoadFromStream(stream);
 
-  test::GiflibMemoryReader R{&File};
-  int Error = 0;
-  GifFileType* Gif = DGifOpen(&R, test::GiflibReadFromMemory, &Error);
-  ASSERT_NE(Gif, nullptr);
-  ASSERT_EQ(DGifSlurp(Gif), GIF_OK);
-  EXPECT_EQ(Image.Width(), Gif->SWidth);
-  EXPECT_EQ(Image.Height(), Gif->SHeight);
-  EXPECT_EQ(Image.GlobalColorMap().Count(), Gif->SColorMap ? Gif->SColorMap->ColorCount : 0);
-  EXPECT_EQ(Image.BackgroundColorIndex(), Gif->SBackGroundColor);
+  test::GiflibMemoryReader r{&file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&r, test::GiflibReadFromMemory, &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(image.Width(), gif->SWidth);
+  EXPECT_EQ(image.Height(), gif->SHeight);
+  EXPECT_EQ(image.GlobalColorMap().Count(), gif->SColorMap ? gif->SColorMap->ColorCount : 0);
+  EXPECT_EQ(image.BackgroundColorIndex(), gif->SBackGroundColor);
 
-  int Frame = 0;
-  for (int i = 0; i < Gif->ImageCount; ++i, ++Frame) {
+  int frame = 0;
+  for (int i = 0; i < gif->ImageCount; ++i, ++frame) {
     // Our frames also hold extensions that stand after the last image, in a frame of their own.
-    ASSERT_LT(Frame, Image.Images().Count());
-    const SavedImage& S = Gif->SavedImages[i];
-    const TGIFSubImage& F = *Image.Images().GetImage(Frame);
+    ASSERT_LT(frame, image.Images().Count());
+    const SavedImage& s = gif->SavedImages[i];
+    const TGIFSubImage& f = *image.Images().GetImage(frame);
     SCOPED_TRACE("frame " + std::to_string(i));
-    EXPECT_EQ(F.BoundsRect(),
-              (TGIFRect{S.ImageDesc.Left, S.ImageDesc.Top, S.ImageDesc.Left + S.ImageDesc.Width,
-                        S.ImageDesc.Top + S.ImageDesc.Height}));
-    EXPECT_EQ(F.Interlaced(), S.ImageDesc.Interlace);
-    EXPECT_EQ(F.ColorMap().Count(), S.ImageDesc.ColorMap ? S.ImageDesc.ColorMap->ColorCount : 0);
-    const std::size_t Pixels = static_cast<std::size_t>(S.ImageDesc.Width) * S.ImageDesc.Height;
-    ASSERT_EQ(static_cast<std::size_t>(F.DataSize()), Pixels);
-    EXPECT_TRUE(std::equal(F.Data(), F.Data() + Pixels, S.RasterBits));
-    GraphicsControlBlock GCB;
-    if (DGifSavedExtensionToGCB(Gif, i, &GCB) == GIF_OK) {
-      ASSERT_NE(F.GraphicControlExtension(), nullptr);
-      EXPECT_EQ(F.GraphicControlExtension()->Delay(), GCB.DelayTime);
-      EXPECT_EQ(F.GraphicControlExtension()->Disposal(), GCB.DisposalMode);
-      EXPECT_EQ(F.Transparent() ? F.GraphicControlExtension()->TransparentColorIndex() : -1,
-                GCB.TransparentColor);
+    EXPECT_EQ(f.BoundsRect(),
+              (TGIFRect{s.ImageDesc.Left, s.ImageDesc.Top, s.ImageDesc.Left + s.ImageDesc.Width,
+                        s.ImageDesc.Top + s.ImageDesc.Height}));
+    EXPECT_EQ(f.Interlaced(), s.ImageDesc.Interlace);
+    EXPECT_EQ(f.ColorMap().Count(), s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap->ColorCount : 0);
+    const size_t pixels = static_cast<size_t>(s.ImageDesc.Width) * s.ImageDesc.Height;
+    ASSERT_EQ(static_cast<size_t>(f.DataSize()), pixels);
+    EXPECT_TRUE(std::equal(f.Data(), f.Data() + pixels, s.RasterBits));
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
+      ASSERT_NE(f.GraphicControlExtension(), nullptr);
+      EXPECT_EQ(f.GraphicControlExtension()->Delay(), gcb.DelayTime);
+      EXPECT_EQ(f.GraphicControlExtension()->Disposal(), gcb.DisposalMode);
+      EXPECT_EQ(f.Transparent() ? f.GraphicControlExtension()->TransparentColorIndex() : -1,
+                gcb.TransparentColor);
     }
     // The comments, and the loop count, block for block.
-    std::vector<std::string> Comments;
-    int Loops = -1;
-    for (int e = 0; e < S.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& B = S.ExtensionBlocks[e];
-      if (B.Function == COMMENT_EXT_FUNC_CODE) {
-        Comments.emplace_back(reinterpret_cast<const char*>(B.Bytes), B.ByteCount);
+    std::vector<std::string> comments;
+    int loops = -1;
+    for (int e = 0; e < s.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& b = s.ExtensionBlocks[e];
+      if (b.Function == COMMENT_EXT_FUNC_CODE) {
+        comments.emplace_back(reinterpret_cast<const char*>(b.Bytes), b.ByteCount);
       }
-      if (B.Function == APPLICATION_EXT_FUNC_CODE && e + 1 < S.ExtensionBlockCount &&
-          std::memcmp(B.Bytes, "NETSCAPE2.0", 11) == 0) {
-        const ExtensionBlock& D = S.ExtensionBlocks[e + 1];
-        Loops = D.Bytes[1] | (D.Bytes[2] << 8);
+      if (b.Function == APPLICATION_EXT_FUNC_CODE && e + 1 < s.ExtensionBlockCount &&
+          std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0) {
+        const ExtensionBlock& d = s.ExtensionBlocks[e + 1];
+        loops = d.Bytes[1] | (d.Bytes[2] << 8);
       }
     }
-    std::vector<std::string> OurComments;
-    int OurLoops = -1;
-    for (int e = 0; e < F.Extensions().Count(); ++e) {
-      const TGIFExtension* Ext = F.Extensions().GetExtension(e);
-      if (const auto* C = dynamic_cast<const TGIFCommentExtension*>(Ext)) {
-        OurComments.insert(OurComments.end(), C->Text().begin(), C->Text().end());
+    std::vector<std::string> ourComments;
+    int ourLoops = -1;
+    for (int e = 0; e < f.Extensions().Count(); ++e) {
+      const TGIFExtension* ext = f.Extensions().GetExtension(e);
+      if (const auto* c = dynamic_cast<const TGIFCommentExtension*>(ext)) {
+        ourComments.insert(ourComments.end(), c->Text().begin(), c->Text().end());
       }
-      if (const auto* L = dynamic_cast<const TGIFAppExtNSLoop*>(Ext)) OurLoops = L->Loops();
+      if (const auto* l = dynamic_cast<const TGIFAppExtNSLoop*>(ext)) ourLoops = l->Loops();
     }
-    EXPECT_EQ(OurComments, Comments);
-    EXPECT_EQ(OurLoops, Loops);
+    EXPECT_EQ(ourComments, comments);
+    EXPECT_EQ(ourLoops, loops);
   }
   // Anything more is a frame without an image.
-  for (; Frame < Image.Images().Count(); ++Frame)
-    EXPECT_TRUE(Image.Images().GetImage(Frame)->Empty());
-  DGifCloseFile(Gif, &Error);
+  for (; frame < image.Images().Count(); ++frame)
+    EXPECT_TRUE(image.Images().GetImage(frame)->Empty());
+  DGifCloseFile(gif, &error);
 }
 
 TEST(GIFReaderAgainstGiflib, ImageMagickFixtures) {
-  for (const char* Name :
+  for (const char* name :
        {"gif87a.gif", "interlaced_global.gif", "local_tables.gif", "transparent_anim.gif"}) {
-    SCOPED_TRACE(Name);
-    ExpectSameAsGiflib(ReadFile(test::FixturePath(Name)));
+    SCOPED_TRACE(name);
+    ExpectSameAsGiflib(ReadFile(test::FixturePath(name)));
   }
 }
 
@@ -117,114 +117,114 @@ TEST(GIFReaderAgainstGiflib, ExtensionsOtherWritersMake) {
   using test::Concat;
   using test::Descriptor;
   using test::Header;
-  const Bytes Frame = Concat({Descriptor(0, 0, 3, 2, 2), test::LiteralData(2, {1, 2, 3, 0, 1, 2})});
-  for (const Bytes& Extension : {
+  const Bytes frame = Concat({Descriptor(0, 0, 3, 2, 2), test::LiteralData(2, {1, 2, 3, 0, 1, 2})});
+  for (const Bytes& extension : {
            // gifsicle's frame name, of a label of its own.
            Concat({{0x21, 0xCE, 5}, test::Text("intro"), {0}}),
            // Graphic control blocks of other sizes than 4.
            Bytes{0x21, 0xF9, 3, 0x04, 9, 0, 0},
            Bytes{0x21, 0xF9, 5, 0x04, 9, 0, 2, 0x55, 0},
        }) {
-    SCOPED_TRACE(static_cast<int>(Extension[2]));
-    ExpectSameAsGiflib(Concat({Header(3, 2), Extension, Frame, test::Comment("x"), Frame, {0x3B}}));
+    SCOPED_TRACE(static_cast<int>(extension[2]));
+    ExpectSameAsGiflib(Concat({Header(3, 2), extension, frame, test::Comment("x"), frame, {0x3B}}));
   }
   // gifsicle's own file: its frames named.
   ExpectSameAsGiflib(ReadFile(test::FixturePath("gifsicle_names.gif")));
 }
 
 // A file giflib writes: frames with local or global maps, interlaced or not, extensions.
-Bytes GiflibFile(std::mt19937& Rng, bool Version89, int Frames) {
-  Writer Out;
-  int Error = 0;
-  GifFileType* Gif = EGifOpen(&Out, WriteToMemory, &Error);
-  EGifSetGifVersion(Gif, Version89);
-  const int GlobalColors = 1 << (1 + Rng() % 8);
-  ColorMapObject* Global = GifMakeMapObject(GlobalColors, nullptr);
-  for (int i = 0; i < GlobalColors; ++i) {
-    Global->Colors[i] =
-        GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(Rng()), 7};
+Bytes GiflibFile(std::mt19937& rng, bool version89, int frames) {
+  Writer out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+  EGifSetGifVersion(gif, version89);
+  const int globalColors = 1 << (1 + rng() % 8);
+  ColorMapObject* global = GifMakeMapObject(globalColors, nullptr);
+  for (int i = 0; i < globalColors; ++i) {
+    global->Colors[i] =
+        GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(rng()), 7};
   }
-  EGifPutScreenDesc(Gif, 120, 90, 8, static_cast<int>(Rng() % GlobalColors), Global);
-  if (Version89) {
-    const GifByteType Ident[] = "NETSCAPE2.0";
-    const GifByteType Loop[] = {1, static_cast<GifByteType>(Rng() % 7), 0};
-    EGifPutExtensionLeader(Gif, APPLICATION_EXT_FUNC_CODE);
-    EGifPutExtensionBlock(Gif, 11, Ident);
-    EGifPutExtensionBlock(Gif, 3, Loop);
-    EGifPutExtensionTrailer(Gif);
-    const char Comment[] = "written by giflib";
-    EGifPutComment(Gif, Comment);
+  EGifPutScreenDesc(gif, 120, 90, 8, static_cast<int>(rng() % globalColors), global);
+  if (version89) {
+    const GifByteType ident[] = "NETSCAPE2.0";
+    const GifByteType loop[] = {1, static_cast<GifByteType>(rng() % 7), 0};
+    EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+    EGifPutExtensionBlock(gif, 11, ident);
+    EGifPutExtensionBlock(gif, 3, loop);
+    EGifPutExtensionTrailer(gif);
+    const char comment[] = "written by giflib";
+    EGifPutComment(gif, comment);
   }
-  for (int f = 0; f < Frames; ++f) {
-    const int W = 1 + static_cast<int>(Rng() % 100), H = 1 + static_cast<int>(Rng() % 70);
-    const int L = static_cast<int>(Rng() % 20), T = static_cast<int>(Rng() % 20);
-    const bool Local = Rng() % 2;
-    const int Colors = Local ? 1 << (1 + Rng() % 8) : GlobalColors;
-    ColorMapObject* Map = Local ? GifMakeMapObject(Colors, nullptr) : nullptr;
-    if (Version89) {
-      GraphicsControlBlock GCB{static_cast<int>(Rng() % 4), false, static_cast<int>(Rng() % 500),
-                               Rng() % 2 ? static_cast<int>(Rng() % Colors) : NO_TRANSPARENT_COLOR};
-      GifByteType Block[4];
-      EGifGCBToExtension(&GCB, Block);
-      EGifPutExtension(Gif, GRAPHICS_EXT_FUNC_CODE, 4, Block);
+  for (int f = 0; f < frames; ++f) {
+    const int w = 1 + static_cast<int>(rng() % 100), h = 1 + static_cast<int>(rng() % 70);
+    const int l = static_cast<int>(rng() % 20), t = static_cast<int>(rng() % 20);
+    const bool local = rng() % 2;
+    const int colors = local ? 1 << (1 + rng() % 8) : globalColors;
+    ColorMapObject* map = local ? GifMakeMapObject(colors, nullptr) : nullptr;
+    if (version89) {
+      GraphicsControlBlock gcb{static_cast<int>(rng() % 4), false, static_cast<int>(rng() % 500),
+                               rng() % 2 ? static_cast<int>(rng() % colors) : NO_TRANSPARENT_COLOR};
+      GifByteType block[4];
+      EGifGCBToExtension(&gcb, block);
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block);
     }
-    const bool Interlaced = Rng() % 2;
+    const bool interlaced = rng() % 2;
     // giflib keeps its copy of the last local map when the next frame has none, and loses it.
-    if (!Map && Gif->Image.ColorMap) {
-      GifFreeMapObject(Gif->Image.ColorMap);
-      Gif->Image.ColorMap = nullptr;
+    if (!map && gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
     }
-    EGifPutImageDesc(Gif, L, T, W, H, Interlaced, Map);
-    Bytes Pixels(static_cast<std::size_t>(W) * H);
-    std::uint8_t Run = 0;
-    for (auto& P : Pixels) {
-      if (Rng() % 8 == 0) Run = static_cast<std::uint8_t>(Rng() % Colors);
-      P = Run;
+    EGifPutImageDesc(gif, l, t, w, h, interlaced, map);
+    Bytes pixels(static_cast<size_t>(w) * h);
+    uint8_t run = 0;
+    for (auto& p : pixels) {
+      if (rng() % 8 == 0) run = static_cast<uint8_t>(rng() % colors);
+      p = run;
     }
     // Rows go out in the order of the passes for an interlaced frame.
-    static constexpr int First[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
-    for (int Pass = 0; Pass < (Interlaced ? 4 : 1); ++Pass) {
-      for (int Y = Interlaced ? First[Pass] : 0; Y < H; Y += Interlaced ? Step[Pass] : 1) {
-        EGifPutLine(Gif, Pixels.data() + static_cast<std::size_t>(Y) * W, W);
+    static constexpr int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
+      for (int y = interlaced ? first[pass] : 0; y < h; y += interlaced ? step[pass] : 1) {
+        EGifPutLine(gif, pixels.data() + static_cast<size_t>(y) * w, w);
       }
     }
-    if (Map) GifFreeMapObject(Map);
+    if (map) GifFreeMapObject(map);
   }
-  EGifCloseFile(Gif, &Error);
-  GifFreeMapObject(Global);
-  return Out.Data;
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(global);
+  return out.Data;
 }
 
 TEST(GIFReaderAgainstGiflib, FilesGiflibWrites) {
-  std::mt19937 Rng(31);
+  std::mt19937 rng(31);
   for (int i = 0; i < 60; ++i) {
-    const bool Version89 = i % 3 != 0;
-    const Bytes File = GiflibFile(Rng, Version89, 1 + i % 5);
-    ASSERT_EQ(std::string(File.begin() + 3, File.begin() + 6), Version89 ? "89a" : "87a");
+    const bool version89 = i % 3 != 0;
+    const Bytes file = GiflibFile(rng, version89, 1 + i % 5);
+    ASSERT_EQ(std::string(file.begin() + 3, file.begin() + 6), version89 ? "89a" : "87a");
     SCOPED_TRACE("file " + std::to_string(i));
-    ExpectSameAsGiflib(File);
+    ExpectSameAsGiflib(file);
   }
 }
 
 TEST(GIFReaderAgainstGiflib, LargeFramesOfGiflibsEncoder) {
   // giflib clears its table at other points than our encoder does.
-  std::mt19937 Rng(32);
-  for (int Colors : {2, 16, 256}) {
-    Writer Out;
-    int Error = 0;
-    GifFileType* Gif = EGifOpen(&Out, WriteToMemory, &Error);
-    ColorMapObject* Map = GifMakeMapObject(Colors, nullptr);
-    EGifPutScreenDesc(Gif, 800, 600, 8, 0, Map);
-    EGifPutImageDesc(Gif, 0, 0, 800, 600, false, nullptr);
-    Bytes Pixels(800 * 600);
-    for (std::size_t i = 0; i < Pixels.size(); ++i) {
-      Pixels[i] = static_cast<std::uint8_t>((i / 7 + (Rng() % 5 == 0 ? Rng() : 0)) % Colors);
+  std::mt19937 rng(32);
+  for (int colors : {2, 16, 256}) {
+    Writer out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+    ColorMapObject* map = GifMakeMapObject(colors, nullptr);
+    EGifPutScreenDesc(gif, 800, 600, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, 800, 600, false, nullptr);
+    Bytes pixels(800 * 600);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<uint8_t>((i / 7 + (rng() % 5 == 0 ? rng() : 0)) % colors);
     }
-    EGifPutLine(Gif, Pixels.data(), static_cast<int>(Pixels.size()));
-    EGifCloseFile(Gif, &Error);
-    GifFreeMapObject(Map);
-    SCOPED_TRACE(Colors);
-    ExpectSameAsGiflib(Out.Data);
+    EGifPutLine(gif, pixels.data(), static_cast<int>(pixels.size()));
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    SCOPED_TRACE(colors);
+    ExpectSameAsGiflib(out.Data);
   }
 }
 

@@ -1,11 +1,12 @@
+#pragma once
 // Helpers for the GIF codec tests: building frames, saving to bytes, and an independent
 // reference reader of image data (sub-blocks and variable-length LZW codes) written from the
 // GIF89a rules, so tests can look at the codes and widths an encoder produced.
-#pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,48 +15,59 @@
 
 namespace qv::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
-inline Bytes Concat(std::initializer_list<Bytes> Parts) {
-  Bytes All;
-  for (const Bytes& Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
-  return All;
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
-inline Bytes Text(const std::string& S) {
-  return Bytes(S.begin(), S.end());
+// Random indices below `colors`; `smooth` gives runs of one index, as screen content has.
+inline Bytes RandomPixels(size_t n, int colors, std::mt19937& rng, bool smooth) {
+  Bytes p(n);
+  uint8_t run = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!smooth || rng() % 40 == 0) run = static_cast<uint8_t>(rng() % colors);
+    p[i] = run;
+  }
+  return p;
+}
+
+inline Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
 }
 
 // A grey ramp of Colors entries: entry i is (i, i, i).
-inline std::vector<TGIFColor> Ramp(int Colors) {
-  std::vector<TGIFColor> Map(Colors);
-  for (int i = 0; i < Colors; ++i) {
-    const auto V = static_cast<std::uint8_t>(i);
-    Map[i] = TGIFColor{V, V, V};
+inline std::vector<TGIFColor> Ramp(int colors) {
+  std::vector<TGIFColor> map(colors);
+  for (int i = 0; i < colors; ++i) {
+    const auto v = static_cast<uint8_t>(i);
+    map[i] = TGIFColor{v, v, v};
   }
-  return Map;
+  return map;
 }
 
 // Appends a frame of W x H pixels at (Left, Top) with a local map of Colors entries; Colors 0
 // leaves the local map empty.
-inline TGIFSubImage* AddFrame(TGIFImage& Image, int W, int H, int Colors, const Bytes& Pixels,
-                              int Left = 0, int Top = 0) {
-  auto Frame = std::make_unique<TGIFSubImage>(&Image);
-  Frame->SetFrameBounds(Left, Top, W, H);
-  if (Colors > 0) {
-    const std::vector<TGIFColor> Map = Ramp(Colors);
-    Frame->ColorMap().ImportColorMap(Map.data(), Colors);
+inline TGIFSubImage* AddFrame(TGIFImage& image, int w, int h, int colors, const Bytes& pixels,
+                              int left = 0, int top = 0) {
+  auto frame = std::make_unique<TGIFSubImage>(&image);
+  frame->SetFrameBounds(left, top, w, h);
+  if (colors > 0) {
+    const std::vector<TGIFColor> map = Ramp(colors);
+    frame->ColorMap().ImportColorMap(map.data(), colors);
   }
-  if (!Pixels.empty()) std::memcpy(Frame->Data(), Pixels.data(), Pixels.size());
-  TGIFSubImage* Raw = Frame.get();
-  Image.Add(std::move(Frame));
-  return Raw;
+  if (!pixels.empty()) std::memcpy(frame->Data(), pixels.data(), pixels.size());
+  TGIFSubImage* raw = frame.get();
+  image.Add(std::move(frame));
+  return raw;
 }
 
-inline Bytes SaveBytes(TGIFImage& Image) {
-  MemoryByteStream Stream;
-  Image.SaveToStream(Stream);
-  return Stream.Bytes();
+inline Bytes SaveBytes(TGIFImage& image) {
+  TMemoryByteStream stream;
+  image.SaveToStream(stream);
+  return stream.Bytes();
 }
 
 // Image data (minimum code size byte, sub-blocks, terminator) taken apart.
@@ -64,25 +76,25 @@ struct ImageData {
   std::vector<int> BlockSizes;
   Bytes Packed;  // the sub-blocks' bytes joined
   bool Terminated = false;
-  std::size_t End = 0;  // offset just after the terminator
+  size_t End = 0;  // offset just after the terminator
 };
 
-inline ImageData ReadImageData(const Bytes& File, std::size_t Offset) {
-  ImageData D;
-  D.MinCodeSize = File.at(Offset++);
-  while (Offset < File.size()) {
-    const int Size = File[Offset++];
-    if (Size == 0) {
-      D.Terminated = true;
+inline ImageData ReadImageData(const Bytes& file, size_t offset) {
+  ImageData d;
+  d.MinCodeSize = file.at(offset++);
+  while (offset < file.size()) {
+    const int size = file[offset++];
+    if (size == 0) {
+      d.Terminated = true;
       break;
     }
-    if (Offset + Size > File.size()) throw std::runtime_error("sub-block runs past the end");
-    D.BlockSizes.push_back(Size);
-    D.Packed.insert(D.Packed.end(), File.begin() + Offset, File.begin() + Offset + Size);
-    Offset += Size;
+    if (offset + size > file.size()) throw std::runtime_error("sub-block runs past the end");
+    d.BlockSizes.push_back(size);
+    d.Packed.insert(d.Packed.end(), file.begin() + offset, file.begin() + offset + size);
+    offset += size;
   }
-  D.End = Offset;
-  return D;
+  d.End = offset;
+  return d;
 }
 
 struct Code {
@@ -99,68 +111,68 @@ struct DecodedStream {
   bool SawEnd = false;
 };
 
-inline DecodedStream DecodeCodes(const Bytes& Packed, int MinCodeSize) {
-  DecodedStream Out;
-  const int Clear = 1 << MinCodeSize;
-  const int End = Clear + 1;
-  int Width = MinCodeSize + 1;
-  int Next = Clear + 2;
-  std::vector<Bytes> Table(4096);
-  for (int i = 0; i < Clear; ++i) Table[i] = Bytes{static_cast<std::uint8_t>(i)};
-  int Previous = -1;
-  std::size_t BitPos = 0;
-  while (BitPos + Width <= Packed.size() * 8) {
-    int Value = 0;
-    for (int b = 0; b < Width; ++b, ++BitPos) {
-      Value |= ((Packed[BitPos / 8] >> (BitPos % 8)) & 1) << b;
+inline DecodedStream DecodeCodes(const Bytes& packed, int minCodeSize) {
+  DecodedStream out;
+  const int clear = 1 << minCodeSize;
+  const int end = clear + 1;
+  int width = minCodeSize + 1;
+  int next = clear + 2;
+  std::vector<Bytes> table(4096);
+  for (int i = 0; i < clear; ++i) table[i] = Bytes{static_cast<uint8_t>(i)};
+  int previous = -1;
+  size_t bitPos = 0;
+  while (bitPos + width <= packed.size() * 8) {
+    int value = 0;
+    for (int b = 0; b < width; ++b, ++bitPos) {
+      value |= ((packed[bitPos / 8] >> (bitPos % 8)) & 1) << b;
     }
-    Out.Codes.push_back(Code{Value, Width});
-    if (Value == Clear) {
-      Width = MinCodeSize + 1;
-      Next = Clear + 2;
-      Previous = -1;
+    out.Codes.push_back(Code{value, width});
+    if (value == clear) {
+      width = minCodeSize + 1;
+      next = clear + 2;
+      previous = -1;
       continue;
     }
-    if (Value == End) {
-      Out.SawEnd = true;
+    if (value == end) {
+      out.SawEnd = true;
       break;
     }
-    Bytes Entry;
-    if (Value < Next && !Table[Value].empty() && (Value < Clear || Value > End)) {
-      Entry = Table[Value];
-    } else if (Value == Next && Previous >= 0) {
-      Entry = Table[Previous];
-      Entry.push_back(Table[Previous][0]);
+    Bytes entry;
+    if (value < next && !table[value].empty() && (value < clear || value > end)) {
+      entry = table[value];
+    } else if (value == next && previous >= 0) {
+      entry = table[previous];
+      entry.push_back(table[previous][0]);
     } else {
-      throw std::runtime_error("invalid code " + std::to_string(Value));
+      throw std::runtime_error("invalid code " + std::to_string(value));
     }
-    Out.Pixels.insert(Out.Pixels.end(), Entry.begin(), Entry.end());
-    if (Previous >= 0 && Next < 4096) {
-      Bytes Added = Table[Previous];
-      Added.push_back(Entry[0]);
-      Table[Next++] = std::move(Added);
-      if (Next == (1 << Width) && Width < 12) ++Width;
+    out.Pixels.insert(out.Pixels.end(), entry.begin(), entry.end());
+    if (previous >= 0 && next < 4096) {
+      Bytes added = table[previous];
+      added.push_back(entry[0]);
+      table[next++] = std::move(added);
+      if (next == (1 << width) && width < 12) ++width;
     }
-    Previous = Value;
+    previous = value;
   }
-  return Out;
+  return out;
 }
 
 // Offset of the first image descriptor's image data in a file written by the model:
 // after the header, the global table, and the extensions of the first frame.
-inline std::size_t FirstImageDataOffset(const Bytes& File) {
-  std::size_t P = 13;
-  if (File.at(10) & 0x80) P += 3u << ((File[10] & 7) + 1);
-  while (File.at(P) == 0x21) {
-    P += 2;
-    while (File.at(P) != 0) P += File[P] + 1u;
-    ++P;
+inline size_t FirstImageDataOffset(const Bytes& file) {
+  size_t p = 13;
+  if (file.at(10) & 0x80) p += 3u << ((file[10] & 7) + 1);
+  while (file.at(p) == 0x21) {
+    p += 2;
+    while (file.at(p) != 0) p += file[p] + 1u;
+    ++p;
   }
-  if (File.at(P) != 0x2C) throw std::runtime_error("no image descriptor");
-  const std::uint8_t Packed = File.at(P + 9);
-  P += 10;
-  if (Packed & 0x80) P += 3u << ((Packed & 7) + 1);
-  return P;
+  if (file.at(p) != 0x2C) throw std::runtime_error("no image descriptor");
+  const uint8_t packed = file.at(p + 9);
+  p += 10;
+  if (packed & 0x80) p += 3u << ((packed & 7) + 1);
+  return p;
 }
 
 }  // namespace qv::test

@@ -22,7 +22,7 @@ struct GiflibFrame {
   bool Interlace = false;
   bool Control = true;  // with a graphic control extension
   std::vector<GifColorType> Local;
-  std::vector<std::uint8_t> Pixels;  // rows top to bottom
+  std::vector<uint8_t> Pixels;  // rows top to bottom
 };
 
 struct GiflibAnimation {
@@ -33,7 +33,7 @@ struct GiflibAnimation {
 };
 
 inline int GiflibWriteToMemory(GifFileType* file, const GifByteType* buffer, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(file->UserData);
+  auto* out = static_cast<std::vector<uint8_t>*>(file->UserData);
   out->insert(out->end(), buffer, buffer + size);
   return size;
 }
@@ -47,8 +47,8 @@ inline ColorMapObject* GiflibMap(const std::vector<GifColorType>& colors) {
   return GifMakeMapObject(size, padded.data());
 }
 
-inline std::vector<std::uint8_t> WriteWithGiflib(const GiflibAnimation& a) {
-  std::vector<std::uint8_t> out;
+inline std::vector<uint8_t> WriteWithGiflib(const GiflibAnimation& a) {
+  std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GiflibWriteToMemory, &error);
   EGifSetGifVersion(gif, true);
@@ -80,11 +80,10 @@ inline std::vector<std::uint8_t> WriteWithGiflib(const GiflibAnimation& a) {
 // cleared to the background show `background`.
 struct GiflibComposite {
   int Width = 0, Height = 0;
-  std::vector<std::vector<std::uint32_t>> Frames;
+  std::vector<std::vector<uint32_t>> Frames;
 };
 
-inline GiflibComposite CompositeWithGiflib(const std::vector<std::uint8_t>& file,
-                                           std::uint32_t background) {
+inline GiflibComposite CompositeWithGiflib(const std::vector<uint8_t>& file, uint32_t background) {
   GiflibMemoryReader reader{&file};
   int error = 0;
   GifFileType* gif = DGifOpen(&reader, GiflibReadFromMemory, &error);
@@ -97,8 +96,8 @@ inline GiflibComposite CompositeWithGiflib(const std::vector<std::uint8_t>& file
   GiflibComposite c;
   c.Width = gif->SWidth;
   c.Height = gif->SHeight;
-  std::vector<std::uint32_t> screen(static_cast<size_t>(c.Width) * c.Height, background);
-  std::vector<std::uint32_t> saved;
+  std::vector<uint32_t> screen(static_cast<size_t>(c.Width) * c.Height, background);
+  std::vector<uint32_t> saved;
   int lastDisposal = DISPOSAL_UNSPECIFIED;
   GifImageDesc last{};
   for (int i = 0; i < gif->ImageCount; ++i) {

@@ -16,6 +16,7 @@ namespace qv {
 namespace {
 
 using test::Bytes;
+using test::RandomPixels;
 
 struct DecodedFrame {
   int Left, Top, Width, Height;
@@ -32,57 +33,47 @@ struct Decoded {
   std::optional<int> Loops;
 };
 
-Decoded DecodeWithGiflib(const Bytes& File) {
-  test::GiflibMemoryReader R{&File};
-  int Error = 0;
-  GifFileType* Gif = DGifOpen(&R, test::GiflibReadFromMemory, &Error);
-  if (!Gif) throw std::runtime_error(GifErrorString(Error));
-  if (DGifSlurp(Gif) != GIF_OK) {
-    const std::string Why = GifErrorString(Gif->Error);
-    DGifCloseFile(Gif, &Error);
-    throw std::runtime_error(Why);
+Decoded DecodeWithGiflib(const Bytes& file) {
+  test::GiflibMemoryReader r{&file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&r, test::GiflibReadFromMemory, &error);
+  if (!gif) throw std::runtime_error(GifErrorString(error));
+  if (DGifSlurp(gif) != GIF_OK) {
+    const std::string why = GifErrorString(gif->Error);
+    DGifCloseFile(gif, &error);
+    throw std::runtime_error(why);
   }
-  Decoded D;
-  D.Width = Gif->SWidth;
-  D.Height = Gif->SHeight;
-  D.GlobalColors = Gif->SColorMap ? Gif->SColorMap->ColorCount : 0;
-  for (int i = 0; i < Gif->ImageCount; ++i) {
-    const SavedImage& S = Gif->SavedImages[i];
-    DecodedFrame F{S.ImageDesc.Left,
-                   S.ImageDesc.Top,
-                   S.ImageDesc.Width,
-                   S.ImageDesc.Height,
-                   S.ImageDesc.Interlace,
-                   S.ImageDesc.ColorMap ? S.ImageDesc.ColorMap->ColorCount : 0,
-                   Bytes(S.RasterBits, S.RasterBits + S.ImageDesc.Width * S.ImageDesc.Height)};
-    GraphicsControlBlock GCB;
-    if (DGifSavedExtensionToGCB(Gif, i, &GCB) == GIF_OK) {
-      F.Delay = GCB.DelayTime;
-      F.Transparent = GCB.TransparentColor;
+  Decoded d;
+  d.Width = gif->SWidth;
+  d.Height = gif->SHeight;
+  d.GlobalColors = gif->SColorMap ? gif->SColorMap->ColorCount : 0;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& s = gif->SavedImages[i];
+    DecodedFrame f{s.ImageDesc.Left,
+                   s.ImageDesc.Top,
+                   s.ImageDesc.Width,
+                   s.ImageDesc.Height,
+                   s.ImageDesc.Interlace,
+                   s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap->ColorCount : 0,
+                   Bytes(s.RasterBits, s.RasterBits + s.ImageDesc.Width * s.ImageDesc.Height)};
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
+      f.Delay = gcb.DelayTime;
+      f.Transparent = gcb.TransparentColor;
     }
-    for (int e = 0; e + 1 < S.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& App = S.ExtensionBlocks[e];
-      const ExtensionBlock& Data = S.ExtensionBlocks[e + 1];
-      if (App.Function == APPLICATION_EXT_FUNC_CODE && App.ByteCount == 11 &&
-          std::memcmp(App.Bytes, "NETSCAPE2.0", 11) == 0 &&
-          Data.Function == CONTINUE_EXT_FUNC_CODE && Data.ByteCount >= 3 && Data.Bytes[0] == 1) {
-        D.Loops = Data.Bytes[1] | (Data.Bytes[2] << 8);
+    for (int e = 0; e + 1 < s.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& app = s.ExtensionBlocks[e];
+      const ExtensionBlock& data = s.ExtensionBlocks[e + 1];
+      if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+          std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 &&
+          data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount >= 3 && data.Bytes[0] == 1) {
+        d.Loops = data.Bytes[1] | (data.Bytes[2] << 8);
       }
     }
-    D.Frames.push_back(std::move(F));
+    d.Frames.push_back(std::move(f));
   }
-  DGifCloseFile(Gif, &Error);
-  return D;
-}
-
-Bytes RandomPixels(std::size_t N, int Colors, std::mt19937& Rng, bool Smooth) {
-  Bytes P(N);
-  std::uint8_t Run = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!Smooth || Rng() % 40 == 0) Run = static_cast<std::uint8_t>(Rng() % Colors);
-    P[i] = Run;
-  }
-  return P;
+  DGifCloseFile(gif, &error);
+  return d;
 }
 
 class GiflibRoundTrip : public ::testing::TestWithParam<TGIFCompression> {
@@ -92,91 +83,91 @@ class GiflibRoundTrip : public ::testing::TestWithParam<TGIFCompression> {
 };
 
 TEST_P(GiflibRoundTrip, EveryCodeSize) {
-  std::mt19937 Rng(1);
-  for (int Colors : {2, 3, 4, 5, 8, 9, 16, 17, 32, 33, 64, 65, 128, 129, 255, 256}) {
-    for (bool Smooth : {false, true}) {
+  std::mt19937 rng(1);
+  for (int colors : {2, 3, 4, 5, 8, 9, 16, 17, 32, 33, 64, 65, 128, 129, 255, 256}) {
+    for (bool smooth : {false, true}) {
       Image.Clear();
-      const Bytes P = RandomPixels(97 * 61, Colors, Rng, Smooth);
-      test::AddFrame(Image, 97, 61, Colors, P);
-      const Decoded D = DecodeWithGiflib(test::SaveBytes(Image));
-      ASSERT_EQ(D.Frames.size(), 1u);
-      EXPECT_EQ(D.Frames[0].Colors, 1 << BitsForColors(Colors)) << Colors;
-      EXPECT_EQ(D.Frames[0].Pixels, P) << Colors << " smooth " << Smooth;
+      const Bytes p = RandomPixels(97 * 61, colors, rng, smooth);
+      test::AddFrame(Image, 97, 61, colors, p);
+      const Decoded d = DecodeWithGiflib(test::SaveBytes(Image));
+      ASSERT_EQ(d.Frames.size(), 1u);
+      EXPECT_EQ(d.Frames[0].Colors, 1 << BitsForColors(colors)) << colors;
+      EXPECT_EQ(d.Frames[0].Pixels, p) << colors << " smooth " << smooth;
     }
   }
 }
 
 TEST_P(GiflibRoundTrip, LargeFramesAcrossTheTableResets) {
-  std::mt19937 Rng(2);
-  for (int Colors : {4, 16, 256}) {
-    for (bool Smooth : {false, true}) {
+  std::mt19937 rng(2);
+  for (int colors : {4, 16, 256}) {
+    for (bool smooth : {false, true}) {
       Image.Clear();
-      const Bytes P = RandomPixels(640 * 480, Colors, Rng, Smooth);
-      test::AddFrame(Image, 640, 480, Colors, P);
-      EXPECT_EQ(DecodeWithGiflib(test::SaveBytes(Image)).Frames.at(0).Pixels, P) << Colors;
+      const Bytes p = RandomPixels(640 * 480, colors, rng, smooth);
+      test::AddFrame(Image, 640, 480, colors, p);
+      EXPECT_EQ(DecodeWithGiflib(test::SaveBytes(Image)).Frames.at(0).Pixels, p) << colors;
     }
   }
 }
 
 TEST_P(GiflibRoundTrip, InterlacedFramesOfEveryHeightPattern) {
-  const std::vector<TGIFColor> Map = test::Ramp(64);
-  Image.GlobalColorMap().ImportColorMap(Map.data(), 64);
-  std::mt19937 Rng(3);
-  std::vector<Bytes> Expected;
-  for (int Height = 1; Height <= 19; ++Height) {
-    const Bytes P = RandomPixels(13 * Height, 64, Rng, Height % 2 == 0);
-    test::AddFrame(Image, 13, Height, 0, P)->SetInterlaced(true);
-    Expected.push_back(P);
+  const std::vector<TGIFColor> map = test::Ramp(64);
+  Image.GlobalColorMap().ImportColorMap(map.data(), 64);
+  std::mt19937 rng(3);
+  std::vector<Bytes> expected;
+  for (int height = 1; height <= 19; ++height) {
+    const Bytes p = RandomPixels(13 * height, 64, rng, height % 2 == 0);
+    test::AddFrame(Image, 13, height, 0, p)->SetInterlaced(true);
+    expected.push_back(p);
   }
-  const Decoded D = DecodeWithGiflib(test::SaveBytes(Image));
-  EXPECT_EQ(D.GlobalColors, 64);
-  ASSERT_EQ(D.Frames.size(), Expected.size());
-  for (std::size_t i = 0; i < Expected.size(); ++i) {
-    EXPECT_TRUE(D.Frames[i].Interlace);
-    EXPECT_EQ(D.Frames[i].Colors, 0);
-    EXPECT_EQ(D.Frames[i].Pixels, Expected[i]) << "height " << i + 1;
+  const Decoded d = DecodeWithGiflib(test::SaveBytes(Image));
+  EXPECT_EQ(d.GlobalColors, 64);
+  ASSERT_EQ(d.Frames.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(d.Frames[i].Interlace);
+    EXPECT_EQ(d.Frames[i].Colors, 0);
+    EXPECT_EQ(d.Frames[i].Pixels, expected[i]) << "height " << i + 1;
   }
 }
 
 TEST_P(GiflibRoundTrip, FramesDelaysTransparencyAndLoops) {
-  std::mt19937 Rng(4);
-  for (int Frames = 1; Frames <= 5; ++Frames) {
-    for (std::optional<int> Loops :
+  std::mt19937 rng(4);
+  for (int frames = 1; frames <= 5; ++frames) {
+    for (std::optional<int> loops :
          {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{1},
           std::optional<int>{100}, std::optional<int>{65535}}) {
       Image.Clear();
-      std::vector<Bytes> Pixels;
-      std::vector<int> Delays, Transparent;
-      for (int f = 0; f < Frames; ++f) {
-        const int W = 5 + f * 3, H = 4 + f, Left = f * 2, Top = f;
-        Pixels.push_back(RandomPixels(W * H, 200, Rng, f % 2 == 1));
-        TGIFSubImage* Frame = test::AddFrame(Image, W, H, 200, Pixels.back(), Left, Top);
-        auto GCE = std::make_unique<TGIFGraphicControlExtension>(Frame);
-        Delays.push_back(static_cast<int>(Rng() % 65536));
-        GCE->SetDelay(static_cast<std::uint16_t>(Delays.back()));
-        Transparent.push_back(f % 2 == 0 ? static_cast<int>(Rng() % 200) : NO_TRANSPARENT_COLOR);
-        if (Transparent.back() != NO_TRANSPARENT_COLOR) {
-          GCE->SetTransparent(true);
-          GCE->SetTransparentColorIndex(static_cast<std::uint8_t>(Transparent.back()));
+      std::vector<Bytes> pixels;
+      std::vector<int> delays, transparent;
+      for (int f = 0; f < frames; ++f) {
+        const int w = 5 + f * 3, h = 4 + f, left = f * 2, top = f;
+        pixels.push_back(RandomPixels(w * h, 200, rng, f % 2 == 1));
+        TGIFSubImage* frame = test::AddFrame(Image, w, h, 200, pixels.back(), left, top);
+        auto gce = std::make_unique<TGIFGraphicControlExtension>(frame);
+        delays.push_back(static_cast<int>(rng() % 65536));
+        gce->SetDelay(static_cast<uint16_t>(delays.back()));
+        transparent.push_back(f % 2 == 0 ? static_cast<int>(rng() % 200) : NO_TRANSPARENT_COLOR);
+        if (transparent.back() != NO_TRANSPARENT_COLOR) {
+          gce->SetTransparent(true);
+          gce->SetTransparentColorIndex(static_cast<uint8_t>(transparent.back()));
         }
-        Frame->Extensions().Add(std::move(GCE));
-        if (f == 0 && Loops) {
-          auto Loop = std::make_unique<TGIFAppExtNSLoop>(Frame);
-          Loop->SetLoops(static_cast<std::uint16_t>(*Loops));
-          Frame->Extensions().Add(std::move(Loop));
+        frame->Extensions().Add(std::move(gce));
+        if (f == 0 && loops) {
+          auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
+          loop->SetLoops(static_cast<uint16_t>(*loops));
+          frame->Extensions().Add(std::move(loop));
         }
       }
-      const Decoded D = DecodeWithGiflib(test::SaveBytes(Image));
-      EXPECT_EQ(D.Loops, Loops);
-      EXPECT_EQ(D.Width, 5 + (Frames - 1) * 5);
-      ASSERT_EQ(D.Frames.size(), static_cast<std::size_t>(Frames));
-      for (int f = 0; f < Frames; ++f) {
-        const DecodedFrame& F = D.Frames[f];
-        EXPECT_EQ(F.Left, f * 2);
-        EXPECT_EQ(F.Top, f);
-        EXPECT_EQ(F.Pixels, Pixels[f]);
-        EXPECT_EQ(F.Delay, Delays[f]);
-        EXPECT_EQ(F.Transparent, Transparent[f]);
+      const Decoded d = DecodeWithGiflib(test::SaveBytes(Image));
+      EXPECT_EQ(d.Loops, loops);
+      EXPECT_EQ(d.Width, 5 + (frames - 1) * 5);
+      ASSERT_EQ(d.Frames.size(), static_cast<size_t>(frames));
+      for (int i = 0; i < frames; ++i) {
+        const DecodedFrame& f = d.Frames[i];
+        EXPECT_EQ(f.Left, i * 2);
+        EXPECT_EQ(f.Top, i);
+        EXPECT_EQ(f.Pixels, pixels[i]);
+        EXPECT_EQ(f.Delay, delays[i]);
+        EXPECT_EQ(f.Transparent, transparent[i]);
       }
     }
   }
@@ -189,38 +180,38 @@ struct Writer {
   Bytes Data;
 };
 
-int WriteToMemory(GifFileType* File, const GifByteType* Buffer, int Size) {
-  auto* W = static_cast<Writer*>(File->UserData);
-  W->Data.insert(W->Data.end(), Buffer, Buffer + Size);
-  return Size;
+int WriteToMemory(GifFileType* file, const GifByteType* buffer, int size) {
+  auto* w = static_cast<Writer*>(file->UserData);
+  w->Data.insert(w->Data.end(), buffer, buffer + size);
+  return size;
 }
 
-Bytes GiflibImageData(const Bytes& Pixels, int W, int H, int Colors) {
-  Writer Out;
-  int Error = 0;
-  GifFileType* Gif = EGifOpen(&Out, WriteToMemory, &Error);
-  ColorMapObject* Map = GifMakeMapObject(1 << BitsForColors(Colors), nullptr);
-  EGifPutScreenDesc(Gif, W, H, 8, 0, nullptr);
-  EGifPutImageDesc(Gif, 0, 0, W, H, false, Map);
-  for (int Y = 0; Y < H; ++Y) {
-    EGifPutLine(Gif, const_cast<GifPixelType*>(Pixels.data()) + Y * W, W);
+Bytes GiflibImageData(const Bytes& pixels, int w, int h, int colors) {
+  Writer out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+  ColorMapObject* map = GifMakeMapObject(1 << BitsForColors(colors), nullptr);
+  EGifPutScreenDesc(gif, w, h, 8, 0, nullptr);
+  EGifPutImageDesc(gif, 0, 0, w, h, false, map);
+  for (int y = 0; y < h; ++y) {
+    EGifPutLine(gif, const_cast<GifPixelType*>(pixels.data()) + y * w, w);
   }
-  EGifCloseFile(Gif, &Error);
-  GifFreeMapObject(Map);
-  const std::size_t Offset = 13 + 10 + 3u * (1u << BitsForColors(Colors));
-  return Bytes(Out.Data.begin() + Offset, Out.Data.end() - 1);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  const size_t offset = 13 + 10 + 3u * (1u << BitsForColors(colors));
+  return Bytes(out.Data.begin() + offset, out.Data.end() - 1);
 }
 
 TEST(GiflibEncoder, WritesTheSameImageDataAsOurs) {
-  std::mt19937 Rng(5);
-  for (int Colors : {2, 4, 7, 16, 100, 256}) {
-    for (bool Smooth : {false, true}) {
-      const Bytes P = RandomPixels(400 * 300, Colors, Rng, Smooth);
-      TGIFImage Image;
-      test::AddFrame(Image, 400, 300, Colors, P);
-      const Bytes File = test::SaveBytes(Image);
-      const Bytes Ours(File.begin() + test::FirstImageDataOffset(File), File.end() - 1);
-      EXPECT_EQ(Ours, GiflibImageData(P, 400, 300, Colors)) << Colors << " smooth " << Smooth;
+  std::mt19937 rng(5);
+  for (int colors : {2, 4, 7, 16, 100, 256}) {
+    for (bool smooth : {false, true}) {
+      const Bytes p = RandomPixels(400 * 300, colors, rng, smooth);
+      TGIFImage image;
+      test::AddFrame(image, 400, 300, colors, p);
+      const Bytes file = test::SaveBytes(image);
+      const Bytes ours(file.begin() + test::FirstImageDataOffset(file), file.end() - 1);
+      EXPECT_EQ(ours, GiflibImageData(p, 400, 300, colors)) << colors << " smooth " << smooth;
     }
   }
 }

@@ -1,9 +1,9 @@
+#pragma once
 // A plain decoder of GIF image data, one pixel at a time through the expansion stack, written
 // from the decoding rules with no shortcut: the oracle for the fast decoder. It keeps our
 // policies: a short sub-block is followed by the next, a code is never made of bits from past
 // the terminator, no further code once the data has ended, and the rest of the data is
 // skipped after the last pixel.
-#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -16,94 +16,93 @@
 namespace qv::test {
 
 struct ReferenceResult {
-  std::vector<std::uint8_t> Pixels;
+  std::vector<uint8_t> Pixels;
   std::vector<std::string> Warnings;
   std::optional<std::string> Error;
-  std::size_t End = 0;  // where reading stopped
+  size_t End = 0;  // where reading stopped
 };
 
 class ReferenceDecoder {
  public:
-  ReferenceDecoder(const std::vector<std::uint8_t>& Data, std::size_t Offset)
-      : In(Data), Pos(Offset) {}
+  ReferenceDecoder(const std::vector<uint8_t>& data, size_t offset) : In(data), Pos(offset) {}
 
   // Image data from the current offset (code size byte first) into Width x Height pixels.
-  ReferenceResult DecodeImage(int Width, int Height, bool Interlaced, std::uint8_t Fill) {
-    ReferenceResult R;
-    R.Pixels.assign(static_cast<std::size_t>(Width) * Height, Fill);
-    int Size = 0;
-    if (!Byte(Size)) {
-      R.End = Pos;
-      R.Warnings = Warnings;
-      return R;
+  ReferenceResult DecodeImage(int width, int height, bool interlaced, uint8_t fill) {
+    ReferenceResult r;
+    r.Pixels.assign(static_cast<size_t>(width) * height, fill);
+    int size = 0;
+    if (!Byte(size)) {
+      r.End = Pos;
+      r.Warnings = Warnings;
+      return r;
     }
-    Init(Size > 8 ? 8 : Size);
+    Init(size > 8 ? 8 : size);
     try {
-      DecodePixels(R.Pixels, Width, Height, Interlaced);
-    } catch (const std::string& E) {
-      R.Error = E;
+      DecodePixels(r.Pixels, width, height, interlaced);
+    } catch (const std::string& e) {
+      r.Error = e;
       try {
         ExtraPixel();
       } catch (const std::string&) {
       }
     }
-    if (!R.Error) {
+    if (!r.Error) {
       try {
         ExtraPixel();
         if (!ZeroBlockSeen && !EndSeen) SkipBlocks();
-      } catch (const std::string& E) {
-        R.Error = E;
+      } catch (const std::string& e) {
+        r.Error = e;
       }
     }
-    R.End = Pos;
-    R.Warnings = Warnings;
-    return R;
+    r.End = Pos;
+    r.Warnings = Warnings;
+    return r;
   }
 
  private:
-  bool Byte(int& Value) {
+  bool Byte(int& value) {
     if (Pos >= In.size()) return false;
-    Value = In[Pos++];
+    value = In[Pos++];
     return true;
   }
 
   void SkipBlocks() {
-    int Len = 0;
-    while (Byte(Len) && Len != 0) {
-      if (Pos + Len > In.size()) {
+    int len = 0;
+    while (Byte(len) && len != 0) {
+      if (Pos + len > In.size()) {
         Pos = In.size();
         return;
       }
-      Pos += Len;
+      Pos += len;
     }
   }
 
-  void Init(int Size) {
-    InitialCodeSize = Size;
-    CodeSize = Size + 1;
-    ClearCode = 1 << Size;
+  void Init(int size) {
+    InitialCodeSize = size;
+    CodeSize = size + 1;
+    ClearCode = 1 << size;
     EndCode = ClearCode + 1;
     CodeLimit = 2 * ClearCode;
     NextCode = ClearCode + 2;
   }
 
-  void DecodePixels(std::vector<std::uint8_t>& Out, int Width, int Height, bool Interlaced) {
-    if (!Interlaced) {
-      for (std::size_t i = 0; i < Out.size(); ++i) {
-        const int V = NextPixel();
-        if (V < 0) return;
-        Out[i] = static_cast<std::uint8_t>(V);
+  void DecodePixels(std::vector<uint8_t>& out, int width, int height, bool interlaced) {
+    if (!interlaced) {
+      for (size_t i = 0; i < out.size(); ++i) {
+        const int v = NextPixel();
+        if (v < 0) return;
+        out[i] = static_cast<uint8_t>(v);
       }
       return;
     }
-    const int First[4] = {0, 4, 2, 1};
-    const int Step[4] = {8, 8, 4, 2};
-    for (int Pass = 0; Pass < 4; ++Pass) {
-      for (int Y = First[Pass]; Y < Height; Y += Step[Pass]) {
-        for (int X = 0; X < Width; ++X) {
-          const int V = NextPixel();
-          if (V < 0) return;
-          Out[static_cast<std::size_t>(Y) * Width + X] = static_cast<std::uint8_t>(V);
+    const int first[4] = {0, 4, 2, 1};
+    const int step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+      for (int y = first[pass]; y < height; y += step[pass]) {
+        for (int x = 0; x < width; ++x) {
+          const int v = NextPixel();
+          if (v < 0) return;
+          out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
         }
       }
     }
@@ -113,43 +112,43 @@ class ReferenceDecoder {
     if (!EndSeen && !DataEnded) NextPixel();
   }
 
-  int ReadCode(int W) {
+  int ReadCode(int w) {
     if (Fresh) {
       Fresh = false;
       return ClearCode;
     }
-    if (CurrentBit + W >= LastBit) {
+    if (CurrentBit + w >= LastBit) {
       if (Done) return EndOfBits();
       do {
         Buffer.at(0) = Buffer.at(LastByte - 2);
         Buffer.at(1) = Buffer.at(LastByte - 1);
-        int Len = 0;
-        if (!Byte(Len)) {
+        int len = 0;
+        if (!Byte(len)) {
           DataEnded = true;
           return -1;
         }
-        if (Len == 0) {
+        if (len == 0) {
           ZeroBlockSeen = Done = true;
         } else {
-          if (Pos + Len > In.size()) {
+          if (Pos + len > In.size()) {
             Warnings.push_back("Premature end of data");
-            Len = static_cast<int>(In.size() - Pos);
+            len = static_cast<int>(In.size() - Pos);
           }
-          for (int i = 0; i < Len; ++i) Buffer.at(2 + i) = In[Pos++];
+          for (int i = 0; i < len; ++i) Buffer.at(2 + i) = In[Pos++];
         }
-        LastByte = 2 + Len;
+        LastByte = 2 + len;
         CurrentBit = CurrentBit - LastBit + 16;
         LastBit = LastByte * 8;
-      } while (CurrentBit + W > LastBit && !Done);
-      if (CurrentBit + W > LastBit) return EndOfBits();
+      } while (CurrentBit + w > LastBit && !Done);
+      if (CurrentBit + w > LastBit) return EndOfBits();
     }
-    int Code = 0;
-    for (int b = 0; b < W; ++b) {
-      const int Bit = CurrentBit + b;
-      Code |= ((Buffer.at(Bit / 8) >> (Bit % 8)) & 1) << b;
+    int code = 0;
+    for (int b = 0; b < w; ++b) {
+      const int bit = CurrentBit + b;
+      code |= ((Buffer.at(bit / 8) >> (bit % 8)) & 1) << b;
     }
-    CurrentBit += W;
-    return Code;
+    CurrentBit += w;
+    return code;
   }
 
   int EndOfBits() {
@@ -159,9 +158,9 @@ class ReferenceDecoder {
   }
 
   int NextLZWValue() {
-    int Code = ReadCode(CodeSize);
-    if (Code < 0) return Code;
-    if (Code == ClearCode) {
+    int code = ReadCode(CodeSize);
+    if (code < 0) return code;
+    if (code == ClearCode) {
       for (int i = 0; i < 4096; ++i) {
         Prefix[i] = 0;
         Suffix[i] = i < ClearCode ? i : 0;
@@ -171,30 +170,30 @@ class ReferenceDecoder {
       NextCode = ClearCode + 2;
       Stack.clear();
       do {
-        Code = ReadCode(CodeSize);
-      } while (Code == ClearCode);
-      if (Code != EndCode) {
-        FirstCode = OldCode = Code;
-        return Code;
+        code = ReadCode(CodeSize);
+      } while (code == ClearCode);
+      if (code != EndCode) {
+        FirstCode = OldCode = code;
+        return code;
       }
     }
-    if (Code == EndCode) {
+    if (code == EndCode) {
       EndSeen = true;
       if (!ZeroBlockSeen) SkipBlocks();
       return -2;
     }
-    const int Incoming = Code;
-    if (Code >= NextCode) {
+    const int incoming = code;
+    if (code >= NextCode) {
       Stack.push_back(FirstCode);
-      Code = OldCode;
+      code = OldCode;
     }
-    while (Code >= ClearCode) {
-      Stack.push_back(Suffix[Code]);
-      if (Prefix[Code] == Code || Stack.size() >= 8192)
+    while (code >= ClearCode) {
+      Stack.push_back(Suffix[code]);
+      if (Prefix[code] == code || Stack.size() >= 8192)
         throw std::string("Circular decoder table entry");
-      Code = Prefix[Code];
+      code = Prefix[code];
     }
-    FirstCode = Suffix[Code];
+    FirstCode = Suffix[code];
     Stack.push_back(FirstCode);
     if (NextCode < 4096) {
       Prefix[NextCode] = OldCode;
@@ -205,30 +204,30 @@ class ReferenceDecoder {
         ++CodeSize;
       }
     }
-    OldCode = Incoming;
-    const int Top = Stack.back();
+    OldCode = incoming;
+    const int top = Stack.back();
     Stack.pop_back();
-    return Top;
+    return top;
   }
 
   int NextPixel() {
     if (!Stack.empty()) {
-      const int Top = Stack.back();
+      const int top = Stack.back();
       Stack.pop_back();
-      return Top;
+      return top;
     }
     return NextLZWValue();
   }
 
-  const std::vector<std::uint8_t>& In;
-  std::size_t Pos;
+  const std::vector<uint8_t>& In;
+  size_t Pos;
   std::vector<std::string> Warnings;
 
   int InitialCodeSize = 0, CodeSize = 0, ClearCode = 0, EndCode = 0, NextCode = 0, CodeLimit = 0;
   int FirstCode = 0, OldCode = 0;
   bool Fresh = true, Done = false, ZeroBlockSeen = false, EndSeen = false, DataEnded = false;
   // Checked: every access must stay in the decoder's 2 + 255 + 4 bytes.
-  std::vector<std::uint8_t> Buffer = std::vector<std::uint8_t>(2 + 255 + 4);
+  std::vector<uint8_t> Buffer = std::vector<uint8_t>(2 + 255 + 4);
   int CurrentBit = 0, LastBit = 0, LastByte = 2;
   int Prefix[4096] = {};
   int Suffix[4096] = {};
@@ -236,49 +235,49 @@ class ReferenceDecoder {
 };
 
 // The same image data through the codec's DecodeImageData, in the same terms.
-inline ReferenceResult DecodeWithCodec(const std::vector<std::uint8_t>& Data, int Width, int Height,
-                                       bool Interlaced, std::uint8_t Fill) {
-  ReferenceResult R;
-  TGIFImage Image;
-  Image.OnWarning = [&R](TGIFPersistent*, TGIFSeverity, const std::string& Message) {
-    R.Warnings.push_back(Message);
+inline ReferenceResult DecodeWithCodec(const std::vector<uint8_t>& data, int width, int height,
+                                       bool interlaced, uint8_t fill) {
+  ReferenceResult r;
+  TGIFImage image;
+  image.OnWarning = [&r](TGIFPersistent*, TGIFSeverity, const std::string& message) {
+    r.Warnings.push_back(message);
   };
-  TGIFSubImage Frame(&Image);
-  Frame.ImageDescriptor().Width = static_cast<std::uint16_t>(Width);
-  Frame.ImageDescriptor().Height = static_cast<std::uint16_t>(Height);
-  Frame.SetInterlaced(Interlaced);
-  if (Fill != 0) {
-    auto GCE = std::make_unique<TGIFGraphicControlExtension>(&Frame);
-    GCE->Record().TransparentColorIndex = Fill;
-    GCE->SetTransparent(true);
-    Frame.Extensions().Add(std::move(GCE));
+  TGIFSubImage frame(&image);
+  frame.ImageDescriptor().Width = static_cast<uint16_t>(width);
+  frame.ImageDescriptor().Height = static_cast<uint16_t>(height);
+  frame.SetInterlaced(interlaced);
+  if (fill != 0) {
+    auto gce = std::make_unique<TGIFGraphicControlExtension>(&frame);
+    gce->Record().TransparentColorIndex = fill;
+    gce->SetTransparent(true);
+    frame.Extensions().Add(std::move(gce));
   }
-  MemoryByteStream Stream(Data);
+  TMemoryByteStream stream(data);
   try {
-    DecodeImageData(Frame, Stream);
-    R.Pixels.assign(Frame.Data(), Frame.Data() + Frame.DataSize());
-  } catch (const GIFException& E) {
-    R.Error = E.what();
+    DecodeImageData(frame, stream);
+    r.Pixels.assign(frame.Data(), frame.Data() + frame.DataSize());
+  } catch (const GIFException& e) {
+    r.Error = e.what();
   }
-  R.End = static_cast<std::size_t>(Stream.Position());
-  return R;
+  r.End = static_cast<size_t>(stream.Position());
+  return r;
 }
 
 // "" when the codec decodes Data as the reference does; else what differs.
-inline std::string DifferenceFromReference(const std::vector<std::uint8_t>& Data, int Width,
-                                           int Height, bool Interlaced, std::uint8_t Fill) {
-  const ReferenceResult A = DecodeWithCodec(Data, Width, Height, Interlaced, Fill);
-  const ReferenceResult B = ReferenceDecoder(Data, 0).DecodeImage(Width, Height, Interlaced, Fill);
-  if (A.Error != B.Error)
-    return "error: " + A.Error.value_or("none") + " / " + B.Error.value_or("none");
-  if (A.Warnings != B.Warnings) {
-    return "warnings: " + std::to_string(A.Warnings.size()) + " / " +
-           std::to_string(B.Warnings.size());
+inline std::string DifferenceFromReference(const std::vector<uint8_t>& data, int width, int height,
+                                           bool interlaced, uint8_t fill) {
+  const ReferenceResult a = DecodeWithCodec(data, width, height, interlaced, fill);
+  const ReferenceResult b = ReferenceDecoder(data, 0).DecodeImage(width, height, interlaced, fill);
+  if (a.Error != b.Error)
+    return "error: " + a.Error.value_or("none") + " / " + b.Error.value_or("none");
+  if (a.Warnings != b.Warnings) {
+    return "warnings: " + std::to_string(a.Warnings.size()) + " / " +
+           std::to_string(b.Warnings.size());
   }
-  if (!A.Error && A.Pixels != B.Pixels) return "pixels";
+  if (!a.Error && a.Pixels != b.Pixels) return "pixels";
   // After an error the stream's place does not matter: the caller goes back to the start.
-  if (!A.Error && A.End != B.End) {
-    return "end: " + std::to_string(A.End) + " / " + std::to_string(B.End);
+  if (!a.Error && a.End != b.End) {
+    return "end: " + std::to_string(a.End) + " / " + std::to_string(b.End);
   }
   return "";
 }

@@ -18,165 +18,165 @@ using test::Bytes;
 using test::Concat;
 
 // Image data as our encoder writes it for random pixels.
-Bytes EncodedData(std::mt19937& Rng, int Colors, int Width, int Height, bool Smooth) {
-  TGIFImage Image;
-  Bytes Pixels(static_cast<std::size_t>(Width) * Height);
-  std::uint8_t Run = 0;
-  for (auto& P : Pixels) {
-    if (!Smooth || Rng() % 30 == 0) Run = static_cast<std::uint8_t>(Rng() % Colors);
-    P = Run;
+Bytes EncodedData(std::mt19937& rng, int colors, int width, int height, bool smooth) {
+  TGIFImage image;
+  Bytes pixels(static_cast<size_t>(width) * height);
+  uint8_t run = 0;
+  for (auto& p : pixels) {
+    if (!smooth || rng() % 30 == 0) run = static_cast<uint8_t>(rng() % colors);
+    p = run;
   }
-  test::AddFrame(Image, Width, Height, Colors, Pixels);
-  const Bytes File = test::SaveBytes(Image);
-  return Bytes(File.begin() + test::FirstImageDataOffset(File), File.end() - 1);
+  test::AddFrame(image, width, height, colors, pixels);
+  const Bytes file = test::SaveBytes(image);
+  return Bytes(file.begin() + test::FirstImageDataOffset(file), file.end() - 1);
 }
 
 // Codes as a hostile file may hold them: any value the width allows, clear and end codes at
 // random, runs of one code (long strings) and codes just beyond the table.
-std::vector<int> RandomCodes(std::mt19937& Rng, int MinCodeSize, int Count) {
-  const int Clear = 1 << MinCodeSize;
-  std::vector<int> Codes;
-  int Next = Clear + 2;
-  for (int i = 0; i < Count; ++i) {
-    const unsigned Kind = Rng() % 100;
-    int Code;
-    if (Kind < 2) {
-      Code = Clear;
-    } else if (Kind < 3) {
-      Code = Clear + 1;
-    } else if (Kind < 30) {
-      Code = Next + static_cast<int>(Rng() % 3);  // at or just beyond the table
-    } else if (Kind < 60) {
-      Code = static_cast<int>(Rng() % std::max(1, Next));
-    } else if (Kind < 75 && !Codes.empty()) {
-      Code = Codes.back();
+std::vector<int> RandomCodes(std::mt19937& rng, int minCodeSize, int count) {
+  const int clear = 1 << minCodeSize;
+  std::vector<int> codes;
+  int next = clear + 2;
+  for (int i = 0; i < count; ++i) {
+    const unsigned kind = rng() % 100;
+    int code;
+    if (kind < 2) {
+      code = clear;
+    } else if (kind < 3) {
+      code = clear + 1;
+    } else if (kind < 30) {
+      code = next + static_cast<int>(rng() % 3);  // at or just beyond the table
+    } else if (kind < 60) {
+      code = static_cast<int>(rng() % std::max(1, next));
+    } else if (kind < 75 && !codes.empty()) {
+      code = codes.back();
     } else {
-      Code = static_cast<int>(Rng() % 4096);
+      code = static_cast<int>(rng() % 4096);
     }
-    Codes.push_back(Code);
-    if (Code == Clear) {
-      Next = Clear + 2;
-    } else if (Next < 4096) {
-      ++Next;
+    codes.push_back(code);
+    if (code == clear) {
+      next = clear + 2;
+    } else if (next < 4096) {
+      ++next;
     }
   }
-  return Codes;
+  return codes;
 }
 
 // The bytes as sub-blocks of random sizes, sometimes cut, sometimes unterminated.
-Bytes RandomBlocks(std::mt19937& Rng, int MinCodeSize, const Bytes& Packed) {
-  Bytes Out{static_cast<std::uint8_t>(MinCodeSize)};
-  std::size_t Pos = 0;
-  const unsigned Style = Rng() % 4;
-  while (Pos < Packed.size()) {
-    const std::size_t Size = std::min<std::size_t>(
-        Packed.size() - Pos, Style == 0 ? 1 + Rng() % 3 : (Style == 1 ? 255 : 1 + Rng() % 255));
-    Out.push_back(static_cast<std::uint8_t>(Size));
-    Out.insert(Out.end(), Packed.begin() + Pos, Packed.begin() + Pos + Size);
-    Pos += Size;
+Bytes RandomBlocks(std::mt19937& rng, int minCodeSize, const Bytes& packed) {
+  Bytes out{static_cast<uint8_t>(minCodeSize)};
+  size_t pos = 0;
+  const unsigned style = rng() % 4;
+  while (pos < packed.size()) {
+    const size_t size = std::min<size_t>(
+        packed.size() - pos, style == 0 ? 1 + rng() % 3 : (style == 1 ? 255 : 1 + rng() % 255));
+    out.push_back(static_cast<uint8_t>(size));
+    out.insert(out.end(), packed.begin() + pos, packed.begin() + pos + size);
+    pos += size;
   }
-  if (Rng() % 4 != 0) Out.push_back(0);
-  if (Rng() % 3 == 0) Out.resize(Rng() % (Out.size() + 1));
+  if (rng() % 4 != 0) out.push_back(0);
+  if (rng() % 3 == 0) out.resize(rng() % (out.size() + 1));
   // Something after the data, as the next block of a file.
-  Out.insert(Out.end(), {0x21, 0xFE, 1, 'x', 0});
-  return Out;
+  out.insert(out.end(), {0x21, 0xFE, 1, 'x', 0});
+  return out;
 }
 
 struct FrameShape {
   int Width, Height;
   bool Interlaced;
-  std::uint8_t Fill;
+  uint8_t Fill;
 };
 
-FrameShape RandomShape(std::mt19937& Rng) {
-  return FrameShape{static_cast<int>(Rng() % 40), static_cast<int>(Rng() % 30), Rng() % 3 == 0,
-                    static_cast<std::uint8_t>(Rng() % 2 ? 0 : Rng() % 256)};
+FrameShape RandomShape(std::mt19937& rng) {
+  return FrameShape{static_cast<int>(rng() % 40), static_cast<int>(rng() % 30), rng() % 3 == 0,
+                    static_cast<uint8_t>(rng() % 2 ? 0 : rng() % 256)};
 }
 
 TEST(LZWDecoder, DecodesOurEncodersDataAsTheReferenceDoes) {
-  std::mt19937 Rng(21);
+  std::mt19937 rng(21);
   for (int i = 0; i < 300; ++i) {
-    const int Colors = 2 + static_cast<int>(Rng() % 255);
-    const int W = 1 + static_cast<int>(Rng() % 300), H = 1 + static_cast<int>(Rng() % 40);
-    const Bytes Data = EncodedData(Rng, Colors, W, H, Rng() % 2);
+    const int colors = 2 + static_cast<int>(rng() % 255);
+    const int w = 1 + static_cast<int>(rng() % 300), h = 1 + static_cast<int>(rng() % 40);
+    const Bytes data = EncodedData(rng, colors, w, h, rng() % 2);
     // The frame may also be smaller (data left over) or larger (data ends early).
-    const int Height = Rng() % 3 == 0 ? static_cast<int>(Rng() % (2 * H + 1)) : H;
-    ASSERT_EQ(test::DifferenceFromReference(Data, W, Height, Rng() % 4 == 0, 0), "")
+    const int height = rng() % 3 == 0 ? static_cast<int>(rng() % (2 * h + 1)) : h;
+    ASSERT_EQ(test::DifferenceFromReference(data, w, height, rng() % 4 == 0, 0), "")
         << "case " << i;
   }
 }
 
 TEST(LZWDecoder, DecodesGarbageAsTheReferenceDoes) {
-  std::mt19937 Rng(22);
-  int Circular = 0;
+  std::mt19937 rng(22);
+  int circular = 0;
   for (int i = 0; i < 4000; ++i) {
-    const int MinCodeSize = static_cast<int>(Rng() % 13);  // above 8 is read as 8
-    const int Effective = std::min(MinCodeSize, 8);
-    const std::vector<int> Codes = RandomCodes(Rng, Effective, 1 + static_cast<int>(Rng() % 3000));
-    const Bytes Data = RandomBlocks(Rng, MinCodeSize, test::PackCodes(Effective, Codes));
-    const FrameShape S = RandomShape(Rng);
-    ASSERT_EQ(test::DifferenceFromReference(Data, S.Width, S.Height, S.Interlaced, S.Fill), "")
+    const int minCodeSize = static_cast<int>(rng() % 13);  // above 8 is read as 8
+    const int effective = std::min(minCodeSize, 8);
+    const std::vector<int> codes = RandomCodes(rng, effective, 1 + static_cast<int>(rng() % 3000));
+    const Bytes data = RandomBlocks(rng, minCodeSize, test::PackCodes(effective, codes));
+    const FrameShape s = RandomShape(rng);
+    ASSERT_EQ(test::DifferenceFromReference(data, s.Width, s.Height, s.Interlaced, s.Fill), "")
         << "case " << i;
-    Circular += test::DecodeWithCodec(Data, S.Width, S.Height, false, 0).Error.has_value();
+    circular += test::DecodeWithCodec(data, s.Width, s.Height, false, 0).Error.has_value();
   }
   // The cases reach the table checks.
-  EXPECT_GT(Circular, 50);
+  EXPECT_GT(circular, 50);
 }
 
 TEST(LZWDecoder, DecodesRandomBytesAsTheReferenceDoes) {
-  std::mt19937 Rng(23);
+  std::mt19937 rng(23);
   for (int i = 0; i < 3000; ++i) {
-    Bytes Data(Rng() % 2000);
-    for (auto& B : Data) B = static_cast<std::uint8_t>(Rng());
-    if (!Data.empty()) Data[0] = static_cast<std::uint8_t>(Rng() % 10);
-    const FrameShape S = RandomShape(Rng);
-    ASSERT_EQ(test::DifferenceFromReference(Data, S.Width, S.Height, S.Interlaced, S.Fill), "")
+    Bytes data(rng() % 2000);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    if (!data.empty()) data[0] = static_cast<uint8_t>(rng() % 10);
+    const FrameShape s = RandomShape(rng);
+    ASSERT_EQ(test::DifferenceFromReference(data, s.Width, s.Height, s.Interlaced, s.Fill), "")
         << "case " << i;
   }
 }
 
 TEST(LZWDecoder, MutatedGoodDataDecodesAsTheReferenceDoes) {
-  std::mt19937 Rng(24);
+  std::mt19937 rng(24);
   for (int i = 0; i < 1500; ++i) {
-    const int W = 1 + static_cast<int>(Rng() % 200), H = 1 + static_cast<int>(Rng() % 30);
-    Bytes Data = EncodedData(Rng, 2 + static_cast<int>(Rng() % 255), W, H, Rng() % 2);
-    for (int Flips = 1 + static_cast<int>(Rng() % 4); Flips > 0; --Flips) {
-      Data[1 + Rng() % (Data.size() - 1)] ^= static_cast<std::uint8_t>(1u << (Rng() % 8));
+    const int w = 1 + static_cast<int>(rng() % 200), h = 1 + static_cast<int>(rng() % 30);
+    Bytes data = EncodedData(rng, 2 + static_cast<int>(rng() % 255), w, h, rng() % 2);
+    for (int flips = 1 + static_cast<int>(rng() % 4); flips > 0; --flips) {
+      data[1 + rng() % (data.size() - 1)] ^= static_cast<uint8_t>(1u << (rng() % 8));
     }
-    ASSERT_EQ(test::DifferenceFromReference(Data, W, H, false, 0), "") << "case " << i;
+    ASSERT_EQ(test::DifferenceFromReference(data, w, h, false, 0), "") << "case " << i;
   }
 }
 
 TEST(LZWDecoder, AFrameOfOneColourIsAsLongAStringAsTheTableAllows) {
   // The longest strings there are: the copy path against the reference at full length.
-  for (int Size : {1920 * 1080, 4096 * 64 + 3}) {
-    std::mt19937 Rng(25);
-    TGIFImage Image;
-    test::AddFrame(Image, Size / 64, 64, 2, Bytes(static_cast<std::size_t>(Size / 64) * 64, 1));
-    const Bytes File = test::SaveBytes(Image);
-    const Bytes Data(File.begin() + test::FirstImageDataOffset(File), File.end() - 1);
-    EXPECT_EQ(test::DifferenceFromReference(Data, Size / 64, 64, false, 0), "");
+  for (int size : {1920 * 1080, 4096 * 64 + 3}) {
+    std::mt19937 rng(25);
+    TGIFImage image;
+    test::AddFrame(image, size / 64, 64, 2, Bytes(static_cast<size_t>(size / 64) * 64, 1));
+    const Bytes file = test::SaveBytes(image);
+    const Bytes data(file.begin() + test::FirstImageDataOffset(file), file.end() - 1);
+    EXPECT_EQ(test::DifferenceFromReference(data, size / 64, 64, false, 0), "");
   }
 }
 
 TEST(LZWDecoder, ATableFilledWithoutAClearKeepsItsLastWidth) {
   // 5000 codes with no clear: the table stops at 4096 entries and the codes stay 12 bits wide.
-  std::vector<int> Codes{256};
-  for (int i = 0; i < 5000; ++i) Codes.push_back(i % 3 == 0 ? 7 : (i < 3000 ? 258 + i / 2 : 300));
-  Codes.push_back(257);
-  const Bytes Data = test::CodeData(8, Codes);
-  EXPECT_EQ(test::DifferenceFromReference(Data, 300, 100, false, 0), "");
+  std::vector<int> codes{256};
+  for (int i = 0; i < 5000; ++i) codes.push_back(i % 3 == 0 ? 7 : (i < 3000 ? 258 + i / 2 : 300));
+  codes.push_back(257);
+  const Bytes data = test::CodeData(8, codes);
+  EXPECT_EQ(test::DifferenceFromReference(data, 300, 100, false, 0), "");
 }
 
 TEST(LZWDecoder, SelfReferencesAndCyclesRaise) {
   // 10 is beyond the table, then built on itself; 9 and 10 are built on each other (each entry
   // takes the code read before it as its prefix).
-  for (const std::vector<int>& Codes : {std::vector<int>{4, 1, 1, 1, 10, 10, 10, 10, 5},
+  for (const std::vector<int>& codes : {std::vector<int>{4, 1, 1, 1, 10, 10, 10, 10, 5},
                                         std::vector<int>{4, 1, 1, 1, 10, 9, 1, 9, 5}}) {
-    const Bytes Data = test::CodeData(2, Codes);
-    const test::ReferenceResult R = test::DecodeWithCodec(Data, 8, 8, false, 0);
-    EXPECT_EQ(R.Error.value_or(""), "Circular decoder table entry");
-    EXPECT_EQ(test::DifferenceFromReference(Data, 8, 8, false, 0), "");
+    const Bytes data = test::CodeData(2, codes);
+    const test::ReferenceResult r = test::DecodeWithCodec(data, 8, 8, false, 0);
+    EXPECT_EQ(r.Error.value_or(""), "Circular decoder table entry");
+    EXPECT_EQ(test::DifferenceFromReference(data, 8, 8, false, 0), "");
   }
 }
 
@@ -185,34 +185,34 @@ TEST(LZWDecoder, AnEndCodeRightAfterAClearEndsTheDataInBothDecoders) {
   const struct {
     std::vector<int> Codes;
     test::Bytes Pixels;
-  } Cases[] = {
+  } cases[] = {
       {{5, 1, 2}, {9, 9, 9, 9}},
       {{4, 5, 1, 2}, {9, 9, 9, 9}},
       {{4, 2, 4, 4, 5, 3}, {2, 9, 9, 9}},
       {{4, 1, 2, 3, 5}, {1, 2, 3, 9}},  // for contrast: an end code after pixels
   };
-  for (const auto& C : Cases) {
-    const Bytes Data = Concat({test::CodeData(2, C.Codes), {0x21, 0xFE, 1, 'x', 0}});
-    const test::ReferenceResult Codec = test::DecodeWithCodec(Data, 4, 1, false, 9);
-    const test::ReferenceResult Reference =
-        test::ReferenceDecoder(Data, 0).DecodeImage(4, 1, false, 9);
-    EXPECT_EQ(Codec.Pixels, C.Pixels);
-    EXPECT_EQ(Reference.Pixels, C.Pixels);
+  for (const auto& c : cases) {
+    const Bytes data = Concat({test::CodeData(2, c.Codes), {0x21, 0xFE, 1, 'x', 0}});
+    const test::ReferenceResult codec = test::DecodeWithCodec(data, 4, 1, false, 9);
+    const test::ReferenceResult reference =
+        test::ReferenceDecoder(data, 0).DecodeImage(4, 1, false, 9);
+    EXPECT_EQ(codec.Pixels, c.Pixels);
+    EXPECT_EQ(reference.Pixels, c.Pixels);
     // Both stop after the data's terminator.
-    EXPECT_EQ(Codec.End, Data.size() - 5);
-    EXPECT_EQ(Reference.End, Data.size() - 5);
+    EXPECT_EQ(codec.End, data.size() - 5);
+    EXPECT_EQ(reference.End, data.size() - 5);
   }
 }
 
 TEST(LZWDecoder, CodeSizesZeroAndOne) {
-  std::mt19937 Rng(26);
-  for (int Size : {0, 1}) {
+  std::mt19937 rng(26);
+  for (int size : {0, 1}) {
     for (int i = 0; i < 200; ++i) {
-      const Bytes Data =
-          RandomBlocks(Rng, Size, test::PackCodes(Size, RandomCodes(Rng, Size, 1 + Rng() % 500)));
-      const FrameShape S = RandomShape(Rng);
-      ASSERT_EQ(test::DifferenceFromReference(Data, S.Width, S.Height, S.Interlaced, S.Fill), "")
-          << Size << " case " << i;
+      const Bytes data =
+          RandomBlocks(rng, size, test::PackCodes(size, RandomCodes(rng, size, 1 + rng() % 500)));
+      const FrameShape s = RandomShape(rng);
+      ASSERT_EQ(test::DifferenceFromReference(data, s.Width, s.Height, s.Interlaced, s.Fill), "")
+          << size << " case " << i;
     }
   }
 }

@@ -20,17 +20,17 @@ class ReferenceTable {
  public:
   ReferenceTable() : Slots(8009), Seen(8009) { Clear(); }
   void Clear() { std::fill(Slots.begin(), Slots.end(), 0xFFFFFFFFu); }
-  int Lookup(std::uint32_t Key) {
-    for (std::uint32_t H = Start(Key); Visit(H); H = Next(H)) {
-      if ((Slots[H] & 0xFFFFF000u) == 0xFFFFF000u) return -1;
-      if ((Slots[H] >> 12) == Key) return static_cast<int>(Slots[H] & 0xFFF);
+  int Lookup(uint32_t key) {
+    for (uint32_t h = Start(key); Visit(h); h = Next(h)) {
+      if ((Slots[h] & 0xFFFFF000u) == 0xFFFFF000u) return -1;
+      if ((Slots[h] >> 12) == key) return static_cast<int>(Slots[h] & 0xFFF);
     }
     return -1;
   }
-  bool Insert(std::uint32_t Key, int Code) {
-    for (std::uint32_t H = Start(Key); Visit(H); H = Next(H)) {
-      if ((Slots[H] & 0xFFFFF000u) == 0xFFFFF000u) {
-        Slots[H] = (Key << 12) | (Code & 0xFFF);
+  bool Insert(uint32_t key, int code) {
+    for (uint32_t h = Start(key); Visit(h); h = Next(h)) {
+      if ((Slots[h] & 0xFFFFF000u) == 0xFFFFF000u) {
+        Slots[h] = (key << 12) | (code & 0xFFF);
         return true;
       }
     }
@@ -38,109 +38,109 @@ class ReferenceTable {
   }
 
  private:
-  std::uint32_t Start(std::uint32_t Key) {
+  uint32_t Start(uint32_t key) {
     ++Walk;
-    return (Key ^ (Key >> 4)) % 8009;
+    return (key ^ (key >> 4)) % 8009;
   }
-  static std::uint32_t Next(std::uint32_t H) {
-    const int Step = H == 0 ? 1 : 8009 - static_cast<int>(H);
-    int N = static_cast<int>(H) - Step;
-    if (N < 0) N += 8009;
-    return static_cast<std::uint32_t>(N);
+  static uint32_t Next(uint32_t h) {
+    const int step = h == 0 ? 1 : 8009 - static_cast<int>(h);
+    int n = static_cast<int>(h) - step;
+    if (n < 0) n += 8009;
+    return static_cast<uint32_t>(n);
   }
-  bool Visit(std::uint32_t H) {
-    if (Seen[H] == Walk) return false;
-    Seen[H] = Walk;
+  bool Visit(uint32_t h) {
+    if (Seen[h] == Walk) return false;
+    Seen[h] = Walk;
     return true;
   }
-  std::vector<std::uint32_t> Slots;
-  std::vector<std::uint32_t> Seen;
-  std::uint32_t Walk = 0;
+  std::vector<uint32_t> Slots;
+  std::vector<uint32_t> Seen;
+  uint32_t Walk = 0;
 };
 
 // The packed code stream (no sub-blocks) of a plain, step-by-step encoder on that table.
-Bytes ReferenceEncode(const Bytes& Pixels, int BitsPerPixelIn) {
-  const int Bpp = BitsPerPixelIn <= 1 ? 2 : BitsPerPixelIn;
-  const int Clear = 1 << Bpp, Eof = Clear + 1, Initial = Bpp + 1;
-  int Width = Initial, MaxCode = (1 << Width) - 1, FreeEntry = 0;
-  bool ClearFlag = false;
-  std::uint64_t Bucket = 0;
-  int Bits = 0;
-  Bytes Out;
-  ReferenceTable Table;
-  auto Emit = [&](int V) {
-    Bucket |= static_cast<std::uint64_t>(V) << Bits;
-    Bits += Width;
-    while (Bits >= 8 || (V == Eof && Bits > 0)) {
-      Out.push_back(static_cast<std::uint8_t>(Bucket));
-      Bucket >>= 8;
-      Bits -= 8;
+Bytes ReferenceEncode(const Bytes& pixels, int bitsPerPixelIn) {
+  const int bpp = bitsPerPixelIn <= 1 ? 2 : bitsPerPixelIn;
+  const int clear = 1 << bpp, eof = clear + 1, initial = bpp + 1;
+  int width = initial, maxCode = (1 << width) - 1, freeEntry = 0;
+  bool clearFlag = false;
+  uint64_t bucket = 0;
+  int bits = 0;
+  Bytes out;
+  ReferenceTable table;
+  auto emit = [&](int v) {
+    bucket |= static_cast<uint64_t>(v) << bits;
+    bits += width;
+    while (bits >= 8 || (v == eof && bits > 0)) {
+      out.push_back(static_cast<uint8_t>(bucket));
+      bucket >>= 8;
+      bits -= 8;
     }
-    if (ClearFlag) {
-      Width = Initial;
-      MaxCode = (1 << Width) - 1;
-      ClearFlag = false;
-    } else if (FreeEntry > MaxCode) {
-      ++Width;
-      MaxCode = Width == 12 ? 4096 : (1 << Width) - 1;
+    if (clearFlag) {
+      width = initial;
+      maxCode = (1 << width) - 1;
+      clearFlag = false;
+    } else if (freeEntry > maxCode) {
+      ++width;
+      maxCode = width == 12 ? 4096 : (1 << width) - 1;
     }
   };
-  auto EmitClear = [&] {
-    ClearFlag = true;
-    Emit(Clear);
-    Table.Clear();
-    FreeEntry = Clear + 2;
+  auto emitClear = [&] {
+    clearFlag = true;
+    emit(clear);
+    table.Clear();
+    freeEntry = clear + 2;
   };
-  EmitClear();
-  int Prefix = Pixels[0];
-  for (std::size_t i = 1; i < Pixels.size(); ++i) {
-    const int C = Pixels[i];
-    const std::uint32_t Key = (static_cast<std::uint32_t>(Prefix) << 8) | C;
-    const int Found = Table.Lookup(Key);
-    if (Found >= 0) {
-      Prefix = Found;
+  emitClear();
+  int prefix = pixels[0];
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    const int c = pixels[i];
+    const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | c;
+    const int found = table.Lookup(key);
+    if (found >= 0) {
+      prefix = found;
       continue;
     }
-    Emit(Prefix);
-    Prefix = C;
-    if (FreeEntry >= 4095 || !Table.Insert(Key, FreeEntry)) {
-      EmitClear();
+    emit(prefix);
+    prefix = c;
+    if (freeEntry >= 4095 || !table.Insert(key, freeEntry)) {
+      emitClear();
     } else {
-      ++FreeEntry;
+      ++freeEntry;
     }
   }
-  Emit(Prefix);
-  Emit(Eof);
-  return Out;
+  emit(prefix);
+  emit(eof);
+  return out;
 }
 
-Bytes Compress(GIFImage::TGIFEncoder& Encoder, const Bytes& Pixels, int W, int H, int Bpp,
-               bool Interlace = false, int MaxColor = -1) {
-  MemoryByteStream Out;
-  Encoder.Compress(Out, Bpp, W, H, Interlace, Pixels.empty() ? nullptr : Pixels.data(),
-                   MaxColor < 0 ? 1 << Bpp : MaxColor);
-  return Out.Bytes();
+Bytes Compress(GIFImage::TGIFEncoder& encoder, const Bytes& pixels, int w, int h, int bpp,
+               bool interlace = false, int maxColor = -1) {
+  TMemoryByteStream out;
+  encoder.Compress(out, bpp, w, h, interlace, pixels.empty() ? nullptr : pixels.data(),
+                   maxColor < 0 ? 1 << bpp : maxColor);
+  return out.Bytes();
 }
 
-Bytes LZW(const Bytes& Pixels, int W, int H, int Bpp, bool Interlace = false) {
-  TLZWEncoder Encoder;
-  return Compress(Encoder, Pixels, W, H, Bpp, Interlace);
+Bytes LZW(const Bytes& pixels, int w, int h, int bpp, bool interlace = false) {
+  TLZWEncoder encoder;
+  return Compress(encoder, pixels, w, h, bpp, interlace);
 }
 
-Bytes Random(std::size_t N, int Colors, unsigned Seed) {
-  std::mt19937 Rng(Seed);
-  Bytes P(N);
-  for (auto& B : P) B = static_cast<std::uint8_t>(Rng() % Colors);
-  return P;
+Bytes Random(size_t n, int colors, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes p(n);
+  for (auto& b : p) b = static_cast<uint8_t>(rng() % colors);
+  return p;
 }
 
 // Indices of the clear codes in a decoded stream.
-std::vector<std::size_t> ClearPositions(const test::DecodedStream& S, int Clear) {
-  std::vector<std::size_t> At;
-  for (std::size_t i = 0; i < S.Codes.size(); ++i) {
-    if (S.Codes[i].Value == Clear) At.push_back(i);
+std::vector<size_t> ClearPositions(const test::DecodedStream& s, int clear) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < s.Codes.size(); ++i) {
+    if (s.Codes[i].Value == clear) at.push_back(i);
   }
-  return At;
+  return at;
 }
 
 TEST(LZWEncoder, GoldenBytesOfTinyFrames) {
@@ -154,23 +154,22 @@ TEST(LZWEncoder, GoldenBytesOfTinyFrames) {
 }
 
 TEST(LZWEncoder, MatchesThePlainEncoderAtEveryCodeSize) {
-  for (int Bpp = 1; Bpp <= 8; ++Bpp) {
-    for (unsigned Kind = 0; Kind < 3; ++Kind) {
-      const int Colors = 1 << Bpp;
-      Bytes P = Random(40000, Colors, Bpp * 10 + Kind);
-      if (Kind == 1) {  // long runs
-        for (std::size_t i = 0; i < P.size(); ++i) P[i] = P[i / 997 * 997];
-      } else if (Kind == 2) {  // a repeating pattern, many long strings
-        for (std::size_t i = 0; i < P.size(); ++i)
-          P[i] = static_cast<std::uint8_t>(i % 37 % Colors);
+  for (int bpp = 1; bpp <= 8; ++bpp) {
+    for (unsigned kind = 0; kind < 3; ++kind) {
+      const int colors = 1 << bpp;
+      Bytes p = Random(40000, colors, bpp * 10 + kind);
+      if (kind == 1) {  // long runs
+        for (size_t i = 0; i < p.size(); ++i) p[i] = p[i / 997 * 997];
+      } else if (kind == 2) {  // a repeating pattern, many long strings
+        for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i % 37 % colors);
       }
-      const Bytes File = LZW(P, 200, 200, Bpp);
-      const test::ImageData D = test::ReadImageData(File, 0);
-      EXPECT_EQ(D.MinCodeSize, std::max(2, Bpp));
-      EXPECT_TRUE(D.Terminated);
-      EXPECT_EQ(D.End, File.size());
-      EXPECT_EQ(D.Packed, ReferenceEncode(P, Bpp)) << Bpp << " " << Kind;
-      EXPECT_EQ(test::DecodeCodes(D.Packed, D.MinCodeSize).Pixels, P) << Bpp << " " << Kind;
+      const Bytes file = LZW(p, 200, 200, bpp);
+      const test::ImageData d = test::ReadImageData(file, 0);
+      EXPECT_EQ(d.MinCodeSize, std::max(2, bpp));
+      EXPECT_TRUE(d.Terminated);
+      EXPECT_EQ(d.End, file.size());
+      EXPECT_EQ(d.Packed, ReferenceEncode(p, bpp)) << bpp << " " << kind;
+      EXPECT_EQ(test::DecodeCodes(d.Packed, d.MinCodeSize).Pixels, p) << bpp << " " << kind;
     }
   }
 }
@@ -178,180 +177,180 @@ TEST(LZWEncoder, MatchesThePlainEncoderAtEveryCodeSize) {
 TEST(LZWEncoder, WidensAfterTheCodeEmittedWhileTheNextEntryNoLongerFits_AndResetsAt4095) {
   // 8 bits of noise: every segment between clears holds 4096 - 258 codes; widths step up
   // right after the code sent while the next entry no longer fits, and stay at 12.
-  const Bytes P = Random(300000, 256, 7);
-  const test::ImageData D = test::ReadImageData(LZW(P, 600, 500, 8), 0);
-  const test::DecodedStream S = test::DecodeCodes(D.Packed, 8);
-  ASSERT_EQ(S.Pixels, P);
-  const std::vector<std::size_t> Clears = ClearPositions(S, 256);
-  ASSERT_GE(Clears.size(), 3u);
-  EXPECT_EQ(Clears[0], 0u);
-  for (std::size_t i = 1; i < Clears.size(); ++i) {
-    EXPECT_EQ(Clears[i] - Clears[i - 1] - 1, 4096u - 258u);
-    EXPECT_EQ(S.Codes[Clears[i]].Width, 12);  // the clear itself goes out at 12 bits
-    EXPECT_EQ(S.Codes[Clears[i] + 1].Width, 9);
+  const Bytes p = Random(300000, 256, 7);
+  const test::ImageData d = test::ReadImageData(LZW(p, 600, 500, 8), 0);
+  const test::DecodedStream s = test::DecodeCodes(d.Packed, 8);
+  ASSERT_EQ(s.Pixels, p);
+  const std::vector<size_t> clears = ClearPositions(s, 256);
+  ASSERT_GE(clears.size(), 3u);
+  EXPECT_EQ(clears[0], 0u);
+  for (size_t i = 1; i < clears.size(); ++i) {
+    EXPECT_EQ(clears[i] - clears[i - 1] - 1, 4096u - 258u);
+    EXPECT_EQ(s.Codes[clears[i]].Width, 12);  // the clear itself goes out at 12 bits
+    EXPECT_EQ(s.Codes[clears[i] + 1].Width, 9);
   }
   // The k-th code after a clear is emitted with FreeEntry = 258 + k - 1 before its insertion;
   // it is the last one at n bits when FreeEntry = 2^n.
-  const std::size_t Segment = Clears[1];
-  for (int N = 9; N < 12; ++N) {
-    const std::size_t LastAtN = Segment + (std::size_t{1} << N) - 258 + 1;
-    EXPECT_EQ(S.Codes[LastAtN].Width, N);
-    EXPECT_EQ(S.Codes[LastAtN + 1].Width, N + 1);
+  const size_t segment = clears[1];
+  for (int n = 9; n < 12; ++n) {
+    const size_t lastAtN = segment + (size_t{1} << n) - 258 + 1;
+    EXPECT_EQ(s.Codes[lastAtN].Width, n);
+    EXPECT_EQ(s.Codes[lastAtN + 1].Width, n + 1);
   }
 }
 
 TEST(LZWEncoder, OneColourFramesGrowByOnePixelPerCode) {
-  const Bytes P(20, 3);
-  const test::DecodedStream S =
-      test::DecodeCodes(test::ReadImageData(LZW(P, 20, 1, 2), 0).Packed, 2);
+  const Bytes p(20, 3);
+  const test::DecodedStream s =
+      test::DecodeCodes(test::ReadImageData(LZW(p, 20, 1, 2), 0).Packed, 2);
   // clear, 3, 6 ("33"), 7 ("333"), 8, 9 (5 pixels), the last 5 pixels as 9 again, end.
-  std::vector<int> Values;
-  for (const Code& C : S.Codes) Values.push_back(C.Value);
-  EXPECT_EQ(Values, (std::vector<int>{4, 3, 6, 7, 8, 9, 9, 5}));
-  EXPECT_EQ(S.Pixels, P);
+  std::vector<int> values;
+  for (const Code& c : s.Codes) values.push_back(c.Value);
+  EXPECT_EQ(values, (std::vector<int>{4, 3, 6, 7, 8, 9, 9, 5}));
+  EXPECT_EQ(s.Pixels, p);
 }
 
 TEST(LZWEncoder, InterlacedRowsGoOutInPassOrder) {
-  const std::pair<int, std::vector<int>> Cases[] = {
+  const std::pair<int, std::vector<int>> cases[] = {
       {1, {0}}, {3, {0, 2, 1}}, {5, {0, 4, 2, 1, 3}}, {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}};
-  for (const auto& [Rows, Order] : Cases) {
-    Bytes P;
-    for (int Y = 0; Y < Rows; ++Y) P.insert(P.end(), 4, static_cast<std::uint8_t>(Y));
-    const Bytes Stream =
-        test::DecodeCodes(test::ReadImageData(LZW(P, 4, Rows, 4, true), 0).Packed, 4).Pixels;
-    ASSERT_EQ(Stream.size(), P.size());
-    for (int i = 0; i < Rows; ++i) EXPECT_EQ(Stream[4 * i], Order[i]) << Rows << " row " << i;
+  for (const auto& [Rows, Order] : cases) {
+    Bytes p;
+    for (int y = 0; y < Rows; ++y) p.insert(p.end(), 4, static_cast<uint8_t>(y));
+    const Bytes stream =
+        test::DecodeCodes(test::ReadImageData(LZW(p, 4, Rows, 4, true), 0).Packed, 4).Pixels;
+    ASSERT_EQ(stream.size(), p.size());
+    for (int i = 0; i < Rows; ++i) EXPECT_EQ(stream[4 * i], Order[i]) << Rows << " row " << i;
   }
 }
 
 TEST(LZWEncoder, APixelOutsideTheTableFailsAndLeavesNoTerminator) {
-  for (std::size_t BadAt : {std::size_t{0}, std::size_t{5000}}) {
-    Bytes P = Random(10000, 4, 3);
-    P[BadAt] = 4;
-    TLZWEncoder Encoder;
-    MemoryByteStream Out;
+  for (size_t badAt : {size_t{0}, size_t{5000}}) {
+    Bytes p = Random(10000, 4, 3);
+    p[badAt] = 4;
+    TLZWEncoder encoder;
+    TMemoryByteStream out;
     try {
-      Encoder.Compress(Out, 2, 100, 100, false, P.data(), 4);
+      encoder.Compress(out, 2, 100, 100, false, p.data(), 4);
       FAIL();
-    } catch (const GIFException& E) {
-      EXPECT_STREQ(E.what(), "Color not in color table");
+    } catch (const GIFException& e) {
+      EXPECT_STREQ(e.what(), "Color not in color table");
     }
-    const test::ImageData D = test::ReadImageData(Out.Bytes(), 0);
-    EXPECT_FALSE(D.Terminated);
-    EXPECT_EQ(D.End, Out.Bytes().size());
-    if (BadAt > 0) {
+    const test::ImageData d = test::ReadImageData(out.Bytes(), 0);
+    EXPECT_FALSE(d.Terminated);
+    EXPECT_EQ(d.End, out.Bytes().size());
+    if (badAt > 0) {
       // What was packed before the bad pixel went out, and decodes to its first pixels.
-      const Bytes Decoded = test::DecodeCodes(D.Packed, 2).Pixels;
-      ASSERT_GT(Decoded.size(), 4000u);
-      EXPECT_TRUE(std::equal(Decoded.begin(), Decoded.end(), P.begin()));
+      const Bytes decoded = test::DecodeCodes(d.Packed, 2).Pixels;
+      ASSERT_GT(decoded.size(), 4000u);
+      EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), p.begin()));
     }
   }
 }
 
 // Picks each next pixel so that the string table's new entries start in the probe cycle of
 // slot 1, until that cycle of 4004 slots is full, which forces an early clear.
-Bytes CycleFillingPixels(int Bpp, unsigned Seed) {
-  std::vector<bool> CycleOfOne(8009);
-  for (std::uint32_t H = 1, i = 0; i < 4004; ++i, H = 2 * H % 8009) CycleOfOne[H] = true;
-  const auto InCycle = [&](std::uint32_t Key) {
-    const std::uint32_t Slot = THashTable::HashSlot(Key);
-    return Slot == 0 || CycleOfOne[Slot];
+Bytes CycleFillingPixels(int bpp, unsigned seed) {
+  std::vector<bool> cycleOfOne(8009);
+  for (uint32_t h = 1, i = 0; i < 4004; ++i, h = 2 * h % 8009) cycleOfOne[h] = true;
+  const auto inCycle = [&](uint32_t key) {
+    const uint32_t slot = THashTable::HashSlot(key);
+    return slot == 0 || cycleOfOne[slot];
   };
-  const std::uint32_t Colors = 1u << Bpp;
-  std::mt19937 Rng(Seed);
-  std::unordered_map<std::uint32_t, std::uint32_t> Table;
-  const auto FreeInCycle = [&](std::uint32_t Prefix) {
-    for (std::uint32_t D = 0; D < Colors; ++D) {
-      if (!Table.count((Prefix << 8) | D) && InCycle((Prefix << 8) | D)) return true;
+  const uint32_t colors = 1u << bpp;
+  std::mt19937 rng(seed);
+  std::unordered_map<uint32_t, uint32_t> table;
+  const auto freeInCycle = [&](uint32_t prefix) {
+    for (uint32_t d = 0; d < colors; ++d) {
+      if (!table.count((prefix << 8) | d) && inCycle((prefix << 8) | d)) return true;
     }
     return false;
   };
-  int FreeEntry = static_cast<int>(Colors) + 2, InCycleCount = 0;
-  std::uint32_t Prefix = 0;
-  Bytes P{0};
+  int freeEntry = static_cast<int>(colors) + 2, inCycleCount = 0;
+  uint32_t prefix = 0;
+  Bytes p{0};
   // One more than the cycle holds (slot 0 may have taken one of them).
-  while (InCycleCount <= 4005) {
-    int Pick = -1, Extend = -1;
-    const std::uint32_t Offset = Rng() % Colors;
-    for (std::uint32_t k = 0; k < Colors && Pick < 0; ++k) {
-      const std::uint32_t D = (k + Offset) % Colors;
-      const std::uint32_t Key = (Prefix << 8) | D;
-      if (auto It = Table.find(Key); It != Table.end()) {
-        if (Extend < 0 || FreeInCycle(It->second)) Extend = static_cast<int>(D);
-      } else if (InCycle(Key)) {
-        Pick = static_cast<int>(D);
+  while (inCycleCount <= 4005) {
+    int pick = -1, extend = -1;
+    const uint32_t offset = rng() % colors;
+    for (uint32_t k = 0; k < colors && pick < 0; ++k) {
+      const uint32_t d = (k + offset) % colors;
+      const uint32_t key = (prefix << 8) | d;
+      if (auto it = table.find(key); it != table.end()) {
+        if (extend < 0 || freeInCycle(it->second)) extend = static_cast<int>(d);
+      } else if (inCycle(key)) {
+        pick = static_cast<int>(d);
       }
     }
-    if (Pick < 0) Pick = Extend >= 0 ? Extend : static_cast<int>(Offset);
-    P.push_back(static_cast<std::uint8_t>(Pick));
-    const std::uint32_t Key = (Prefix << 8) | static_cast<std::uint32_t>(Pick);
-    if (auto It = Table.find(Key); It != Table.end()) {
-      Prefix = It->second;
+    if (pick < 0) pick = extend >= 0 ? extend : static_cast<int>(offset);
+    p.push_back(static_cast<uint8_t>(pick));
+    const uint32_t key = (prefix << 8) | static_cast<uint32_t>(pick);
+    if (auto it = table.find(key); it != table.end()) {
+      prefix = it->second;
       continue;
     }
-    Prefix = static_cast<std::uint32_t>(Pick);
-    if (FreeEntry >= 4095) {
-      ADD_FAILURE() << "the regular reset came first at " << Bpp;
+    prefix = static_cast<uint32_t>(pick);
+    if (freeEntry >= 4095) {
+      ADD_FAILURE() << "the regular reset came first at " << bpp;
       break;
     }
-    Table[Key] = static_cast<std::uint32_t>(FreeEntry++);
-    if (InCycle(Key)) ++InCycleCount;
+    table[key] = static_cast<uint32_t>(freeEntry++);
+    if (inCycle(key)) ++inCycleCount;
   }
-  const Bytes Tail = Random(100, static_cast<int>(Colors), Seed);
-  P.insert(P.end(), Tail.begin(), Tail.end());
-  return P;
+  const Bytes tail = Random(100, static_cast<int>(colors), seed);
+  p.insert(p.end(), tail.begin(), tail.end());
+  return p;
 }
 
 TEST(LZWEncoder, AFullProbeCycleEndsInAClearCode) {
-  for (int Bpp : {3, 4, 6}) {
-    const Bytes P = CycleFillingPixels(Bpp, 11u * Bpp);
-    const Bytes Packed = test::ReadImageData(LZW(P, static_cast<int>(P.size()), 1, Bpp), 0).Packed;
-    EXPECT_EQ(Packed, ReferenceEncode(P, Bpp)) << Bpp;
-    const test::DecodedStream S = test::DecodeCodes(Packed, Bpp);
-    EXPECT_EQ(S.Pixels, P);
-    const std::vector<std::size_t> Clears = ClearPositions(S, 1 << Bpp);
-    ASSERT_GE(Clears.size(), 2u) << Bpp;
-    const std::size_t FullSegment = 4096 - ((1u << Bpp) + 2);
-    EXPECT_LT(Clears[1] - 1, FullSegment) << "no early clear at " << Bpp;
+  for (int bpp : {3, 4, 6}) {
+    const Bytes p = CycleFillingPixels(bpp, 11u * bpp);
+    const Bytes packed = test::ReadImageData(LZW(p, static_cast<int>(p.size()), 1, bpp), 0).Packed;
+    EXPECT_EQ(packed, ReferenceEncode(p, bpp)) << bpp;
+    const test::DecodedStream s = test::DecodeCodes(packed, bpp);
+    EXPECT_EQ(s.Pixels, p);
+    const std::vector<size_t> clears = ClearPositions(s, 1 << bpp);
+    ASSERT_GE(clears.size(), 2u) << bpp;
+    const size_t fullSegment = 4096 - ((1u << bpp) + 2);
+    EXPECT_LT(clears[1] - 1, fullSegment) << "no early clear at " << bpp;
   }
 }
 
 TEST(THashTable, AgreesWithThePlainTable_UpToAFullProbeCycle) {
-  std::vector<bool> CycleOfOne(8009);
-  for (std::uint32_t H = 1, i = 0; i < 4004; ++i, H = 2 * H % 8009) CycleOfOne[H] = true;
-  THashTable Table;
-  ReferenceTable Reference;
-  std::mt19937 Rng(5);
-  std::vector<std::uint32_t> Inserted;
-  int Failures = 0;
-  for (int Code = 0; Failures < 50; ++Code) {
+  std::vector<bool> cycleOfOne(8009);
+  for (uint32_t h = 1, i = 0; i < 4004; ++i, h = 2 * h % 8009) cycleOfOne[h] = true;
+  THashTable table;
+  ReferenceTable reference;
+  std::mt19937 rng(5);
+  std::vector<uint32_t> inserted;
+  int failures = 0;
+  for (int code = 0; failures < 50; ++code) {
     // Mostly keys of one cycle (and slot 0), some of the other one.
-    std::uint32_t Key;
+    uint32_t key;
     do {
-      Key = Rng() % (4095u << 8);
-    } while (Rng() % 8 != 0 &&
-             !(CycleOfOne[THashTable::HashSlot(Key)] || THashTable::HashSlot(Key) == 0));
-    if (Reference.Lookup(Key) >= 0) continue;
-    EXPECT_EQ(Table.Lookup(Key), -1);
-    const bool Stored = Reference.Insert(Key, Code & 0xFFF);
-    ASSERT_EQ(Table.Insert(Key, Code & 0xFFF), Stored) << Code;
-    if (Stored) {
-      Inserted.push_back(Key);
+      key = rng() % (4095u << 8);
+    } while (rng() % 8 != 0 &&
+             !(cycleOfOne[THashTable::HashSlot(key)] || THashTable::HashSlot(key) == 0));
+    if (reference.Lookup(key) >= 0) continue;
+    EXPECT_EQ(table.Lookup(key), -1);
+    const bool stored = reference.Insert(key, code & 0xFFF);
+    ASSERT_EQ(table.Insert(key, code & 0xFFF), stored) << code;
+    if (stored) {
+      inserted.push_back(key);
     } else {
-      ++Failures;
+      ++failures;
     }
   }
-  for (std::uint32_t Key : Inserted) ASSERT_EQ(Table.Lookup(Key), Reference.Lookup(Key));
-  Table.Clear();
-  EXPECT_TRUE(Table.Insert(Inserted[0], 1));
-  EXPECT_EQ(Table.Lookup(Inserted[0]), 1);
+  for (uint32_t key : inserted) ASSERT_EQ(table.Lookup(key), reference.Lookup(key));
+  table.Clear();
+  EXPECT_TRUE(table.Insert(inserted[0], 1));
+  EXPECT_EQ(table.Lookup(inserted[0]), 1);
 }
 
 TEST(RLEEncoder, Helpers) {
-  const std::pair<std::int64_t, std::int64_t> Roots[] = {
-      {0, 0},  {1, 1},  {2, 1},  {3, 1},    {4, 2},
-      {15, 3}, {16, 4}, {99, 9}, {100, 10}, {1000000, 1000}};
-  for (auto [X, Root] : Roots) EXPECT_EQ(IntSqrt(X), Root) << X;
+  const std::pair<int64_t, int64_t> roots[] = {{0, 0},    {1, 1},         {2, 1},  {3, 1},
+                                               {4, 2},    {15, 3},        {16, 4}, {99, 9},
+                                               {100, 10}, {1000000, 1000}};
+  for (auto [X, Root] : roots) EXPECT_EQ(IntSqrt(X), Root) << X;
   // Runs of 1, 2, ..., k pixels per code: 6 pixels take 3 codes (1+2+3), 7 take 4.
   EXPECT_EQ(TriangleCost(6, 100), 3);
   EXPECT_EQ(TriangleCost(7, 100), 4);
@@ -364,21 +363,21 @@ TEST(RLEEncoder, DecodesToTheSamePixelsAsLZW) {
     int Bpp;
     Bytes Pixels;
   };
-  std::vector<Case> Cases;
-  for (int Bpp : {1, 2, 3, 4, 8}) {
-    Cases.push_back({Bpp, Random(5000, 1 << Bpp, Bpp)});
-    Bytes Runs;
-    std::mt19937 Rng(Bpp);
-    while (Runs.size() < 60000) Runs.insert(Runs.end(), Rng() % 3000 + 1, Rng() % (1 << Bpp));
-    Cases.push_back({Bpp, Runs});
+  std::vector<Case> cases;
+  for (int bpp : {1, 2, 3, 4, 8}) {
+    cases.push_back({bpp, Random(5000, 1 << bpp, bpp)});
+    Bytes runs;
+    std::mt19937 rng(bpp);
+    while (runs.size() < 60000) runs.insert(runs.end(), rng() % 3000 + 1, rng() % (1 << bpp));
+    cases.push_back({bpp, runs});
   }
-  Cases.push_back({8, Bytes(9000000, 17)});  // one run far longer than a full table
-  for (const Case& C : Cases) {
-    TRLEEncoder Encoder;
-    const test::ImageData D = test::ReadImageData(
-        Compress(Encoder, C.Pixels, static_cast<int>(C.Pixels.size()), 1, C.Bpp), 0);
-    EXPECT_TRUE(D.Terminated);
-    EXPECT_EQ(test::DecodeCodes(D.Packed, std::max(2, C.Bpp)).Pixels, C.Pixels) << C.Bpp;
+  cases.push_back({8, Bytes(9000000, 17)});  // one run far longer than a full table
+  for (const Case& c : cases) {
+    TRLEEncoder encoder;
+    const test::ImageData d = test::ReadImageData(
+        Compress(encoder, c.Pixels, static_cast<int>(c.Pixels.size()), 1, c.Bpp), 0);
+    EXPECT_TRUE(d.Terminated);
+    EXPECT_EQ(test::DecodeCodes(d.Packed, std::max(2, c.Bpp)).Pixels, c.Pixels) << c.Bpp;
   }
 }
 

@@ -9,12 +9,13 @@
 
 #include "recording/gif/gif_color_map.h"
 #include "tests/native/tools/gifenc/gifenc_test_support.h"
+#include "tests/support/test_paths.h"
 #include "tools/gifenc/frames_to_gif.h"
 
 namespace qv::gifenc {
 namespace {
 
-using test::ScratchFolder;
+using test::TTempFolder;
 
 struct Decoded {
   int Width = 0, Height = 0;
@@ -28,101 +29,101 @@ struct Decoded {
   std::optional<int> Loops;
 };
 
-Decoded DecodeFile(const std::string& Name) {
-  int Error = 0;
-  GifFileType* Gif = DGifOpenFileName(Name.c_str(), &Error);
-  if (!Gif) throw std::runtime_error(GifErrorString(Error));
-  if (DGifSlurp(Gif) != GIF_OK) {
-    DGifCloseFile(Gif, &Error);
+Decoded DecodeFile(const std::string& name) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(name.c_str(), &error);
+  if (!gif) throw std::runtime_error(GifErrorString(error));
+  if (DGifSlurp(gif) != GIF_OK) {
+    DGifCloseFile(gif, &error);
     throw std::runtime_error("giflib cannot read the file");
   }
-  Decoded D;
-  D.Width = Gif->SWidth;
-  D.Height = Gif->SHeight;
-  for (int i = 0; i < Gif->ImageCount; ++i) {
-    const SavedImage& S = Gif->SavedImages[i];
-    const ColorMapObject* Map = S.ImageDesc.ColorMap ? S.ImageDesc.ColorMap : Gif->SColorMap;
-    Decoded::Frame F{S.ImageDesc.Width, S.ImageDesc.Height, -1, {}, Map ? Map->ColorCount : 0};
-    GraphicsControlBlock GCB;
-    if (DGifSavedExtensionToGCB(Gif, i, &GCB) == GIF_OK) F.Delay = GCB.DelayTime;
-    for (int p = 0; p < F.Width * F.Height; ++p) {
-      const int Index = S.RasterBits[p];
-      if (!Map || Index >= Map->ColorCount) {
-        F.IndicesInTable = false;
-        F.Pixels.push_back(TGIFColor{});
+  Decoded d;
+  d.Width = gif->SWidth;
+  d.Height = gif->SHeight;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& s = gif->SavedImages[i];
+    const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
+    Decoded::Frame f{s.ImageDesc.Width, s.ImageDesc.Height, -1, {}, map ? map->ColorCount : 0};
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) f.Delay = gcb.DelayTime;
+    for (int p = 0; p < f.Width * f.Height; ++p) {
+      const int index = s.RasterBits[p];
+      if (!map || index >= map->ColorCount) {
+        f.IndicesInTable = false;
+        f.Pixels.push_back(TGIFColor{});
         continue;
       }
-      const GifColorType& C = Map->Colors[Index];
-      F.Pixels.push_back(TGIFColor{C.Red, C.Green, C.Blue});
+      const GifColorType& c = map->Colors[index];
+      f.Pixels.push_back(TGIFColor{c.Red, c.Green, c.Blue});
     }
-    for (int e = 0; e + 1 < S.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& App = S.ExtensionBlocks[e];
-      const ExtensionBlock& Data = S.ExtensionBlocks[e + 1];
-      if (App.Function == APPLICATION_EXT_FUNC_CODE && App.ByteCount == 11 &&
-          std::memcmp(App.Bytes, "NETSCAPE2.0", 11) == 0 && Data.ByteCount >= 3 &&
-          Data.Bytes[0] == 1) {
-        D.Loops = Data.Bytes[1] | (Data.Bytes[2] << 8);
+    for (int e = 0; e + 1 < s.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& app = s.ExtensionBlocks[e];
+      const ExtensionBlock& data = s.ExtensionBlocks[e + 1];
+      if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+          std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount >= 3 &&
+          data.Bytes[0] == 1) {
+        d.Loops = data.Bytes[1] | (data.Bytes[2] << 8);
       }
     }
-    D.Frames.push_back(std::move(F));
+    d.Frames.push_back(std::move(f));
   }
-  DGifCloseFile(Gif, &Error);
-  return D;
+  DGifCloseFile(gif, &error);
+  return d;
 }
 
-std::uint32_t ColorOf(int X, int Y, int Frame) {
+uint32_t ColorOf(int x, int y, int frame) {
   // 16 x 16 colours per frame: few enough to be kept exactly.
-  return static_cast<std::uint32_t>((X % 16 * 16) << 16 | (Y % 16 * 16) << 8 | (Frame * 40));
+  return static_cast<uint32_t>((x % 16 * 16) << 16 | (y % 16 * 16) << 8 | (frame * 40));
 }
 
-void WriteFrames(const ScratchFolder& Folder, int Count, int W, int H) {
-  for (int i = 0; i < Count; ++i) {
+void WriteFrames(const TTempFolder& folder, int count, int w, int h) {
+  for (int i = 0; i < count; ++i) {
     test::WriteFile(
-        Folder.Path / ("frame" + std::to_string(i + 1) + ".bmp"),
-        test::EncodeBMP(test::Frame32(W, H, [i](int X, int Y) { return ColorOf(X, Y, i); })));
+        folder.Path() / ("frame" + std::to_string(i + 1) + ".bmp"),
+        test::EncodeBMP(test::Frame32(w, h, [i](int x, int y) { return ColorOf(x, y, i); })));
   }
 }
 
 TEST(GifencWithGiflib, TheDefaultPathKeepsEveryColourDelayAndTheLoop) {
-  ScratchFolder Folder;
-  WriteFrames(Folder, 4, 37, 21);
-  const TSummary S = EncodeFrames(
-      ParseArguments({"--delay", "45", "--loop", "7", Folder.Name(""), Folder.Name("a.gif")}));
-  EXPECT_EQ(S.Frames, 4);
-  const Decoded D = DecodeFile(Folder.Name("a.gif"));
-  EXPECT_EQ(D.Width, 37);
-  EXPECT_EQ(D.Height, 21);
-  ASSERT_EQ(D.Frames.size(), 4u);
-  EXPECT_EQ(D.Loops, 7);
+  TTempFolder folder;
+  WriteFrames(folder, 4, 37, 21);
+  const TSummary s = EncodeFrames(
+      ParseArguments({"--delay", "45", "--loop", "7", folder.File(""), folder.File("a.gif")}));
+  EXPECT_EQ(s.Frames, 4);
+  const Decoded d = DecodeFile(folder.File("a.gif"));
+  EXPECT_EQ(d.Width, 37);
+  EXPECT_EQ(d.Height, 21);
+  ASSERT_EQ(d.Frames.size(), 4u);
+  EXPECT_EQ(d.Loops, 7);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(D.Frames[i].Delay, 5);  // 45 ms: halves go up
-    for (int Y = 0; Y < 21; ++Y) {
-      for (int X = 0; X < 37; ++X) {
-        const std::uint32_t C = ColorOf(X, Y, i);
-        ASSERT_EQ(D.Frames[i].Pixels[Y * 37 + X],
-                  (TGIFColor{static_cast<std::uint8_t>(C >> 16), static_cast<std::uint8_t>(C >> 8),
-                             static_cast<std::uint8_t>(C)}));
+    EXPECT_EQ(d.Frames[i].Delay, 5);  // 45 ms: halves go up
+    for (int y = 0; y < 21; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const uint32_t c = ColorOf(x, y, i);
+        ASSERT_EQ(d.Frames[i].Pixels[y * 37 + x],
+                  (TGIFColor{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                             static_cast<uint8_t>(c)}));
       }
     }
   }
 }
 
 TEST(GifencWithGiflib, EveryReductionAndDitherer) {
-  ScratchFolder Folder;
-  WriteFrames(Folder, 2, 50, 30);
-  for (const char* Reduction : {"windows20", "windows256", "windowsgray", "monochrome", "grayscale",
+  TTempFolder folder;
+  WriteFrames(folder, 2, 50, 30);
+  for (const char* reduction : {"windows20", "windows256", "windowsgray", "monochrome", "grayscale",
                                 "netscape", "quantize", "quantizewindows", "palette"}) {
-    for (const char* Dither :
+    for (const char* dither :
          {"nearest", "floydsteinberg", "stucki", "sierra", "jajuni", "stevearche", "burkes"}) {
-      SCOPED_TRACE(testing::Message() << Reduction << " " << Dither);
-      EncodeFrames(ParseArguments({"--reduction", Reduction, "--dither", Dither, "--no-loop",
-                                   Folder.Name(""), Folder.Name("b.gif")}));
-      const Decoded D = DecodeFile(Folder.Name("b.gif"));
-      ASSERT_EQ(D.Frames.size(), 2u);
-      EXPECT_FALSE(D.Loops.has_value());
-      for (const Decoded::Frame& F : D.Frames) {
-        EXPECT_EQ(F.Colors, 256);  // the reduction's 256-entry colour table
-        EXPECT_TRUE(F.IndicesInTable);
+      SCOPED_TRACE(testing::Message() << reduction << " " << dither);
+      EncodeFrames(ParseArguments({"--reduction", reduction, "--dither", dither, "--no-loop",
+                                   folder.File(""), folder.File("b.gif")}));
+      const Decoded d = DecodeFile(folder.File("b.gif"));
+      ASSERT_EQ(d.Frames.size(), 2u);
+      EXPECT_FALSE(d.Loops.has_value());
+      for (const Decoded::Frame& f : d.Frames) {
+        EXPECT_EQ(f.Colors, 256);  // the reduction's 256-entry colour table
+        EXPECT_TRUE(f.IndicesInTable);
       }
     }
   }
@@ -133,34 +134,34 @@ struct TRun {
   std::string Output;
 };
 
-TRun RunGifenc(const std::string& Arguments) {
-  const std::string Command = std::string(QV_GIFENC) + " " + Arguments + " 2>&1";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  if (!Pipe) throw std::runtime_error("popen failed");
-  std::string Output;
-  char Buffer[256];
-  while (std::fgets(Buffer, sizeof Buffer, Pipe)) Output += Buffer;
-  const int Status = pclose(Pipe);
-  return TRun{WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output};
+TRun RunGifenc(const std::string& arguments) {
+  const std::string command = std::string(QV_GIFENC) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("popen failed");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pclose(pipe);
+  return TRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 TEST(GifencWithGiflib, TheProgramReportsAndExits) {
-  ScratchFolder Folder;
-  WriteFrames(Folder, 2, 8, 8);
-  const std::string In = "'" + Folder.Name("") + "'";
-  const std::string Out = "'" + Folder.Name("c.gif") + "'";
-  TRun R = RunGifenc("--reduction quantize --dither burkes " + In + " " + Out);
-  EXPECT_EQ(R.Exit, 0) << R.Output;
-  EXPECT_NE(R.Output.find("2 frames, 8x8"), std::string::npos) << R.Output;
-  EXPECT_EQ(DecodeFile(Folder.Name("c.gif")).Frames.size(), 2u);
+  TTempFolder folder;
+  WriteFrames(folder, 2, 8, 8);
+  const std::string in = "'" + folder.File("") + "'";
+  const std::string out = "'" + folder.File("c.gif") + "'";
+  TRun r = RunGifenc("--reduction quantize --dither burkes " + in + " " + out);
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("2 frames, 8x8"), std::string::npos) << r.Output;
+  EXPECT_EQ(DecodeFile(folder.File("c.gif")).Frames.size(), 2u);
 
-  R = RunGifenc("--dither nope " + In + " " + Out);
-  EXPECT_EQ(R.Exit, 2);
-  EXPECT_EQ(R.Output.rfind("gifenc: unknown ditherer \"nope\"\nusage: gifenc", 0), 0u) << R.Output;
+  r = RunGifenc("--dither nope " + in + " " + out);
+  EXPECT_EQ(r.Exit, 2);
+  EXPECT_EQ(r.Output.rfind("gifenc: unknown ditherer \"nope\"\nusage: gifenc", 0), 0u) << r.Output;
 
-  R = RunGifenc("'" + Folder.Name("none") + "' " + Out);
-  EXPECT_EQ(R.Exit, 1);
-  EXPECT_NE(R.Output.find("gifenc: cannot open the folder"), std::string::npos) << R.Output;
+  r = RunGifenc("'" + folder.File("none") + "' " + out);
+  EXPECT_EQ(r.Exit, 1);
+  EXPECT_NE(r.Output.find("gifenc: cannot open the folder"), std::string::npos) << r.Output;
 }
 
 }  // namespace

@@ -5,39 +5,34 @@
 
 #include "recording/gif/gif_item.h"
 #include "tests/native/tools/gifenc/gifenc_test_support.h"
+#include "tests/support/error_of.h"
+#include "tests/support/test_paths.h"
 #include "tools/gifenc/frames_to_gif.h"
 
 namespace qv::gifenc {
 namespace {
 
-using test::EncodeBMP;
-using test::ScratchFolder;
+using test::ErrorOf;
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "";
-}
+using test::EncodeBMP;
+using test::TTempFolder;
 
 TEST(GifencArguments, DefaultsAndEveryOption) {
-  TOptions O = ParseArguments({"frames", "out.gif"});
-  EXPECT_EQ(O.Folder, "frames");
-  EXPECT_EQ(O.Output, "out.gif");
-  EXPECT_EQ(O.DelayMs, 50);
-  EXPECT_FALSE(O.UseColorQuantizationDithering);
-  EXPECT_TRUE(O.UseLoop);
-  EXPECT_EQ(O.LoopCount, 0);
+  TOptions o = ParseArguments({"frames", "out.gif"});
+  EXPECT_EQ(o.Folder, "frames");
+  EXPECT_EQ(o.Output, "out.gif");
+  EXPECT_EQ(o.DelayMs, 50);
+  EXPECT_FALSE(o.UseColorQuantizationDithering);
+  EXPECT_TRUE(o.UseLoop);
+  EXPECT_EQ(o.LoopCount, 0);
 
-  O = ParseArguments({"--delay", "45", "--reduction", "Netscape", "--dither", "stucki", "--loop",
+  o = ParseArguments({"--delay", "45", "--reduction", "Netscape", "--dither", "stucki", "--loop",
                       "3", "in", "o.gif"});
-  EXPECT_EQ(O.DelayMs, 45);
-  EXPECT_TRUE(O.UseColorQuantizationDithering);
-  EXPECT_EQ(O.ColorReduction, rmNetscape);
-  EXPECT_EQ(O.DitherMode, dmStucki);
-  EXPECT_EQ(O.LoopCount, 3);
+  EXPECT_EQ(o.DelayMs, 45);
+  EXPECT_TRUE(o.UseColorQuantizationDithering);
+  EXPECT_EQ(o.ColorReduction, rmNetscape);
+  EXPECT_EQ(o.DitherMode, dmStucki);
+  EXPECT_EQ(o.LoopCount, 3);
   EXPECT_FALSE(ParseArguments({"--no-loop", "a", "b"}).UseLoop);
   EXPECT_TRUE(ParseArguments({"--help"}).Help);
 }
@@ -46,7 +41,7 @@ TEST(GifencArguments, RefusalsSayWhy) {
   const struct {
     std::vector<std::string> Args;
     const char* Error;
-  } Cases[] = {
+  } cases[] = {
       {{"a"}, "expected a frames folder and an output file"},
       {{"a", "b", "c"}, "expected a frames folder and an output file"},
       {{"--delay"}, "--delay needs a value"},
@@ -58,154 +53,150 @@ TEST(GifencArguments, RefusalsSayWhy) {
       {{"--fast", "a", "b"}, "unknown option --fast"},
       {{"--loop", "2", "--no-loop", "a", "b"}, "--loop and --no-loop exclude each other"},
   };
-  for (const auto& C : Cases) EXPECT_EQ(ErrorOf([&] { ParseArguments(C.Args); }), C.Error);
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseArguments(c.Args); }), c.Error);
 }
 
-TGIFBitmap Paletted(TPixelFormat Format, int W, int H) {
-  TGIFBitmap B(W, H, Format);
-  const int Colors = 1 << B.BitsPerPixel();
-  for (int i = 0; i < Colors; ++i) {
-    B.ColorTable.push_back(
-        TGIFRGBQuad{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7, 0});
+TGIFBitmap Paletted(TPixelFormat format, int w, int h) {
+  TGIFBitmap b(w, h, format);
+  const int colors = 1 << b.BitsPerPixel();
+  for (int i = 0; i < colors; ++i) {
+    b.ColorTable.push_back(
+        TGIFRGBQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 0});
   }
-  for (int Y = 0; Y < H; ++Y) {
-    for (int i = 0; i < B.Stride(); ++i)
-      B.ScanLine(Y)[i] = static_cast<std::uint8_t>(Y * 37 + i * 11);
+  for (int y = 0; y < h; ++y) {
+    for (int i = 0; i < b.Stride(); ++i) b.ScanLine(y)[i] = static_cast<uint8_t>(y * 37 + i * 11);
   }
-  return B;
+  return b;
 }
 
 TEST(GifencBMP, ReadsEveryUncompressedFormatBothWaysUp) {
-  std::vector<TGIFBitmap> Bitmaps;
-  for (TPixelFormat F : {pf1bit, pf4bit, pf8bit}) Bitmaps.push_back(Paletted(F, 13, 5));
-  for (TPixelFormat F : {pf15bit, pf16bit, pf24bit, pf32bit}) {
-    TGIFBitmap B(7, 3, F);
-    for (int Y = 0; Y < 3; ++Y) {
-      for (int i = 0; i < B.Stride(); ++i)
-        B.ScanLine(Y)[i] = static_cast<std::uint8_t>(Y * 91 + i * 3);
+  std::vector<TGIFBitmap> bitmaps;
+  for (TPixelFormat f : {pf1bit, pf4bit, pf8bit}) bitmaps.push_back(Paletted(f, 13, 5));
+  for (TPixelFormat f : {pf15bit, pf16bit, pf24bit, pf32bit}) {
+    TGIFBitmap b(7, 3, f);
+    for (int y = 0; y < 3; ++y) {
+      for (int i = 0; i < b.Stride(); ++i) b.ScanLine(y)[i] = static_cast<uint8_t>(y * 91 + i * 3);
     }
-    Bitmaps.push_back(std::move(B));
+    bitmaps.push_back(std::move(b));
   }
-  for (const TGIFBitmap& B : Bitmaps) {
-    for (bool TopDown : {false, true}) {
-      SCOPED_TRACE(testing::Message() << B.BitsPerPixel() << " bits, top-down " << TopDown);
-      const TGIFBitmap Read = DecodeBMP(EncodeBMP(B, TopDown));
-      ASSERT_EQ(Read.PixelFormat(), B.PixelFormat());
-      ASSERT_EQ(Read.Width(), B.Width());
-      ASSERT_EQ(Read.Height(), B.Height());
-      EXPECT_EQ(Read.ColorTable, B.ColorTable);
-      for (int Y = 0; Y < B.Height(); ++Y) {
-        EXPECT_EQ(
-            std::memcmp(Read.ScanLine(Y), B.ScanLine(Y), static_cast<std::size_t>(B.Stride())), 0);
+  for (const TGIFBitmap& b : bitmaps) {
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(testing::Message() << b.BitsPerPixel() << " bits, top-down " << topDown);
+      const TGIFBitmap read = DecodeBMP(EncodeBMP(b, topDown));
+      ASSERT_EQ(read.PixelFormat(), b.PixelFormat());
+      ASSERT_EQ(read.Width(), b.Width());
+      ASSERT_EQ(read.Height(), b.Height());
+      EXPECT_EQ(read.ColorTable, b.ColorTable);
+      for (int y = 0; y < b.Height(); ++y) {
+        EXPECT_EQ(std::memcmp(read.ScanLine(y), b.ScanLine(y), static_cast<size_t>(b.Stride())), 0);
       }
     }
   }
 }
 
 TEST(GifencBMP, RefusesWhatItCannotRead) {
-  const std::vector<std::uint8_t> Good = EncodeBMP(Paletted(pf8bit, 4, 4));
-  const auto With = [&](std::size_t At, std::uint8_t Value) {
-    std::vector<std::uint8_t> F = Good;
-    F[At] = Value;
-    return F;
+  const std::vector<uint8_t> good = EncodeBMP(Paletted(pf8bit, 4, 4));
+  const auto with = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> f = good;
+    f[at] = value;
+    return f;
   };
   const struct {
-    std::vector<std::uint8_t> File;
+    std::vector<uint8_t> File;
     const char* Error;
-  } Cases[] = {
+  } cases[] = {
       {{}, "not a BMP file"},
-      {With(0, 'X'), "not a BMP file"},
-      {With(14, 12), "unsupported BMP header"},
-      {With(18, 0), "invalid BMP size"},
-      {With(26, 2), "invalid BMP size"},
-      {With(28, 2), "unsupported BMP: 2 bits per pixel"},
-      {With(30, 1), "unsupported BMP: compressed"},
-      {With(46, 1), "invalid BMP colour table"},  // 257 colours
-      {std::vector<std::uint8_t>(Good.begin(), Good.end() - 1), "truncated BMP"},
+      {with(0, 'X'), "not a BMP file"},
+      {with(14, 12), "unsupported BMP header"},
+      {with(18, 0), "invalid BMP size"},
+      {with(26, 2), "invalid BMP size"},
+      {with(28, 2), "unsupported BMP: 2 bits per pixel"},
+      {with(30, 1), "unsupported BMP: compressed"},
+      {with(46, 1), "invalid BMP colour table"},  // 257 colours
+      {std::vector<uint8_t>(good.begin(), good.end() - 1), "truncated BMP"},
   };
-  for (const auto& C : Cases) EXPECT_EQ(ErrorOf([&] { DecodeBMP(C.File); }), C.Error);
-  EXPECT_EQ(ErrorOf([&] { DecodeBMP(With(20, 1)); }), "Invalid image dimensions");  // 65540 wide
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { DecodeBMP(c.File); }), c.Error);
+  EXPECT_EQ(ErrorOf([&] { DecodeBMP(with(20, 1)); }), "Invalid image dimensions");  // 65540 wide
 }
 
 TEST(GifencBMP, AHeaderClaimingMorePixelsThanTheFileHoldsFailsBeforeAnythingIsMade) {
   // 118 bytes that claim 3.5 GB and 17 GB of pixels: refused at once, not after zeroing them.
-  std::vector<std::uint8_t> File = EncodeBMP(Paletted(pf4bit, 1, 1));
-  ASSERT_EQ(File.size(), 14u + 40 + 64 + 4);
-  File.resize(118);
-  const auto Claim = [&](std::uint32_t W, std::uint32_t H, std::uint16_t Bits) {
-    std::vector<std::uint8_t> F = File;
+  std::vector<uint8_t> file = EncodeBMP(Paletted(pf4bit, 1, 1));
+  ASSERT_EQ(file.size(), 14u + 40 + 64 + 4);
+  file.resize(118);
+  const auto claim = [&](uint32_t w, uint32_t h, uint16_t bits) {
+    std::vector<uint8_t> f = file;
     for (int i = 0; i < 4; ++i) {
-      F[18 + i] = static_cast<std::uint8_t>(W >> (8 * i));
-      F[22 + i] = static_cast<std::uint8_t>(H >> (8 * i));
+      f[18 + i] = static_cast<uint8_t>(w >> (8 * i));
+      f[22 + i] = static_cast<uint8_t>(h >> (8 * i));
     }
-    F[28] = static_cast<std::uint8_t>(Bits);
-    F[46] = 0;  // the whole table of the depth; none at all above 8 bits
-    return F;
+    f[28] = static_cast<uint8_t>(bits);
+    f[46] = 0;  // the whole table of the depth; none at all above 8 bits
+    return f;
   };
-  EXPECT_EQ(ErrorOf([&] { DecodeBMP(Claim(30000, 30000, 4)); }), "truncated BMP");
-  EXPECT_EQ(ErrorOf([&] { DecodeBMP(Claim(65535, 65535, 32)); }), "truncated BMP");
+  EXPECT_EQ(ErrorOf([&] { DecodeBMP(claim(30000, 30000, 4)); }), "truncated BMP");
+  EXPECT_EQ(ErrorOf([&] { DecodeBMP(claim(65535, 65535, 32)); }), "truncated BMP");
 }
 
 TEST(GifencFrames, OrderedByTheirNumbers) {
-  ScratchFolder Folder;
-  const std::vector<std::uint8_t> Bmp = EncodeBMP(Paletted(pf8bit, 2, 2));
-  for (const char* Name :
+  TTempFolder folder;
+  const std::vector<uint8_t> bmp = EncodeBMP(Paletted(pf8bit, 2, 2));
+  for (const char* name :
        {"frame_10.bmp", "frame_2.bmp", "1.BMP", "cover.bmp", "notes_3.txt", "frame_010.bmp"}) {
-    test::WriteFile(Folder.Path / Name, Bmp);
+    test::WriteFile(folder.Path() / name, bmp);
   }
-  std::vector<std::string> Names;
-  for (const std::string& P : NumberedFrames(Folder.Name(""))) {
-    Names.push_back(std::filesystem::path(P).filename().string());
+  std::vector<std::string> names;
+  for (const std::string& p : NumberedFrames(folder.File(""))) {
+    names.push_back(std::filesystem::path(p).filename().string());
   }
-  EXPECT_EQ(Names,
+  EXPECT_EQ(names,
             (std::vector<std::string>{"1.BMP", "frame_2.bmp", "frame_010.bmp", "frame_10.bmp"}));
 }
 
 TEST(GifencFrames, ErrorsNameTheirCause) {
-  ScratchFolder Folder;
-  TOptions Options;
-  Options.Folder = Folder.Name("missing");
-  Options.Output = Folder.Name("out.gif");
-  EXPECT_NE(ErrorOf([&] { EncodeFrames(Options); }).find("cannot open the folder"),
+  TTempFolder folder;
+  TOptions options;
+  options.Folder = folder.File("missing");
+  options.Output = folder.File("out.gif");
+  EXPECT_NE(ErrorOf([&] { EncodeFrames(options); }).find("cannot open the folder"),
             std::string::npos);
-  Options.Folder = Folder.Name("");
-  EXPECT_EQ(ErrorOf([&] { EncodeFrames(Options); }),
-            "no numbered .bmp frames in " + Options.Folder);
-  test::WriteFile(Folder.Path / "1.bmp", {'B', 'M', 0});
-  EXPECT_EQ(ErrorOf([&] { EncodeFrames(Options); }), Folder.Name("1.bmp") + ": not a BMP file");
-  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out.gif"));
+  options.Folder = folder.File("");
+  EXPECT_EQ(ErrorOf([&] { EncodeFrames(options); }),
+            "no numbered .bmp frames in " + options.Folder);
+  test::WriteFile(folder.Path() / "1.bmp", {'B', 'M', 0});
+  EXPECT_EQ(ErrorOf([&] { EncodeFrames(options); }), folder.File("1.bmp") + ": not a BMP file");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out.gif"));
 
   // A paletted frame whose pixels lie beyond its two colours, after a good one.
-  test::WriteFile(Folder.Path / "1.bmp", EncodeBMP(Paletted(pf8bit, 3, 2)));
-  TGIFBitmap Beyond = Paletted(pf8bit, 3, 2);
-  Beyond.ColorTable.resize(2);
-  test::WriteFile(Folder.Path / "2.bmp", EncodeBMP(Beyond));
-  EXPECT_EQ(ErrorOf([&] { EncodeFrames(Options); }),
-            Folder.Name("2.bmp") + ": Color not in color table");
-  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out.gif"));
+  test::WriteFile(folder.Path() / "1.bmp", EncodeBMP(Paletted(pf8bit, 3, 2)));
+  TGIFBitmap beyond = Paletted(pf8bit, 3, 2);
+  beyond.ColorTable.resize(2);
+  test::WriteFile(folder.Path() / "2.bmp", EncodeBMP(beyond));
+  EXPECT_EQ(ErrorOf([&] { EncodeFrames(options); }),
+            folder.File("2.bmp") + ": Color not in color table");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out.gif"));
 }
 
 TEST(GifencFrames, WritesAnAnimatedGIF) {
-  ScratchFolder Folder;
+  TTempFolder folder;
   for (int i = 0; i < 3; ++i) {
-    test::WriteFile(Folder.Path / ("f" + std::to_string(i) + ".bmp"),
-                    EncodeBMP(test::Frame32(33, 17, [i](int X, int Y) {
-                      return static_cast<std::uint32_t>((X * 7 + i) << 16 | Y << 8 | 99);
+    test::WriteFile(folder.Path() / ("f" + std::to_string(i) + ".bmp"),
+                    EncodeBMP(test::Frame32(33, 17, [i](int x, int y) {
+                      return static_cast<uint32_t>((x * 7 + i) << 16 | y << 8 | 99);
                     })));
   }
-  for (const char* Reduction : {"off", "quantize", "netscape", "windows20"}) {
-    TOptions Options = ParseArguments(
-        {"--reduction", Reduction, "--dither", "sierra", Folder.Name(""), Folder.Name("out.gif")});
-    const TSummary S = EncodeFrames(Options);
-    EXPECT_EQ(S.Frames, 3);
-    EXPECT_EQ(S.Width, 33);
-    EXPECT_EQ(S.Height, 17);
-    std::ifstream In(Folder.Path / "out.gif", std::ios::binary);
-    char Signature[6] = {};
-    In.read(Signature, 6);
-    EXPECT_EQ(std::string(Signature, 6), "GIF89a");
-    EXPECT_EQ(S.Bytes,
-              static_cast<std::int64_t>(std::filesystem::file_size(Folder.Path / "out.gif")));
+  for (const char* reduction : {"off", "quantize", "netscape", "windows20"}) {
+    TOptions options = ParseArguments(
+        {"--reduction", reduction, "--dither", "sierra", folder.File(""), folder.File("out.gif")});
+    const TSummary s = EncodeFrames(options);
+    EXPECT_EQ(s.Frames, 3);
+    EXPECT_EQ(s.Width, 33);
+    EXPECT_EQ(s.Height, 17);
+    std::ifstream in(folder.Path() / "out.gif", std::ios::binary);
+    char signature[6] = {};
+    in.read(signature, 6);
+    EXPECT_EQ(std::string(signature, 6), "GIF89a");
+    EXPECT_EQ(s.Bytes, static_cast<int64_t>(std::filesystem::file_size(folder.Path() / "out.gif")));
   }
 }
 

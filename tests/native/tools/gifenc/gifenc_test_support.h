@@ -1,10 +1,9 @@
-// BMP files written by the tests, and a scratch folder that removes itself.
 #pragma once
+// BMP files written by the tests, and a scratch folder that removes itself.
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,87 +13,65 @@ namespace qv::test {
 
 // A BMP file of Bitmap's own format (5-6-5 bitmaps with colour masks), bottom-up unless
 // TopDown.
-inline std::vector<std::uint8_t> EncodeBMP(const TGIFBitmap& Bitmap, bool TopDown = false) {
-  const bool Masks = Bitmap.PixelFormat() == pf16bit;
-  const std::uint32_t Colors = static_cast<std::uint32_t>(Bitmap.ColorTable.size());
-  const std::uint32_t Offset = 14 + 40 + (Masks ? 12 : 0) + 4 * Colors;
-  const std::uint32_t Stride = static_cast<std::uint32_t>(Bitmap.Stride());
-  const std::uint32_t Size = Offset + Stride * static_cast<std::uint32_t>(Bitmap.Height());
-  std::vector<std::uint8_t> F;
-  const auto Put = [&](std::uint32_t V, int Bytes) {
-    for (int i = 0; i < Bytes; ++i) F.push_back(static_cast<std::uint8_t>(V >> (8 * i)));
+inline std::vector<uint8_t> EncodeBMP(const TGIFBitmap& bitmap, bool topDown = false) {
+  const bool masks = bitmap.PixelFormat() == pf16bit;
+  const uint32_t colors = static_cast<uint32_t>(bitmap.ColorTable.size());
+  const uint32_t offset = 14 + 40 + (masks ? 12 : 0) + 4 * colors;
+  const uint32_t stride = static_cast<uint32_t>(bitmap.Stride());
+  const uint32_t size = offset + stride * static_cast<uint32_t>(bitmap.Height());
+  std::vector<uint8_t> f;
+  const auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
-  F.push_back('B');
-  F.push_back('M');
-  Put(Size, 4);
-  Put(0, 4);
-  Put(Offset, 4);
-  Put(40, 4);
-  Put(static_cast<std::uint32_t>(Bitmap.Width()), 4);
-  Put(static_cast<std::uint32_t>(TopDown ? -Bitmap.Height() : Bitmap.Height()), 4);
-  Put(1, 2);
-  Put(static_cast<std::uint32_t>(Bitmap.BitsPerPixel()), 2);
-  Put(Masks ? 3 : 0, 4);
-  Put(0, 4);
-  Put(2835, 4);
-  Put(2835, 4);
-  Put(Colors, 4);
-  Put(0, 4);
-  if (Masks) {
-    Put(0xF800, 4);
-    Put(0x07E0, 4);
-    Put(0x001F, 4);
+  f.push_back('B');
+  f.push_back('M');
+  put(size, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(static_cast<uint32_t>(bitmap.Width()), 4);
+  put(static_cast<uint32_t>(topDown ? -bitmap.Height() : bitmap.Height()), 4);
+  put(1, 2);
+  put(static_cast<uint32_t>(bitmap.BitsPerPixel()), 2);
+  put(masks ? 3 : 0, 4);
+  put(0, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(colors, 4);
+  put(0, 4);
+  if (masks) {
+    put(0xF800, 4);
+    put(0x07E0, 4);
+    put(0x001F, 4);
   }
-  for (const TGIFRGBQuad& Q : Bitmap.ColorTable) {
-    F.push_back(Q.Blue);
-    F.push_back(Q.Green);
-    F.push_back(Q.Red);
-    F.push_back(0);
+  for (const TGIFRGBQuad& q : bitmap.ColorTable) {
+    f.push_back(q.Blue);
+    f.push_back(q.Green);
+    f.push_back(q.Red);
+    f.push_back(0);
   }
-  for (int i = 0; i < Bitmap.Height(); ++i) {
-    const std::uint8_t* Row = Bitmap.ScanLine(TopDown ? i : Bitmap.Height() - 1 - i);
-    F.insert(F.end(), Row, Row + Stride);
+  for (int i = 0; i < bitmap.Height(); ++i) {
+    const uint8_t* row = bitmap.ScanLine(topDown ? i : bitmap.Height() - 1 - i);
+    f.insert(f.end(), row, row + stride);
   }
-  return F;
+  return f;
 }
 
-inline void WriteFile(const std::filesystem::path& Path, const std::vector<std::uint8_t>& Bytes) {
-  std::ofstream Out(Path, std::ios::binary);
-  Out.write(reinterpret_cast<const char*>(Bytes.data()),
-            static_cast<std::streamsize>(Bytes.size()));
+inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device Seed;
-    Path = std::filesystem::temp_directory_path() /
-           ("qv-gifenc-" + std::to_string(Seed()) + "-" + std::to_string(Seed()));
-    std::filesystem::create_directories(Path);
-  }
-  ~ScratchFolder() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Path, Ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string Name(const std::string& File) const {
-    const std::u8string U = (Path / File).u8string();
-    return std::string(U.begin(), U.end());
-  }
-  std::filesystem::path Path;
-};
 
 // A 32-bit frame whose colours are a function of the position.
 template <class F>
-TGIFBitmap Frame32(int W, int H, F&& Color) {
-  TGIFBitmap B(W, H, pf32bit);
-  for (int Y = 0; Y < H; ++Y) {
-    auto* Row = reinterpret_cast<std::uint32_t*>(B.ScanLine(Y));
-    for (int X = 0; X < W; ++X) Row[X] = Color(X, Y);
+TGIFBitmap Frame32(int w, int h, F&& color) {
+  TGIFBitmap b(w, h, pf32bit);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(b.ScanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = color(x, y);
   }
-  return B;
+  return b;
 }
 
 }  // namespace qv::test

@@ -17,21 +17,21 @@
 namespace qv {
 namespace {
 
-std::vector<PALETTEENTRY> EntriesOf(HPALETTE Palette) {
-  std::vector<PALETTEENTRY> Entries(256);
-  Entries.resize(GetPaletteEntries(Palette, 0, 256, Entries.data()));
-  return Entries;
+std::vector<PALETTEENTRY> EntriesOf(HPALETTE palette) {
+  std::vector<PALETTEENTRY> entries(256);
+  entries.resize(GetPaletteEntries(palette, 0, 256, entries.data()));
+  return entries;
 }
 
-TGIFPaletteEntries ColorsOf(const std::vector<PALETTEENTRY>& Entries) {
-  TGIFPaletteEntries Colors;
-  for (const PALETTEENTRY& E : Entries) Colors.push_back(TGIFColor{E.peRed, E.peGreen, E.peBlue});
-  return Colors;
+TGIFPaletteEntries ColorsOf(const std::vector<PALETTEENTRY>& entries) {
+  TGIFPaletteEntries colors;
+  for (const PALETTEENTRY& e : entries) colors.push_back(TGIFColor{e.peRed, e.peGreen, e.peBlue});
+  return colors;
 }
 
 TEST(ColorReductionWin, TheDefaultPaletteIsTheSystemsStockPalette) {
-  const auto Stock = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
-  EXPECT_EQ(ColorsOf(EntriesOf(Stock)), DefaultPaletteColors());
+  const auto stock = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(ColorsOf(EntriesOf(stock)), DefaultPaletteColors());
 }
 
 TEST(ColorReductionWin, FixedPalettesHaveTheirColoursAndFlags) {
@@ -39,110 +39,111 @@ TEST(ColorReductionWin, FixedPalettesHaveTheirColoursAndFlags) {
     TPaletteHandle Palette;
     TGIFPaletteEntries Colors;
     BYTE Flags;
-  } Cases[] = {{MakeGrayPalette(), GrayPaletteColors(), PC_NOCOLLAPSE},
+  } cases[] = {{MakeGrayPalette(), GrayPaletteColors(), PC_NOCOLLAPSE},
                {MakeMonochromePalette(), MonochromePaletteColors(), PC_NOCOLLAPSE},
                {MakeWindowsGrayPalette(), WindowsGrayPaletteColors(), PC_NOCOLLAPSE},
                {MakeWebPalette(), WebPaletteColors(), 0}};
-  for (const auto& C : Cases) {
-    ASSERT_TRUE(C.Palette);
-    const std::vector<PALETTEENTRY> Entries = EntriesOf(C.Palette.get());
-    EXPECT_EQ(ColorsOf(Entries), C.Colors);
-    for (const PALETTEENTRY& E : Entries) EXPECT_EQ(E.peFlags, C.Flags);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.Palette);
+    const std::vector<PALETTEENTRY> entries = EntriesOf(c.Palette.get());
+    EXPECT_EQ(ColorsOf(entries), c.Colors);
+    for (const PALETTEENTRY& e : entries) EXPECT_EQ(e.peFlags, c.Flags);
   }
 }
 
 TEST(ColorReductionWin, TheModuleStartMakesTheHalftonePaletteTheSystems) {
   GIFImageModuleStart();
-  TPaletteHandle Halftone = MakeHalftonePalette();
-  ASSERT_TRUE(Halftone);
-  const TGIFPaletteEntries System = ColorsOf(EntriesOf(Halftone.get()));
-  EXPECT_FALSE(System.empty());
-  EXPECT_EQ(HalftonePaletteColors(), System);
+  TPaletteHandle halftone = MakeHalftonePalette();
+  ASSERT_TRUE(halftone);
+  const TGIFPaletteEntries system = ColorsOf(EntriesOf(halftone.get()));
+  EXPECT_FALSE(system.empty());
+  EXPECT_EQ(HalftonePaletteColors(), system);
   // rmWindows256 reduces to exactly those colours.
-  const TPixelSurface Image = test::Gradient(40, 20);
-  const TGIFBitmap Reduced = ReduceBitmapColors(Image.View(), rmWindows256, dmNearest, 8);
-  for (std::size_t i = 0; i < System.size(); ++i) {
-    ASSERT_EQ(test::TableColor(Reduced, static_cast<int>(i)), System[i]);
+  const TPixelSurface image = test::Gradient(40, 20);
+  const TGIFBitmap reduced = ReduceBitmapColors(image.View(), rmWindows256, dmNearest, 8);
+  for (size_t i = 0; i < system.size(); ++i) {
+    ASSERT_EQ(test::TableColor(reduced, static_cast<int>(i)), system[i]);
   }
 }
 
 TEST(ColorReductionWin, TheSlowLookupAnswersAsTheSystemsNearestIndex) {
   GIFImageModuleStart();
-  std::mt19937 Rng(3);
-  std::vector<TPaletteHandle> Palettes;
-  Palettes.push_back(MakeHalftonePalette());
-  Palettes.push_back(MakeWindowsGrayPalette());
-  TGIFPaletteEntries Random(200);
-  for (TGIFColor& C : Random) {
-    C = TGIFColor{static_cast<std::uint8_t>(Rng() % 6 * 50), static_cast<std::uint8_t>(Rng()),
-                  static_cast<std::uint8_t>(Rng() % 3 * 120)};
+  std::mt19937 rng(3);
+  std::vector<TPaletteHandle> palettes;
+  palettes.push_back(MakeHalftonePalette());
+  palettes.push_back(MakeWindowsGrayPalette());
+  TGIFPaletteEntries random(200);
+  for (TGIFColor& c : random) {
+    c = TGIFColor{static_cast<uint8_t>(rng() % 6 * 50), static_cast<uint8_t>(rng()),
+                  static_cast<uint8_t>(rng() % 3 * 120)};
   }
-  std::vector<PALETTEENTRY> RandomEntries;
-  for (const TGIFColor& C : Random)
-    RandomEntries.push_back(PALETTEENTRY{C.Red, C.Green, C.Blue, 0});
-  std::vector<BYTE> Memory(sizeof(LOGPALETTE) + RandomEntries.size() * sizeof(PALETTEENTRY));
-  auto* Log = reinterpret_cast<LOGPALETTE*>(Memory.data());
-  Log->palVersion = 0x300;
-  Log->palNumEntries = static_cast<WORD>(RandomEntries.size());
-  std::copy(RandomEntries.begin(), RandomEntries.end(), Log->palPalEntry);
-  Palettes.push_back(TPaletteHandle(CreatePalette(Log)));
-  Palettes.push_back(TPaletteHandle(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE))));
-  for (std::size_t p = 0; p < Palettes.size(); ++p) {
-    HPALETTE Palette = Palettes[p].get();
-    TSlowColorLookup Lookup(PaletteColors(Palette));
+  std::vector<PALETTEENTRY> randomEntries;
+  for (const TGIFColor& c : random)
+    randomEntries.push_back(PALETTEENTRY{c.Red, c.Green, c.Blue, 0});
+  std::vector<BYTE> memory(sizeof(LOGPALETTE) + randomEntries.size() * sizeof(PALETTEENTRY));
+  auto* log = reinterpret_cast<LOGPALETTE*>(memory.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = static_cast<WORD>(randomEntries.size());
+  std::copy(randomEntries.begin(), randomEntries.end(), log->palPalEntry);
+  palettes.push_back(TPaletteHandle(CreatePalette(log)));
+  palettes.push_back(TPaletteHandle(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE))));
+  for (size_t p = 0; p < palettes.size(); ++p) {
+    HPALETTE palette = palettes[p].get();
+    TSlowColorLookup lookup(PaletteColors(palette));
     for (int i = 0; i < 3000; ++i) {
-      const std::uint8_t R = static_cast<std::uint8_t>(Rng()), G = static_cast<std::uint8_t>(Rng()),
-                         B = static_cast<std::uint8_t>(Rng());
-      std::uint8_t r, g, b;
-      ASSERT_EQ(Lookup.Lookup(R, G, B, r, g, b), GetNearestPaletteIndex(Palette, RGB(R, G, B)))
-          << "palette " << p << " colour " << int(R) << "," << int(G) << "," << int(B);
+      const uint8_t red = static_cast<uint8_t>(rng()), green = static_cast<uint8_t>(rng()),
+                    blue = static_cast<uint8_t>(rng());
+      uint8_t r, g, b;
+      ASSERT_EQ(lookup.Lookup(red, green, blue, r, g, b),
+                GetNearestPaletteIndex(palette, RGB(red, green, blue)))
+          << "palette " << p << " colour " << int(red) << "," << int(green) << "," << int(blue);
     }
   }
-  (void)Palettes.back().release();  // the stock palette is not ours to delete
+  (void)palettes.back().release();  // the stock palette is not ours to delete
 }
 
-TBitmapHandle DIBOf(const TPixelSurface& Image) {
-  BITMAPINFO Info{};
-  Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  Info.bmiHeader.biWidth = Image.Width();
-  Info.bmiHeader.biHeight = Image.Height();
-  Info.bmiHeader.biPlanes = 1;
-  Info.bmiHeader.biBitCount = 32;
-  void* Bits = nullptr;
-  TBitmapHandle Section(CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0));
-  std::memcpy(Bits, Image.Bits(), static_cast<std::size_t>(Image.Width()) * Image.Height() * 4);
-  return Section;
+TBitmapHandle DIBOf(const TPixelSurface& image) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = image.Width();
+  info.bmiHeader.biHeight = image.Height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  TBitmapHandle section(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  std::memcpy(bits, image.Bits(), static_cast<size_t>(image.Width()) * image.Height() * 4);
+  return section;
 }
 
 TEST(ColorReductionWin, ReducesBitmapHandlesWithAPaletteHandle) {
-  const TPixelSurface Image = test::Noise(30, 12, 4);
-  TBitmapHandle Bitmap = DIBOf(Image);
-  TPaletteHandle Grey = MakeWindowsGrayPalette();
-  const TGIFBitmap Reduced = ReduceBitmapColors(Bitmap.Get(), rmPalette, dmNearest, 8, Grey.get());
-  for (int Y = 0; Y < 12; ++Y) {
-    for (int X = 0; X < 30; ++X) {
-      const TGIFColor C = test::ColorAt(Image.View(), X, Y);
-      EXPECT_EQ(Reduced.ScanLine(Y)[X],
-                GetNearestPaletteIndex(Grey.get(), RGB(C.Red, C.Green, C.Blue)));
+  const TPixelSurface image = test::Noise(30, 12, 4);
+  TBitmapHandle bitmap = DIBOf(image);
+  TPaletteHandle grey = MakeWindowsGrayPalette();
+  const TGIFBitmap reduced = ReduceBitmapColors(bitmap.Get(), rmPalette, dmNearest, 8, grey.get());
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      const TGIFColor c = test::ColorAt(image.View(), x, y);
+      EXPECT_EQ(reduced.ScanLine(y)[x],
+                GetNearestPaletteIndex(grey.get(), RGB(c.Red, c.Green, c.Blue)));
     }
   }
   // Without a palette: the quantised reduction, never an empty bitmap.
-  EXPECT_EQ(test::IndicesOf(ReduceBitmapColors(Bitmap.Get(), rmPalette, dmSierra, 8, nullptr)),
-            test::IndicesOf(ReduceBitmapColors(Image.View(), rmQuantize, dmSierra, 8)));
+  EXPECT_EQ(test::IndicesOf(ReduceBitmapColors(bitmap.Get(), rmPalette, dmSierra, 8, nullptr)),
+            test::IndicesOf(ReduceBitmapColors(image.View(), rmQuantize, dmSierra, 8)));
 }
 
 TEST(ColorReductionWin, BuildsOctreePalettesWithTheSystemColours) {
-  TBitmapHandle Bitmap = DIBOf(test::Noise(40, 40, 8));
-  TPaletteHandle Palette = BuildBitmapOctreePalette(Bitmap.Get(), 256, 8, true);
-  const std::vector<PALETTEENTRY> Entries = EntriesOf(Palette.get());
-  ASSERT_EQ(Entries.size(), 256u);
-  for (const PALETTEENTRY& E : Entries) EXPECT_EQ(E.peFlags, PC_NOCOLLAPSE);
-  const TGIFPaletteEntries Colors = ColorsOf(Entries);
+  TBitmapHandle bitmap = DIBOf(test::Noise(40, 40, 8));
+  TPaletteHandle palette = BuildBitmapOctreePalette(bitmap.Get(), 256, 8, true);
+  const std::vector<PALETTEENTRY> entries = EntriesOf(palette.get());
+  ASSERT_EQ(entries.size(), 256u);
+  for (const PALETTEENTRY& e : entries) EXPECT_EQ(e.peFlags, PC_NOCOLLAPSE);
+  const TGIFPaletteEntries colors = ColorsOf(entries);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(Colors[i], DefaultPaletteColors()[i]);
-    EXPECT_EQ(Colors[246 + i], DefaultPaletteColors()[10 + i]);
+    EXPECT_EQ(colors[i], DefaultPaletteColors()[i]);
+    EXPECT_EQ(colors[246 + i], DefaultPaletteColors()[10 + i]);
   }
-  EXPECT_EQ(EntriesOf(BuildBitmapOctreePalette(Bitmap.Get(), 16, 8, false).get()).size(), 16u);
+  EXPECT_EQ(EntriesOf(BuildBitmapOctreePalette(bitmap.Get(), 16, 8, false).get()).size(), 16u);
 }
 
 TEST(ColorReductionWin, GDIFailuresRaiseTheSystemsText) {
@@ -150,19 +151,19 @@ TEST(ColorReductionWin, GDIFailuresRaiseTheSystemsText) {
   try {
     CheckGDIHandle(static_cast<HPALETTE>(nullptr));
     FAIL();
-  } catch (const GIFException& E) {
-    EXPECT_STRNE(E.what(), "");
-    EXPECT_STRNE(E.what(), "Out of system resources");
+  } catch (const GIFException& e) {
+    EXPECT_STRNE(e.what(), "");
+    EXPECT_STRNE(e.what(), "Out of system resources");
   }
   SetLastError(0);
   try {
     CheckGDIHandle(static_cast<HBITMAP>(nullptr));
     FAIL();
-  } catch (const GIFException& E) {
-    EXPECT_STREQ(E.what(), "Out of system resources");
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Out of system resources");
   }
-  HPALETTE Handle = reinterpret_cast<HPALETTE>(std::intptr_t{1});
-  EXPECT_EQ(CheckGDIHandle(Handle), Handle);
+  HPALETTE handle = reinterpret_cast<HPALETTE>(intptr_t{1});
+  EXPECT_EQ(CheckGDIHandle(handle), handle);
 }
 
 }  // namespace
