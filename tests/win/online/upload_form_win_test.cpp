@@ -13,6 +13,8 @@
 #include "app/settings_store.h"
 #include "online/link_history_win.h"
 #include "platform/text/format.h"
+#include "platform/ui/clipboard_win.h"
+#include "tests/support/error_of.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
@@ -164,6 +166,94 @@ TEST_F(UploadFormWin, UploadsRegistersKeepsTheLinkInTheHistoryAndCopiesIt) {
   form->BtnCopy->Perform(BM_CLICK);
   EXPECT_TRUE(Freed(form));
   EXPECT_FALSE(UploadInProgress);
+}
+
+TEST_F(UploadFormWin, SendsTheFileItIsGivenAsAGIFWhenTold) {
+  TUploadForm* missing = Make();
+  missing->SetUploadFile(FFolder.File("gone.png"));
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { missing->StartUploadImage(); }),
+            "Temporary file not found for upload");
+  EXPECT_FALSE(UploadInProgress);
+  delete missing;  // as the creator does
+
+  TUploadForm* form = Make();
+  SendMessageW(form->Handle(), WM_SET_GIF_TYPE, 0, 0);
+  ASSERT_TRUE(form->StartUploadImage());
+  const std::string state = Control("GET", "/state");
+  EXPECT_NE(state.find("\"name\": \"Tmp_Qvarlix_1.png\", \"type\": \"image/gif\""),
+            std::string::npos)
+      << state;
+  form->Close();
+  EXPECT_TRUE(Freed(form));
+}
+
+TEST_F(UploadFormWin, TheAfterUploadSettingsCopyOpenAndClose) {
+  // A stand-in browser of our own, in this test's folder: it writes what it was given.
+  const std::filesystem::path probe = ExeFolder() / "browser_probe.exe";
+  const std::string browser = FFolder.File("browser_probe.exe");
+  std::filesystem::copy_file(probe, PathFromUtf8(browser));
+  BrowserPath = browser;
+  const std::string opened = FFolder.File("browser_probe.txt");
+  const struct {
+    bool AfterGetLink, Copy, Open, Close;
+  } cases[] = {
+      {false, true, true, true},  // off: the link only stays in the window
+      {true, true, true, true},
+      {true, false, true, false},
+      {true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.AfterGetLink << c.Copy << c.Open << c.Close);
+    std::filesystem::remove(PathFromUtf8(opened));
+    std::filesystem::copy_file(PathFromUtf8(FixturesDir() + "online/upload.png"),
+                               PathFromUtf8(FFile),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(SetClipboardText("before"));
+    CheckAfterGetLink = c.AfterGetLink;
+    CheckCopyLink = c.Copy;
+    CheckAfterGetOpenLink = c.Open;
+    CheckCloseLinkWindow = c.Close;
+    TUploadForm* form = Make();
+    std::string link;
+    ASSERT_TRUE(form->StartUploadImage(&link));
+    const bool on = c.AfterGetLink;
+    EXPECT_EQ(ClipboardText(), on && c.Copy ? link : "before");
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(on && c.Open ? 5 : 1);
+    while (!std::filesystem::exists(PathFromUtf8(opened)) &&
+           std::chrono::steady_clock::now() < until)
+      Sleep(50);
+    Sleep(100);  // the probe may still be writing
+    const std::string args = ReadBytes(opened);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(args.data()), args.size() / 2),
+              on && c.Open ? ToWide(link) + L"\n" : L"");
+    App->ProcessMessages();
+    EXPECT_EQ(Exists(form), !(on && c.Close));
+    if (Exists(form)) form->Close();
+    EXPECT_TRUE(Freed(form));
+  }
+  BrowserPath.clear();
+}
+
+TEST_F(UploadFormWin, AHistoryThatCannotBeWrittenStillShowsTheLinkAndRegistersOnce) {
+  // A folder where the file should be: the line cannot be written.
+  std::filesystem::create_directory(PathFromUtf8(FHistory));
+  TUploadForm* form = Make();
+  std::string link;
+  EXPECT_TRUE(form->StartUploadImage(&link));
+  EXPECT_EQ(form->edtLink->Text(), link);
+  EXPECT_EQ(ClipboardText(), link);
+  ASSERT_EQ(Boxes.size(), 1u);  // the history's own failure, not an upload failure
+  EXPECT_EQ(Boxes[0].Text.find(ErrorUploadMsg), std::string::npos) << Boxes[0].Text;
+  const std::string state = Control("GET", "/state");
+  size_t registrations = 0;  // each one's fields hold the delete hash
+  for (size_t at = state.find("\"deletehash\""); at != std::string::npos;
+       at = state.find("\"deletehash\"", at + 1))
+    ++registrations;
+  EXPECT_EQ(registrations, 1u) << state;
+  form->Close();
+  EXPECT_TRUE(Freed(form));
+  std::filesystem::remove(PathFromUtf8(FHistory));
 }
 
 TEST_F(UploadFormWin, FailedAttemptsAreRetriedWithoutUploadingTheImageAgain) {
