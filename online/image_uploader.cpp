@@ -30,6 +30,11 @@ TImageUploader::TImageUploader(std::shared_ptr<IHttpClient> http, TUploadEndpoin
   };
   t.OnGetURL = [this, alive](const TResponseGetURL& r) {
     if (alive.expired()) return;
+    // Nobody waits for it: a result that arrives after a cancel is dropped here.
+    if (FCancelRequested) {
+      Finish(TEnd::eCancel);
+      return;
+    }
     FResponseGetURL = r;
     Finish(TEnd::eSuccess);
     if (OnCompletlyGetURL) OnCompletlyGetURL(FResponseGetURL);

@@ -258,6 +258,19 @@ TEST_F(ImageUploader, CancelAfterTheResultWasQueuedStillReturns) {
   EXPECT_FALSE(uploader->Busy());
 }
 
+TEST_F(ImageUploader, ACancelledGetURLReportsNothing) {
+  FHttp->Reply(200, "<version><major>9</major></version>");
+  auto uploader = Make();
+  bool reported = false;
+  uploader->OnCompletlyGetURL = [&](const TResponseGetURL&) { reported = true; };
+  uploader->GetURL("https://site.test/v.xml");
+  while (!FDispatcher.HasPending()) std::this_thread::yield();  // the result is queued
+  uploader->CancelPost();
+  EXPECT_FALSE(uploader->Busy());
+  FDispatcher.ProcessPending();
+  EXPECT_FALSE(reported);
+}
+
 TEST_F(ImageUploader, DestroyDuringARequestEndsTheWorkerAndDropsItsReports) {
   FHttp->Push({TFakeHttp::TStep::sHangUntilAbort, 0, ""});
   int reports = 0;
