@@ -28,6 +28,17 @@ TImageUploader::TImageUploader(std::shared_ptr<IHttpClient> http, TUploadEndpoin
     FResponseDeleteImage = r;
     Finish(TEnd::eSuccess);
   };
+  t.OnGetURL = [this, alive](const TResponseGetURL& r) {
+    if (alive.expired()) return;
+    // Nobody waits for it: a result that arrives after a cancel is dropped here.
+    if (FCancelRequested) {
+      Finish(TEnd::eCancel);
+      return;
+    }
+    FResponseGetURL = r;
+    Finish(TEnd::eSuccess);
+    if (OnCompletlyGetURL) OnCompletlyGetURL(FResponseGetURL);
+  };
   t.OnErrorOperation = [this, alive](const TUploadFailure& failure) {
     if (alive.expired()) return;
     FErrorOperation = failure.Message;
@@ -111,6 +122,11 @@ std::optional<TResponseDeleteImage> TImageUploader::DeleteImage(const std::strin
   if (!WaitForEnd()) return std::nullopt;
   if (FEnd == TEnd::eError) throw EUploadError(FErrorOperation, FResponseCode);
   return FResponseDeleteImage;
+}
+
+void TImageUploader::GetURL(const std::string& url) {
+  Begin(TCurrentOperation::coGetURL);
+  ThreadObject->GetURL(url);
 }
 
 void TImageUploader::CancelPost() {

@@ -31,6 +31,9 @@ class TImageUploader {
   std::optional<TResponseUploadImage> UploadImageData(std::string data);
   std::optional<TResponsePostSite> PostSite(const TResponseUploadImage& request);
   std::optional<TResponseDeleteImage> DeleteImage(const std::string& deleteHash);
+  // Starts the GET and returns at once: the result goes to OnCompletlyGetURL, a
+  // failure to OnError; Busy() until either (or a cancel) has arrived.
+  void GetURL(const std::string& url);
 
   // Ends the waiting call as cancelled and returns once its operation has ended,
   // whichever way; at once when nothing runs.
@@ -49,6 +52,7 @@ class TImageUploader {
   std::function<void(TWorkMode, int64_t)> OnUploading;
   std::function<void(TWorkMode)> OnUploadEnd;
   std::function<void()> OnError;
+  std::function<void(const TResponseGetURL&)> OnCompletlyGetURL;
 
  private:
   enum class TEnd { eNone, eSuccess, eError, eCancel };
@@ -67,6 +71,7 @@ class TImageUploader {
   TResponseUploadImage FResponseUploadImage;
   TResponsePostSite FResponsePostSite;
   TResponseDeleteImage FResponseDeleteImage;
+  TResponseGetURL FResponseGetURL;
   std::string FErrorOperation;
   int FResponseCode = 0;
   std::optional<THttpErrorKind> FErrorKind;

@@ -10,6 +10,21 @@
 
 namespace qv {
 
+namespace {
+
+// The upload and the registration go out the same way: a multipart POST over https.
+THttpRequest MultipartPost(const std::string& host, const char* path, TMultipartFormData& form) {
+  THttpRequest request;
+  request.Method = "POST";
+  request.Host = host;
+  request.Path = path;
+  request.ContentType = form.ContentType();
+  request.Body = form.Body();
+  return request;
+}
+
+}  // namespace
+
 TThreadImageUploader::TThreadImageUploader(std::shared_ptr<IHttpClient> http,
                                            TUploadEndpoints endpoints,
                                            TMainThreadDispatcher& dispatcher)
@@ -78,6 +93,13 @@ void TThreadImageUploader::DeleteImage(const std::string& deleteHash, const std:
   HandOver(std::move(op));
 }
 
+void TThreadImageUploader::GetURL(const std::string& url) {
+  TOperation op;
+  op.Kind = TCurrentOperation::coGetURL;
+  op.URL = url;
+  HandOver(std::move(op));
+}
+
 void TThreadImageUploader::Disconnect() {
   std::lock_guard lock(FLock);
   if (CurrentOperation == TCurrentOperation::coNone) return;  // nothing to end
@@ -113,6 +135,9 @@ void TThreadImageUploader::Execute() {
           break;
         case TCurrentOperation::coDelete:
           report = RunDelete(op, httpStatus);
+          break;
+        case TCurrentOperation::coGetURL:
+          report = RunGetURL(op, httpStatus);
           break;
         default:
           throw std::logic_error("Unknown operation");
@@ -192,13 +217,8 @@ std::function<void()> TThreadImageUploader::RunUpload(const TOperation& op, int&
   TMultipartFormData form;
   form.AddFile("image", op.Sub == TCurrentUploadSubOperation::usoFileName ? op.FileName : "",
                op.Guid, std::move(data));
-  THttpRequest request;
-  request.Method = "POST";
-  request.Host = FEndpoints.UploadHost;
-  request.Path = kUploadPath;
-  request.ContentType = form.ContentType();
-  request.Body = form.Body();
-  const THttpResponse response = Send(request, true, httpStatus);
+  const THttpResponse response =
+      Send(MultipartPost(FEndpoints.UploadHost, kUploadPath, form), true, httpStatus);
   TResponseUploadImage result = ParseUploadReply(response.Body);
   return [this, result] {
     if (OnUploadImage) OnUploadImage(result);
@@ -218,13 +238,8 @@ std::function<void()> TThreadImageUploader::RunPostSite(const TOperation& op, in
   form.AddField("width", std::to_string(r.Width));
   form.AddField("height", std::to_string(r.Height));
   if (!IsBlank(r.User)) form.AddField("user", r.User);
-  THttpRequest request;
-  request.Method = "POST";
-  request.Host = FEndpoints.SiteHost;
-  request.Path = kPostSitePath;
-  request.ContentType = form.ContentType();
-  request.Body = form.Body();
-  const THttpResponse response = Send(request, false, httpStatus);
+  const THttpResponse response =
+      Send(MultipartPost(FEndpoints.SiteHost, kPostSitePath, form), false, httpStatus);
   TResponsePostSite result{response.Status == 200, response.Body, response.Status};
   return [this, result] {
     if (OnPostSite) OnPostSite(result);
@@ -244,6 +259,29 @@ std::function<void()> TThreadImageUploader::RunDelete(const TOperation& op, int&
   TResponseDeleteImage result{response.Status == 200, response.Body, response.Status};
   return [this, result] {
     if (OnDeleteImage) OnDeleteImage(result);
+  };
+}
+
+std::function<void()> TThreadImageUploader::RunGetURL(const TOperation& op, int& httpStatus) {
+  THttpRequest request;
+  // Only over https, and only to a host a setting could name.
+  if (!SplitHttpsURL(op.URL, request.Host, request.Path)) throw std::runtime_error("Invalid URL");
+  const THttpResponse response = Send(request, false, httpStatus);
+  TResponseGetURL result;
+  result.Success = response.Status == 200;
+  result.ResponseData = response.Body;
+  result.ResponseCode = response.Status;
+  const auto word = [&](const char* tag) {
+    const int32_t value = StrToIntDef(GetTagValue(tag, response.Body), 0);
+    return value >= 0 && value <= 0xFFFF ? uint16_t(value) : uint16_t(0);
+  };
+  result.Major = word("major");
+  result.Minor = word("minor");
+  result.Build = word("build");
+  result.ReBuild = word("rebuild");
+  result.Link = GetTagValue("link", response.Body);
+  return [this, result] {
+    if (OnGetURL) OnGetURL(result);
   };
 }
 

@@ -50,6 +50,7 @@ class TThreadImageUploader : public TThread {
   std::function<void(const TResponseUploadImage&)> OnUploadImage;
   std::function<void(const TResponsePostSite&)> OnPostSite;
   std::function<void(const TResponseDeleteImage&)> OnDeleteImage;
+  std::function<void(const TResponseGetURL&)> OnGetURL;
   std::function<void(const TUploadFailure&)> OnErrorOperation;
   std::function<void()> OnDisconnected;
   std::function<void(TWorkMode, int64_t)> OnWorkBegin;
@@ -62,6 +63,8 @@ class TThreadImageUploader : public TThread {
   void UploadImageData(std::string data, const std::string& clientId, const std::string& imageGuid);
   void PostSite(const TResponseUploadImage& request);
   void DeleteImage(const std::string& deleteHash, const std::string& clientId);
+  // An "https://host[:port]/path" document (the version document); nothing else.
+  void GetURL(const std::string& url);
   // Main thread: the running or handed-over operation ends as a cancel.
   void Disconnect();
   void CancelPost() { Disconnect(); }
@@ -80,6 +83,7 @@ class TThreadImageUploader : public TThread {
     std::string Guid;
     std::string DeleteHash;
     TResponseUploadImage PostSiteRequest;
+    std::string URL;
   };
 
   void HandOver(TOperation operation);
@@ -87,6 +91,7 @@ class TThreadImageUploader : public TThread {
   std::function<void()> RunUpload(const TOperation& op, int& httpStatus);
   std::function<void()> RunPostSite(const TOperation& op, int& httpStatus);
   std::function<void()> RunDelete(const TOperation& op, int& httpStatus);
+  std::function<void()> RunGetURL(const TOperation& op, int& httpStatus);
   // Queues unless the owner is being destroyed.
   void QueueReport(std::function<void()> report);
   THttpResponse Send(const THttpRequest& request, bool progress, int& httpStatus);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii.h"
+
 namespace qv {
 
 bool IsValidHostSetting(const std::string& host) {
@@ -20,6 +22,23 @@ bool IsValidHostSetting(const std::string& host) {
     return false;
   const int value = std::stoi(port);
   return value >= 1 && value <= 65535;
+}
+
+bool SplitHttpsURL(std::string_view url, std::string& host, std::string& path) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.size() < kScheme.size() || !SameTextAscii(url.substr(0, kScheme.size()), kScheme))
+    return false;
+  url.remove_prefix(kScheme.size());
+  const size_t slash = url.find('/');
+  std::string name(url.substr(0, slash));
+  if (!IsValidHostSetting(name)) return false;
+  std::string rest(slash == std::string_view::npos ? "/" : url.substr(slash));
+  // The path goes out as it is: nothing that would end the request line or a header.
+  for (char c : rest)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || c == '#') return false;
+  host = std::move(name);
+  path = std::move(rest);
+  return true;
 }
 
 }  // namespace qv

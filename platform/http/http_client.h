@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,5 +76,9 @@ class IHttpClient {
 // A host setting is a DNS name or IPv4 address with an optional port; nothing that
 // could carry a path, credentials or a second host.
 bool IsValidHostSetting(const std::string& host);
+
+// "https://" + a valid host setting + a path from "/" (the root when none); false
+// for any other scheme or host form.
+bool SplitHttpsURL(std::string_view url, std::string& host, std::string& path);
 
 }  // namespace qv

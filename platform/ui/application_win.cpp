@@ -132,6 +132,15 @@ void TApplication::ProcessMessages() {
   }
 }
 
+void TApplication::WaitUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    ProcessMessages();
+    if (done()) break;
+    // Wakes for a message; the time-out also notices a condition set elsewhere.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
 void TApplication::Idle(int loopDepth) {
   TReleaseQueue::Instance().Drain(loopDepth);
   bool done = true;

@@ -477,6 +477,26 @@ LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
   return message.Result;
 }
 
+bool IsSystemDrawnMessage(UINT msg) {
+  switch (msg) {
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+      return true;
+  }
+  return false;
+}
+
 void TWinControl::DefaultHandler(TMessage& message) {
   message.Result =
       FHandle ? CallWindowProcW(FDefWndProc, FHandle, message.Msg, message.WParam, message.LParam)
@@ -520,6 +540,18 @@ void TWinControl::WndProc(TMessage& message) {
       break;
     case WM_CONTEXTMENU:
       if (ShowContextMenu(message)) return;
+      break;
+    case WM_COMMAND:
+      // Handed to the child control that sent it.
+      if (message.LParam != 0) {
+        for (TControl* c : FControls) {
+          if (c->IsWindowed() &&
+              static_cast<TWinControl*>(c)->FHandle == reinterpret_cast<HWND>(message.LParam)) {
+            static_cast<TWinControl*>(c)->CommandNotify(HIWORD(message.WParam));
+            return;
+          }
+        }
+      }
       break;
     case WM_WINDOWPOSCHANGED:
       if (UpdateBoundsFromWindow()) {

@@ -61,6 +61,9 @@ struct TMessage {
 // The RGB value GDI draws for a colour (system colours resolved).
 COLORREF ColorToRGB(TColor color);
 HCURSOR CursorHandle(TCursor cursor);
+// Messages a control built on a system class leaves to that class: it paints,
+// takes the mouse and sets its own cursor.
+bool IsSystemDrawnMessage(UINT msg);
 
 class TControl : public TComponent {
  public:
@@ -211,6 +214,8 @@ class TWinControl : public TControl, public ITranslationContainer {
   virtual void HandleCreated() {}
   // A child control was added, removed, moved, resized, shown or hidden.
   virtual void ChildBoundsChanged(TControl* child) { (void)child; }
+  // A notification code the system control sent its parent in WM_COMMAND.
+  virtual void CommandNotify(WORD code) { (void)code; }
   virtual void WndProc(TMessage& message);
   void DefaultHandler(TMessage& message);
   // The background, in client coordinates; the windowless children are drawn over it.

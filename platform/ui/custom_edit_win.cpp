@@ -61,23 +61,9 @@ void TCustomEdit::SetReadOnly(bool value) {
 }
 
 void TCustomEdit::WndProc(TMessage& message) {
-  switch (message.Msg) {
-    // The system edit paints, takes the mouse and sets its own cursor.
-    case WM_PAINT:
-    case WM_ERASEBKGND:
-    case WM_SETCURSOR:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-      DefaultHandler(message);
-      return;
+  if (IsSystemDrawnMessage(message.Msg)) {
+    DefaultHandler(message);
+    return;
   }
   TWinControl::WndProc(message);
 }

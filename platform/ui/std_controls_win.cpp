@@ -1,5 +1,9 @@
 #include "platform/ui/std_controls_win.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+
 #include "platform/text/wide_win.h"
 
 namespace qv {
@@ -99,6 +103,108 @@ void TImage::PictureChanged() {
 
 void TImage::PaintControl(HDC dc) {
   if (const TDibSection* pixels = FPicture.Graphic()) pixels->AlphaBlendTo(dc, 0, 0);
+}
+
+// --- TButton
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+  FWidth = 75;
+  FHeight = 25;
+  FFont.OnChange = [this](TObject*) {
+    const TFontHandle old = std::move(FFontHandle);  // deleted once the button has the new one
+    ApplyFont();
+  };
+}
+
+TButton::~TButton() {
+  DestroyHandle();  // before the font it uses
+}
+
+void TButton::CreateParams(TCreateParams& params) {
+  TWinControl::CreateParams(params);
+  params.BaseClassName = L"BUTTON";
+  params.Style |= WS_TABSTOP | BS_PUSHBUTTON;
+}
+
+void TButton::HandleCreated() {
+  ApplyFont();
+}
+
+void TButton::ApplyFont() {
+  if (!HandleAllocated()) return;
+  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
+  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), TRUE);
+}
+
+void TButton::WndProc(TMessage& message) {
+  if (IsSystemDrawnMessage(message.Msg)) {
+    DefaultHandler(message);
+    return;
+  }
+  TWinControl::WndProc(message);
+}
+
+void TButton::CommandNotify(WORD code) {
+  if (code == BN_CLICKED) Click();
+}
+
+// --- TProgressBar
+
+TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {
+  FWidth = 150;
+  FHeight = 17;
+}
+
+void TProgressBar::CreateParams(TCreateParams& params) {
+  TWinControl::CreateParams(params);
+  // The class exists once the common controls are loaded.
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&icc);
+  params.BaseClassName = PROGRESS_CLASSW;
+  if (FMarquee) params.Style |= PBS_MARQUEE;
+}
+
+void TProgressBar::HandleCreated() {
+  Apply();
+}
+
+void TProgressBar::WndProc(TMessage& message) {
+  if (IsSystemDrawnMessage(message.Msg)) {
+    DefaultHandler(message);
+    return;
+  }
+  TWinControl::WndProc(message);
+}
+
+void TProgressBar::SetMax(int max) {
+  FMax = std::max(max, 1);
+  FPosition = std::clamp(FPosition, 0, FMax);
+  Apply();
+}
+
+void TProgressBar::SetPosition(int position) {
+  FPosition = std::clamp(position, 0, FMax);
+  if (HandleAllocated()) SendMessageW(Handle(), PBM_SETPOS, WPARAM(FPosition), 0);
+}
+
+void TProgressBar::SetMarquee(bool marquee) {
+  if (marquee == FMarquee) return;
+  FMarquee = marquee;
+  Apply();
+}
+
+void TProgressBar::Apply() {
+  if (!HandleAllocated()) return;
+  HWND hwnd = Handle();
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  SetWindowLongPtrW(hwnd, GWL_STYLE,
+                    FMarquee ? style | PBS_MARQUEE : style & ~LONG_PTR(PBS_MARQUEE));
+  SendMessageW(hwnd, PBM_SETMARQUEE, FMarquee ? TRUE : FALSE, 30);
+  if (!FMarquee) {
+    SendMessageW(hwnd, PBM_SETRANGE32, 0, FMax);
+    SendMessageW(hwnd, PBM_SETPOS, WPARAM(FPosition), 0);
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 // The plain controls the forms are made of: a panel (a windowed container), a
-// label and an image (windowless, painted onto their parent).
+// label and an image (windowless, painted onto their parent), and the system's
+// push button and progress bar.
 
 #include <windows.h>
 
@@ -66,6 +67,55 @@ class TImage : public TControl {
 
   TPicture FPicture;
   bool FAutoSize = false;
+};
+
+// The system's push button; a click (mouse, keyboard or BM_CLICK) fires OnClick.
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TComponent* owner);
+  ~TButton() override;
+  std::string ClassName() const override { return "TButton"; }
+
+  TFont& Font() { return FFont; }
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(TMessage& message) override;
+  void CommandNotify(WORD code) override;
+
+ private:
+  void ApplyFont();
+
+  TFont FFont;
+  TFontHandle FFontHandle;
+};
+
+// The system's progress bar: a position within 0..Max, or a marquee that runs on
+// its own while the length of the work is unknown.
+class TProgressBar : public TWinControl {
+ public:
+  explicit TProgressBar(TComponent* owner);
+  std::string ClassName() const override { return "TProgressBar"; }
+
+  int Max() const { return FMax; }
+  int Position() const { return FPosition; }
+  bool Marquee() const { return FMarquee; }
+  void SetMax(int max);
+  void SetPosition(int position);
+  void SetMarquee(bool marquee);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(TMessage& message) override;
+
+ private:
+  void Apply();
+
+  int FMax = 100;
+  int FPosition = 0;
+  bool FMarquee = false;
 };
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -167,6 +168,43 @@ TEST_F(ImageUploader, DeleteValidatesHashAndClientIdBeforeSending) {
   EXPECT_EQ(uploader->GetResponseCode(), 404);
 }
 
+TEST_F(ImageUploader, GetURLReportsTheVersionDocumentWithoutBlocking) {
+  FHttp->Reply(200,
+               "<version><major>2</major><minor>1</minor><build>x</build><rebuild>70000</rebuild>"
+               "<link>https://site.test/setup.exe</link></version>");
+  auto uploader = Make();
+  std::optional<TResponseGetURL> got;
+  uploader->OnCompletlyGetURL = [&](const TResponseGetURL& r) { got = r; };
+  uploader->GetURL("https://site.test:444/modules/currentversion.xml");
+  EXPECT_TRUE(uploader->Busy());  // returned before the answer
+  FDispatcher.WaitServing([&] { return !uploader->Busy(); });
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->Success);
+  EXPECT_EQ(got->ResponseCode, 200);
+  // Not a number, or not a word: 0.
+  EXPECT_EQ((std::vector<int>{got->Major, got->Minor, got->Build, got->ReBuild}),
+            (std::vector<int>{2, 1, 0, 0}));
+  EXPECT_EQ(got->Link, "https://site.test/setup.exe");
+  const auto requests = FHttp->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Method, "GET");
+  EXPECT_EQ(requests[0].Host, "site.test:444");
+  EXPECT_EQ(requests[0].Path, "/modules/currentversion.xml");
+  EXPECT_TRUE(requests[0].Secure);
+
+  // Only https to a host a setting could name; anything else fails before it is sent.
+  int errors = 0;
+  uploader->OnError = [&] { ++errors; };
+  for (const char* url : {"http://site.test/v.xml", "https://user@site.test/v.xml",
+                          "https://site.test/v.xml\r\nX: y", "file:///C:/v.xml"}) {
+    uploader->GetURL(url);
+    FDispatcher.WaitServing([&] { return !uploader->Busy(); });
+  }
+  EXPECT_EQ(errors, 4);
+  EXPECT_EQ(uploader->GetLastErrorMessage(), "Invalid URL");
+  EXPECT_EQ(FHttp->Requests().size(), 1u);
+}
+
 TEST_F(ImageUploader, CancelOnIdleReturnsAtOnce) {
   auto uploader = Make();
   uploader->CancelPost();
@@ -218,6 +256,19 @@ TEST_F(ImageUploader, CancelAfterTheResultWasQueuedStillReturns) {
   };
   EXPECT_FALSE(uploader->UploadImage(FFile.string()));  // taken as a cancel
   EXPECT_FALSE(uploader->Busy());
+}
+
+TEST_F(ImageUploader, ACancelledGetURLReportsNothing) {
+  FHttp->Reply(200, "<version><major>9</major></version>");
+  auto uploader = Make();
+  bool reported = false;
+  uploader->OnCompletlyGetURL = [&](const TResponseGetURL&) { reported = true; };
+  uploader->GetURL("https://site.test/v.xml");
+  while (!FDispatcher.HasPending()) std::this_thread::yield();  // the result is queued
+  uploader->CancelPost();
+  EXPECT_FALSE(uploader->Busy());
+  FDispatcher.ProcessPending();
+  EXPECT_FALSE(reported);
 }
 
 TEST_F(ImageUploader, DestroyDuringARequestEndsTheWorkerAndDropsItsReports) {

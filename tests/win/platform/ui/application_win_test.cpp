@@ -83,6 +83,26 @@ TEST_F(Application, WorkerCallsReachTheMainThreadWhileTheLoopWaits) {
   EXPECT_EQ(ranOn[1], mainThread);
 }
 
+TEST_F(Application, WaitUntilServesWindowsAndWorkerCallsUntilItsConditionHolds) {
+  auto* form = new TRecordingForm(App.get());
+  form->Show();
+  bool queued = false;
+  struct TWorker : TThread {
+    bool* Queued;
+    ~TWorker() override { Stop(); }
+    void Execute() override {
+      Sleep(50);
+      Queue([this] { *Queued = true; });
+    }
+  } worker;
+  worker.Queued = &queued;
+  PostMessageW(form->Handle(), WM_PROBE, 0, 0);
+  worker.Start();
+  App->WaitUntil([&] { return queued; });
+  EXPECT_EQ(form->Received, std::vector<UINT>{WM_PROBE});
+  worker.WaitFor();
+}
+
 TEST_F(Application, IdleProcessingRunsWhenTheQueueIsEmptyAndMayAskForMore) {
   int idles = 0;
   App->OnIdle = [&](TObject*, bool& done) {

@@ -1,0 +1,409 @@
+#include "online/upload_form_win.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "app/app_globals.h"
+#include "app/lang_manager.h"
+#include "app/message_texts.h"
+#include "app/settings_store.h"
+#include "online/link_history_win.h"
+#include "platform/text/format.h"
+#include "platform/ui/clipboard_win.h"
+#include "tests/support/error_of.h"
+#include "tests/support/fixtures_dir.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_test_support_win.h"
+#include "tests/win/online/upload_server_win.h"
+
+namespace qv::test {
+namespace {
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    text = FromWide(static_cast<const wchar_t*>(GlobalLock(h)));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// The real window against the loopback service. The prefix's link history is set
+// aside for each test and put back afterwards.
+class UploadFormWin : public TUploadServerSuite {
+ protected:
+  void SetUp() override {
+    TUploadServerSuite::SetUp();
+    App = std::make_unique<TApplication>();
+    App->OnException = [this](TObject*, std::exception_ptr e) {
+      Errors.push_back(ExceptionMessage(e));
+    };
+    SetHosts(Server.Host());
+    ImageHostClientID = Server.ClientID;
+    FileType = 1;  // PNG
+    CheckAfterGetLink = CheckCopyLink = true;
+    CheckAfterGetOpenLink = CheckCloseLinkWindow = CheckNotLinkSave = false;
+    UploadInProgress = false;
+    FHistory = GetLinksFileName();
+    FSavedHistory = ReadBytes(FHistory);
+    std::filesystem::remove(PathFromUtf8(FHistory));
+    FFile = FFolder.File("Tmp_Qvarlix_1.png");
+    std::filesystem::copy_file(PathFromUtf8(FixturesDir() + "online/upload.png"),
+                               PathFromUtf8(FFile));
+  }
+  void TearDown() override {
+    App.reset();
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    for (const TMessageTextRow& row : MessageTextRows()) *row.Var = row.Default;
+    LangManager.reset();
+    LangCode.clear();
+    std::filesystem::remove(PathFromUtf8(FHistory));
+    if (!FSavedHistory.empty()) WriteBytes(FHistory, FSavedHistory);
+    UploadInProgress = false;
+  }
+  static void SetHosts(const std::string& host) {
+    UploadServerHost = ServiceSiteHost = ImageHostAPIHost = host;
+  }
+
+  TUploadForm* Make() {
+    auto* form = new TUploadForm(App.get());
+    form->SetLeft(200);
+    form->SetTop(200);
+    form->SetUploadFile(FFile);
+    form->OnMessageBox = [this](const std::string& text, UINT icon) {
+      Boxes.push_back({text, icon});
+    };
+    form->Show();
+    return form;
+  }
+  // Runs `action` once, `ms` from now, from the message loop a waiting call serves.
+  void After(int ms, std::function<void()> action) {
+    auto* timer = new TTimer(App.get());
+    timer->SetInterval(ms);
+    timer->SetOnTimer([timer, action = std::move(action)](TObject*) {
+      timer->SetEnabled(false);
+      action();
+    });
+  }
+  bool Exists(const TForm* form) {
+    for (size_t i = 0; i < Screen().FormCount(); ++i)
+      if (Screen().Forms(i) == form) return true;
+    return false;
+  }
+  // Pumps until the released window is gone.
+  bool Freed(const TForm* form) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (Exists(form) && std::chrono::steady_clock::now() < end) App->ProcessMessages();
+    return !Exists(form);
+  }
+  void Shoot(TForm* form, const std::string& name) {
+    App->ProcessMessages();
+    Sleep(150);  // the system controls paint from their own messages
+    App->ProcessMessages();
+    RECT r;
+    GetWindowRect(form->Handle(), &r);
+    TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    KeepScreenshot(shot, name);
+  }
+  bool TempFileGone() const { return !std::filesystem::exists(PathFromUtf8(FFile)); }
+
+  struct TBox {
+    std::string Text;
+    UINT Icon;
+  };
+  std::unique_ptr<TApplication> App;
+  std::vector<std::string> Errors;
+  std::vector<TBox> Boxes;
+  TTempFolder FFolder;
+  std::string FFile;
+  std::string FHistory;
+  std::string FSavedHistory;
+};
+
+TEST_F(UploadFormWin, UploadsRegistersKeepsTheLinkInTheHistoryAndCopiesIt) {
+  // In English, from the built language file.
+  LangCode = "EN";
+  LangManager =
+      std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+  ASSERT_TRUE(LoadMessageTexts(*LangManager));
+  TUploadForm* form = Make();
+  EXPECT_EQ(form->Caption(), "Uploading...");
+  EXPECT_EQ(form->BtnCancel->Caption(), "Cancel");
+
+  std::string link;
+  ASSERT_TRUE(form->StartUploadImage(&link));
+  const std::string state = Control("GET", "/state");
+  const std::string id = JsonValue(state, "id");
+  EXPECT_EQ(link, "https://" + Server.Host() + "/v/" + id);
+  EXPECT_EQ(form->State(), TUploadFormState::ufsDone);
+  EXPECT_EQ(form->Caption(), "Uploaded");
+  EXPECT_EQ(form->edtLink->Text(), link);
+  EXPECT_TRUE(form->edtLink->Visible());
+  EXPECT_FALSE(form->ProgressBar->Visible());
+  EXPECT_FALSE(form->BtnCancel->Visible());
+  EXPECT_TRUE(form->PnlSuccBtn->Visible());
+  EXPECT_EQ(form->PnlSuccBtn->Left(), (form->ClientWidth() - 249) / 2);
+  EXPECT_EQ(form->BtnCopy->Caption(), "Copy");
+  EXPECT_EQ(form->BtnDeleteLink->Caption(), "Delete Link");
+  EXPECT_EQ(ClipboardText(), link);
+  EXPECT_TRUE(TempFileGone());
+  EXPECT_TRUE(UploadInProgress);  // until the window closes
+  const auto history = ReadLinkHistory();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].Link, link);
+  EXPECT_NE(state.find("\"" + history[0].DeleteHash + "\": {\"id\": \"" + id + "\""),
+            std::string::npos)
+      << state;
+  EXPECT_TRUE(Boxes.empty());
+  Shoot(form, "upload_form_done");
+
+  form->BtnCopy->Perform(BM_CLICK);
+  EXPECT_TRUE(Freed(form));
+  EXPECT_FALSE(UploadInProgress);
+}
+
+TEST_F(UploadFormWin, SendsTheFileItIsGivenAsAGIFWhenTold) {
+  TUploadForm* missing = Make();
+  missing->SetUploadFile(FFolder.File("gone.png"));
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { missing->StartUploadImage(); }),
+            "Temporary file not found for upload");
+  EXPECT_FALSE(UploadInProgress);
+  delete missing;  // as the creator does
+
+  TUploadForm* form = Make();
+  SendMessageW(form->Handle(), WM_SET_GIF_TYPE, 0, 0);
+  ASSERT_TRUE(form->StartUploadImage());
+  const std::string state = Control("GET", "/state");
+  EXPECT_NE(state.find("\"name\": \"Tmp_Qvarlix_1.png\", \"type\": \"image/gif\""),
+            std::string::npos)
+      << state;
+  form->Close();
+  EXPECT_TRUE(Freed(form));
+}
+
+TEST_F(UploadFormWin, TheAfterUploadSettingsCopyOpenAndClose) {
+  // A stand-in browser of our own, in this test's folder: it writes what it was given.
+  const std::filesystem::path probe = ExeFolder() / "browser_probe.exe";
+  const std::string browser = FFolder.File("browser_probe.exe");
+  std::filesystem::copy_file(probe, PathFromUtf8(browser));
+  BrowserPath = browser;
+  const std::string opened = FFolder.File("browser_probe.txt");
+  const struct {
+    bool AfterGetLink, Copy, Open, Close;
+  } cases[] = {
+      {false, true, true, true},  // off: the link only stays in the window
+      {true, true, true, true},
+      {true, false, true, false},
+      {true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.AfterGetLink << c.Copy << c.Open << c.Close);
+    std::filesystem::remove(PathFromUtf8(opened));
+    std::filesystem::copy_file(PathFromUtf8(FixturesDir() + "online/upload.png"),
+                               PathFromUtf8(FFile),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(SetClipboardText("before"));
+    CheckAfterGetLink = c.AfterGetLink;
+    CheckCopyLink = c.Copy;
+    CheckAfterGetOpenLink = c.Open;
+    CheckCloseLinkWindow = c.Close;
+    TUploadForm* form = Make();
+    std::string link;
+    ASSERT_TRUE(form->StartUploadImage(&link));
+    const bool on = c.AfterGetLink;
+    EXPECT_EQ(ClipboardText(), on && c.Copy ? link : "before");
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(on && c.Open ? 5 : 1);
+    while (!std::filesystem::exists(PathFromUtf8(opened)) &&
+           std::chrono::steady_clock::now() < until)
+      Sleep(50);
+    Sleep(100);  // the probe may still be writing
+    const std::string args = ReadBytes(opened);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(args.data()), args.size() / 2),
+              on && c.Open ? ToWide(link) + L"\n" : L"");
+    App->ProcessMessages();
+    EXPECT_EQ(Exists(form), !(on && c.Close));
+    if (Exists(form)) form->Close();
+    EXPECT_TRUE(Freed(form));
+  }
+  BrowserPath.clear();
+}
+
+TEST_F(UploadFormWin, AHistoryThatCannotBeWrittenStillShowsTheLinkAndRegistersOnce) {
+  // A folder where the file should be: the line cannot be written.
+  std::filesystem::create_directory(PathFromUtf8(FHistory));
+  TUploadForm* form = Make();
+  std::string link;
+  EXPECT_TRUE(form->StartUploadImage(&link));
+  EXPECT_EQ(form->edtLink->Text(), link);
+  EXPECT_EQ(ClipboardText(), link);
+  ASSERT_EQ(Boxes.size(), 1u);  // the history's own failure, not an upload failure
+  EXPECT_EQ(Boxes[0].Text.find(ErrorUploadMsg), std::string::npos) << Boxes[0].Text;
+  const std::string state = Control("GET", "/state");
+  size_t registrations = 0;  // each one's fields hold the delete hash
+  for (size_t at = state.find("\"deletehash\""); at != std::string::npos;
+       at = state.find("\"deletehash\"", at + 1))
+    ++registrations;
+  EXPECT_EQ(registrations, 1u) << state;
+  form->Close();
+  EXPECT_TRUE(Freed(form));
+  std::filesystem::remove(PathFromUtf8(FHistory));
+}
+
+TEST_F(UploadFormWin, FailedAttemptsAreRetriedWithoutUploadingTheImageAgain) {
+  // The first upload, then the first registration fail; the third attempt succeeds.
+  Control("POST", "/script", "upload http500\nsite http500\n");
+  CheckCloseLinkWindow = true;
+  TUploadForm* form = Make();
+  std::string link;
+  EXPECT_TRUE(form->StartUploadImage(&link));
+  EXPECT_FALSE(link.empty());
+  EXPECT_EQ(form->lblConErr->Caption(), FormatText(ConnectionError, {2, 2}));
+  const std::string state = Control("GET", "/state");
+  EXPECT_EQ(JsonValue(state, "uploads"), "1") << state;
+  EXPECT_EQ(ReadLinkHistory().size(), 1u);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(Freed(form));  // CheckCloseLinkWindow
+}
+
+TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
+  const struct {
+    const char* Script;
+    std::string Box;
+    const char* Uploads;
+  } cases[] = {
+      // Refused: the service's own message, and no second attempt.
+      {"upload status400\n", "The image was refused", "0"},
+      {"upload http500\nupload http500\nupload http500\n", OutOfService, "0"},
+      {"upload garbage\nupload garbage\nupload garbage\n", ErrorUploadMsg + "\r\nParse Error", "0"},
+      // A registration that never gives a link fails like any other attempt.
+      {"site emptylink\nsite emptylink\nsite emptylink\n",
+       ErrorUploadMsg + "\r\nThe reply holds no link", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    Control("POST", "/reset");
+    Control("POST", "/script", c.Script);
+    Boxes.clear();
+    std::filesystem::copy_file(PathFromUtf8(FixturesDir() + "online/upload.png"),
+                               PathFromUtf8(FFile),
+                               std::filesystem::copy_options::overwrite_existing);
+    TUploadForm* form = Make();
+    EXPECT_FALSE(form->StartUploadImage());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, c.Box);
+    EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
+    EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), c.Uploads);
+    EXPECT_TRUE(ReadLinkHistory().empty());
+    EXPECT_TRUE(TempFileGone());
+    EXPECT_FALSE(UploadInProgress);
+    EXPECT_TRUE(Freed(form));
+  }
+}
+
+TEST_F(UploadFormWin, AnUntrustedServerEndsAsATLSFailureWithNothingSent) {
+  SetHosts(Server.RogueHost());
+  TUploadForm* form = Make();
+  EXPECT_FALSE(form->StartUploadImage());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg + "\r\nTLS failure", 0), 0u) << Boxes[0].Text;
+  EXPECT_EQ(Control("GET", "/rogue-state"), "{\"requests\": 0, \"uploads\": 0}");
+  EXPECT_TRUE(Freed(form));
+}
+
+TEST_F(UploadFormWin, ClosingDuringARequestThatNeverEndsCancelsItAtOnce) {
+  const struct {
+    const char* Script;
+    TUploadFormState State;
+    const char* Shot;
+  } cases[] = {
+      {"upload hang\n", TUploadFormState::ufsUploading, "upload_form_uploading"},
+      {"upload http500\nupload hang\n", TUploadFormState::ufsRetrying, "upload_form_retrying"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    Control("POST", "/reset");
+    Control("POST", "/script", c.Script);
+    std::filesystem::copy_file(PathFromUtf8(FixturesDir() + "online/upload.png"),
+                               PathFromUtf8(FFile),
+                               std::filesystem::copy_options::overwrite_existing);
+    TUploadForm* form = Make();
+    bool shown = false;
+    After(800, [&] {
+      EXPECT_EQ(form->State(), c.State);
+      EXPECT_TRUE(form->ProgressBar->Visible());
+      EXPECT_EQ(form->lblConErr->Visible(), c.State == TUploadFormState::ufsRetrying);
+      // The whole body is out; the reply never comes.
+      EXPECT_FALSE(form->Progress().Marquee);
+      EXPECT_EQ(form->Progress().Position, form->Progress().Max);
+      Shoot(form, c.Shot);
+      shown = true;
+      form->BtnCancel->Perform(BM_CLICK);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(form->StartUploadImage());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(TempFileGone());
+    EXPECT_FALSE(UploadInProgress);
+    EXPECT_TRUE(Freed(form));
+  }
+}
+
+TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
+  TUploadForm* form = Make();
+  std::string link;
+  ASSERT_TRUE(form->StartUploadImage(&link));
+
+  const std::string hash = ReadLinkHistory().at(0).DeleteHash;
+  Control("POST", "/script", "delete http500\n");
+  form->BtnDeleteLink->Perform(BM_CLICK);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, DeleteConnectionError);
+  // Back to the link, as it was.
+  EXPECT_EQ(form->State(), TUploadFormState::ufsDone);
+  EXPECT_TRUE(form->edtLink->Visible());
+  EXPECT_TRUE(form->PnlFoot->Visible());
+  EXPECT_FALSE(form->lblConErr->Visible());
+  EXPECT_FALSE(form->loadGif->Visible());
+  EXPECT_EQ(ReadLinkHistory().size(), 1u);
+
+  form->BtnDeleteLink->Perform(BM_CLICK);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1].Text, DeletedImage);
+  EXPECT_EQ(Boxes[1].Icon, UINT(MB_ICONINFORMATION));
+  EXPECT_TRUE(ReadLinkHistory().empty());
+  EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
+  EXPECT_TRUE(Freed(form));
+}
+
+TEST_F(UploadFormWin, ClosingWhileDeletingEndsTheWaitWithoutAMessage) {
+  TUploadForm* form = Make();
+  ASSERT_TRUE(form->StartUploadImage());
+  Control("POST", "/script", "delete hang\n");
+  bool shown = false;
+  After(800, [&] {
+    EXPECT_EQ(form->State(), TUploadFormState::ufsDeleting);
+    EXPECT_TRUE(form->loadGif->Visible());
+    EXPECT_TRUE(form->loadGif->Animate());
+    EXPECT_FALSE(form->PnlFoot->Visible());
+    Shoot(form, "upload_form_deleting");
+    shown = true;
+    form->Close();  // as the program does when it ends
+  });
+  form->BtnDeleteLink->Perform(BM_CLICK);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(ReadLinkHistory().size(), 1u);
+  EXPECT_TRUE(Freed(form));
+}
+
+}  // namespace
+}  // namespace qv::test
