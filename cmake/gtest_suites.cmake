@@ -9,8 +9,16 @@ set(cmd "${EXE}" --gtest_list_tests)
 if(EMULATOR)
   set(cmd "${EMULATOR}" ${cmd})
 endif()
-execute_process(COMMAND ${cmd} OUTPUT_VARIABLE listing ERROR_VARIABLE errors
-                RESULT_VARIABLE rc TIMEOUT 120)
+# "Text file busy": a process the build forked while the linker still had the program open
+# holds it for writing a moment longer; wait and try again.
+foreach(attempt RANGE 1 5)
+  execute_process(COMMAND ${cmd} OUTPUT_VARIABLE listing ERROR_VARIABLE errors
+                  RESULT_VARIABLE rc TIMEOUT 120)
+  if(NOT rc MATCHES "Text file busy")
+    break()
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1)
+endforeach()
 if(NOT rc EQUAL 0)
   file(REMOVE "${OUT}")
   message(FATAL_ERROR "Listing the tests of ${EXE} failed (${rc}):\n${listing}\n${errors}")
