@@ -152,7 +152,8 @@ class TGIFImage : public TGIFPersistent {
   // the animation played by the draw painter, into the cached Bitmap (which signals a change
   // to OnChange with every frame, so that its holder draws again) or with goDirectDraw
   // straight onto the canvas, which must then outlive the painter (StopDraw). What ended the
-  // draw painter's play is raised by the Draw that notices it.
+  // draw painter's play is raised by the Draw that notices it. Main thread only: waiting for
+  // the first frame, it serves the painter's synchronised calls.
   void Draw(TGIFCanvas& canvas, const TGIFRect& rect);
   // The cached rendering of the whole image, of the image's size; null when there is none.
   const TPixelSurface* Bitmap() const { return FBitmap.Width() > 0 ? &FBitmap : nullptr; }
@@ -170,7 +171,7 @@ class TGIFImage : public TGIFPersistent {
   // The same for the painter that drawing the image started.
   void StopDraw();
   TGIFPainterList& Painters() { return *FPainters; }
-  // The painter Draw started; null when none runs.
+  // The painter Draw started (its play may have ended); null after StopDraw or PaintStop.
   TGIFPainter* DrawPainter() const { return FDrawPainter; }
 
   // Set while the platform side works out the image's palette; guards against recursion.
