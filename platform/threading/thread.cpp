@@ -35,9 +35,9 @@ void TThread::SetPriority(TThreadPriority value) {
 void TThread::ApplyPriority() {
   // The Win32 thread priorities, which winpthreads hands on to SetThreadPriority. Linux takes
   // only 0 for SCHED_OTHER and refuses the rest, which leaves the thread as it is.
-  static constexpr int Values[] = {-15, -2, -1, 0, 1, 2, 15};
+  static constexpr int windowsValues[] = {-15, -2, -1, 0, 1, 2, 15};
   sched_param param{};
-  param.sched_priority = Values[FPriority.load()];
+  param.sched_priority = windowsValues[FPriority.load()];
   (void)pthread_setschedparam(FThread.native_handle(), SCHED_OTHER, &param);
 }
 
