@@ -159,7 +159,8 @@ class TGIFImage : public TGIFPersistent {
   const TPixelSurface* Bitmap() const { return FBitmap.Width() > 0 ? &FBitmap : nullptr; }
   // Paint makes a painter drawing through `draw`, or onto Rect of the canvas, and starts it;
   // a synchronous one plays to its end here (rethrowing what ended it) and null is returned,
-  // as it is when nothing can be painted. A threaded one stays in Painters until PaintStop.
+  // as it is when nothing can be painted. A threaded one stays in Painters until PaintStop,
+  // and its canvas must live as long.
   TGIFPainter* Paint(std::function<void(const TPixelSurface&)> draw, TGIFDrawOptions options);
   TGIFPainter* Paint(TGIFCanvas& canvas, const TGIFRect& rect, TGIFDrawOptions options);
   void PaintStart();

@@ -235,23 +235,31 @@ TEST_F(GIFImageDrawWin, AnAnimationDrawsItselfIntoAWindow) {
     TGIFPainter* painter = image.DrawPainter();
     ASSERT_NE(painter, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return painter->Finished(); }));
-    Pump(200);  // the last change repainted
-    TDibSection shot = test::GrabScreen(Left, Top, 320, 240);
-    test::KeepScreenshot(shot, c.Name);
-    int wrong = 0;
-    for (int y = 0; y < 240; y += 4) {
-      for (int x = 0; x < 320; x += 4) {
-        // Stretched 8 times: the middle of each block; tiled: every pixel at its own size.
-        const int sx = c.Tile ? x % StageWidth : (x / 8), sy = c.Tile ? y % StageHeight : (y / 8);
-        const uint32_t want = expected.At(sx, sy);
-        const int px = c.Tile ? x : x / 8 * 8 + 4, py = c.Tile ? y : y / 8 * 8 + 4;
-        if (!test::Near(shot.View().At(px, py), want, 8) && ++wrong <= 5) {
-          ADD_FAILURE() << px << "," << py << std::hex << " got "
-                        << (shot.View().At(px, py) & 0xFFFFFF) << " want " << (want & 0xFFFFFF);
+    // Stretched 8 times: the middle of each block; tiled: every pixel at its own size.
+    const auto mismatches = [&](const TDibSection& shot, bool report) {
+      int wrong = 0;
+      for (int y = 0; y < 240; y += 4) {
+        for (int x = 0; x < 320; x += 4) {
+          const int sx = c.Tile ? x % StageWidth : x / 8, sy = c.Tile ? y % StageHeight : y / 8;
+          const int px = c.Tile ? x : x / 8 * 8 + 4, py = c.Tile ? y : y / 8 * 8 + 4;
+          const uint32_t got = shot.View().At(px, py), want = expected.At(sx, sy);
+          if (!test::Near(got, want, 8) && ++wrong <= 5 && report) {
+            ADD_FAILURE() << px << "," << py << std::hex << " got " << (got & 0xFFFFFF) << " want "
+                          << (want & 0xFFFFFF);
+          }
         }
       }
+      return wrong;
+    };
+    // The last repaint reaches the screen a little later on a loaded machine.
+    TDibSection shot;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      Pump(100);
+      shot = test::GrabScreen(Left, Top, 320, 240);
+      if (mismatches(shot, false) == 0) break;
     }
-    EXPECT_EQ(wrong, 0);
+    test::KeepScreenshot(shot, c.Name);
+    EXPECT_EQ(mismatches(shot, true), 0);
     Stage.Image = nullptr;
     image.PaintStop();
     ShowWindow(Stage.Handle, SW_HIDE);
