@@ -186,14 +186,14 @@ class GIFImageDrawWin : public test::TUiTest {
   TStageWindow Stage;
 };
 
-// The picture after the last frame, on a screen that held the window's colour.
-TPixelSurface ExpectedStage(TGIFImage& image) {
+// The picture after frame `last`, on a screen that held the window's colour.
+TPixelSurface ExpectedStage(TGIFImage& image, int last) {
   TPixelSurface under(StageWidth, StageHeight);
   under.View().Fill(0xFF000000u | GetRValue(WindowColor) << 16 | GetGValue(WindowColor) << 8 |
                     GetBValue(WindowColor));
   TGIFCompositor compositor(image, 0, true);
   compositor.SetUnderlay(under.View());
-  for (int i = 0; i < image.Images().Count(); ++i) compositor.Render(i);
+  for (int i = 0; i <= last; ++i) compositor.Render(i);
   TPixelSurface result(StageWidth, StageHeight);
   for (int y = 0; y < StageHeight; ++y) {
     for (int x = 0; x < StageWidth; ++x) result.At(x, y) = compositor.Screen().At(x, y);
@@ -206,11 +206,15 @@ TEST_F(GIFImageDrawWin, AnAnimationDrawsItselfIntoAWindow) {
     const char* Name;
     bool Direct;
     bool Tile;
+    int Last;  // the frame after which the play is held, or 3 for the whole play
   };
   const Case cases[] = {
-      {"gif_draw_cached", false, false},
-      {"gif_draw_direct", true, false},
-      {"gif_draw_cached_tiled", false, true},
+      {"gif_draw_cached", false, false, 3},
+      {"gif_draw_direct", true, false, 3},
+      {"gif_draw_cached_tiled", false, true, 3},
+      // the checkerboard over the cleared square, half transparent
+      {"gif_draw_cached_frame2", false, false, 2},
+      {"gif_draw_direct_frame2", true, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -220,9 +224,17 @@ TEST_F(GIFImageDrawWin, AnAnimationDrawsItselfIntoAWindow) {
     if (c.Direct) options.Include(goDirectDraw);
     if (c.Tile) options.Include(goTile);
     image.SetDrawOptions(options);
-    const TPixelSurface expected = ExpectedStage(image);
+    const TPixelSurface expected = ExpectedStage(image, c.Last);
     int ends = 0;
+    bool held = false;
     image.OnEndPaint = [&](TGIFPersistent*) { ++ends; };
+    // Speed 0 cuts the running wait short, shows the next frame and then waits for ever.
+    image.OnAfterPaint = [&](TGIFPersistent* sender) {
+      if (c.Last == 3) return;
+      const int shown = static_cast<TGIFPainter*>(sender)->ActiveImage();
+      if (shown == c.Last - 1) image.SetAnimationSpeed(0);
+      if (shown == c.Last) held = true;
+    };
     HWND window = Stage.Handle;
     image.OnChange = [window](TGIFPersistent*) { InvalidateRect(window, nullptr, FALSE); };
     TWindowCanvas direct(Stage.Handle);
@@ -231,10 +243,12 @@ TEST_F(GIFImageDrawWin, AnAnimationDrawsItselfIntoAWindow) {
     Stage.Image = &image;
     ShowWindow(Stage.Handle, SW_SHOWNOACTIVATE);
     UpdateWindow(Stage.Handle);
-    ASSERT_TRUE(PumpUntil([&] { return ends == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return ends == 1 || held; }, 10000));
     TGIFPainter* painter = image.DrawPainter();
     ASSERT_NE(painter, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return painter->Finished(); }));
+    if (!held) {
+      ASSERT_TRUE(PumpUntil([&] { return painter->Finished(); }));
+    }
     // Stretched 8 times: the middle of each block; tiled: every pixel at its own size.
     const auto mismatches = [&](const TDibSection& shot, bool report) {
       int wrong = 0;
@@ -287,15 +301,18 @@ TEST(GIFCanvasWin, OnlyAWindowsOrTheScreensDeviceContextPassesTheCheck) {
 
 // While a synchronous play waits between frames the thread's messages are dispatched; a quit
 // message ends the play and is posted again for the loop that owns it.
+bool Received = false;
+
+LRESULT CALLBACK ReceivingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_APP + 7) Received = true;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 TEST(GIFPainterWin, ASynchronousPlayKeepsTheThreadsMessagesFlowing) {
   GIFImageModuleStart();
-  static bool received;
-  received = false;
+  Received = false;
   WNDCLASSW wc{};
-  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-    if (msg == WM_APP + 7) received = true;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  };
+  wc.lpfnWndProc = ReceivingProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"QvGIFPump";
   RegisterClassW(&wc);
@@ -307,7 +324,7 @@ TEST(GIFPainterWin, ASynchronousPlayKeepsTheThreadsMessagesFlowing) {
   image.Images().GetImage(0)->GraphicControlExtension()->SetDelay(20);  // 240 ms
   std::string seen;
   PostMessageW(window, WM_APP + 7, 0, 0);
-  image.Paint([&](const TPixelSurface&) { seen += received ? "y" : "n"; }, {goAnimate});
+  image.Paint([&](const TPixelSurface&) { seen += Received ? "y" : "n"; }, {goAnimate});
   EXPECT_EQ(seen, "yy");  // taken in the short wait before the first frame
 
   seen.clear();
