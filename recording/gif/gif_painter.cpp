@@ -512,6 +512,7 @@ void TGIFImage::StopDraw() {
   if (stopped) stopped->WaitFor();
   FBitmap = TPixelSurface();
 }
+
 void TGIFImage::SetDrawOptions(TGIFDrawOptions value) {
   if (value == FDrawOptions) return;
   StopDraw();
