@@ -1,9 +1,11 @@
 // Playing a recording: every frame of a 40-frame 1280x720 recording (full frames with a local
 // map each, as the recorder writes them) composed on the screen, with and without reading the
-// file first; OptimizeColorMap on it; and giflib's decode of the same file in the same run.
+// file first, and copied into the image's cached bitmap as drawing it does; OptimizeColorMap on
+// it; and giflib's decode of the same file in the same run.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "bench/desktop_sequence.h"
@@ -55,6 +57,27 @@ void BM_Render(benchmark::State& state) {
   Report(state);
 }
 
+// What drawing the image through its cached bitmap adds: each composed picture is copied into
+// the bitmap that the image's holder then draws.
+void BM_RenderIntoCache(benchmark::State& state) {
+  qv::TGIFImage image;
+  Load(image);
+  qv::TGIFCompositor compositor(image, 0, true);
+  const qv::TPixelSurface cache(image.Width(), image.Height());
+  for (auto _ : state) {
+    compositor.Reset();
+    for (int i = 0; i < Frames; ++i) {
+      compositor.Render(i);
+      const qv::TPixelView from = compositor.Screen().View(), to = cache.View();
+      for (int y = 0; y < to.Height; ++y) {
+        std::memcpy(to.Row(y), from.Row(y), static_cast<size_t>(to.Width) * 4);
+      }
+    }
+    benchmark::DoNotOptimize(cache.Bits());
+  }
+  Report(state);
+}
+
 void BM_ReadAndRender(benchmark::State& state) {
   for (auto _ : state) {
     qv::TGIFImage image;
@@ -93,6 +116,7 @@ void BM_GiflibDecode(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Render)->Name("Render/40 frames 1280x720")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderIntoCache)->Name("Render/into the cached bitmap")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndRender)->Name("ReadAndRender/Quenvarlix")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibDecode)->Name("Decode/giflib")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptimizeColorMap)->Name("OptimizeColorMap")->Unit(benchmark::kMillisecond);

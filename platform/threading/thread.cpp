@@ -1,5 +1,8 @@
 #include "platform/threading/thread.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <exception>
 #include <stdexcept>
 
@@ -22,6 +25,20 @@ TThread::~TThread() {
 void TThread::Start() {
   if (FThread.joinable()) throw std::logic_error("Thread already started");
   FThread = std::thread([this] { Run(); });
+  if (FPriority.load() != tpNormal) ApplyPriority();
+}
+
+void TThread::SetPriority(TThreadPriority value) {
+  if (FPriority.exchange(value) != value && FThread.joinable()) ApplyPriority();
+}
+
+void TThread::ApplyPriority() {
+  // The Win32 thread priorities, which winpthreads hands on to SetThreadPriority. Linux takes
+  // only 0 for SCHED_OTHER and refuses the rest, which leaves the thread as it is.
+  static constexpr int windowsValues[] = {-15, -2, -1, 0, 1, 2, 15};
+  sched_param param{};
+  param.sched_priority = windowsValues[FPriority.load()];
+  (void)pthread_setschedparam(FThread.native_handle(), SCHED_OTHER, &param);
 }
 
 void TThread::Terminate() {

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
 class TThread {
  public:
   explicit TThread(TMainThreadDispatcher& dispatcher = MainThread());
@@ -28,6 +30,10 @@ class TThread {
   bool Terminated() const { return FTerminated.load(); }
   bool Started() const { return FThread.joinable(); }
   bool Finished() const { return FFinished.load(); }
+  // Applied to a running thread at once, else when it starts. Where the system allows only
+  // one priority without privileges (Linux), the value is kept but changes nothing.
+  TThreadPriority Priority() const { return FPriority.load(); }
+  void SetPriority(TThreadPriority value);
   // Waits for the end of Execute. On the main thread it keeps serving the
   // dispatcher's calls, so a worker blocked in Synchronize still gets through
   // (and OnTerminate runs during the wait).
@@ -55,12 +61,14 @@ class TThread {
 
  private:
   void Run() noexcept;
+  void ApplyPriority();
 
   TMainThreadDispatcher& FDispatcher;
   std::thread FThread;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   std::atomic<bool> FDestroying{false};
+  std::atomic<TThreadPriority> FPriority{tpNormal};
   mutable std::mutex FLock;
   std::string FFatal;
 };

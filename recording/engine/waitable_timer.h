@@ -17,8 +17,6 @@ namespace qv {
 
 enum TSyncMethod : uint8_t { smQueue, smSynchronize, smThread };
 
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
-
 class TWaitableTimer : public TObject, private TThread {
  public:
   explicit TWaitableTimer(TMainThreadDispatcher& dispatcher = MainThread());

@@ -46,6 +46,7 @@ TDisposalMethod FrameDisposal(const TGIFSubImage& frame) {
 TGIFCompositor::TGIFCompositor(TGIFImage& image, TColor backgroundColor, bool transparent)
     : FImage(image),
       FTransparent(transparent),
+      FDither(image.ShouldDither()),
       FScreen(image.Width(), image.Height()),
       FBackground(image.Width(), image.Height()) {
   FBackground.View().Fill(ColorToPixel(backgroundColor));
@@ -53,7 +54,13 @@ TGIFCompositor::TGIFCompositor(TGIFImage& image, TColor backgroundColor, bool tr
 }
 
 void TGIFCompositor::SetUnderlay(const TPixelView& under) {
-  const TPixelView target = FBackground.View();
+  // Without transparency a cleared area shows the background colour, yet what no frame covers
+  // still shows what was there.
+  if (!FTransparent) {
+    FUnder = TPixelSurface(FScreen.Width(), FScreen.Height());
+    CopyPixels(FBackground, FUnder);
+  }
+  const TPixelView target = (FTransparent ? FBackground : FUnder).View();
   const int width = std::min(target.Width, under.Width);
   for (int y = 0; y < std::min(target.Height, under.Height); ++y) {
     std::memcpy(target.Row(y), under.Row(y), static_cast<size_t>(width) * 4);
@@ -62,7 +69,7 @@ void TGIFCompositor::SetUnderlay(const TPixelView& under) {
 }
 
 void TGIFCompositor::Reset() {
-  CopyPixels(FBackground, FScreen);
+  CopyPixels(FUnder.Width() > 0 ? FUnder : FBackground, FScreen);
   FHaveSaved = false;
   FLast = -1;
   FLastDisposal = dmNone;
@@ -112,29 +119,46 @@ void TGIFCompositor::Render(int frameIndex) {
 }
 
 void TGIFCompositor::Draw(TGIFSubImage& frame) {
+  if (frame.DataSize() < int64_t{frame.Width()} * frame.Height()) return;
+  // The dithered rendering has the frame's size and one index per pixel in its own palette;
+  // transparency is still read from the frame's indices.
+  const TGIFBitmap* dithered = FDither ? frame.Bitmap() : nullptr;
+  if (dithered && (dithered->PixelFormat() != pf8bit || dithered->Width() != frame.Width() ||
+                   dithered->Height() != frame.Height())) {
+    dithered = nullptr;
+  }
   // Indices beyond the map read its first colour, as the colour map does.
-  const TGIFColorMap& map = frame.ActiveColorMap();
   std::array<uint32_t, 256> colors;
-  const TGIFColor none{};
-  for (int i = 0; i < 256; ++i) {
-    const TGIFColor& c = i < map.Count() ? map.Data()[i] : map.Count() > 0 ? map.Data()[0] : none;
-    colors[i] = MakePixel(0xFF, c.Red, c.Green, c.Blue);
+  if (dithered) {
+    const std::vector<TGIFRGBQuad>& table = dithered->ColorTable;
+    const TGIFRGBQuad none{};
+    for (size_t i = 0; i < colors.size(); ++i) {
+      const TGIFRGBQuad& c = i < table.size() ? table[i] : table.empty() ? none : table[0];
+      colors[i] = MakePixel(0xFF, c.Red, c.Green, c.Blue);
+    }
+  } else {
+    const TGIFColorMap& map = frame.ActiveColorMap();
+    const TGIFColor none{};
+    for (int i = 0; i < 256; ++i) {
+      const TGIFColor& c = i < map.Count() ? map.Data()[i] : map.Count() > 0 ? map.Data()[0] : none;
+      colors[i] = MakePixel(0xFF, c.Red, c.Green, c.Blue);
+    }
   }
   const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
   const int transparentIndex =
       FTransparent && frame.Transparent() && gce ? gce->TransparentColorIndex() : -1;
 
   const TGIFRect bounds = frame.BoundsRect();
-  if (frame.DataSize() < int64_t{frame.Width()} * frame.Height()) return;
   const TGIFRect r = Clip(bounds, FScreen.Width(), FScreen.Height());
   const TPixelView screen = FScreen.View();
   const uint8_t* data = frame.Data();
   for (int y = r.Top; y < r.Bottom; ++y) {
-    const uint8_t* source =
-        data + static_cast<int64_t>(y - bounds.Top) * frame.Width() + (r.Left - bounds.Left);
+    const int64_t row = y - bounds.Top, column = r.Left - bounds.Left;
+    const uint8_t* source = data + row * frame.Width() + column;
+    const uint8_t* shown = dithered ? dithered->ScanLine(static_cast<int>(row)) + column : source;
     uint32_t* target = &screen.At(r.Left, y);
     for (int x = 0; x < r.Right - r.Left; ++x) {
-      if (source[x] != transparentIndex) target[x] = colors[source[x]];
+      if (source[x] != transparentIndex) target[x] = colors[shown[x]];
     }
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The picture of an animation after each frame, on the image's logical screen: frames are
 // drawn in place (clipped to the screen) with their transparency, and each frame's disposal
-// is applied before the next one is drawn. Portable: the painter puts the result on a window.
+// is applied before the next one is drawn. When the image asks for dithering, frames show their
+// dithered rendering. Portable: the painter puts the result on a window.
 
 #include <cstdint>
 
@@ -22,7 +23,8 @@ class TGIFCompositor {
   // transparent pixels are drawn in their own colour.
   TGIFCompositor(TGIFImage& image, TColor backgroundColor, bool transparent);
 
-  // What lies under the image (a screen-sized view): restoring to the background shows it.
+  // What lies under the image (a screen-sized view): the picture starts with it, and with
+  // transparency restoring to the background shows it too.
   void SetUnderlay(const TPixelView& under);
   // The picture before the first frame again.
   void Reset();
@@ -41,8 +43,10 @@ class TGIFCompositor {
 
   TGIFImage& FImage;
   bool FTransparent;
+  bool FDither;
   TPixelSurface FScreen;
   TPixelSurface FBackground;  // what a cleared area shows
+  TPixelSurface FUnder;       // the picture before the first frame, when not the background
   TPixelSurface FSaved;       // the screen under the last frame, for restoring to previous
   bool FHaveSaved = false;
   int FLast = -1;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/pixel_view.h"
+#include "platform/threading/thread.h"
 #include "recording/gif/gif_color_map.h"
 #include "recording/gif/gif_extensions.h"
 #include "recording/gif/gif_header.h"
@@ -47,6 +49,7 @@ class TGIFImageList final : public TGIFList {
   int64_t FLoadedBytes = 0;
 };
 
+class TGIFCanvas;
 class TGIFPainter;
 struct TGIFPainterList;
 
@@ -93,8 +96,12 @@ class TGIFImage : public TGIFPersistent {
   void SetAnimationSpeed(int value);
   bool Animate() const { return FDrawOptions.Contains(goAnimate); }
   void SetAnimate(bool value);
+  // The frame a still Draw shows; outside the frames, frame 0.
   int ForceFrame() const { return FForceFrame; }
-  void SetForceFrame(int value) { FForceFrame = value; }
+  void SetForceFrame(int value);
+  TThreadPriority ThreadPriority() const { return FThreadPriority; }
+  // For painters made from now on.
+  void SetThreadPriority(TThreadPriority value) { FThreadPriority = value; }
 
   // The logical screen.
   int Width() const { return FHeader.Width(); }
@@ -141,9 +148,21 @@ class TGIFImage : public TGIFPersistent {
   // OptimizeBeforeStreaming is set.
   void WriteData(TByteStream& stream);
 
-  // Painting (gif_painter.cpp). Paint makes a painter drawing through `draw` and starts it;
-  // a synchronous one plays to its end here (rethrowing what ended it) and null is returned.
+  // Painting (gif_painter.cpp). Draw shows the image in Rect of the canvas: a still frame, or
+  // the animation played by the draw painter, into the cached Bitmap (which signals a change
+  // to OnChange with every frame, so that its holder draws again) or with goDirectDraw
+  // straight onto the canvas, which must then outlive the painter (StopDraw). What ended the
+  // draw painter's play is raised by the Draw that notices it. Main thread only: waiting for
+  // the first frame, it serves the painter's synchronised calls.
+  void Draw(TGIFCanvas& canvas, const TGIFRect& rect);
+  // The cached rendering of the whole image, of the image's size; null when there is none.
+  const TPixelSurface* Bitmap() const { return FBitmap.Width() > 0 ? &FBitmap : nullptr; }
+  // Paint makes a painter drawing through `draw`, or onto Rect of the canvas, and starts it;
+  // a synchronous one plays to its end here (rethrowing what ended it) and null is returned,
+  // as it is when nothing can be painted. A threaded one stays in Painters until PaintStop,
+  // and its canvas must live as long.
   TGIFPainter* Paint(std::function<void(const TPixelSurface&)> draw, TGIFDrawOptions options);
+  TGIFPainter* Paint(TGIFCanvas& canvas, const TGIFRect& rect, TGIFDrawOptions options);
   void PaintStart();
   void PaintPause();
   void PaintResume();
@@ -153,10 +172,8 @@ class TGIFImage : public TGIFPersistent {
   // The same for the painter that drawing the image started.
   void StopDraw();
   TGIFPainterList& Painters() { return *FPainters; }
+  // The painter Draw started (its play may have ended); null after StopDraw or PaintStop.
   TGIFPainter* DrawPainter() const { return FDrawPainter; }
-  void SetDrawPainter(TGIFPainter* painter) { FDrawPainter = painter; }
-  // For the painters' threads.
-  int ThreadPriority = 0;
 
   // Set while the platform side works out the image's palette; guards against recursion.
   bool IsInsideGetPalette = false;
@@ -175,11 +192,25 @@ class TGIFImage : public TGIFPersistent {
   TGIFNotifyEvent OnEndPaint;
 
  private:
+  // Null (and *ref null) when nothing can be painted or the painter ran synchronously.
+  TGIFPainter* MakePainter(TGIFPainter** ref, std::function<void(const TPixelSurface&)> draw,
+                           TGIFDrawOptions options, const TPixelSurface* under,
+                           std::function<bool()> canvasCheck);
+  void PrepareDrawBitmap(TGIFCanvas& canvas, const TGIFRect& rect);
+  void DrawTiledOrStretched(TGIFCanvas& canvas, const TGIFRect& rect);
+  // Takes the painter out of the list (clearing its reference) for the caller to free.
+  std::unique_ptr<TGIFPainter> ReleasePainter(TGIFPainter* painter);
+
   TGIFImageList FImages;
   TGIFHeader FHeader;
   std::unique_ptr<TGIFPlatformPalette> FGlobalPalette;
   std::unique_ptr<TGIFPainterList> FPainters;
   TGIFPainter* FDrawPainter = nullptr;  // one of FPainters
+  TGIFCanvas* FDrawCanvas = nullptr;    // the draw painter's canvas and place on it
+  TGIFRect FDrawRect;
+  TPixelSurface FBitmap;
+  bool FIsDrawing = false;
+  TThreadPriority FThreadPriority = tpNormal;
   TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
                                goClearOnLoop, goDither,      goAutoDither};
   TColorReduction FColorReduction = rmNetscape;

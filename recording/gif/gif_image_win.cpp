@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recording/gif/color_reduction_win.h"
+#include "recording/gif/gif_painter_win.h"
 
 namespace qv {
 
@@ -48,6 +49,7 @@ void GIFImageModuleStart() {
     }
     SetGIFTextConverters(&Utf8ToAnsi, &AnsiToUtf8);
     SetHalftonePaletteProvider(&ScreenHalftoneColors);
+    TGIFPainter::SetMessagePump(&ProcessPainterMessages);
   });
 }
 

@@ -8,7 +8,8 @@
 namespace qv {
 
 // Once per process, however often called: registers the clipboard format "GIF Image", reads
-// whether the display is paletted, and makes GIF text use the system's ANSI code page.
+// whether the display is paletted, makes GIF text use the system's ANSI code page, and lets a
+// synchronous painter's wait dispatch the thread's messages.
 void GIFImageModuleStart();
 // The registered clipboard format (0 before the module started).
 UINT GIFClipboardFormat();

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <utility>
 
+#include "recording/gif/gif_canvas.h"
 #include "recording/gif/gif_image.h"
 
 namespace qv {
@@ -16,6 +18,9 @@ namespace qv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::atomic<TGIFPainter::TMessagePump> MessagePump{nullptr};
 
 int64_t Milliseconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -28,7 +33,20 @@ TColor PainterBackground(TGIFImage& image) {
   return image.BackgroundColor();
 }
 
+bool DisposesOrClears(TGIFImage& image, TGIFDrawOptions options) {
+  if (options.Contains(goClearOnLoop)) return true;
+  for (int i = 0; i < image.Images().Count(); ++i) {
+    const TGIFGraphicControlExtension* gce = image.Images().GetImage(i)->GraphicControlExtension();
+    if (gce && (gce->Disposal() == dmBackground || gce->Disposal() == dmPrevious)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void TGIFPainter::SetMessagePump(TMessagePump pump) {
+  MessagePump = pump;
+}
 
 TGIFPainter::TGIFPainter(TGIFImage& image, TDraw draw, TGIFDrawOptions options,
                          TMainThreadDispatcher& dispatcher)
@@ -37,6 +55,7 @@ TGIFPainter::TGIFPainter(TGIFImage& image, TDraw draw, TGIFDrawOptions options,
       FDraw(std::move(draw)),
       FDrawOptions(options),
       FAsync(options.Contains(goAsync)),
+      FBuffered(DisposesOrClears(image, options)),
       FCompositor(image, PainterBackground(image), options.Contains(goTransparent)),
       FAnimationSpeed(image.AnimationSpeed()) {}
 
@@ -55,18 +74,24 @@ void TGIFPainter::Start() {
     return;
   }
   Execute();
-  if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+  if (std::exception_ptr error = TakeError()) std::rethrow_exception(error);
 }
 
 void TGIFPainter::Stop() {
   FPaused = false;
+  // A low-priority thread would otherwise keep whoever waits for its end waiting.
+  if (FAsync) SetPriority(tpNormal);
   Terminate();
 }
 
 void TGIFPainter::TerminatedSet() {
-  std::lock_guard lock(FEventLock);
-  FEvent = true;
-  FEventSignal.notify_all();
+  {
+    std::lock_guard lock(FEventLock);
+    FEvent = true;
+    FEventSignal.notify_all();
+  }
+  // A wait on the main thread (Draw's, a synchronous painter's) looks again.
+  Dispatcher().NotifyWaiters();
 }
 
 void TGIFPainter::Restart() {
@@ -85,7 +110,12 @@ void TGIFPainter::Resume() {
 
 void TGIFPainter::Finish() {
   WaitFor();
-  if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+  if (std::exception_ptr error = TakeError()) std::rethrow_exception(error);
+}
+
+std::exception_ptr TGIFPainter::TakeError() {
+  std::lock_guard lock(FEventLock);
+  return std::exchange(FError, nullptr);
 }
 
 int TGIFPainter::AnimationSpeed() const {
@@ -113,6 +143,28 @@ bool TGIFPainter::WaitEvent(int64_t milliseconds) {
   return true;
 }
 
+void TGIFPainter::WaitSynchronous(int64_t milliseconds) {
+  TMainThreadDispatcher& dispatcher = Dispatcher();
+  const bool onMainThread = dispatcher.IsMainThread();
+  const Clock::time_point end =
+      Clock::now() + std::chrono::milliseconds(std::max<int64_t>(milliseconds, 1));
+  for (Clock::time_point now = Clock::now(); !Stopping() && now < end; now = Clock::now()) {
+    const auto slice = std::min<Clock::duration>(end - now, 100ms);
+    if (onMainThread) {
+      // Threads that synchronise with the main thread get through while it plays.
+      dispatcher.WaitServing([this] { return Stopping(); },
+                             std::chrono::ceil<std::chrono::milliseconds>(slice));
+    } else {
+      std::this_thread::sleep_for(slice);
+    }
+    if (const TMessagePump pump = MessagePump.load(); pump && !pump()) Terminate();
+  }
+}
+
+bool TGIFPainter::CanvasLost() const {
+  return FBuffered && FDrawOptions.Contains(goValidateCanvas) && FCanvasCheck && !FCanvasCheck();
+}
+
 void TGIFPainter::CallSynchronized(const std::function<void()>& call) {
   if (Terminated()) return;
   if (FAsync) {
@@ -130,8 +182,12 @@ void TGIFPainter::Execute() {
   try {
     Play();
   } catch (...) {
-    // Kept for Finish (or the synchronous Start): nothing is thrown across the thread.
-    FError = std::current_exception();
+    // Kept for Finish (or the synchronous Start, or Draw): nothing is thrown across the thread,
+    // nor from a destructor.
+    {
+      std::lock_guard lock(FEventLock);
+      FError = std::current_exception();
+    }
     Terminate();
   }
 }
@@ -183,12 +239,7 @@ void TGIFPainter::Play() {
               timeMark = Clock::now();
             }
           } else {
-            const Clock::time_point end =
-                Clock::now() + std::chrono::milliseconds(std::max<int64_t>(milliseconds, 1));
-            while (!Stopping() && Clock::now() < end) {
-              std::this_thread::sleep_for(
-                  std::min<Clock::duration>(end - Clock::now(), std::chrono::milliseconds(100)));
-            }
+            WaitSynchronous(milliseconds);
           }
         }
         while (FPaused && !Terminated()) WaitEvent(-1);
@@ -205,8 +256,16 @@ void TGIFPainter::Play() {
           if (FAsync && (loops == 0 || continuous)) loops = -1;  // never reaches 0
           loopStart = shown;
         }
-        CallSynchronized([this] { FDraw(FCompositor.Screen()); });
-        FStarted = true;
+        // On the main thread for a threaded painter, so that a canvas is checked and drawn on
+        // where it lives, and Draw's wait sees the first frame the moment it is drawn.
+        CallSynchronized([this] {
+          if (CanvasLost()) {
+            Terminate();  // quietly: the window is gone
+            return;
+          }
+          FDraw(FCompositor.Screen());
+          FStarted = true;
+        });
         if (Terminated()) break;
 
         wait = DefaultDelay;
@@ -231,8 +290,22 @@ void TGIFPainter::Play() {
 
 // --- The image's painter control
 
-TGIFPainter* TGIFImage::Paint(std::function<void(const TPixelSurface&)> draw,
-                              TGIFDrawOptions options) {
+std::unique_ptr<TGIFPainter> TGIFImage::ReleasePainter(TGIFPainter* painter) {
+  std::lock_guard<std::recursive_mutex> lock(FPainters->Lock);
+  if (painter->PainterRef && *painter->PainterRef == painter) *painter->PainterRef = nullptr;
+  auto& items = FPainters->Items;
+  auto it = std::find_if(items.begin(), items.end(), [&](auto& p) { return p.get() == painter; });
+  if (it == items.end()) return nullptr;
+  std::unique_ptr<TGIFPainter> gone = std::move(*it);
+  items.erase(it);
+  return gone;
+}
+
+TGIFPainter* TGIFImage::MakePainter(TGIFPainter** ref,
+                                    std::function<void(const TPixelSurface&)> draw,
+                                    TGIFDrawOptions options, const TPixelSurface* under,
+                                    std::function<bool()> canvasCheck) {
+  if (ref) *ref = nullptr;
   if (Empty() || Width() == 0 || Height() == 0) return nullptr;
   if (FImages.Count() == 1) {
     options.Exclude(goAsync);
@@ -240,6 +313,9 @@ TGIFPainter* TGIFImage::Paint(std::function<void(const TPixelSurface&)> draw,
   }
   auto made = std::make_unique<TGIFPainter>(*this, std::move(draw), options);
   TGIFPainter* painter = made.get();
+  if (under) painter->SetUnderlay(*under);
+  painter->SetCanvasCheck(std::move(canvasCheck));
+  painter->PainterRef = ref;
   painter->OnStartPaint = OnStartPaint;
   painter->OnPaint = OnPaint;
   painter->OnAfterPaint = OnAfterPaint;
@@ -248,29 +324,126 @@ TGIFPainter* TGIFImage::Paint(std::function<void(const TPixelSurface&)> draw,
   {
     std::lock_guard<std::recursive_mutex> lock(FPainters->Lock);
     FPainters->Items.push_back(std::move(made));
+    if (ref) *ref = painter;
   }
   if (painter->Async()) {
-    painter->Start();
-    return painter;
+    painter->SetPriority(FThreadPriority);
+    return painter;  // started by the caller
   }
   // Synchronous: played here, then gone; what ended it reaches the caller.
-  const auto release = [this, painter] {
-    std::lock_guard<std::recursive_mutex> lock(FPainters->Lock);
-    auto& items = FPainters->Items;
-    auto it = std::find_if(items.begin(), items.end(), [&](auto& p) { return p.get() == painter; });
-    if (it != items.end()) {
-      std::unique_ptr<TGIFPainter> gone = std::move(*it);
-      items.erase(it);
-    }
-  };
   try {
     painter->Start();
   } catch (...) {
-    release();
+    ReleasePainter(painter);
     throw;
   }
-  release();
+  ReleasePainter(painter);
   return nullptr;
+}
+
+TGIFPainter* TGIFImage::Paint(std::function<void(const TPixelSurface&)> draw,
+                              TGIFDrawOptions options) {
+  TGIFPainter* painter = MakePainter(nullptr, std::move(draw), options, nullptr, nullptr);
+  if (painter) painter->Start();
+  return painter;
+}
+
+TGIFPainter* TGIFImage::Paint(TGIFCanvas& canvas, const TGIFRect& rect, TGIFDrawOptions options) {
+  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return nullptr;
+  const bool tile = options.Contains(goTile);
+  // What no frame covers shows what the canvas had there.
+  const TPixelSurface under = canvas.CopyRect(rect, Width(), Height());
+  TGIFPainter* painter = MakePainter(
+      nullptr, [&canvas, rect, tile](const TPixelSurface& s) { canvas.DrawPicture(rect, s, tile); },
+      options, &under, [&canvas] { return canvas.IsWindowCanvas(); });
+  if (painter) painter->Start();
+  return painter;
+}
+
+void TGIFImage::SetForceFrame(int value) {
+  FForceFrame = value;
+  Changed();
+}
+
+void TGIFImage::PrepareDrawBitmap(TGIFCanvas& canvas, const TGIFRect& rect) {
+  // The play starts from what lies under the image.
+  FBitmap = canvas.CopyRect(rect, Width(), Height());
+}
+
+void TGIFImage::DrawTiledOrStretched(TGIFCanvas& canvas, const TGIFRect& rect) {
+  if (FBitmap.Width() > 0) canvas.DrawPicture(rect, FBitmap, FDrawOptions.Contains(goTile));
+}
+
+void TGIFImage::Draw(TGIFCanvas& canvas, const TGIFRect& rect) {
+  if (FIsDrawing || Empty()) return;
+  FIsDrawing = true;
+  struct TDrawingGuard {
+    bool& Flag;
+    ~TDrawingGuard() { Flag = false; }
+  } guard{FIsDrawing};
+
+  const bool transparent = FDrawOptions.Contains(goTransparent);
+  const bool tile = FDrawOptions.Contains(goTile);
+  if (FImages.Count() == 1 || !FDrawOptions.Contains(goAnimate)) {
+    const int index = FForceFrame >= 0 && FForceFrame < FImages.Count() ? FForceFrame : 0;
+    canvas.DrawFrame(*FImages.GetImage(index), rect, transparent, tile);
+    return;
+  }
+
+  const bool direct = FDrawOptions.Contains(goDirectDraw);
+  // A threaded play that has ended: what ended it reaches this caller, and drawn directly it
+  // begins again (the cached Bitmap keeps its last picture instead).
+  if (FDrawPainter && FDrawPainter->Async() && FDrawPainter->Finished()) {
+    if (std::exception_ptr error = FDrawPainter->TakeError()) {
+      StopDraw();
+      std::rethrow_exception(error);
+    }
+    if (direct) StopDraw();
+  }
+  if (Bitmap() && !direct) {
+    DrawTiledOrStretched(canvas, rect);
+    return;
+  }
+  if (FDrawPainter && FDrawCanvas == &canvas && FDrawRect == rect) return;  // it draws there
+  StopDraw();
+
+  std::function<void(const TPixelSurface&)> draw;
+  std::function<bool()> canvasCheck;
+  TPixelSurface under;
+  if (direct) {
+    under = canvas.CopyRect(rect, Width(), Height());
+    draw = [&canvas, rect, tile](const TPixelSurface& s) { canvas.DrawPicture(rect, s, tile); };
+    canvasCheck = [&canvas] { return canvas.IsWindowCanvas(); };
+  } else {
+    PrepareDrawBitmap(canvas, rect);
+    // A memory bitmap is no window's device context: a play that checks its canvas ends.
+    canvasCheck = [] { return false; };
+    draw = [this](const TPixelSurface& screen) {
+      if (screen.Width() != FBitmap.Width() || screen.Height() != FBitmap.Height()) return;
+      const TPixelView from = screen.View(), to = FBitmap.View();
+      for (int y = 0; y < to.Height; ++y) {
+        std::memcpy(to.Row(y), from.Row(y), static_cast<size_t>(to.Width) * 4);
+      }
+      Changed();
+    };
+  }
+  TGIFPainter* painter = MakePainter(&FDrawPainter, std::move(draw), FDrawOptions,
+                                     direct ? &under : &FBitmap, std::move(canvasCheck));
+  if (!painter) return;
+  FDrawCanvas = &canvas;
+  FDrawRect = rect;
+  painter->Start();
+  if (direct) return;
+  // Its first frame, drawn on the main thread while this one serves it.
+  MainThread().WaitServing(
+      [&] { return FDrawPainter != painter || painter->PaintStarted() || painter->Terminated(); });
+  if (FDrawPainter == painter) {
+    if (std::exception_ptr error = painter->TakeError()) {
+      StopDraw();
+      std::rethrow_exception(error);
+    }
+  }
+  DrawTiledOrStretched(canvas, rect);
 }
 
 namespace {
@@ -319,26 +492,25 @@ void TGIFImage::PaintStop() {
       }
     }
     FDrawPainter = nullptr;
+    FDrawCanvas = nullptr;
   }
   for (auto& p : stopped) p->WaitFor();
+  FBitmap = TPixelSurface();
 }
 
 void TGIFImage::StopDraw() {
   std::unique_ptr<TGIFPainter> stopped;
   {
     std::lock_guard<std::recursive_mutex> lock(FPainters->Lock);
-    if (!FDrawPainter) return;
-    FDrawPainter->Stop();
-    auto& items = FPainters->Items;
-    auto it = std::find_if(items.begin(), items.end(),
-                           [&](auto& p) { return p.get() == FDrawPainter && p->Async(); });
-    if (it != items.end()) {
-      stopped = std::move(*it);
-      items.erase(it);
+    if (FDrawPainter) {
+      FDrawPainter->Stop();
+      if (FDrawPainter->Async()) stopped = ReleasePainter(FDrawPainter);
+      FDrawPainter = nullptr;
     }
-    FDrawPainter = nullptr;
+    FDrawCanvas = nullptr;
   }
   if (stopped) stopped->WaitFor();
+  FBitmap = TPixelSurface();
 }
 
 void TGIFImage::SetDrawOptions(TGIFDrawOptions value) {

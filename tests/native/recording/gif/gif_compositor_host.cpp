@@ -196,3 +196,91 @@ TEST(GIFCompositor, ClearsToTheUnderlayAndRestoresOnlyWhatItSaved) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A 4 x 2 frame of a colour no web-palette entry holds, its first pixel transparent.
+void MakeOffPaletteFrame(TGIFImage& image) {
+  const TGIFColor colors[] = {{0, 0, 0}, {10, 100, 200}};
+  image.GlobalColorMap().ImportColorMap(colors, 2);
+  auto frame = std::make_unique<TGIFSubImage>(&image);
+  frame->SetFrameBounds(0, 0, 4, 2);
+  for (int64_t p = 0; p < frame->DataSize(); ++p) frame->Data()[p] = p == 0 ? 0 : 1;
+  auto gce = std::make_unique<TGIFGraphicControlExtension>(frame.get());
+  gce->SetTransparent(true);
+  gce->SetTransparentColorIndex(0);
+  frame->Extensions().Add(std::move(gce));
+  image.Add(std::move(frame));
+}
+
+// With dithering asked for (always, or on a paletted display) the picture shows the frame's
+// dithered rendering, web-palette colours only; transparency still comes from the frame.
+TEST(GIFCompositor, ShowsTheDitheredRenderingWhenTheImageDithers) {
+  struct Case {
+    TGIFDrawOptions Options;
+    bool Paletted;
+    bool Dithered;
+  };
+  const Case cases[] = {
+      {{goDither}, false, true},
+      {{goDither, goAutoDither}, false, false},
+      {{goDither, goAutoDither}, true, true},
+      {{}, true, false},
+  };
+  const bool paletted = DisplayIsPaletted;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Paletted << c.Dithered);
+    DisplayIsPaletted = c.Paletted;
+    TGIFImage image;
+    MakeOffPaletteFrame(image);
+    image.SetDrawOptions(c.Options);
+    TGIFCompositor compositor(image, Background, true);
+    compositor.Render(0);
+    const TPixelSurface& screen = compositor.Screen();
+    EXPECT_EQ(screen.At(0, 0), BackgroundPixel);
+    const TGIFBitmap* dithered = image.Images().GetImage(0)->Bitmap();
+    for (int p = 1; p < 8; ++p) {
+      const int x = p % 4, y = p / 4;
+      const uint32_t pixel = screen.At(x, y);
+      if (c.Dithered) {
+        const TGIFRGBQuad& q = dithered->ColorTable[dithered->ScanLine(y)[x]];
+        EXPECT_EQ(pixel, MakePixel(0xFF, q.Red, q.Green, q.Blue)) << p;
+        EXPECT_EQ(PixelRed(pixel) % 0x33 + PixelGreen(pixel) % 0x33 + PixelBlue(pixel) % 0x33, 0u);
+      } else {
+        EXPECT_EQ(pixel, MakePixel(0xFF, 10, 100, 200)) << p;
+      }
+    }
+  }
+  DisplayIsPaletted = paletted;
+}
+
+// Without transparency what lay under the image still shows where no frame drew, while a
+// frame's area cleared for the next one shows the background colour.
+TEST(GIFCompositor, AnOpaquePlayStartsOnTheUnderlayAndClearsToTheBackground) {
+  GiflibAnimation a{2,
+                    1,
+                    0,
+                    Global,
+                    {Frame(0, 0, 1, 1, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, 0),
+                     Frame(1, 0, 1, 1, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 0)}};
+  a.Frames[0].Pixels = {0};
+  a.Frames[1].Pixels = {2};
+  const std::vector<uint8_t> file = test::WriteWithGiflib(a);
+  TGIFImage image;
+  TMemoryByteStream stream(file);
+  image.LoadFromStream(stream);
+  TPixelSurface under(2, 1);
+  under.View().Fill(0xFF040506);
+  TGIFCompositor compositor(image, Background, false);
+  compositor.SetUnderlay(under.View());
+  compositor.Render(0);
+  EXPECT_EQ(compositor.Screen().At(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(compositor.Screen().At(1, 0), 0xFF040506u);
+  compositor.Render(1);
+  EXPECT_EQ(compositor.Screen().At(0, 0), BackgroundPixel);
+  EXPECT_EQ(compositor.Screen().At(1, 0), 0xFF0000FFu);
+}
+
+}  // namespace
+}  // namespace qv

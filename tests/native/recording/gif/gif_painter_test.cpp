@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "recording/gif/gif_canvas.h"
 #include "recording/gif/gif_image.h"
 
 namespace qv {
@@ -242,6 +243,38 @@ TEST(GIFPainter, WhatEndsAThreadedPlayIsRethrownByFinish) {
   image.PaintStop();
 }
 
+TEST(GIFPainter, AThreadedPainterRunsAtTheImagesPriorityUntilStopped) {
+  TGIFImage image;
+  MakeAnimation(image, 2, 1, 0);
+  image.SetAnimationSpeed(0);
+  image.SetThreadPriority(tpLower);
+  Recorder r;
+  TGIFPainter* painter = image.Paint(r.Draw(), {goAsync, goAnimate, goLoop});
+  ASSERT_NE(painter, nullptr);
+  EXPECT_EQ(painter->Priority(), tpLower);
+  painter->Stop();  // so that nobody waits long for a low-priority thread
+  EXPECT_EQ(painter->Priority(), tpNormal);
+  image.PaintStop();
+}
+
+// A synchronous play on the main thread keeps serving the main thread's synchronised calls
+// while it waits, so a worker that synchronises is not held up for the whole play.
+TEST(GIFPainter, ASynchronousWaitServesSynchronisedCalls) {
+  TGIFImage image;
+  MakeAnimation(image, 2, 25, -1);  // 300 ms after the first frame
+  std::atomic<bool> firstDrawn{false};
+  bool servedDuringPlay = false;
+  bool playing = true;
+  std::thread worker([&] {
+    while (!firstDrawn) std::this_thread::sleep_for(1ms);
+    MainThread().Synchronize(nullptr, [&] { servedDuringPlay = playing; });
+  });
+  image.Paint([&](const TPixelSurface&) { firstDrawn = true; }, {goAnimate});
+  playing = false;
+  worker.join();
+  EXPECT_TRUE(servedDuringPlay);
+}
+
 // Destroying the image stops its painters first.
 TEST(GIFPainter, AnImageGoesWhileItsPainterRuns) {
   Recorder r;
@@ -255,6 +288,253 @@ TEST(GIFPainter, AnImageGoesWhileItsPainterRuns) {
   const int draws = r.Draws;
   ServeFor(30ms);
   EXPECT_EQ(r.Draws, draws);
+}
+
+// --- The image drawing itself
+
+// A canvas in memory: pictures are stretched by nearest neighbour (or tiled), frames drawn by
+// Draw are noted. Whether it counts as a window's canvas can change while a play runs.
+struct TestCanvas : TGIFCanvas {
+  TPixelSurface Pixels;
+  std::vector<std::string> Frames;  // "index transparent tile"
+  std::atomic<int> Pictures{0};
+  std::atomic<bool> Window{true};
+
+  TestCanvas(int width, int height, uint32_t fill) : Pixels(width, height) {
+    Pixels.View().Fill(fill);
+  }
+  TPixelSurface CopyRect(const TGIFRect& rect, int width, int height) override {
+    TPixelSurface copy(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        copy.At(x, y) = Pixels.At(rect.Left + x * (rect.Right - rect.Left) / width,
+                                  rect.Top + y * (rect.Bottom - rect.Top) / height);
+      }
+    }
+    return copy;
+  }
+  void DrawPicture(const TGIFRect& rect, const TPixelSurface& picture, bool tile) override {
+    ++Pictures;
+    for (int y = rect.Top; y < rect.Bottom; ++y) {
+      for (int x = rect.Left; x < rect.Right; ++x) {
+        const int px = tile ? (x - rect.Left) % picture.Width()
+                            : (x - rect.Left) * picture.Width() / (rect.Right - rect.Left);
+        const int py = tile ? (y - rect.Top) % picture.Height()
+                            : (y - rect.Top) * picture.Height() / (rect.Bottom - rect.Top);
+        Pixels.At(x, y) = picture.At(px, py);
+      }
+    }
+  }
+  void DrawFrame(TGIFSubImage& frame, const TGIFRect&, bool transparent, bool tile) override {
+    Frames.push_back(std::to_string(frame.Image()->Images().IndexOf(&frame)) + " " +
+                     std::to_string(transparent) + " " + std::to_string(tile));
+  }
+  bool IsWindowCanvas() const override { return Window; }
+};
+
+// The red of the canvas's pixel, as the frame number MakeAnimation painted there (-1 for what
+// was under the image).
+int FrameAt(const TestCanvas& canvas, int x, int y) {
+  return static_cast<int>(PixelRed(canvas.Pixels.At(x, y))) / 10 - 1;
+}
+
+constexpr uint32_t Under = 0xFF000000;  // red 0: frame -1
+constexpr TGIFRect Place{0, 0, 4, 2};   // twice the image's size
+
+bool ServeUntil(const std::function<bool()>& done) {
+  return MainThread().WaitServing(done, 5s);
+}
+
+TEST(GIFImageDraw, AStillImageDrawsOneFrameWithoutAPainter) {
+  struct Case {
+    int Frames;
+    TGIFDrawOptions Options;
+    int ForceFrame;
+    const char* Drawn;
+  };
+  const Case cases[] = {
+      {5, {goAsync}, 2, "2 0 0"},
+      {5, {goAsync}, 9, "0 0 0"},
+      {5, {goAsync}, -1, "0 0 0"},
+      {5, {goTransparent, goTile}, 4, "4 1 1"},
+      {1, {goAsync, goAnimate}, 3, "0 0 0"},  // one frame: still, whatever the options
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Drawn);
+    TGIFImage image;
+    MakeAnimation(image, c.Frames, 1, -1);
+    image.SetDrawOptions(c.Options);
+    image.SetForceFrame(c.ForceFrame);
+    TestCanvas canvas(4, 2, Under);
+    image.Draw(canvas, Place);
+    ASSERT_EQ(canvas.Frames.size(), 1u);
+    EXPECT_EQ(canvas.Frames[0], c.Drawn);
+    EXPECT_TRUE(image.Painters().Items.empty());
+  }
+}
+
+TEST(GIFImageDraw, ForceFrameSignalsAChange) {
+  TGIFImage image;
+  int changes = 0;
+  image.OnChange = [&](TGIFPersistent*) { ++changes; };
+  image.SetForceFrame(2);
+  EXPECT_EQ(changes, 1);
+}
+
+// The first Draw returns once the first frame is in the cached bitmap, and shows it; each
+// further frame reaches the bitmap with a change signalled; a later Draw shows the bitmap,
+// wherever it is drawn, without a new painter.
+TEST(GIFImageDraw, AnAnimationPlaysIntoTheCachedBitmap) {
+  TGIFImage image;
+  MakeAnimation(image, 3, 1, -1);
+  image.SetAnimationSpeed(1000);
+  image.SetDrawOptions({goAsync, goAnimate});
+  std::atomic<int> changes{0};
+  bool ended = false;
+  image.OnChange = [&](TGIFPersistent*) { ++changes; };
+  image.OnEndPaint = [&](TGIFPersistent*) { ended = true; };
+  TestCanvas canvas(4, 2, Under);
+  image.Draw(canvas, Place);
+  ASSERT_NE(image.Bitmap(), nullptr);
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(canvas.Pictures, 1);
+  EXPECT_EQ(FrameAt(canvas, 3, 1), FrameAt(canvas, 0, 0));  // one frame, stretched
+  EXPECT_GE(FrameAt(canvas, 0, 0), 0);
+  TGIFPainter* painter = image.DrawPainter();
+  ASSERT_TRUE(ServeUntil([&] { return ended; }));
+  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(PixelRed(image.Bitmap()->At(1, 0)), 30u);  // the last frame
+
+  TestCanvas other(4, 4, Under);
+  image.Draw(other, {0, 0, 4, 4});
+  EXPECT_EQ(FrameAt(other, 3, 3), 2);
+  EXPECT_EQ(image.Painters().Items.size(), 1u);
+  EXPECT_EQ(image.DrawPainter(), painter);
+  image.StopDraw();
+  EXPECT_EQ(image.Bitmap(), nullptr);
+  EXPECT_TRUE(image.Painters().Items.empty());
+}
+
+// Drawn directly, the painter draws on the canvas itself and Draw returns at once; a Draw at
+// the same place while it plays draws nothing, one elsewhere starts over there, and one after
+// the play has ended plays it again.
+TEST(GIFImageDraw, AnAnimationDrawnDirectlyPlaysOnTheCanvas) {
+  TGIFImage image;
+  MakeAnimation(image, 3, 1, -1);
+  image.SetAnimationSpeed(0);  // held after the first frame
+  image.SetDrawOptions({goAsync, goAnimate, goDirectDraw});
+  std::atomic<int> ends{0};
+  image.OnEndPaint = [&](TGIFPersistent*) { ++ends; };
+  TestCanvas canvas(8, 2, Under);
+  image.Draw(canvas, Place);
+  TGIFPainter* first = image.DrawPainter();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(ServeUntil([&] { return canvas.Pictures == 1; }));
+  EXPECT_EQ(FrameAt(canvas, 0, 0), 0);
+  EXPECT_EQ(image.Bitmap(), nullptr);
+
+  image.Draw(canvas, Place);
+  EXPECT_EQ(image.DrawPainter(), first);
+  EXPECT_EQ(image.Painters().Items.size(), 1u);
+
+  const TGIFRect elsewhere{4, 0, 8, 2};
+  image.Draw(canvas, elsewhere);
+  ASSERT_NE(image.DrawPainter(), nullptr);
+  EXPECT_EQ(image.Painters().Items.size(), 1u);  // the first one stopped and gone
+  image.SetAnimationSpeed(1000);
+  TGIFPainter* second = image.DrawPainter();
+  ASSERT_TRUE(ServeUntil([&] { return ends == 1 && second->Finished(); }));
+  EXPECT_EQ(FrameAt(canvas, 4, 0), 2);
+  EXPECT_EQ(FrameAt(canvas, 0, 0), 0);
+
+  const int pictures = canvas.Pictures;
+  image.Draw(canvas, elsewhere);
+  ASSERT_TRUE(ServeUntil([&] { return ends == 2; }));
+  EXPECT_EQ(canvas.Pictures, pictures + 3);
+  image.PaintStop();
+}
+
+// What ends the draw painter's play is raised by Draw: by the Draw that waits for the first
+// frame, and when drawn directly by the next one.
+TEST(GIFImageDraw, WhatEndsTheDrawPaintersPlayReachesDraw) {
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct);
+    TGIFImage image;
+    MakeAnimation(image, 3, 1, -1);
+    image.SetAnimationSpeed(1000);
+    TGIFDrawOptions options{goAsync, goAnimate};
+    if (direct) options.Include(goDirectDraw);
+    image.SetDrawOptions(options);
+    image.OnStartPaint = [](TGIFPersistent*) { throw std::runtime_error("no canvas"); };
+    TestCanvas canvas(4, 2, Under);
+    if (direct) {
+      image.Draw(canvas, Place);
+      TGIFPainter* painter = image.DrawPainter();
+      ASSERT_TRUE(ServeUntil([&] { return painter->Finished(); }));
+    }
+    EXPECT_THROW(image.Draw(canvas, Place), std::runtime_error);
+    EXPECT_TRUE(image.Painters().Items.empty());
+    EXPECT_EQ(image.DrawPainter(), nullptr);
+  }
+}
+
+// With goValidateCanvas a play that buffers its frames (some frame is disposed of, or passes
+// start cleared) ends quietly once its canvas is no window's; into the cached bitmap, a memory
+// bitmap, it ends before the first frame, leaving what lay under the image.
+TEST(GIFImageDraw, APlayThatChecksItsCanvasEndsWhenTheCanvasIsGone) {
+  struct Case {
+    const char* Name;
+    TGIFDrawOptions Options;
+    TDisposalMethod Disposal;
+    int Pictures;
+  };
+  const TGIFDrawOptions direct{goAsync, goAnimate, goDirectDraw, goValidateCanvas};
+  TGIFDrawOptions clearing = direct;
+  clearing.Include(goClearOnLoop);
+  const Case cases[] = {
+      {"disposed of", direct, dmBackground, 2},
+      {"cleared on loop", clearing, dmNone, 2},
+      {"not buffered", direct, dmNone, 3},  // checks nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGIFImage image;
+    MakeAnimation(image, 3, 1, -1);
+    image.Images().GetImage(0)->GraphicControlExtension()->SetDisposal(c.Disposal);
+    image.SetAnimationSpeed(1000);
+    image.SetDrawOptions(c.Options);
+    TestCanvas canvas(4, 2, Under);
+    image.OnAfterPaint = [&](TGIFPersistent*) {
+      if (canvas.Pictures == 2) canvas.Window = false;
+    };
+    image.Draw(canvas, Place);
+    TGIFPainter* painter = image.DrawPainter();
+    ASSERT_TRUE(ServeUntil([&] { return painter->Finished(); }));
+    EXPECT_EQ(canvas.Pictures, c.Pictures);
+    EXPECT_NO_THROW(painter->Finish());
+  }
+  TGIFImage image;
+  MakeAnimation(image, 3, 1, -1);
+  image.SetDrawOptions({goAsync, goAnimate, goClearOnLoop, goValidateCanvas});
+  TestCanvas canvas(4, 2, Under);
+  EXPECT_NO_THROW(image.Draw(canvas, Place));
+  EXPECT_EQ(FrameAt(canvas, 0, 0), -1);
+  image.PaintStop();
+}
+
+// Where no frame draws, the canvas keeps showing what it had.
+TEST(GIFImageDraw, PaintOnACanvasStartsOnWhatWasThere) {
+  TGIFImage image;
+  MakeAnimation(image, 2, 1, -1);
+  image.SetWidth(3);  // the frames cover the first two columns
+  image.SetAnimationSpeed(1000);
+  TestCanvas canvas(3, 1, 0xFF500000);  // red 80: reads as frame 7
+  EXPECT_EQ(image.Paint(canvas, {0, 0, 3, 1}, {goAnimate}), nullptr);
+  EXPECT_EQ(FrameAt(canvas, 0, 0), 1);
+  EXPECT_EQ(FrameAt(canvas, 2, 0), 7);
+  EXPECT_EQ(canvas.Pictures, 2);
+  EXPECT_EQ(image.Paint(canvas, {0, 0, 0, 1}, {goAnimate}), nullptr);  // no area: nothing
+  EXPECT_EQ(canvas.Pictures, 2);
 }
 
 }  // namespace
