@@ -5,13 +5,17 @@
 namespace qv {
 
 TCustomEncoder::TCustomEncoder(TComponent* owner, TMainThreadDispatcher& dispatcher)
-    : TErrorManagerSupportBase(owner), FDispatcher(dispatcher), FWorkerDone(dispatcher) {
+    : TErrorManagerSupportBase(owner),
+      FDispatcher(dispatcher),
+      FWorkerDone(dispatcher),
+      FRunDone(dispatcher) {
   FWorkerDone.Set();
+  FRunDone.Set();
 }
 
 TCustomEncoder::~TCustomEncoder() {
   FAbortEncoder.store(true);
-  FWorkerDone.Wait();
+  FRunDone.Wait();
   JoinThreads();
   FDispatcher.Cancel(this);
 }
@@ -49,15 +53,30 @@ bool TCustomEncoder::SendStarterSignal() {
 void TCustomEncoder::StartEncoder() {
   FIsRunning.store(true);
   FIsAborted.store(false);
+  const bool watched = FEncoderStartTime == estSignal;
   FWorkerDone.Reset();
+  FRunDone.Reset();
+  FWatcherId.store(std::thread::id());
   try {
-    FWorker = std::thread([this] { Work(); });
+    FWorker = std::thread([this, watched] {
+      Work();
+      if (!watched) FRunDone.Set();
+    });
   } catch (...) {
     FIsRunning.store(false);
     FWorkerDone.Set();
+    FRunDone.Set();
     throw;
   }
-  if (FEncoderStartTime == estSignal) FWatcher = std::thread([this] { Watch(); });
+  if (watched) {
+    try {
+      FWatcher = std::thread([this] { Watch(); });
+    } catch (...) {
+      FWorkerDone.Wait();
+      FRunDone.Set();
+      throw;
+    }
+  }
 }
 
 void TCustomEncoder::Work() {
@@ -108,6 +127,7 @@ void TCustomEncoder::Work() {
 }
 
 void TCustomEncoder::Watch() {
+  FWatcherId.store(std::this_thread::get_id());
   SendFinalizerSignal(true);
   FWorkerDone.Wait();
   try {
@@ -116,6 +136,7 @@ void TCustomEncoder::Watch() {
     BroadcastError(e, TOptimizerException::Create, "TCustomEncoder.CheckForSignaledWait",
                    typeid(*this), resUnknown);
   }
+  FRunDone.Set();
 }
 
 void TCustomEncoder::RunSynchronisedEvent(const TNotifyEvent& event) {
@@ -134,7 +155,8 @@ bool TCustomEncoder::InsideSynchronisedEvent() const {
 
 bool TCustomEncoder::WaitForWorkingThread(uint32_t milliseconds) {
   if (InsideSynchronisedEvent()) return FWorkerDone.IsSet();
-  return FWorkerDone.Wait(milliseconds);
+  if (FWatcherId.load() == std::this_thread::get_id()) return FWorkerDone.Wait(milliseconds);
+  return FRunDone.Wait(milliseconds);
 }
 
 bool TCustomEncoder::SendFinalizerSignal(bool blockUntilTerminated) {

@@ -47,7 +47,8 @@ class TCustomEncoder : public TErrorManagerSupportBase {
   bool AbortEncoder();
   void ClearTaskList() { FTaskList.Clear(); }
   int GetTaskCount() const { return FTaskList.Count(); }
-  // True when the worker has ended within `milliseconds` (or is not running).
+  // True when the run has ended within `milliseconds` (or none runs): the worker, and with
+  // estSignal the watcher's notification too, so that the owner may then go.
   virtual bool WaitForWorkingThread(uint32_t milliseconds);
 
   bool IsRunning() const { return FIsRunning.load(); }
@@ -95,6 +96,9 @@ class TCustomEncoder : public TErrorManagerSupportBase {
   std::atomic<bool> FInSyncEvent{false};
   std::atomic<bool> FFinishing{false};
   TCompletion FWorkerDone;
+  // The whole run: the worker and, with estSignal, the watcher's notification after it.
+  TCompletion FRunDone;
+  std::atomic<std::thread::id> FWatcherId{};
   std::thread FWorker;
   std::thread FWatcher;
 };
