@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/clock/clock_gen_win.h"
+#include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
 #include "recording/engine/gdi_screen_grabber_win.h"
 #include "recording/engine/gif_frame_encoder.h"
@@ -54,6 +55,8 @@ TEST_F(TScreenRecorderWin, TwoSecondsOfAWindowChangingColourBecomeOneFramePerCol
   ASSERT_NE(window, nullptr);
   Pump(300);
 
+  const std::string file = FromWide(test::ScreenshotFolder() + L"\\gdi_recording.gif");
+  std::filesystem::remove(PathFromUtf8(file));
   const std::filesystem::path frames = std::filesystem::temp_directory_path() / "qv_gdi_frames";
   std::filesystem::remove_all(frames);
   std::filesystem::create_directories(frames);
@@ -104,7 +107,6 @@ TEST_F(TScreenRecorderWin, TwoSecondsOfAWindowChangingColourBecomeOneFramePerCol
   DestroyWindow(window);
   EXPECT_TRUE(errors.empty()) << errors.front();
 
-  const std::string file = FromWide(test::ScreenshotFolder() + L"\\gdi_recording.gif");
   encoder.SaveToDisk(file, false);
   TGIFImage gif;
   gif.LoadFromFile(file);
