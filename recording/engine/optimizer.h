@@ -51,6 +51,7 @@ class TCustomOptimizer : public TErrorManagerSupportBase, public INotifierRecipi
   // made before the pass starts, so a wait right after the start still waits.
   virtual bool WaitForWorkingThread(uint32_t milliseconds);
 
+  // Not owned; it outlives the optimizer or is unset first (the optimizer unregisters from it).
   TCustomEncoder* Encoder() const { return FEncoder; }
   void SetEncoder(TCustomEncoder* value);
   TOptimizerMode OptimizerMode() const { return FOptimizerMode; }
