@@ -1,6 +1,8 @@
 // The same 30 frames of a desktop recording (1280x720, a moving window, two runs of
-// repeated frames) through gifenc and through Debian's ImageMagick and gifsicle, in one run:
-// wall time per frame, file size, and the mean PSNR of the frames as giflib decodes them.
+// repeated frames) through gifenc (the recorder's whole path: optimizer, frame files,
+// encoder) and through Debian's ImageMagick, gifsicle and ffmpeg (two passes: palettegen,
+// then paletteuse with sierra2_4a; skipped when ffmpeg is not installed), in one run: wall
+// time per frame, file size, and the mean PSNR of the frames as giflib decodes them.
 //
 //   bench_gif_side_by_side [--repeat N]   (each command runs N times, the fastest counts)
 #include <fcntl.h>
@@ -230,6 +232,14 @@ int main(int argc, char** argv) {
       {"ImageMagick -layers Optimize", "im_optimize.gif",
        with({im, "-delay", "5", "-loop", "0"},
             {"-layers", "Optimize", (root / "im_optimize.gif").string()})},
+      {"ImageMagick full frames +dither", "im_plain.gif",
+       with({im, "-delay", "5", "-loop", "0", "+dither"}, {(root / "im_plain.gif").string()})},
+      {"ffmpeg palettegen + paletteuse (sierra2_4a)",
+       "ffmpeg.gif",
+       {"ffmpeg", "-v", "error", "-y", "-framerate", "20", "-i",
+        (frames / "frame_%02d.bmp").string(), "-vf",
+        "split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=sierra2_4a", "-loop", "0",
+        (root / "ffmpeg.gif").string()}},
   };
 
   std::vector<TRow> rows;
@@ -296,6 +306,20 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "(speed: ImageMagick default's time / this time; size: this size / ImageMagick default's)\n");
+  const auto find = [&](const std::string& name) -> const TRow* {
+    for (const TRow& r : rows)
+      if (r.Name == name && r.Milliseconds) return &r;
+    return nullptr;
+  };
+  const TRow* ours = find("gifenc, reduction off (default)");
+  const TRow* ffmpeg = find("ffmpeg palettegen + paletteuse (sierra2_4a)");
+  const TRow* plain = find("ImageMagick full frames +dither");
+  if (ours && ffmpeg)
+    std::printf("gifenc default vs ffmpeg: %.2fx as fast\n",
+                *ffmpeg->Milliseconds / *ours->Milliseconds);
+  if (ours && plain)
+    std::printf("gifenc default vs ImageMagick full frames +dither: %.2fx the size\n",
+                static_cast<double>(*ours->Bytes) / static_cast<double>(*plain->Bytes));
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;

@@ -67,6 +67,14 @@ class TFrameRemoveDirections {
   uint8_t FBits = 0;
 };
 
+enum TOptimizerMode : uint8_t { omVFR, omCFR };
+
+enum TFrameAccessKind : uint8_t { akFromMemory, akFromDisk, akAuto };
+
+// estRealTime: the optimizer starts the encoder as frames flow and finalises it at the end;
+// estSignal: the owner starts it after the recording and it finalises itself.
+enum TEncoderStartTime : uint8_t { estRealTime, estSignal };
+
 enum TFramePixelFormat : uint8_t { fpf8Bit, fpf16Bit, fpf24Bit, fpf32Bit };
 
 // Bits per pixel of a frame bitmap in that format.

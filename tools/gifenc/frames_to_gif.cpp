@@ -9,6 +9,16 @@
 #include <iterator>
 #include <system_error>
 
+#include <memory>
+#include <mutex>
+#include <random>
+
+#include "platform/threading/dispatcher.h"
+#include "recording/engine/error_manager.h"
+#include "recording/engine/frame_list.h"
+#include "recording/engine/frame_tasks.h"
+#include "recording/engine/gif_frame_encoder.h"
+#include "recording/engine/optimizer.h"
 #include "recording/gif/bitmap_pixel_format.h"
 #include "recording/gif/gif_image.h"
 
@@ -25,6 +35,8 @@ const char* const Usage =
     "                      monochrome, grayscale, netscape, quantize, quantizewindows, palette\n"
     "  --dither <name>     nearest (default), floydsteinberg, stucki, sierra, jajuni,\n"
     "                      stevearche, burkes (with a reduction other than off)\n"
+    "  --optimizer <mode>  vfr (default: identical frames merged, their delays summed) or cfr\n"
+    "                      (every frame kept)\n"
     "  --loop <count>      loop count, 0 = endless (default 0)\n"
     "  --no-loop           no loop extension: the animation plays once\n"
     "  --help              this text\n";
@@ -100,24 +112,6 @@ std::string LastNumber(const std::string& stem) {
   return first == std::string::npos ? "0" : digits.substr(first);
 }
 
-uint32_t U16(const std::vector<uint8_t>& f, size_t at) {
-  return f[at] | (f[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& f, size_t at) {
-  return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (uint32_t{f[at + 3]} << 24);
-}
-
-// A paletted frame keeps its indexes, which its file's palette may not cover. The encoder
-// refuses them only when the whole image is written, and cannot say whose they were.
-void CheckPixelsInColorMap(const TGIFSubImage& frame) {
-  const int colors = frame.ColorMap().Count();
-  if (colors == 0 || colors >= 256) return;
-  const uint8_t* pixels = frame.Data();
-  if (std::any_of(pixels, pixels + frame.DataSize(), [&](uint8_t p) { return p >= colors; })) {
-    RaiseGIFError(gif_text::ColorNotInTable);
-  }
-}
-
 }  // namespace
 
 TOptions ParseArguments(const std::vector<std::string>& arguments) {
@@ -139,6 +133,15 @@ TOptions ParseArguments(const std::vector<std::string>& arguments) {
       options.ColorReduction = ParseReduction(value(), options.UseColorQuantizationDithering);
     } else if (a == "--dither") {
       options.DitherMode = ParseDither(value());
+    } else if (a == "--optimizer") {
+      const std::string mode = Lower(value());
+      if (mode == "vfr") {
+        options.OptimizerMode = omVFR;
+      } else if (mode == "cfr") {
+        options.OptimizerMode = omCFR;
+      } else {
+        throw EToolError("unknown optimizer mode \"" + arguments[i] + "\"");
+      }
     } else if (a == "--loop") {
       options.LoopCount = ParseCount(a, value(), 65535);
       loopGiven = true;
@@ -184,139 +187,187 @@ std::vector<std::string> NumberedFrames(const std::string& folder) {
   return paths;
 }
 
-TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
-  if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') throw EToolError("not a BMP file");
-  const uint64_t offset = U32(file, 10);
-  const uint32_t headerSize = U32(file, 14);
-  if (headerSize < 40 || 14 + uint64_t{headerSize} > file.size()) {
-    throw EToolError("unsupported BMP header");
-  }
-  const auto width = static_cast<int32_t>(U32(file, 18));
-  const auto rawHeight = static_cast<int32_t>(U32(file, 22));
-  const uint32_t planes = U16(file, 26);
-  const uint32_t bits = U16(file, 28);
-  const uint32_t compression = U32(file, 30);
-  const uint32_t colorsUsed = U32(file, 46);
-  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || planes != 1) {
-    throw EToolError("invalid BMP size");
-  }
-  const bool topDown = rawHeight < 0;
-  const int height = topDown ? -rawHeight : rawHeight;
+namespace {
 
-  TPixelFormat format;
-  switch (bits) {
-    case 1:
-      format = pf1bit;
-      break;
-    case 4:
-      format = pf4bit;
-      break;
-    case 8:
-      format = pf8bit;
-      break;
-    case 16:
-      format = pf15bit;
-      break;
-    case 24:
-      format = pf24bit;
-      break;
-    case 32:
-      format = pf32bit;
-      break;
-    default:
-      throw EToolError("unsupported BMP: " + std::to_string(bits) + " bits per pixel");
-  }
-  constexpr uint32_t biRgb = 0, biBitfields = 3;
-  if (compression == biBitfields && (bits == 16 || bits == 32)) {
-    const size_t at = 14 + 40;
-    if (at + 12 > file.size()) throw EToolError("truncated BMP");
-    const uint32_t r = U32(file, at), g = U32(file, at + 4), b = U32(file, at + 8);
-    if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F) {
-      format = pf16bit;
-    } else if (!(bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F) &&
-               !(bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)) {
-      throw EToolError("unsupported BMP colour masks");
+// A frame as the recorder holds it: 8 bits with the file's palette, 5-5-5, 24 or 32 bits.
+std::unique_ptr<TFrameBitmap> ToFrameBitmap(const TGIFBitmap& bitmap) {
+  const TPixelFormat format = bitmap.PixelFormat();
+  const bool indexed = format == pf1bit || format == pf4bit || format == pf8bit;
+  const int bits = indexed ? 8 : format == pf15bit ? 16 : format == pf32bit ? 32 : 24;
+  auto frame = std::make_unique<TFrameBitmap>(bitmap.Width(), bitmap.Height(), bits);
+  if (format == pf8bit || format == pf15bit || format == pf24bit || format == pf32bit) {
+    for (int y = 0; y < bitmap.Height(); ++y)
+      std::memcpy(frame->ScanLine(y), bitmap.ScanLine(y), frame->View().RowBytes());
+  } else if (indexed) {
+    const int perByte = format == pf1bit ? 8 : 2;
+    const int shift = format == pf1bit ? 1 : 4;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      const uint8_t* in = bitmap.ScanLine(y);
+      uint8_t* out = frame->ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        const int slot = x % perByte;
+        out[x] = static_cast<uint8_t>((in[x / perByte] >> (8 - shift * (slot + 1))) &
+                                      ((1 << shift) - 1));
+      }
     }
-  } else if (compression != biRgb) {
-    throw EToolError("unsupported BMP: compressed");
-  }
-
-  // The header's claims are checked against the file before anything of their size is made:
-  // a file of a hundred bytes may claim gigabytes of pixels.
-  if (width > 0xFFFF || height > 0xFFFF) throw EToolError(gif_text::InvalidImageDimensions);
-  const uint64_t stride = static_cast<uint64_t>(AlignedRowBytes(width, bits, 32));
-  if (offset + stride * static_cast<uint64_t>(height) > file.size()) {
-    throw EToolError("truncated BMP");
-  }
-
-  TGIFBitmap bitmap(width, height, format);
-  if (bits <= 8) {
-    const uint32_t count = colorsUsed ? colorsUsed : 1u << bits;
-    const uint64_t table = 14 + uint64_t{headerSize};
-    if (count > (1u << bits) || table + 4ull * count > file.size()) {
-      throw EToolError("invalid BMP colour table");
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t* q = file.data() + table + 4 * i;
-      bitmap.ColorTable.push_back(TGIFRGBQuad{q[0], q[1], q[2], 0});
+  } else {
+    TGIFRowReader rows(bitmap.View());
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      const uint32_t* in = rows.Row(y);
+      uint8_t* out = frame->ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x) std::memcpy(out + 3 * x, in + x, 3);
     }
   }
-  for (int y = 0; y < height; ++y) {
-    const uint64_t row = topDown ? y : height - 1 - y;
-    std::memcpy(bitmap.ScanLine(y), file.data() + offset + row * stride, stride);
+  if (indexed) {
+    frame->Palette.fill(0);
+    for (size_t i = 0; i < bitmap.ColorTable.size() && i < 256; ++i) {
+      const TGIFRGBQuad& q = bitmap.ColorTable[i];
+      frame->Palette[i] = uint32_t{q.Red} << 16 | uint32_t{q.Green} << 8 | q.Blue;
+    }
   }
-  return bitmap;
+  return frame;
 }
 
-TGIFBitmap ReadBMP(const std::string& fileName) {
-  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
-  if (!in) throw EToolError(fileName + ": cannot be opened");
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) throw EToolError(fileName + ": cannot be read");
-  try {
-    return DecodeBMP(file);
-  } catch (const std::exception& e) {
-    throw EToolError(fileName + ": " + e.what());
+void CheckIndexesInColorTable(const TGIFBitmap& bitmap) {
+  const TPixelFormat format = bitmap.PixelFormat();
+  if (format != pf1bit && format != pf4bit && format != pf8bit) return;
+  const size_t colors = bitmap.ColorTable.size();
+  const int bits = bitmap.BitsPerPixel();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const int bit = x * bits;
+      const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+      if (index >= colors) RaiseGIFError(gif_text::ColorNotInTable);
+    }
   }
 }
+
+// A frames folder of the run's own, gone with it.
+class TFramesFolder {
+ public:
+  TFramesFolder() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      FPath = fs::temp_directory_path() / ("gifenc-frames-" + std::to_string(random()));
+      if (fs::create_directory(FPath)) return;
+    }
+    throw EToolError("cannot make a frames folder in " + Utf8FromPath(fs::temp_directory_path()));
+  }
+  ~TFramesFolder() {
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+  }
+  std::string Path() const { return Utf8FromPath(FPath); }
+
+ private:
+  fs::path FPath;
+};
+
+// The recorder's side of the path: the frame records, the two frame tasks and the first
+// failure any stage reports.
+class TPipeline {
+ public:
+  explicit TPipeline(const TOptions& options)
+      : FEncoder(nullptr, MainThread()), FOptimizer(nullptr, MainThread()) {
+    FErrors.OnException = [this](TObject*, const std::exception& e) {
+      std::lock_guard lock(FErrorLock);
+      if (FError.empty()) FError = e.what();
+    };
+    FEncoder.SetEncoderStartTime(estSignal);
+    FEncoder.UseColorQuantizationDithering = options.UseColorQuantizationDithering;
+    FEncoder.GIFColorReduction = options.ColorReduction;
+    FEncoder.GIFDitherMode = options.DitherMode;
+    FEncoder.UseLoop = options.UseLoop;
+    FEncoder.LoopCount = static_cast<uint16_t>(options.LoopCount);
+    FOptimizer.SetOptimizerMode(options.OptimizerMode);
+    FOptimizer.FrameAccessKind = akFromDisk;
+    FOptimizer.SetEncoder(&FEncoder);
+    FOptimizer.SetErrorManager(&FErrors);
+    FOptimizer.SetTaskList(&FFrames);
+    FDisk.FolderPath = FFolder.Path();
+    FDisk.OnErrorProc = [this](const std::string& m) { FErrors.Broadcast(EToolError(m)); };
+    FRemove.OnErrorProc = FDisk.OnErrorProc;
+    FDisk.Start();
+    FRemove.Start();
+  }
+  ~TPipeline() {
+    FOptimizer.Stop(true);
+    FEncoder.AbortEncoder();
+    FEncoder.WaitForWorkingThread(InfiniteTimeout);
+    FEncoder.ClearTaskList();
+    FDisk.TerminateProcess();
+    FDisk.WaitFor(InfiniteTimeout);
+    FRemove.TerminateProcess();
+    FRemove.WaitFor(InfiniteTimeout);
+    FreeFrames(FFrames);
+  }
+
+  void Add(std::unique_ptr<TFrameBitmap> bitmap, double delay) {
+    auto frame = std::make_unique<TFrameStream>(fstDisk);
+    frame->FrameDelay = delay;
+    frame->FrameBitmap = std::move(bitmap);
+    frame->DiskWriter = FDisk.WriterState();
+    frame->OnSendToDisk = [this](PFrameStream f) { FDisk.AddTask(f); };
+    frame->OnDropped = [this](PFrameStream f) { FRemove.AddTask(f); };
+    frame->OnEncoded = [this](PFrameStream f) { FRemove.AddTask(f); };
+    FFrames.Add(frame.release());
+  }
+
+  // As a recording ends: the optimizer hands on the last frame, the files are written,
+  // then the encoder starts on its signal and finalises itself.
+  TGIFImage& Encode() {
+    FOptimizer.SendFinalizerSignal(true);
+    FDisk.TerminateProcess();
+    FDisk.WaitFor(InfiniteTimeout);
+    ThrowFirstError();
+    if (!FEncoder.SendStarterSignal()) throw EToolError("the encoder cannot start");
+    FEncoder.WaitForWorkingThread(InfiniteTimeout);
+    ThrowFirstError();
+    return FEncoder.GIFObj();
+  }
+  void Save(const std::string& fileName) { FEncoder.SaveToDisk(fileName, false); }
+  int Dropped() const { return FOptimizer.DroppedFramesCount(); }
+
+ private:
+  void ThrowFirstError() {
+    std::lock_guard lock(FErrorLock);
+    if (!FError.empty()) throw EToolError(FError);
+  }
+
+  TFramesFolder FFolder;
+  TErrorManager FErrors;
+  std::mutex FErrorLock;
+  std::string FError;
+  TFrameList FFrames;
+  TThreadFramesToDisk FDisk;
+  TThreadFrameRemoveTask FRemove;
+  TGIFEncoder FEncoder;  // outlives the optimizer, which unregisters from it
+  TOptimizer FOptimizer;
+};
+
+}  // namespace
 
 TSummary EncodeFrames(const TOptions& options) {
   const std::vector<std::string> files = NumberedFrames(options.Folder);
   if (files.empty()) throw EToolError("no numbered .bmp frames in " + options.Folder);
-  TGIFImage image;
-  image.SetColorReduction(options.ColorReduction);
-  image.SetDitherMode(options.DitherMode);
-  image.SetCompression(gcLZW);
-  // Hundredths of a second, halves rounded up.
-  const auto delay = static_cast<uint16_t>(std::min(65535, (options.DelayMs + 5) / 10));
+  TPipeline pipeline(options);
   for (const std::string& file : files) {
     const TGIFBitmap bitmap = ReadBMP(file);
-    TGIFSubImage* frame = nullptr;
     try {
-      const int index = options.UseColorQuantizationDithering
-                            ? image.Add(bitmap.View())
-                            : image.Add(ConvertBitmapTo8Bit(bitmap.View()).View());
-      frame = image.Images().GetImage(index);
-      CheckPixelsInColorMap(*frame);
+      CheckIndexesInColorTable(bitmap);
     } catch (const std::exception& e) {
       throw EToolError(file + ": " + e.what());
     }
-    auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
-    control->SetDelay(delay);
-    frame->Extensions().Add(std::move(control));
+    pipeline.Add(ToFrameBitmap(bitmap), options.DelayMs);
   }
-  if (options.UseLoop) {
-    TGIFSubImage* first = image.Images().GetImage(0);
-    auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
-    loop->SetLoops(static_cast<uint16_t>(options.LoopCount));
-    first->Extensions().Add(std::move(loop));
-  }
-  image.SaveToFile(options.Output);
+  TGIFImage& image = pipeline.Encode();
+  if (image.Images().Count() == 0) throw EToolError("no frame could be encoded");
+  pipeline.Save(options.Output);
   std::error_code error;
   const auto bytes = fs::file_size(PathFromUtf8(options.Output), error);
   return TSummary{image.Images().Count(), image.Width(), image.Height(),
-                  error ? -1 : static_cast<int64_t>(bytes)};
+                  error ? -1 : static_cast<int64_t>(bytes), pipeline.Dropped()};
 }
 
 }  // namespace qv::gifenc

@@ -1,14 +1,15 @@
 #pragma once
-// gifenc: a folder of numbered BMP frames to an animated GIF, through the same steps the
-// recorder's GIF encoder takes for each frame (the 8-bit conversion while colour reduction is
-// off, else the image's colour reduction and ditherer; a graphic control extension with the
-// delay; the loop extension after the first frame's).
+// gifenc: a folder of numbered BMP frames to an animated GIF, through the recorder's own
+// path: frame records, the optimizer (byte-identical repeats merged, their delays summed),
+// the frame files written and read back, and the GIF frame encoder.
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "recording/engine/recorder_types.h"
+#include "recording/gif/bmp_reader.h"
 #include "recording/gif/gif_bitmap.h"
 #include "recording/gif/gif_types.h"
 
@@ -29,6 +30,7 @@ struct TOptions {
   TDitherMode DitherMode = dmNearest;
   bool UseLoop = true;
   int LoopCount = 0;  // 0: endless
+  TOptimizerMode OptimizerMode = omVFR;
   bool Help = false;
 };
 
@@ -40,15 +42,16 @@ TOptions ParseArguments(const std::vector<std::string>& arguments);
 // The .bmp files of Folder whose names hold a number, ordered by the last number in the name.
 std::vector<std::string> NumberedFrames(const std::string& folder);
 
-// Uncompressed BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel, bottom-up or top-down.
-TGIFBitmap ReadBMP(const std::string& fileName);
-TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file);
+// The frames are read with the codec's strict BMP reader.
+using qv::DecodeBMP;
+using qv::ReadBMP;
 
 struct TSummary {
   int Frames = 0;
   int Width = 0;
   int Height = 0;
   int64_t Bytes = 0;
+  int Dropped = 0;  // identical frames merged into the one before
 };
 TSummary EncodeFrames(const TOptions& options);
 

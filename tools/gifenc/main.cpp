@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
   }
   try {
     const TSummary s = EncodeFrames(options);
-    std::printf("%s: %d frames, %dx%d, %lld bytes\n", options.Output.c_str(), s.Frames, s.Width,
-                s.Height, static_cast<long long>(s.Bytes));
+    std::printf("%s: %d frames, %dx%d, %lld bytes (%d identical frames merged)\n",
+                options.Output.c_str(), s.Frames, s.Width, s.Height,
+                static_cast<long long>(s.Bytes), s.Dropped);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gifenc: %s\n", e.what());
     return 1;

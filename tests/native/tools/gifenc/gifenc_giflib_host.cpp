@@ -108,6 +108,35 @@ TEST(GifencWithGiflib, TheDefaultPathKeepsEveryColourDelayAndTheLoop) {
   }
 }
 
+// gifenc takes the recorder's path: a held picture becomes one frame shown as long as all
+// its copies, unless every frame is kept (--optimizer cfr).
+TEST(GifencWithGiflib, HeldFramesAreMergedWithTheirDelays) {
+  TTempFolder folder;
+  const int pictures[] = {0, 0, 0, 1, 2, 2};
+  for (int i = 0; i < 6; ++i) {
+    test::WriteFile(folder.Path() / ("f" + std::to_string(i) + ".bmp"),
+                    test::EncodeBMP(test::Frame32(
+                        12, 9, [&](int x, int y) { return ColorOf(x, y, pictures[i]); })));
+  }
+  struct TCase {
+    const char* Mode;
+    std::vector<int> Delays;
+    int Merged;
+  } cases[] = {{"vfr", {12, 4, 8}, 3}, {"cfr", {4, 4, 4, 4, 4, 4}, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    const TSummary s = EncodeFrames(ParseArguments(
+        {"--delay", "40", "--optimizer", c.Mode, folder.File(""), folder.File("held.gif")}));
+    EXPECT_EQ(s.Dropped, c.Merged);
+    const Decoded d = DecodeFile(folder.File("held.gif"));
+    std::vector<int> delays;
+    for (const Decoded::Frame& f : d.Frames) delays.push_back(f.Delay);
+    EXPECT_EQ(delays, c.Delays);
+    EXPECT_EQ(d.Loops, 0);
+  }
+  EXPECT_THROW(ParseArguments({"--optimizer", "fast", "a", "b"}), EToolError);
+}
+
 TEST(GifencWithGiflib, EveryReductionAndDitherer) {
   TTempFolder folder;
   WriteFrames(folder, 2, 50, 30);

@@ -1,0 +1,182 @@
+#include "recording/engine/encoder.h"
+
+#include <chrono>
+
+namespace qv {
+
+TCustomEncoder::TCustomEncoder(TComponent* owner, TMainThreadDispatcher& dispatcher)
+    : TErrorManagerSupportBase(owner),
+      FDispatcher(dispatcher),
+      FWorkerDone(dispatcher),
+      FRunDone(dispatcher) {
+  FWorkerDone.Set();
+  FRunDone.Set();
+}
+
+TCustomEncoder::~TCustomEncoder() {
+  FAbortEncoder.store(true);
+  FRunDone.Wait();
+  JoinThreads();
+  FDispatcher.Cancel(this);
+}
+
+void TCustomEncoder::JoinThreads() {
+  for (std::thread* t : {&FWorker, &FWatcher}) {
+    if (!t->joinable()) continue;
+    if (t->get_id() == std::this_thread::get_id()) {
+      t->detach();  // the watcher's own notification starts a new run: it ends on its own
+    } else {
+      t->join();
+    }
+  }
+}
+
+bool TCustomEncoder::SetEncoderParameters(const TEncoderParameters& parameters) {
+  if (IsRunning()) return false;
+  FEncoderParameters = parameters;
+  return true;
+}
+
+bool TCustomEncoder::SendStarterSignal() {
+  if (FIsRunning.load()) return false;
+  JoinThreads();
+  FStop.store(false);
+  FStopPromptly.store(false);
+  FAbortEncoder.store(false);
+  BeforeStart();
+  if (OnStarting) OnStarting(this);
+  if (FEncoderStartTime == estSignal) Notify(ntCheckFirstStatusOfRemovingFrames);
+  StartEncoder();
+  return true;
+}
+
+void TCustomEncoder::StartEncoder() {
+  FIsRunning.store(true);
+  FIsAborted.store(false);
+  const bool watched = FEncoderStartTime == estSignal;
+  FWorkerDone.Reset();
+  FRunDone.Reset();
+  FWatcherId.store(std::thread::id());
+  try {
+    FWorker = std::thread([this, watched] {
+      Work();
+      if (!watched) FRunDone.Set();
+    });
+  } catch (...) {
+    FIsRunning.store(false);
+    FWorkerDone.Set();
+    FRunDone.Set();
+    throw;
+  }
+  if (watched) {
+    try {
+      FWatcher = std::thread([this] { Watch(); });
+    } catch (...) {
+      FWorkerDone.Wait();
+      FRunDone.Set();
+      throw;
+    }
+  }
+}
+
+void TCustomEncoder::Work() {
+  try {
+    FDispatcher.Synchronize(this, [this] { RunSynchronisedEvent(OnStarted); });
+    for (int masterIndex = 0;;) {
+      if (FStopPromptly.load() || FAbortEncoder.load()) break;
+      // The flag before the list: a frame added before the finaliser is always seen.
+      const bool stop = FStop.load();
+      PFrameStream frame = nullptr;
+      bool present;
+      {
+        std::vector<PFrameStream>& list = FTaskList.LockList();
+        present = static_cast<size_t>(masterIndex) < list.size();
+        if (present) frame = list[static_cast<size_t>(masterIndex)];
+        FTaskList.UnLockList();
+      }
+      if (!present) {
+        if (stop) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      EncodeFrame(frame);
+      if (frame) frame->SetEncoded(true);
+      if (FNotifyCurrentWorkingIndex) CurrentWorkingIndex(masterIndex);
+      ++masterIndex;
+    }
+    AfterFinish();
+    if (FAbortEncoder.load()) {
+      FIsAborted.store(true);
+      FDispatcher.Queue(this, [this] {
+        if (OnAborted) OnAborted(this);
+      });
+    } else {
+      FFinishing.store(true);
+      FDispatcher.Synchronize(this, [this] { RunSynchronisedEvent(OnFinished); });
+    }
+  } catch (const std::exception& e) {
+    BroadcastError(e, TOptimizerException::Create, "TCustomEncoder.StartEncoder", typeid(*this),
+                   resUnknown);
+  } catch (...) {
+    BroadcastError(std::runtime_error("Unknown error"), TOptimizerException::Create,
+                   "TCustomEncoder.StartEncoder", typeid(*this), resUnknown);
+  }
+  FFinishing.store(false);
+  FIsRunning.store(false);
+  FWorkerDone.Set();
+}
+
+void TCustomEncoder::Watch() {
+  FWatcherId.store(std::this_thread::get_id());
+  SendFinalizerSignal(true);
+  FWorkerDone.Wait();
+  try {
+    Notify(ntCheckLastStatusOfRemovingFrames);
+  } catch (const std::exception& e) {
+    BroadcastError(e, TOptimizerException::Create, "TCustomEncoder.CheckForSignaledWait",
+                   typeid(*this), resUnknown);
+  }
+  FRunDone.Set();
+}
+
+void TCustomEncoder::RunSynchronisedEvent(const TNotifyEvent& event) {
+  if (!event) return;
+  FInSyncEvent.store(true);
+  struct TReset {
+    std::atomic<bool>& Flag;
+    ~TReset() { Flag.store(false); }
+  } reset{FInSyncEvent};
+  event(this);
+}
+
+bool TCustomEncoder::InsideSynchronisedEvent() const {
+  return FDispatcher.IsMainThread() && FInSyncEvent.load();
+}
+
+bool TCustomEncoder::WaitForWorkingThread(uint32_t milliseconds) {
+  if (InsideSynchronisedEvent()) return FWorkerDone.IsSet();
+  if (FWatcherId.load() == std::this_thread::get_id()) return FWorkerDone.Wait(milliseconds);
+  return FRunDone.Wait(milliseconds);
+}
+
+bool TCustomEncoder::SendFinalizerSignal(bool blockUntilTerminated) {
+  if (!FIsRunning.load() || FStop.exchange(true)) return false;
+  if (blockUntilTerminated) WaitForWorkingThread(InfiniteTimeout);
+  return true;
+}
+
+bool TCustomEncoder::Stop(bool blockUntilTerminated) {
+  if (!FIsRunning.load() || FStopPromptly.exchange(true)) return false;
+  if (blockUntilTerminated) WaitForWorkingThread(InfiniteTimeout);
+  return true;
+}
+
+bool TCustomEncoder::AbortEncoder() {
+  if (!FIsRunning.load()) return false;
+  if (InsideSynchronisedEvent()) return !FFinishing.load() && !FAbortEncoder.exchange(true);
+  if (FAbortEncoder.exchange(true)) return false;
+  WaitForWorkingThread(InfiniteTimeout);
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,188 @@
+#include "recording/engine/gif_frame_encoder.h"
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/text/paths.h"
+#include "recording/gif/bitmap_pixel_format.h"
+#include "recording/gif/bmp_reader.h"
+#include "recording/gif/gif_extensions.h"
+
+namespace qv {
+
+namespace {
+
+TPixelFormat FormatOf(int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 8:
+      return pf8bit;
+    case 16:
+      return pf15bit;
+    case 24:
+      return pf24bit;
+    default:
+      return pf32bit;
+  }
+}
+
+}  // namespace
+
+TCustomGIFEncoder::TCustomGIFEncoder(TComponent* owner, TMainThreadDispatcher& dispatcher)
+    : TCustomEncoder(owner, dispatcher) {
+  SetNotifyCurrentWorkingIndex(true);
+}
+
+TCustomGIFEncoder::~TCustomGIFEncoder() {
+  WaitForSave();
+  // The worker uses this class's members: it ends before they go.
+  AbortEncoder();
+  WaitForWorkingThread(InfiniteTimeout);
+  JoinThreads();
+}
+
+uint16_t TCustomGIFEncoder::GIFDelay(double frameDelayMs) {
+  const double delay = frameDelayMs / 10;
+  if (!(delay > 0)) return 0;
+  const double rounded = delay - std::floor(delay) >= 0.5 ? std::ceil(delay) : std::floor(delay);
+  return rounded >= 65535 ? 65535 : static_cast<uint16_t>(rounded);
+}
+
+void TCustomGIFEncoder::BeforeStart() {
+  std::lock_guard lock(FLock);
+  FGIFObj.Clear();
+  FGIFObj.SetColorReduction(GIFColorReduction);
+  FGIFObj.SetDitherMode(GIFDitherMode);
+  FGIFObj.SetCompression(gcLZW);
+}
+
+void TCustomGIFEncoder::ClearGIFObject() {
+  std::lock_guard lock(FLock);
+  FGIFObj.Clear();
+}
+
+bool TCustomGIFEncoder::EncodeFrame(PFrameStream frame) {
+  if (!frame) return false;
+  try {
+    std::optional<TGIFBitmap> loaded;
+    TGIFBitmapView view;
+    std::vector<TGIFRGBQuad> palette;
+    if (frame->FrameStreamType() == fstDisk) {
+      frame->WaitUntilSavedToDisk(InfiniteTimeout);
+      const std::string fileName = frame->FileName();
+      std::error_code error;
+      if (fileName.empty() || !std::filesystem::exists(PathFromUtf8(fileName), error)) return false;
+      loaded = ReadBMP(fileName);
+      view = loaded->View();
+    } else {
+      const TFrameBitmap* bitmap = frame->FrameBitmap.get();
+      if (!bitmap || !bitmap->Bits()) return false;
+      view.Bits = bitmap->Bits();
+      view.Width = bitmap->Width();
+      view.Height = bitmap->Height();
+      view.PixelFormat = FormatOf(bitmap->BitsPerPixel());
+      view.Stride = bitmap->Stride();
+      view.BottomUp = true;
+      if (bitmap->BitsPerPixel() == 8) {
+        for (uint32_t c : bitmap->Palette) {
+          palette.push_back(TGIFRGBQuad{static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                                        static_cast<uint8_t>(c >> 16), 0});
+        }
+        view.ColorTable = palette.data();
+        view.ColorTableCount = static_cast<int>(palette.size());
+      }
+    }
+    int index;
+    if (UseColorQuantizationDithering) {
+      index = FGIFObj.Add(view);
+    } else {
+      const TGIFBitmap converted = ConvertBitmapTo8Bit(view);
+      index = FGIFObj.Add(converted.View());
+    }
+    TGIFSubImage* image = FGIFObj.Images().GetImage(index);
+    auto control = std::make_unique<TGIFGraphicControlExtension>(image);
+    control->SetDelay(GIFDelay(frame->FrameDelay));
+    image->Extensions().Add(std::move(control));
+    return true;
+  } catch (const std::exception&) {
+    throw std::runtime_error("Error Message1");
+  }
+}
+
+void TCustomGIFEncoder::AfterFinish() {
+  TCustomEncoder::AfterFinish();
+  if (!UseLoop || FGIFObj.Images().Count() < 1) return;
+  TGIFSubImage* first = FGIFObj.Images().GetImage(0);
+  auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
+  loop->SetLoops(LoopCount);
+  first->Extensions().Add(std::move(loop));
+}
+
+void TCustomGIFEncoder::CurrentWorkingIndex(int index) {
+  Dispatcher().Queue(this, [this, index] {
+    if (OnEncodedFrameIndex) OnEncodedFrameIndex(this, index);
+  });
+}
+
+void TCustomGIFEncoder::WriteToFile(const std::string& fileName) {
+  std::lock_guard lock(FLock);
+  struct TProgressScope {
+    TGIFImage& Image;
+    ~TProgressScope() { Image.OnProgress = nullptr; }
+  } scope{FGIFObj};
+  FGIFObj.OnProgress = OnSaveProgress;
+  FGIFObj.SaveToFile(fileName);
+}
+
+void TCustomGIFEncoder::SaveToDisk(const std::string& fileName, bool aSync) {
+  {
+    std::lock_guard lock(FLock);
+    if (FGIFObj.Images().Count() < 1) throw std::runtime_error("GIFObj is empty");
+  }
+  if (!aSync) {
+    WriteToFile(fileName);
+    return;
+  }
+  WaitForSave();
+  FSaveThread = std::thread([this, fileName] {
+    try {
+      WriteToFile(fileName);
+      Dispatcher().Synchronize(this, [this] {
+        if (OnAsyncSavedToDisk) OnAsyncSavedToDisk(this);
+      });
+    } catch (const std::exception& e) {
+      BroadcastError(e, TOptimizerException::Create, "TCustomGIFEncoder.SaveToDisk", typeid(*this),
+                     resAnonymousThread);
+    }
+  });
+}
+
+void TCustomGIFEncoder::WaitForSave() {
+  if (!FSaveThread.joinable()) return;
+  if (Dispatcher().IsMainThread()) {
+    std::atomic<bool> done{false};
+    // The save synchronises at its end: serve the main thread until it has ended.
+    std::thread joiner([&] {
+      FSaveThread.join();
+      done.store(true);
+      Dispatcher().NotifyWaiters();
+    });
+    Dispatcher().WaitServing([&] { return done.load(); });
+    joiner.join();
+  } else {
+    FSaveThread.join();
+  }
+}
+
+void TCustomGIFEncoder::SaveToMemory(TByteStream& stream) {
+  std::lock_guard lock(FLock);
+  struct TProgressScope {
+    TGIFImage& Image;
+    ~TProgressScope() { Image.OnProgress = nullptr; }
+  } scope{FGIFObj};
+  FGIFObj.OnProgress = OnSaveProgress;
+  FGIFObj.SaveToStream(stream);
+}
+
+}  // namespace qv

@@ -1,0 +1,121 @@
+#include "recording/gif/bmp_reader.h"
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/text/paths.h"
+#include "recording/gif/gif_item.h"
+
+namespace qv {
+
+namespace {
+
+uint32_t U16(const std::vector<uint8_t>& f, size_t at) {
+  return f[at] | (f[at + 1] << 8);
+}
+uint32_t U32(const std::vector<uint8_t>& f, size_t at) {
+  return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (uint32_t{f[at + 3]} << 24);
+}
+
+}  // namespace
+
+TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
+  if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') throw EBMPError("not a BMP file");
+  const uint64_t offset = U32(file, 10);
+  const uint32_t headerSize = U32(file, 14);
+  if (headerSize < 40 || 14 + uint64_t{headerSize} > file.size()) {
+    throw EBMPError("unsupported BMP header");
+  }
+  const auto width = static_cast<int32_t>(U32(file, 18));
+  const auto rawHeight = static_cast<int32_t>(U32(file, 22));
+  const uint32_t planes = U16(file, 26);
+  const uint32_t bits = U16(file, 28);
+  const uint32_t compression = U32(file, 30);
+  const uint32_t colorsUsed = U32(file, 46);
+  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || planes != 1) {
+    throw EBMPError("invalid BMP size");
+  }
+  const bool topDown = rawHeight < 0;
+  const int height = topDown ? -rawHeight : rawHeight;
+
+  TPixelFormat format;
+  switch (bits) {
+    case 1:
+      format = pf1bit;
+      break;
+    case 4:
+      format = pf4bit;
+      break;
+    case 8:
+      format = pf8bit;
+      break;
+    case 16:
+      format = pf15bit;
+      break;
+    case 24:
+      format = pf24bit;
+      break;
+    case 32:
+      format = pf32bit;
+      break;
+    default:
+      throw EBMPError("unsupported BMP: " + std::to_string(bits) + " bits per pixel");
+  }
+  constexpr uint32_t biRgb = 0, biBitfields = 3;
+  if (compression == biBitfields && (bits == 16 || bits == 32)) {
+    const size_t at = 14 + 40;
+    if (at + 12 > file.size()) throw EBMPError("truncated BMP");
+    const uint32_t r = U32(file, at), g = U32(file, at + 4), b = U32(file, at + 8);
+    if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F) {
+      format = pf16bit;
+    } else if (!(bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F) &&
+               !(bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)) {
+      throw EBMPError("unsupported BMP colour masks");
+    }
+  } else if (compression != biRgb) {
+    throw EBMPError("unsupported BMP: compressed");
+  }
+
+  // The header's claims are checked against the file before anything of their size is made:
+  // a file of a hundred bytes may claim gigabytes of pixels.
+  if (width > 0xFFFF || height > 0xFFFF) throw EBMPError(gif_text::InvalidImageDimensions);
+  const uint64_t stride = static_cast<uint64_t>(AlignedRowBytes(width, bits, 32));
+  if (offset + stride * static_cast<uint64_t>(height) > file.size()) {
+    throw EBMPError("truncated BMP");
+  }
+
+  TGIFBitmap bitmap(width, height, format);
+  if (bits <= 8) {
+    const uint32_t count = colorsUsed ? colorsUsed : 1u << bits;
+    const uint64_t table = 14 + uint64_t{headerSize};
+    if (count > (1u << bits) || table + 4ull * count > file.size()) {
+      throw EBMPError("invalid BMP colour table");
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* q = file.data() + table + 4 * i;
+      bitmap.ColorTable.push_back(TGIFRGBQuad{q[0], q[1], q[2], 0});
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    const uint64_t row = topDown ? y : height - 1 - y;
+    std::memcpy(bitmap.ScanLine(y), file.data() + offset + row * stride, stride);
+  }
+  return bitmap;
+}
+
+TGIFBitmap ReadBMP(const std::string& fileName) {
+  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
+  if (!in) throw EBMPError(fileName + ": cannot be opened");
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (in.bad()) throw EBMPError(fileName + ": cannot be read");
+  try {
+    return DecodeBMP(file);
+  } catch (const std::exception& e) {
+    throw EBMPError(fileName + ": " + e.what());
+  }
+}
+
+}  // namespace qv

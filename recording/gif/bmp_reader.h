@@ -1,0 +1,26 @@
+#pragma once
+// A strict reader of uncompressed BMP files (1, 4, 8, 16, 24 or 32 bits per pixel, either
+// way up), for files that another process may have written: every header field is checked
+// against the file before anything of its size is made, and the size claimed in the header
+// is never trusted.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "recording/gif/gif_bitmap.h"
+
+namespace qv {
+
+class EBMPError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws EBMPError with the reason.
+TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file);
+// Throws EBMPError "<fileName>: <reason>".
+TGIFBitmap ReadBMP(const std::string& fileName);
+
+}  // namespace qv

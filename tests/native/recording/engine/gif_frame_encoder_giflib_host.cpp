@@ -1,0 +1,76 @@
+// The GIF frame encoder's output as giflib reads it: delays rounded to hundredths, the loop
+// extension right after the first frame's control extension, frames whose files vanished
+// left out without their delay moving.
+#include <gtest/gtest.h>
+
+#include "recording/engine/frame_tasks.h"
+#include "recording/engine/gif_frame_encoder.h"
+#include "tests/native/recording/engine/engine_test_support.h"
+#include "tests/native/recording/engine/giflib_decode.h"
+#include "tests/native/recording/engine/pipeline_test_support.h"
+
+namespace qv {
+namespace {
+
+using test::ShadeFrame;
+using test::TDeadlockGuard;
+
+std::vector<uint8_t> Encode(TGIFEncoder& encoder, const std::vector<PFrameStream>& frames) {
+  for (PFrameStream f : frames) encoder.AddToFrameList(f);
+  EXPECT_TRUE(encoder.SendStarterSignal());
+  encoder.WaitForWorkingThread(InfiniteTimeout);
+  TMemoryByteStream out;
+  encoder.SaveToMemory(out);
+  return out.Bytes();
+}
+
+TEST(TGIFEncoderWithGiflib, DelaysInHundredthsAndTheLoopExtension) {
+  TDeadlockGuard guard;
+  for (bool useLoop : {true, false}) {
+    TGIFEncoder encoder;
+    encoder.SetEncoderStartTime(estSignal);
+    encoder.UseLoop = useLoop;
+    encoder.LoopCount = useLoop ? 0 : 3;
+    auto a = ShadeFrame(10, 40), b = ShadeFrame(90, 45), c = ShadeFrame(200, 1235);
+    const test::TGiflibGIF gif =
+        test::DecodeWithGiflib(Encode(encoder, {a.get(), b.get(), c.get()}));
+    EXPECT_EQ(gif.Width, 4);
+    EXPECT_EQ(gif.Height, 3);
+    EXPECT_EQ(gif.Delays, (std::vector<int>{4, 5, 124}));
+    if (useLoop) {
+      EXPECT_EQ(gif.Loops, 0);
+      EXPECT_TRUE(gif.LoopAfterControl);
+    } else {
+      EXPECT_FALSE(gif.Loops.has_value());
+    }
+    EXPECT_TRUE(a->Encoded() && b->Encoded() && c->Encoded());
+  }
+}
+
+TEST(TGIFEncoderWithGiflib, DiskFramesAreReadBackAndAVanishedFileIsSkipped) {
+  TDeadlockGuard guard;
+  test::TTempFolder folder;
+  TThreadFramesToDisk disk;
+  disk.FolderPath = folder.File("");
+  disk.Start();
+  std::vector<std::unique_ptr<TFrameStream>> frames;
+  for (int i = 0; i < 3; ++i) {
+    auto f = std::make_unique<TFrameStream>(fstDisk);
+    f->FrameBitmap = std::move(ShadeFrame(static_cast<uint8_t>(60 * i), 0)->FrameBitmap);
+    f->FrameDelay = 100.0 * (i + 1);
+    f->DiskWriter = disk.WriterState();
+    disk.AddTask(f.get());
+    frames.push_back(std::move(f));
+  }
+  disk.TerminateProcess();
+  disk.WaitFor(InfiniteTimeout);
+  std::filesystem::remove(frames[1]->FileName());
+  TGIFEncoder encoder;
+  encoder.SetEncoderStartTime(estSignal);
+  const auto gif =
+      test::DecodeWithGiflib(Encode(encoder, {frames[0].get(), frames[1].get(), frames[2].get()}));
+  EXPECT_EQ(gif.Delays, (std::vector<int>{10, 30}));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,197 @@
+// The encoder's run: its events and the threads they arrive on, its requests (finalise,
+// stop, abort, also from inside its own handlers), saving, and frame files that another
+// process has changed.
+#include "recording/engine/gif_frame_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/native/recording/engine/engine_test_support.h"
+#include "tests/native/recording/engine/pipeline_test_support.h"
+#include "tests/support/error_of.h"
+
+namespace qv {
+namespace {
+
+using test::ErrorOf;
+using test::ShadeFrame;
+using test::TDeadlockGuard;
+using test::TRecordingEncoder;
+
+TEST(TGIFEncoder, DelaysRoundHalvesUp) {
+  const std::pair<double, int> cases[] = {{40, 4},         {45, 5},     {44.9, 4}, {1235, 124},
+                                          {0, 0},          {4, 0},      {5, 1},    {-3, 0},
+                                          {655350, 65535}, {1e9, 65535}};
+  for (const auto& [ms, hundredths] : cases)
+    EXPECT_EQ(TCustomGIFEncoder::GIFDelay(ms), hundredths) << ms;
+}
+
+// A recipient of the encoder's notifications that keeps their order.
+struct TNotes : INotifierRecipient {
+  std::mutex Lock;
+  std::vector<TNotificationType> Types;
+  void ReceiveNotification(TObject*, TNotificationType type) override {
+    std::lock_guard l(Lock);
+    Types.push_back(type);
+  }
+};
+
+TEST(TGIFEncoder, ASignalledRunEncodesTheListThenReportsOnTheMainThread) {
+  TDeadlockGuard guard;
+  TGIFEncoder encoder;
+  encoder.SetEncoderStartTime(estSignal);
+  TNotes notes;
+  encoder.RegisterNotification(ntCheckFirstStatusOfRemovingFrames, notes.AsRecipient());
+  encoder.RegisterNotification(ntCheckLastStatusOfRemovingFrames, notes.AsRecipient());
+  std::vector<std::string> events;
+  std::vector<int> indexes;
+  bool offMain = false;
+  const auto note = [&](const char* name) {
+    return [&, name](TObject*) {
+      if (!MainThread().IsMainThread()) offMain = true;
+      events.push_back(name);
+    };
+  };
+  encoder.OnStarting = note("starting");
+  encoder.OnStarted = note("started");
+  encoder.OnFinished = note("finished");
+  encoder.OnAborted = note("aborted");
+  encoder.OnEncodedFrameIndex = [&](TObject*, int i) { indexes.push_back(i); };
+  std::vector<std::unique_ptr<TFrameStream>> frames;
+  for (int i = 0; i < 4; ++i) {
+    frames.push_back(ShadeFrame(static_cast<uint8_t>(i * 50), 40));
+    encoder.AddToFrameList(frames.back().get());
+  }
+  encoder.AddToFrameList(nullptr);  // skipped
+  ASSERT_TRUE(encoder.SendStarterSignal());
+  EXPECT_FALSE(encoder.SendStarterSignal());  // running
+  encoder.WaitForWorkingThread(InfiniteTimeout);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    MainThread().ProcessPending();
+    std::lock_guard l(notes.Lock);
+    return notes.Types.size() == 2 && indexes.size() == 5;
+  }));
+  EXPECT_EQ(events, (std::vector<std::string>{"starting", "started", "finished"}));
+  EXPECT_FALSE(offMain);
+  EXPECT_EQ(notes.Types, (std::vector<TNotificationType>{ntCheckFirstStatusOfRemovingFrames,
+                                                         ntCheckLastStatusOfRemovingFrames}));
+  EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(encoder.GIFObj().Images().Count(), 4);
+  EXPECT_EQ(encoder.GetTaskCount(), 0);  // cleared at the end
+  for (const auto& f : frames) EXPECT_TRUE(f->Encoded());
+  encoder.DeleteNotification(ntCheckFirstStatusOfRemovingFrames, notes.AsRecipient());
+  encoder.DeleteNotification(ntCheckLastStatusOfRemovingFrames, notes.AsRecipient());
+}
+
+TEST(TGIFEncoder, RequestsWhileRunningAndFromInsideItsHandlers) {
+  TDeadlockGuard guard;
+  std::vector<std::unique_ptr<TFrameStream>> frames;
+  for (int i = 0; i < 30; ++i) frames.push_back(ShadeFrame(static_cast<uint8_t>(i), 10));
+  const auto fill = [&](TCustomEncoder& e) {
+    for (auto& f : frames) e.AddToFrameList(f.get());
+  };
+  {  // abort mid-way: OnAborted (queued), no OnFinished
+    TRecordingEncoder encoder;
+    encoder.SleepMs = 5;
+    int finished = 0, aborted = 0;
+    encoder.OnFinished = [&](TObject*) { ++finished; };
+    encoder.OnAborted = [&](TObject*) { ++aborted; };
+    fill(encoder);
+    ASSERT_TRUE(encoder.SendStarterSignal());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(encoder.AbortEncoder());
+    EXPECT_FALSE(encoder.AbortEncoder());
+    EXPECT_TRUE(encoder.IsAborted());
+    EXPECT_LT(encoder.Encoded().size(), frames.size());
+    MainThread().ProcessPending();
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(finished, 0);
+  }
+  {  // a blocking request from inside OnStarted and an abort from inside OnFinished
+    TRecordingEncoder encoder;
+    bool abortedInFinished = true;
+    encoder.OnStarted = [&](TObject*) { EXPECT_TRUE(encoder.SendFinalizerSignal(true)); };
+    encoder.OnFinished = [&](TObject*) { abortedInFinished = encoder.AbortEncoder(); };
+    fill(encoder);
+    ASSERT_TRUE(encoder.SendStarterSignal());
+    encoder.WaitForWorkingThread(InfiniteTimeout);
+    EXPECT_FALSE(abortedInFinished);
+    EXPECT_EQ(encoder.Encoded().size(), frames.size());
+    EXPECT_FALSE(encoder.IsAborted());
+  }
+  {  // Stop: ends before the next frame, with OnFinished
+    TRecordingEncoder encoder;
+    encoder.SleepMs = 5;
+    int finished = 0;
+    encoder.OnFinished = [&](TObject*) { ++finished; };
+    fill(encoder);
+    ASSERT_TRUE(encoder.SendStarterSignal());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(encoder.Stop(true));
+    EXPECT_FALSE(encoder.Stop(true));
+    EXPECT_EQ(finished, 1);
+    EXPECT_LT(encoder.Encoded().size(), frames.size());
+  }
+}
+
+TEST(TGIFEncoder, SavesToAFileOrMemoryAndRefusesAnEmptyImage) {
+  TDeadlockGuard guard;
+  test::TTempFolder folder;
+  TGIFEncoder encoder;
+  EXPECT_EQ(ErrorOf([&] { encoder.SaveToDisk(folder.File("a.gif"), false); }), "GIFObj is empty");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("a.gif")));
+  auto frame = ShadeFrame(7, 100);
+  encoder.AddToFrameList(frame.get());
+  ASSERT_TRUE(encoder.SendStarterSignal());
+  EXPECT_TRUE(encoder.SendFinalizerSignal(true));
+  encoder.SaveToDisk(folder.File("a.gif"), false);
+  bool saved = false;
+  encoder.OnAsyncSavedToDisk = [&](TObject*) {
+    saved = std::filesystem::file_size(folder.File("b.gif")) > 0;
+  };
+  encoder.SaveToDisk(folder.File("b.gif"), true);
+  encoder.WaitForSave();
+  EXPECT_TRUE(saved);
+  TMemoryByteStream memory;
+  encoder.SaveToMemory(memory);
+  EXPECT_EQ(memory.Bytes().size(), std::filesystem::file_size(folder.File("a.gif")));
+  EXPECT_EQ(std::string(memory.Bytes().begin(), memory.Bytes().begin() + 6), "GIF89a");
+}
+
+// A frame file is read back from a folder that any local process can write to.
+TEST(TGIFEncoder, AChangedFrameFileFailsTheRunWithAReport) {
+  TDeadlockGuard guard;
+  test::TTempFolder folder;
+  TErrorManager errors;
+  std::vector<std::string> reports;
+  errors.OnException = [&](TObject*, const std::exception& e) { reports.push_back(e.what()); };
+  // A header claiming 60000 x 60000 pixels in a file of a few bytes.
+  std::vector<uint8_t> bmp(54 + 16, 0);
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(10, 54), put32(14, 40), put32(18, 60000), put32(22, 60000);
+  bmp[26] = 1, bmp[28] = 32;
+  put32(34, 16);  // biSizeImage: a lie
+  std::ofstream(folder.File("0.bmp"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  TFrameStream frame(fstDisk);
+  frame.FileWritten(folder.File("0.bmp"));
+  TGIFEncoder encoder;
+  encoder.SetErrorManager(&errors);
+  bool finished = false;
+  encoder.OnFinished = [&](TObject*) { finished = true; };
+  encoder.AddToFrameList(&frame);
+  ASSERT_TRUE(encoder.SendStarterSignal());
+  encoder.SendFinalizerSignal(true);
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(reports, std::vector<std::string>{"Error Message1"});
+  EXPECT_EQ(encoder.GIFObj().Images().Count(), 0);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,394 @@
+// The screen recorder: its states and events, the start checks, the time limit across
+// pauses, delays that add up to the time recorded, duplicates merged, failures reported,
+// and random pause, resume, stop and abort with real clocks and threads.
+#include "recording/engine/screen_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "recording/engine/gif_frame_encoder.h"
+#include "recording/engine/recorder_misc.h"
+#include "tests/native/recording/engine/engine_test_support.h"
+#include "tests/native/recording/engine/pipeline_test_support.h"
+#include "tests/support/error_of.h"
+#include "tests/support/fake_clock_gen.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ErrorOf;
+using test::TDeadlockGuard;
+using test::TFakeClocks;
+using test::TFakeScreenGrabber;
+
+constexpr int kFPS = 20;
+
+// A recorder with a fake screen, the optimizer and a GIF encoder; clocks and the counter
+// are fakes unless a test asks for real ones.
+struct TRig {
+  explicit TRig(bool fakeClocks = true, TEncoderStartTime start = estRealTime) {
+    Grabber.ClientArea().SetBounds(10, 20, 8, 6);
+    Grabber.OutputSize().SetSize(8, 6);
+    Encoder.SetEncoderStartTime(start);
+    Optimizer.SetOptimizerMode(omVFR);
+    Optimizer.SetEncoder(&Encoder);
+    Recorder.SetGrabber(&Grabber);
+    Recorder.SetOptimizer(&Optimizer);
+    Recorder.SetFramePerSecond(kFPS);
+    Recorder.SetRecordTime(12000);
+    Recorder.FrameOutputParameters().SaveKind = fskToMemory;
+    Recorder.UseFPSCalculation = false;
+    if (fakeClocks) {
+      Recorder.ClockFactory = [this] { return Clocks.Make(); };
+      Recorder.PerformanceCounter = [this] { return Counter.load(); };
+    }
+    const auto log = [this](char c) { return [this, c](TObject*) { Events += c; }; };
+    Recorder.OnBegin = log('B');
+    Recorder.OnPaused = log('P');
+    Recorder.OnResume = log('R');
+    Recorder.OnCaptured = log('C');
+    Recorder.OnAborted = log('A');
+    Recorder.OnError = [this](TRecorderModuleType, const TRecorderErrorDetail& d,
+                              const std::string& message) {
+      std::lock_guard lock(ErrorLock);
+      Errors.push_back(d.MethodName + ": " + message);
+    };
+  }
+  void AdvanceMs(int64_t ms) { Counter += ms * TPerformanceCalculator::Frequency() / 1000; }
+  // One frame tick of the fake frame clock; false when it is off.
+  bool Frame() {
+    test::TFakeClockGen* clock = Clocks.Find(kFPS);
+    return clock && clock->Tick();
+  }
+  std::vector<std::string> ErrorList() {
+    std::lock_guard lock(ErrorLock);
+    return Errors;
+  }
+
+  TFakeClocks Clocks;
+  std::atomic<int64_t> Counter{1'000'000'000};
+  TFakeScreenGrabber Grabber;
+  TGIFEncoder Encoder;
+  TOptimizer Optimizer;
+  TScreenRecorder Recorder;
+  std::string Events;
+  std::mutex ErrorLock;
+  std::vector<std::string> Errors;
+};
+
+TEST(TScreenRecorder, StatesAndEventsFollowTheOperations) {
+  TDeadlockGuard guard;
+  struct TStep {
+    char Op;  // s start, i start without limit, p pause, r resume, t stop, a abort
+    TRecordState State;
+    const char* Events;
+  };
+  const std::vector<std::vector<TStep>> sequences = {
+      {{'s', rsRunning, "B"},
+       {'p', rsPaused, "P"},
+       {'p', rsPaused, ""},
+       {'r', rsRunning, "R"},
+       {'r', rsRunning, ""},
+       {'t', rsFinished, "C"},
+       {'t', rsFinished, ""},
+       {'p', rsFinished, ""},
+       {'s', rsRunning, "B"},
+       {'a', rsAborted, "A"},
+       {'a', rsAborted, ""},
+       {'r', rsAborted, ""},
+       {'i', rsRunning, "B"},
+       {'p', rsPaused, "P"},
+       {'t', rsFinished, "C"}},
+      {{'t', rsNone, ""},
+       {'a', rsNone, ""},
+       {'r', rsNone, ""},
+       {'i', rsRunning, "B"},
+       {'p', rsPaused, "P"},
+       {'a', rsAborted, "A"},
+       {'s', rsRunning, "B"},
+       {'t', rsFinished, "C"}},
+  };
+  for (const auto& steps : sequences) {
+    TRig rig;
+    for (const TStep& step : steps) {
+      SCOPED_TRACE(std::string("op ") + step.Op);
+      rig.Events.clear();
+      switch (step.Op) {
+        case 's':
+          rig.Recorder.CaptureScreen();
+          break;
+        case 'i':
+          rig.Recorder.CaptureScreenInfinite();
+          break;
+        case 'p':
+          rig.Recorder.PauseCapture();
+          break;
+        case 'r':
+          rig.Recorder.ResumeCapture();
+          break;
+        case 't':
+          rig.Recorder.StopCapture();
+          break;
+        case 'a':
+          rig.Recorder.AbortCapture();
+          break;
+      }
+      EXPECT_EQ(rig.Recorder.RecordState(), step.State);
+      EXPECT_EQ(rig.Events, step.Events);
+      // Frames are grabbed only while running.
+      EXPECT_EQ(rig.Frame(), step.State == rsRunning);
+    }
+    EXPECT_TRUE(rig.ErrorList().empty());
+  }
+}
+
+TEST(TScreenRecorder, StartChecksAndTheRecordTimeRange) {
+  TDeadlockGuard guard;
+  for (const auto& [set, read] : std::vector<std::pair<int, int>>{{500, 12000},
+                                                                  {0, 12000},
+                                                                  {12001, 12000},
+                                                                  {15000, 12000},
+                                                                  {1000, 1000},
+                                                                  {12000, 12000}}) {
+    TScreenRecorder recorder;
+    recorder.SetRecordTime(set);
+    EXPECT_EQ(recorder.RecordTime(), read) << set;
+  }
+  {
+    TScreenRecorder recorder;
+    EXPECT_EQ(ErrorOf([&] { recorder.CaptureScreen(); }),
+              "Recorder not starting, because Grabber not assigned");
+    TFakeScreenGrabber grabber;
+    recorder.SetGrabber(&grabber);
+    EXPECT_EQ(ErrorOf([&] { recorder.CaptureScreen(); }),
+              "Recorder not starting, because Optimizer not assigned");
+    recorder.SetGrabber(nullptr);
+  }
+  TRig rig;
+  rig.Recorder.SetFramePerSecond(0);
+  EXPECT_EQ(ErrorOf([&] { rig.Recorder.CaptureScreen(); }), "FPS Timer not initialize");
+  EXPECT_EQ(rig.Recorder.RecordState(), rsNone);
+  rig.Recorder.SetFramePerSecond(kFPS);
+  rig.Recorder.CaptureScreen();
+  for (auto start : {&TScreenRecorder::CaptureScreen, &TScreenRecorder::CaptureScreenInfinite}) {
+    EXPECT_EQ(ErrorOf([&] { (rig.Recorder.*start)(); }),
+              "Recorder not starting, because operation state is running");
+    rig.Recorder.PauseCapture();
+  }
+  EXPECT_EQ(rig.Recorder.RecordState(), rsPaused);
+  rig.Recorder.StopCapture();
+  EXPECT_EQ(rig.Events, "BPC");
+}
+
+// The time limit is what remains of the record time after each segment; a segment that
+// used up what remained leaves nothing, and the resume ends the recording.
+TEST(TScreenRecorder, TheTimeLimitHoldsAcrossPauses) {
+  TDeadlockGuard guard;
+  TRig rig;
+  rig.Recorder.SetRecordTime(4000);
+  std::vector<uint32_t> progress;
+  rig.Recorder.OnTimeProgress = [&](TObject*, uint32_t ms) { progress.push_back(ms); };
+  rig.Recorder.CaptureScreen();
+  EXPECT_EQ(rig.Recorder.RemainingRecordTime(), 4000);
+  rig.AdvanceMs(1500);
+  rig.Recorder.PauseCapture();
+  rig.AdvanceMs(60000);  // the pause is not counted
+  rig.Recorder.ResumeCapture();
+  EXPECT_EQ(rig.Recorder.RemainingRecordTime(), 2500);
+  rig.AdvanceMs(1000);
+  ASSERT_NE(rig.Clocks.Find(1), nullptr);
+  rig.Clocks.Find(1)->Tick();  // the elapsed-time clock
+  EXPECT_EQ(progress, std::vector<uint32_t>{2500});
+  rig.AdvanceMs(1600);  // past what remained, e.g. pause pressed as the time ran out
+  rig.Recorder.PauseCapture();
+  EXPECT_EQ(rig.Recorder.RecordState(), rsPaused);
+  rig.Recorder.ResumeCapture();
+  EXPECT_EQ(rig.Recorder.RecordState(), rsFinished);
+  EXPECT_EQ(rig.Recorder.RemainingRecordTime(), 0);
+  EXPECT_EQ(rig.Events, "BPRPC");
+}
+
+TEST(TScreenRecorder, TheTimeLimitEndsARealRecording) {
+  TDeadlockGuard guard;
+  TRig rig(false);
+  rig.Recorder.SetRecordTime(1000);
+  const auto start = std::chrono::steady_clock::now();
+  rig.Recorder.CaptureScreen();
+  std::this_thread::sleep_for(300ms);
+  rig.Recorder.PauseCapture();
+  std::this_thread::sleep_for(400ms);
+  rig.Recorder.ResumeCapture();
+  ASSERT_TRUE(
+      MainThread().WaitServing([&] { return rig.Recorder.RecordState() == rsFinished; }, 5000ms));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  EXPECT_GE(ms, 1400);  // 1000 ms recorded plus the 400 ms pause
+  EXPECT_LT(ms, 2400);
+  EXPECT_EQ(rig.Events, "BPRC");
+}
+
+TEST(TScreenRecorder, DuplicatesAreMergedAndDelaysAddUpToTheTimeRecorded) {
+  TDeadlockGuard guard;
+  {  // fake ticks: A A A B B C
+    TRig rig;
+    rig.Recorder.CaptureScreenInfinite();
+    for (uint32_t color : {1u, 1u, 1u, 2u, 2u, 3u}) {
+      rig.Grabber.Color = color;
+      ASSERT_TRUE(rig.Frame());
+    }
+    rig.Recorder.StopCapture();
+    EXPECT_EQ(rig.Encoder.GIFObj().Images().Count(), 3);
+    EXPECT_EQ(rig.Optimizer.DroppedFramesCount(), 3);
+    EXPECT_EQ(rig.Recorder.readcount(), 0);  // real-time encoding: released at the stop
+  }
+  // Real clock at 20 fps over about 1.5 s, with a pause: the kept frames' delays add up
+  // to the time recorded, the pause left out.
+  TRig rig(false, estSignal);
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  rig.Recorder.CaptureScreenInfinite();
+  const auto start = now();
+  std::this_thread::sleep_for(700ms);
+  rig.Grabber.Color = 7;
+  std::this_thread::sleep_for(100ms);
+  rig.Recorder.PauseCapture();
+  const auto paused = now();
+  std::this_thread::sleep_for(300ms);
+  rig.Recorder.ResumeCapture();
+  const auto resumed = now();
+  std::this_thread::sleep_for(700ms);
+  rig.Recorder.StopCapture();
+  const double recorded =
+      std::chrono::duration<double, std::milli>((paused - start) + (now() - resumed)).count();
+  EXPECT_NEAR(rig.Recorder.totaldelay(), recorded, 2 * 1000.0 / kFPS + 30);
+  // Two pictures only: everything between merged.
+  EXPECT_EQ(rig.Encoder.GetTaskCount(), 2);
+  ASSERT_TRUE(rig.Encoder.SendStarterSignal());
+  rig.Encoder.WaitForWorkingThread(InfiniteTimeout);
+  EXPECT_TRUE(test::WaitUntil([&] { return rig.Recorder.readcount() == 0; }));
+  EXPECT_EQ(rig.Encoder.GIFObj().Images().Count(), 2);
+}
+
+// Failures of any stage reach OnError; a start that fails half-way is aborted.
+TEST(TScreenRecorder, FailuresReachOnErrorAndAFailedStartAborts) {
+  TDeadlockGuard guard;
+  {
+    TRig rig;
+    rig.Recorder.UseFPSCalculation = true;
+    rig.Clocks.FailAt = 3;  // the FPS clock, made after the tasks started
+    rig.Recorder.CaptureScreen();
+    EXPECT_EQ(rig.Recorder.RecordState(), rsAborted);
+    EXPECT_EQ(rig.Events, "A");
+    EXPECT_EQ(rig.ErrorList(), std::vector<std::string>{"BeginCapture: no clock"});
+    EXPECT_EQ(rig.Clocks.Count(), 0u);
+    rig.Clocks.FailAt = 0;
+    rig.Recorder.CaptureScreen();  // and the next start works
+    EXPECT_EQ(rig.Recorder.RecordState(), rsRunning);
+    rig.Recorder.StopCapture();
+  }
+  {
+    TRig rig;
+    rig.Recorder.FrameOutputParameters().SaveKind = fskToDisk;
+    rig.Recorder.FrameOutputParameters().SaveFolderPath = "/nonexistent/folder/for/frames";
+    rig.Grabber.Fail = true;
+    rig.Recorder.CaptureScreenInfinite();
+    rig.Frame();
+    rig.Frame();  // one report for a run of failed grabs
+    rig.Grabber.Fail = false;
+    rig.Frame();
+    rig.Recorder.StopCapture();
+    const auto errors = rig.ErrorList();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Grab: Screen cannot be read");
+    EXPECT_EQ(errors[1].rfind("FramesToDiskTaskErrorProc: Cannot create file", 0), 0u) << errors[1];
+  }
+}
+
+// A recorder destroyed in the middle of a recording stops everything that uses its frames
+// before it frees them.
+TEST(TScreenRecorder, DestroyedWhileRecordingToDisk) {
+  TDeadlockGuard guard;
+  test::TTempFolder folder;
+  for (TEncoderStartTime start : {estRealTime, estSignal}) {
+    auto rig = std::make_unique<TRig>(false, start);
+    rig->Recorder.SetFramePerSecond(100);
+    rig->Recorder.FrameOutputParameters().SaveKind = fskToDisk;
+    rig->Recorder.FrameOutputParameters().SaveFolderPath = folder.File("");
+    rig->Recorder.CaptureScreenInfinite();
+    for (int i = 0; i < 10; ++i) {
+      rig->Grabber.Color = i;
+      std::this_thread::sleep_for(15ms);
+    }
+    rig.reset();
+  }
+}
+
+// Random operations at random moments, with real clocks, both encoder start modes, frames
+// in memory and on disk: no deadlock, no state outside the table, and every stopped
+// recording encodes to as many frames as the optimizer kept.
+TEST(TScreenRecorder, RandomPauseResumeStopAndAbort) {
+  TDeadlockGuard guard(std::chrono::seconds(120));
+  test::TTempFolder folder;
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    TRig rig(false, round % 2 ? estSignal : estRealTime);
+    rig.Recorder.SetFramePerSecond(100);
+    rig.Recorder.UseFPSCalculation = round % 3 == 0;
+    if (round % 4 >= 2) {
+      rig.Recorder.FrameOutputParameters().SaveKind = fskToDisk;
+      rig.Recorder.FrameOutputParameters().SaveFolderPath = folder.File("");
+    }
+    std::atomic<bool> painting{true};
+    std::thread painter([&] {
+      std::mt19937 r(round);
+      while (painting) {
+        rig.Grabber.Color = r() % 3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(r() % 15));
+      }
+    });
+    for (int op = 0; op < 25; ++op) {
+      switch (random() % 6) {
+        case 0:
+          rig.Recorder.PauseCapture();
+          break;
+        case 1:
+          rig.Recorder.ResumeCapture();
+          break;
+        case 2:
+          rig.Recorder.StopCapture();
+          break;
+        case 3:
+          rig.Recorder.AbortCapture();
+          break;
+        default:
+          if (rig.Recorder.RecordState() != rsRunning && rig.Recorder.RecordState() != rsPaused) {
+            if (rig.Encoder.IsRunning() || rig.Recorder.readcount() > 0) break;
+            rig.Recorder.CaptureScreenInfinite();
+          }
+      }
+      const TRecordState state = rig.Recorder.RecordState();
+      ASSERT_TRUE(state == rsNone || state == rsRunning || state == rsPaused ||
+                  state == rsFinished || state == rsAborted);
+      if (state == rsFinished && rig.Encoder.EncoderStartTime() == estSignal &&
+          rig.Recorder.readcount() > 0 && !rig.Encoder.IsRunning()) {
+        const int kept = rig.Encoder.GetTaskCount();
+        ASSERT_TRUE(rig.Encoder.SendStarterSignal());
+        rig.Encoder.WaitForWorkingThread(InfiniteTimeout);
+        EXPECT_EQ(rig.Encoder.GIFObj().Images().Count(), kept);
+        ASSERT_TRUE(test::WaitUntil([&] { return rig.Recorder.readcount() == 0; }));
+      }
+      MainThread().WaitServing([] { return false; }, std::chrono::milliseconds(random() % 40));
+    }
+    rig.Recorder.AbortCapture();
+    painting = false;
+    painter.join();
+    EXPECT_TRUE(rig.ErrorList().empty());
+  }
+}
+
+}  // namespace
+}  // namespace qv
