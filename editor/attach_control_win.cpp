@@ -78,11 +78,10 @@ BOOL CALLBACK EnumWindowProc(HWND hwnd, LPARAM data) {
   prop.WinRect = *rect;
   // GetWindowTextW reads another process's title without sending to it, so a hung
   // window cannot stall the capture.
+  // (GetWindowTextLength would send WM_GETTEXTLENGTH.)
   wchar_t text[kWindowTextLimit + 1] = {};
-  if (GetWindowTextLengthW(hwnd) > 0) {
-    const int n = GetWindowTextW(hwnd, text, kWindowTextLimit + 1);
-    prop.WinText = FromWide(std::wstring_view(text, std::max(n, 0)));
-  }
+  const int length = GetWindowTextW(hwnd, text, kWindowTextLimit + 1);
+  prop.WinText = FromWide(std::wstring_view(text, std::max(length, 0)));
   wchar_t cls[kWindowClassLimit + 1] = {};
   const int n = GetClassNameW(hwnd, cls, kWindowClassLimit + 1);
   prop.WinClass = FromWide(std::wstring_view(cls, std::max(n, 0)));
@@ -413,9 +412,8 @@ void TAttachControl::WinControlKeyUp(TObject* sender, uint16_t& key, TShiftState
 
 void TAttachControl::ProcessMouseProc() {
   if (!FSetSelective || !Parent()) return;
-  POINT cursor;
-  if (!GetCursorPos(&cursor)) return;
-  const int found = FindWindowAt(WindowList, {cursor.x, cursor.y});
+  const TPoint cursor = MessageCursorPos();
+  const int found = FindWindowAt(WindowList, cursor);
   if (found < 0) {
     FFoundedWindowText.clear();
     return;

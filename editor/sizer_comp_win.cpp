@@ -15,9 +15,7 @@ constexpr TCursor kNodeCursors[kNodeCount] = {
     TCursor::crSizeWE,   TCursor::crSizeNESW, TCursor::crSizeNS,   TCursor::crSizeNWSE};
 
 TPoint CursorPos() {
-  POINT p;
-  GetCursorPos(&p);
-  return {p.x, p.y};
+  return MessageCursorPos();
 }
 
 }  // namespace
@@ -63,7 +61,6 @@ TSizerComp::TSizerComp(TControl* owner) : FOwner(owner) {
     node->OnMouseDown = [this, node](TObject*, TMouseButton button, TShiftState, int, int) {
       NodeDown(node, button);
     };
-    node->OnMouseMove = [this, node](TObject*, TShiftState, int, int) { NodeDrag(node); };
     FPoints[i] = node;
   }
 }
@@ -133,14 +130,20 @@ void TSizerComp::NodeDown(TSizerElement* node, TMouseButton button) {
 }
 
 void TSizerComp::NodeDrag(TSizerElement* node) {
-  if (!FStartSizing || !EnableSize || node != FSenderSizer || !FOwner->Parent()) return;
+  if (!FStartSizing || !EnableSize || !node || !FOwner->Parent()) return;
   const TPoint cursor = FOwner->Parent()->ScreenToClient(CursorPos());
   const TRect r = NodeResize(node->Index, FAnchor, cursor, FOwner->BoundsRect());
   FOwner->SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
 
 void TSizerComp::OnMessage(TMsg& msg, bool&) {
-  if (msg.Message != WM_LBUTTONUP || !FStartSizing) return;
+  if (!FStartSizing) return;
+  // The handle hides while it is dragged, so the drag follows the pointer itself.
+  if (msg.Message == WM_MOUSEMOVE) {
+    NodeDrag(FSenderSizer);
+    return;
+  }
+  if (msg.Message != WM_LBUTTONUP) return;
   FStartSizing = false;
   FSenderSizer = nullptr;
   if (OnEndSizing) OnEndSizing(FOwner);

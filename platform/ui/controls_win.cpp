@@ -29,6 +29,11 @@ TShiftState KeyboardShiftState() {
   return s;
 }
 
+TPoint MessageCursorPos() {
+  const DWORD pos = GetMessagePos();
+  return {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+}
+
 HCURSOR CursorHandle(TCursor cursor) {
   const wchar_t* id = IDC_ARROW;
   switch (cursor) {

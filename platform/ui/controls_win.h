@@ -56,6 +56,10 @@ using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState
 
 // The modifier keys held now, as the keyboard state of the message being handled says.
 TShiftState KeyboardShiftState();
+// Where the cursor was when the message being handled was posted (screen). Drags and
+// timers follow it rather than GetCursorPos, which may run ahead of the messages
+// (and under Wine lags behind injected input).
+TPoint MessageCursorPos();
 
 struct TMessage {
   UINT Msg;
