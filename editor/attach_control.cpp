@@ -60,13 +60,14 @@ void DimPixels(const TPixelView& source, const TPixelView& dest, int firstRow, i
   const int width = std::min(source.Width, dest.Width);
   lastRow = std::min({lastRow, source.Height, dest.Height});
   for (int y = std::max(firstRow, 0); y < lastRow; ++y) {
-    const uint8_t* in = reinterpret_cast<const uint8_t*>(source.Row(y));
+    uint8_t* in = reinterpret_cast<uint8_t*>(source.Row(y));
     uint8_t* out = reinterpret_cast<uint8_t*>(dest.Row(y));
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
       out[0] = t[in[0]];
       out[1] = t[in[1]];
       out[2] = t[in[2]];
       out[3] = 255;
+      in[3] = 255;
     }
   }
 }

@@ -58,8 +58,9 @@ inline TPoint CursorDrawPoint(TPoint cursor, TPoint hotSpot, TPoint areaTopLeft)
 // The overlay's dimming: red, green and blue to 65 % (rounded), opaque.
 uint8_t DimChannel(uint8_t value);
 uint32_t DimPixel(uint32_t pixel);
-// `dest` has the size of `source`; rows [firstRow, lastRow) only, so that the work
-// can be split.
+// The dimmed copy of a capture into `dest` (the size of `source`), rows [firstRow,
+// lastRow) only so that the work can be split. The capture itself is made opaque on
+// the way: a screen copy leaves its alpha bytes 0, and its encoders read them.
 void DimPixels(const TPixelView& source, const TPixelView& dest, int firstRow, int lastRow);
 
 }  // namespace qv

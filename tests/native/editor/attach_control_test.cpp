@@ -95,8 +95,10 @@ TEST(Dimming, ScalesEachColourTo65PercentAndMakesThePixelOpaque) {
   DimPixels(source.View(), dest.View(), 1, 3);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 3; ++x) {
-      const uint32_t expected = y >= 1 && y < 3 ? DimPixel(source.At(x, y)) : 0u;
-      EXPECT_EQ(dest.At(x, y), expected) << x << "," << y;
+      const bool done = y >= 1 && y < 3;
+      const uint32_t plain = MakePixel(done ? 255 : 0, 10 * x, 50 * y, 255);
+      EXPECT_EQ(source.At(x, y), plain) << x << "," << y;  // made opaque, colours kept
+      EXPECT_EQ(dest.At(x, y), done ? DimPixel(plain) : 0u) << x << "," << y;
     }
 }
 
