@@ -26,3 +26,5 @@ BENCHMARK(DimCapture)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::k
 
 }  // namespace
 }  // namespace qv
+
+BENCHMARK_MAIN();
