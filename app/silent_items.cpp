@@ -3,6 +3,7 @@
 namespace qv {
 
 std::vector<std::unique_ptr<TSilentRec>> SilentItems;
+TSilentRec* CurrentSilentRec = nullptr;
 
 void FreeSilentItems() {
   for (std::unique_ptr<TSilentRec>& rec : SilentItems) {
@@ -13,6 +14,7 @@ void FreeSilentItems() {
     rec.reset();
   }
   SilentItems.clear();
+  CurrentSilentRec = nullptr;
 }
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/window_props.h"
+
 namespace qv {
 
 struct TSilentRec {
@@ -15,10 +17,13 @@ struct TSilentRec {
   std::vector<uint8_t> MatrixScreenMem;  // the dimmed capture as PNG
   bool IsGetLink = false;
   std::string LinkUrl;
+  TWindowProps WindowProps;  // the windows listed at its capture
 };
 using PSilentRec = TSilentRec*;
 
 extern std::vector<std::unique_ptr<TSilentRec>> SilentItems;
+// The record of the latest silent capture, null before the first one.
+extern TSilentRec* CurrentSilentRec;
 
 // Program end: every record with its streams, then the list itself.
 void FreeSilentItems();

@@ -8,6 +8,7 @@
 #include "app/program_main_win.h"
 #include "app/shell_windows_win.h"
 #include "app/splash_form_win.h"
+#include "editor/shell_windows_editor_win.h"
 #include "online/shell_windows_online_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
@@ -48,8 +49,11 @@ int Run() {
     delete splash;
   };
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
-    static qv::TOnlineShellWindows windows(qv::NotConnectedShellWindows());
-    return new qv::TMainForm(owner, windows);
+    static qv::TEditorShellWindows editor(qv::NotConnectedShellWindows());
+    static qv::TOnlineShellWindows windows(editor);
+    auto* form = new qv::TMainForm(owner, windows);
+    editor.Attach(*form, [form] { form->SetToTrayClick(); });
+    return form;
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) { new qv::TImageSourceForm(owner); };
   // The forms' creation fails too when the language file lacks the current language.

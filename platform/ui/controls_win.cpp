@@ -18,6 +18,22 @@ COLORREF ColorToRGB(TColor color) {
   return color & 0xFFFFFF;
 }
 
+TShiftState KeyboardShiftState() {
+  TShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  if (GetKeyState(VK_LBUTTON) < 0) s |= ssLeft;
+  if (GetKeyState(VK_RBUTTON) < 0) s |= ssRight;
+  if (GetKeyState(VK_MBUTTON) < 0) s |= ssMiddle;
+  return s;
+}
+
+TPoint MessageCursorPos() {
+  const DWORD pos = GetMessagePos();
+  return {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+}
+
 HCURSOR CursorHandle(TCursor cursor) {
   const wchar_t* id = IDC_ARROW;
   switch (cursor) {
@@ -77,12 +93,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
-  Invalidate();
+  const TRect oldBounds = BoundsRect();
   FLeft = left;
   FTop = top;
   FWidth = width;
   FHeight = height;
-  Invalidate();
+  InvalidateBoundsChange(oldBounds);
   BoundsChanged();
   if (FParent) FParent->ChildBoundsChanged(this);
 }
@@ -154,6 +170,19 @@ void TControl::Invalidate() {
     const RECT r{FLeft, FTop, FLeft + FWidth, FTop + FHeight};
     InvalidateRect(window, &r, FALSE);
   }
+}
+
+void TControl::InvalidateArea(const TRect& area) const {
+  if (HWND window = HostWindow(); window && !area.IsEmpty()) {
+    const RECT r{area.Left, area.Top, area.Right, area.Bottom};
+    InvalidateRect(window, &r, FALSE);
+  }
+}
+
+void TControl::InvalidateBoundsChange(const TRect& oldBounds) {
+  if (!FVisible) return;
+  InvalidateArea(oldBounds);
+  InvalidateArea(BoundsRect());
 }
 
 void TControl::Repaint() {
@@ -278,6 +307,26 @@ TShiftState ShiftFromKeys(WPARAM keys) {
   if (keys & MK_MBUTTON) s |= ssMiddle;
   if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
   return s;
+}
+
+// The update region's rectangles when painting them one by one is clearly cheaper
+// than their bounding box (a drag leaves thin strips at both ends); else empty.
+std::vector<RECT> SeparateUpdateRects(HWND hwnd) {
+  TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+  if (GetUpdateRgn(hwnd, region.Get(), FALSE) != COMPLEXREGION) return {};
+  const DWORD bytes = GetRegionData(region.Get(), 0, nullptr);
+  if (bytes == 0) return {};
+  std::vector<uint8_t> data(bytes);
+  auto* header = reinterpret_cast<RGNDATA*>(data.data());
+  if (GetRegionData(region.Get(), bytes, header) != bytes) return {};
+  const auto* rects = reinterpret_cast<const RECT*>(header->Buffer);
+  std::vector<RECT> list(rects, rects + header->rdh.nCount);
+  const RECT& box = header->rdh.rcBound;
+  int64_t area = 0;
+  for (const RECT& r : list) area += int64_t{r.right - r.left} * (r.bottom - r.top);
+  const int64_t boxArea = int64_t{box.right - box.left} * (box.bottom - box.top);
+  if (list.size() > 64 || area * 2 > boxArea) return {};
+  return list;
 }
 
 struct TPaintScope {
@@ -528,6 +577,19 @@ void TWinControl::WndProc(TMessage& message) {
     case WM_MOUSELEAVE:
       MouseLeftWindow();
       return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      uint16_t key = static_cast<uint16_t>(message.WParam);
+      const bool down = message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN;
+      if (down)
+        KeyDown(key, KeyboardShiftState());
+      else
+        KeyUp(key, KeyboardShiftState());
+      if (key == 0) return;
+      break;
+    }
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(message.LParam) != FHandle) FRouter.CaptureLost();
       break;
@@ -569,20 +631,28 @@ void TWinControl::PaintWindow(HDC dc, const RECT& area) {
 }
 
 void TWinControl::WMPaint() {
+  const std::vector<RECT> parts = SeparateUpdateRects(FHandle);
   TPaintScope paint(FHandle);
-  const RECT area = paint.Ps.rcPaint;
+  if (parts.empty()) {
+    PaintArea(paint.DC, paint.Ps.rcPaint);
+  } else {
+    for (const RECT& part : parts) PaintArea(paint.DC, part);
+  }
+}
+
+void TWinControl::PaintArea(HDC dc, const RECT& area) {
   const int w = area.right - area.left, h = area.bottom - area.top;
   if (w <= 0 || h <= 0) return;
   // One buffer for the update area: the background and every windowless child are
   // composed in it (alpha-blended controls need what lies under them), then copied.
   TDibSection buffer(w, h);
-  TMemoryDC memory(paint.DC);
+  TMemoryDC memory(dc);
   TSelectObject select(memory.Get(), buffer.Handle());
   SetWindowOrgEx(memory.Get(), area.left, area.top, nullptr);
   PaintWindow(memory.Get(), area);
   PaintControls(memory.Get(), area);
   SetWindowOrgEx(memory.Get(), 0, 0, nullptr);
-  BitBlt(paint.DC, area.left, area.top, w, h, memory.Get(), 0, 0, SRCCOPY);
+  BitBlt(dc, area.left, area.top, w, h, memory.Get(), 0, 0, SRCCOPY);
 }
 
 void TWinControl::PaintControls(HDC dc, const RECT& area) {
@@ -706,6 +776,14 @@ bool TWinControl::ShowContextMenu(const TMessage& message) {
     }
   }
   return false;
+}
+
+void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
 }
 
 void TWinControl::TextChanged() {

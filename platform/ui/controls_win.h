@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,15 @@ enum : unsigned {
 using TMouseEvent =
     std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+// `key` is the virtual-key code; a handler may set it to 0 to swallow the key.
+using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
+
+// The modifier keys held now, as the keyboard state of the message being handled says.
+TShiftState KeyboardShiftState();
+// Where the cursor was when the message being handled was posted (screen). Drags and
+// timers follow it rather than GetCursorPos, which may run ahead of the messages
+// (and under Wine lags behind injected input).
+TPoint MessageCursorPos();
 
 struct TMessage {
   UINT Msg;
@@ -124,6 +134,9 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState shift, int x, int y);
 
   virtual void Invalidate();
+  // Invalidates a rectangle in the parent's client coordinates (the control's own
+  // when it is windowed).
+  void InvalidateArea(const TRect& area) const;
   // Invalidates and paints at once.
   void Repaint();
   void BringToFront();
@@ -141,6 +154,9 @@ class TControl : public TComponent {
   virtual void PaintControl(HDC dc) { (void)dc; }
   // After the position or size changed.
   virtual void BoundsChanged() {}
+  // What must be painted again after the bounds went from `oldBounds` to the
+  // current ones: both rectangles, unless the control knows better.
+  virtual void InvalidateBoundsChange(const TRect& oldBounds);
   virtual void TextChanged() { Invalidate(); }
   // The window the control paints on (its own, or its parent's), null when none yet.
   HWND HostWindow() const;
@@ -194,6 +210,12 @@ class TWinControl : public TControl, public ITranslationContainer {
   // Sends a message to the window procedure of the control, as SendMessage would.
   LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
+  // Keys pressed and released while the window has the keyboard focus.
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  virtual void KeyDown(uint16_t& key, TShiftState shift);
+  virtual void KeyUp(uint16_t& key, TShiftState shift);
+
   TContainerKind ContainerKind() const override { return TContainerKind::ckControl; }
   size_t ChildCount() const override { return FControls.size(); }
   ITranslatable* Child(size_t index) override { return FControls.at(index); }
@@ -233,6 +255,7 @@ class TWinControl : public TControl, public ITranslationContainer {
   void RemoveControl(TControl* control);
   void ControlCannotTakeMouse(TControl* control);
   void WMPaint();
+  void PaintArea(HDC dc, const RECT& area);
   void PaintControls(HDC dc, const RECT& area);
   void RouteMouse(const TMessage& message);
   void HoverOver(TControl* under);

@@ -224,6 +224,89 @@ void SendKeyCombo(const std::vector<WORD>& vkeys) {
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
+void SendKey(WORD vkey, bool up) {
+  INPUT i{};
+  i.type = INPUT_KEYBOARD;
+  i.ki.wVk = vkey;
+  i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vkey, MAPVK_VK_TO_VSC));
+  i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &i, sizeof(INPUT));
+}
+
+void MouseMoveTo(int x, int y) {
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  i.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  i.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  SendInput(1, &i, sizeof(INPUT));
+}
+
+void LeftButton(bool down) {
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &i, sizeof(INPUT));
+}
+
+void DragMouse(int fromX, int fromY, int toX, int toY, int steps) {
+  MouseMoveTo(fromX, fromY);
+  Sleep(60);
+  LeftButton(true);
+  Sleep(60);
+  for (int k = 1; k <= steps; ++k) {
+    MouseMoveTo(fromX + (toX - fromX) * k / steps, fromY + (toY - fromY) * k / steps);
+    Sleep(30);
+  }
+  Sleep(60);
+  LeftButton(false);
+  Sleep(100);
+}
+
+TScreenGrab GrabScreen() {
+  TScreenGrab grab;
+  grab.Width = GetSystemMetrics(SM_CXSCREEN);
+  grab.Height = GetSystemMetrics(SM_CYSCREEN);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = grab.Width;
+  info.bmiHeader.biHeight = -grab.Height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP bmp = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, grab.Width, grab.Height, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+  GdiFlush();
+  const auto* px = static_cast<const uint32_t*>(bits);
+  grab.Pixels.assign(px, px + size_t(grab.Width) * grab.Height);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bmp);
+  ReleaseDC(nullptr, screen);
+  return grab;
+}
+
+bool TScreenGrab::SavePng(const std::wstring& path) const {
+  bool ok = false;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+    {
+      std::vector<uint32_t> opaque(Pixels);
+      Gdiplus::Bitmap image(Width, Height, Width * 4, PixelFormat32bppRGB,
+                            reinterpret_cast<BYTE*>(opaque.data()));
+      const CLSID png = {
+          0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+      ok = image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+    }
+    Gdiplus::GdiplusShutdown(token);
+  }
+  return ok;
+}
+
 bool ReadRegDword(const wchar_t* key, const wchar_t* name, DWORD* value) {
   DWORD size = sizeof *value;
   return RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, value, &size) ==

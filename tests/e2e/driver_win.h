@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,6 +68,22 @@ std::vector<std::wstring> ChildTexts(HWND hwnd);
 
 // Presses the keys in order and releases them in reverse, through SendInput.
 void SendKeyCombo(const std::vector<WORD>& vkeys);
+
+// One key down or up, and the mouse (absolute screen coordinates), through SendInput.
+void SendKey(WORD vkey, bool up);
+void MouseMoveTo(int x, int y);
+void LeftButton(bool down);
+// Moves there in `steps` steps with the left button down, and lets go.
+void DragMouse(int fromX, int fromY, int toX, int toY, int steps = 8);
+
+// The screen's pixels (0x00RRGGBB), grabbed at once.
+struct TScreenGrab {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;  // top-down rows
+  uint32_t At(int x, int y) const { return Pixels[size_t(y) * Width + x] & 0xFFFFFF; }
+  bool SavePng(const std::wstring& path) const;
+};
+TScreenGrab GrabScreen();
 
 // Registry values of the current user.
 bool ReadRegDword(const wchar_t* key, const wchar_t* name, DWORD* value);

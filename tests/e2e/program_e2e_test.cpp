@@ -1,7 +1,8 @@
 // The real program under Wine, driven from outside: start-up, the second instance,
 // start failures (language file, folders), hotkeys (one held by another program), closing, the tray
-// menu and a display change. Commands whose windows do not exist yet report
-// themselves to the debugger, which is how their arrival is seen here.
+// menu and a display change. The capture command shows the main window as the overlay; commands
+// whose windows do not exist yet report themselves to the debugger, which is how their arrival is
+// seen here.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,12 @@ class ProgramTest : public ::testing::Test {
     Program.Kill();
     DeleteRegTree(kSettingsKey);
   }
+  // Escape, as a user leaves the overlay.
+  void HideOverlay() {
+    Sleep(300);  // the system's focus change to the shown window comes a moment later
+    SendKeyCombo({VK_ESCAPE});
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Main); }, kWaitMs));
+  }
   TProcess Program;
   HWND Main = nullptr;
 };
@@ -109,7 +116,6 @@ TEST_F(ProgramTest, ASecondStartSignalsTheRunningOneUnlessSilent) {
     bool Signals;
   };
   const Case cases[] = {{L"", true}, {L"s", false}, {L"\" s \"", false}, {L"S", true}};
-  size_t captures = 0;
   for (const Case& c : cases) {
     TProcess second;
     ASSERT_TRUE(second.Start(ProgramExe(), c.Args));
@@ -117,12 +123,12 @@ TEST_F(ProgramTest, ASecondStartSignalsTheRunningOneUnlessSilent) {
     ASSERT_TRUE(second.WaitExit(kStartMs, &code)) << "args [" << c.Args << "]";
     EXPECT_EQ(code, 0u);
     if (c.Signals) {
-      ++captures;
-      // The second one waits until the first has handled the request.
-      EXPECT_EQ(Program.CountDebugStrings(NotConnected("CaptureScreen")), captures);
+      // The second one waits until the first has handled the request: the overlay is up.
+      EXPECT_TRUE(IsWindowVisible(Main)) << "args [" << c.Args << "]";
+      HideOverlay();
     } else {
       Sleep(300);
-      EXPECT_EQ(Program.CountDebugStrings(NotConnected("CaptureScreen")), captures);
+      EXPECT_FALSE(IsWindowVisible(Main)) << "args [" << c.Args << "]";
     }
     EXPECT_TRUE(Program.Running());
   }
@@ -134,7 +140,7 @@ TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
     const char* Command;  // null: nothing without a GIF capture screen
   };
   const Case cases[] = {
-      {{VK_SNAPSHOT}, "CaptureScreen"},
+      {{VK_SNAPSHOT}, nullptr},  // the overlay
       {{VK_CONTROL, VK_SNAPSHOT}, "InstantSave"},
       {{VK_SHIFT, VK_SNAPSHOT}, "InstantUpload"},
       {{VK_CONTROL, VK_MENU, VK_SNAPSHOT}, "GIFCapture 1"},
@@ -147,10 +153,12 @@ TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
     if (c.Command != nullptr) {
       EXPECT_TRUE(Program.WaitForDebugString(NotConnected(c.Command), kWaitMs)) << c.Command;
     } else {
-      // Print Screen after it: once its command is seen, the key before it was handled.
-      SendKeyCombo({VK_SNAPSHOT});
-      ASSERT_TRUE(WaitUntil([&] { return Program.DebugStrings().size() > before; }, kWaitMs));
-      EXPECT_EQ(Program.DebugStrings().back(), NotConnected("CaptureScreen") + "\n");
+      // Print Screen after it (or itself): once the overlay is up, the key before it was
+      // handled, and it reported nothing.
+      if (c.Keys != std::vector<WORD>{VK_SNAPSHOT}) SendKeyCombo({VK_SNAPSHOT});
+      ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
+      EXPECT_EQ(Program.DebugStrings().size(), before);
+      HideOverlay();
     }
   }
 }

@@ -8,10 +8,12 @@
 # Each layout gets a fresh wineserver in a prefix of its own, because Wine reads
 # the display layout when its desktop starts.
 #
-# Usage: two_monitors.sh <test exe> <build dir>. Exit 77 (skipped) without Xephyr.
+# Usage: two_monitors.sh <test exe> <build dir> [<gtest filter of the one test>].
+# Exit 77 (skipped) without Xephyr.
 set -uo pipefail
 TEST_EXE="$1"
 BUILD="$2"
+FILTER="${3:-MonitorList.TwoMonitorLayout}"
 command -v Xephyr >/dev/null && command -v Xvfb >/dev/null || { echo "Xephyr not installed"; exit 77; }
 
 export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64 WINEDEBUG=-all
@@ -57,7 +59,7 @@ run_layout() {  # name primary-head xephyr-screen-args...
   "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
   local out
   out=$(QV_MONITOR_LAYOUT="$name" timeout 120 "$BUILD/wine-run.sh" "$TEST_EXE" \
-    --gtest_filter='MonitorList.TwoMonitorLayout' 2>&1)
+    --gtest_filter="$FILTER" 2>&1)
   local status=$?
   "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
   kill "$XEPHYR_PID" 2>/dev/null; wait "$XEPHYR_PID" 2>/dev/null; XEPHYR_PID=

@@ -1,0 +1,7 @@
+#include "app/window_props.h"
+
+namespace qv {
+
+TWindowProps WindowList;
+
+}  // namespace qv

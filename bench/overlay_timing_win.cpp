@@ -1,0 +1,159 @@
+// Times the overlay under Wine (GDI has no native stand-in): the editor's capture
+// (window list, screen copy, dimming) of the whole screen, one drag step of a large
+// selection (what it repaints) next to a full repaint, and, given the program, the
+// time from the capture hotkey to the overlay on the screen. Run it on an Xvfb of the
+// size to measure: overlay_timing.exe [path\to\Quenvarlix.exe]
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "editor/attach_control_win.h"
+#include "platform/ui/application_win.h"
+#include "platform/ui/forms_win.h"
+#include "platform/ui/message_handlers_win.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Ms(TClock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+class THost : public qv::TForm {
+ public:
+  using TForm::TForm;
+  std::string ClassName() const override { return "TOverlayTimingHost"; }
+};
+
+void TimeCaptureAndDrag() {
+  qv::TApplication app;
+  qv::InstallMessageMulticast();
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  auto* form = new THost(&app);
+  form->BorderStyle = qv::TFormBorderStyle::bsNone;
+  form->SetBounds(0, 0, w, h);
+  auto* overlay = new qv::TAttachControl(form);
+  overlay->SetParent(form);
+  overlay->SetBounds(0, 0, w, h);
+  auto* selection = new qv::TSelective(form);
+  selection->SetParent(overlay);
+  overlay->SetSelective(selection);
+  const qv::TRect area = qv::TRect::Bounds(0, 0, w, h);
+
+  std::vector<double> captures, copies, lists;
+  for (int i = 0; i < 15; ++i) {
+    auto t = TClock::now();
+    overlay->GetScreenSnap(qv::TGetScreenType::gstScreen, &area);
+    captures.push_back(Ms(TClock::now() - t));
+    qv::TDibSection copy;
+    t = TClock::now();
+    overlay->GetScreen(qv::TGetScreenType::gstScreen, copy, &area);
+    copies.push_back(Ms(TClock::now() - t));
+    t = TClock::now();
+    overlay->GetDisplayInScreen(area);
+    lists.push_back(Ms(TClock::now() - t));
+  }
+  form->Show();
+  UpdateWindow(overlay->Handle());
+  app.ProcessMessages();
+  selection->SetBounds(w / 10, h / 10, w * 8 / 10, h * 8 / 10);
+  selection->Show();
+  UpdateWindow(overlay->Handle());
+  app.ProcessMessages();
+  std::vector<double> steps, full;
+  for (int i = 0; i < 40; ++i) {
+    const int d = i % 2 ? -3 : 3;
+    auto t = TClock::now();
+    selection->SetLeft(selection->Left() + d);  // a body drag step: left, then top
+    selection->SetTop(selection->Top() + d);
+    UpdateWindow(overlay->Handle());
+    GdiFlush();
+    steps.push_back(Ms(TClock::now() - t));
+    t = TClock::now();
+    InvalidateRect(overlay->Handle(), nullptr, FALSE);
+    UpdateWindow(overlay->Handle());
+    GdiFlush();
+    full.push_back(Ms(TClock::now() - t));
+  }
+  std::printf("screen %dx%d\n", w, h);
+  std::printf("GetScreenSnap (window list, copy, dimming): median %.1f ms\n", Median(captures));
+  std::printf("  of which the screen copy %.1f ms, the window list %.1f ms\n", Median(copies),
+              Median(lists));
+  std::printf("drag step of a %dx%d selection: median %.2f ms (full repaint %.1f ms)\n",
+              selection->Width(), selection->Height(), Median(steps), Median(full));
+  form->Hide();
+}
+
+// The program under test answers the capture hotkey; the clock runs from the key to
+// its main window shown and painted over the known colour below.
+void TimeHotkey(const std::wstring& exe) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + exe + L"\"";
+  const std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/"));
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                      &si, &pi)) {
+    std::printf("cannot start the program\n");
+    return;
+  }
+  HWND main = nullptr;
+  for (int i = 0; i < 3000 && !main; ++i) {
+    main = FindWindowW(L"TMainForm", L"Quenvarlix-Brisquell");
+    Sleep(10);
+  }
+  Sleep(1500);
+  std::vector<double> times;
+  for (int i = 0; main && i < 10; ++i) {
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = VK_SNAPSHOT;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    HDC screen = GetDC(nullptr);
+    const COLORREF before = GetPixel(screen, 5, 5);
+    const auto t = TClock::now();
+    SendInput(2, in, sizeof(INPUT));
+    // Shown, and the dimmed picture painted (the pixel changes).
+    while (!IsWindowVisible(main) || GetPixel(screen, 5, 5) == before) {
+      if (TClock::now() - t > std::chrono::seconds(10)) break;
+      Sleep(1);
+    }
+    times.push_back(Ms(TClock::now() - t));
+    ReleaseDC(nullptr, screen);
+    Sleep(300);
+    in[0].ki.wVk = in[1].ki.wVk = VK_ESCAPE;
+    SendInput(2, in, sizeof(INPUT));
+    for (int k = 0; k < 500 && IsWindowVisible(main); ++k) Sleep(10);
+    Sleep(300);
+  }
+  if (!times.empty())
+    std::printf("hotkey to the painted overlay: median %.0f ms (min %.0f, max %.0f)\n",
+                Median(times), *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()));
+  TerminateProcess(pi.hProcess, 0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  try {
+    TimeCaptureAndDrag();
+    if (argc > 1) TimeHotkey(argv[1]);
+  } catch (const std::exception& e) {
+    std::printf("failed: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+#include "editor/attach_control.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qv {
+
+bool IsSnapCandidate(bool visible, uint32_t style, uint32_t exStyle, bool ownWindow) {
+  if (!visible || ownWindow) return false;
+  if ((exStyle & kExStyleToolWindow) && !(exStyle & kExStyleAppWindow)) return false;
+  return (style & kStyleMinimize) == 0;
+}
+
+namespace {
+TRect Intersect(const TRect& a, const TRect& b) {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+          std::min(a.Bottom, b.Bottom)};
+}
+}  // namespace
+
+std::optional<TRect> SnapRect(const TRect& window, const TRect& captureArea,
+                              const TRect* maximizedOnMonitor) {
+  TRect r = Intersect(window, captureArea);
+  if (maximizedOnMonitor) r = Intersect(r, *maximizedOnMonitor);
+  if (r.IsEmpty()) return std::nullopt;
+  return r;
+}
+
+int FindWindowAt(const TWindowProps& windows, TPoint point) {
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const TRect& r = windows[i].WinRect;
+    if (r.Left <= point.X && point.X <= r.Right && r.Top <= point.Y && point.Y <= r.Bottom)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
+const std::array<uint8_t, 256>& DimTable() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>((i * 65 + 50) / 100);
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
+uint8_t DimChannel(uint8_t value) {
+  return DimTable()[value];
+}
+
+uint32_t DimPixel(uint32_t p) {
+  const auto& t = DimTable();
+  return MakePixel(255, t[PixelRed(p)], t[PixelGreen(p)], t[PixelBlue(p)]);
+}
+
+void DimPixels(const TPixelView& source, const TPixelView& dest, int firstRow, int lastRow) {
+  const auto& t = DimTable();
+  const int width = std::min(source.Width, dest.Width);
+  lastRow = std::min({lastRow, source.Height, dest.Height});
+  for (int y = std::max(firstRow, 0); y < lastRow; ++y) {
+    uint8_t* in = reinterpret_cast<uint8_t*>(source.Row(y));
+    uint8_t* out = reinterpret_cast<uint8_t*>(dest.Row(y));
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+      out[0] = t[in[0]];
+      out[1] = t[in[1]];
+      out[2] = t[in[2]];
+      out[3] = 255;
+      in[3] = 255;
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,434 @@
+#include "editor/attach_control_win.h"
+
+#include <dwmapi.h>
+
+#include <algorithm>
+
+#include "app/image_encoding.h"
+#include "app/image_encoding_win.h"
+#include "app/settings_store.h"
+#include "app/silent_items.h"
+#include "platform/text/wide_win.h"
+#include "platform/ui/message_handlers.h"
+
+namespace qv {
+
+namespace {
+
+// GetWindowDC / ReleaseDC.
+class TWholeWindowDC {
+ public:
+  explicit TWholeWindowDC(HWND window) : FWindow(window), FDC(GetWindowDC(window)) {}
+  ~TWholeWindowDC() {
+    if (FDC) ReleaseDC(FWindow, FDC);
+  }
+  TWholeWindowDC(const TWholeWindowDC&) = delete;
+  TWholeWindowDC& operator=(const TWholeWindowDC&) = delete;
+  HDC Get() const { return FDC; }
+
+ private:
+  HWND FWindow;
+  HDC FDC;
+};
+
+TRect FromRECT(const RECT& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+// The visible frame without the invisible resize border where the system knows it.
+RECT WindowFrameRect(HWND hwnd) {
+  RECT r{};
+  if (!GetWindowRect(hwnd, &r)) return r;
+  BOOL composition = FALSE;
+  RECT frame;
+  if (SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition &&
+      SUCCEEDED(DwmGetWindowAttribute(hwnd, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof(frame))))
+    r = frame;
+  return r;
+}
+
+struct TEnumState {
+  TRect Area;
+  DWORD Process;
+  TWindowProps* List;
+};
+
+BOOL CALLBACK EnumWindowProc(HWND hwnd, LPARAM data) {
+  auto& state = *reinterpret_cast<TEnumState*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  const auto style = static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_STYLE));
+  const auto exStyle = static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+  if (!IsSnapCandidate(IsWindowVisible(hwnd) != FALSE, style, exStyle, process == state.Process))
+    return TRUE;
+  TRect monitor;
+  const TRect* maximizedOn = nullptr;
+  if (style & WS_MAXIMIZE) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
+      monitor = FromRECT(info.rcMonitor);
+      maximizedOn = &monitor;
+    }
+  }
+  const std::optional<TRect> rect =
+      SnapRect(FromRECT(WindowFrameRect(hwnd)), state.Area, maximizedOn);
+  if (!rect) return TRUE;
+  TWindowProp prop;
+  prop.WinRect = *rect;
+  // GetWindowTextW reads another process's title without sending to it, so a hung
+  // window cannot stall the capture.
+  // (GetWindowTextLength would send WM_GETTEXTLENGTH.)
+  wchar_t text[kWindowTextLimit + 1] = {};
+  const int length = GetWindowTextW(hwnd, text, kWindowTextLimit + 1);
+  prop.WinText = FromWide(std::wstring_view(text, std::max(length, 0)));
+  wchar_t cls[kWindowClassLimit + 1] = {};
+  const int n = GetClassNameW(hwnd, cls, kWindowClassLimit + 1);
+  prop.WinClass = FromWide(std::wstring_view(cls, std::max(n, 0)));
+  prop.WinHwnd = reinterpret_cast<uintptr_t>(hwnd);
+  state.List->push_back(std::move(prop));
+  return TRUE;
+}
+
+void DrawCursor(HDC dc, TPoint areaTopLeft) {
+  CURSORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetCursorInfo(&info) || info.flags != CURSOR_SHOWING) return;
+  HICON icon = CopyIcon(info.hCursor);
+  if (!icon) return;
+  ICONINFO iconInfo{};
+  if (GetIconInfo(icon, &iconInfo)) {
+    // Both bitmaps are the caller's to free: every capture would leak them.
+    TBitmapHandle mask(iconInfo.hbmMask), color(iconInfo.hbmColor);
+    const TPoint at = CursorDrawPoint(
+        {info.ptScreenPos.x, info.ptScreenPos.y},
+        {static_cast<int>(iconInfo.xHotspot), static_cast<int>(iconInfo.yHotspot)}, areaTopLeft);
+    DrawIconEx(dc, at.X, at.Y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+  }
+  DestroyIcon(icon);
+}
+
+// A GDI+ view of the pixels for the encoders (they are opaque, so PARGB is ARGB).
+std::unique_ptr<Gdiplus::Bitmap> EncoderView(const TDibSection& pixels) {
+  const TPixelView& v = pixels.View();
+  return std::make_unique<Gdiplus::Bitmap>(v.Width, v.Height, static_cast<INT>(v.Stride),
+                                           PixelFormat32bppPARGB, v.TopRow);
+}
+
+std::vector<uint8_t> Encode(const TDibSection& pixels, const std::string& mimeType) {
+  std::vector<uint8_t> stream;
+  std::unique_ptr<Gdiplus::Bitmap> view = EncoderView(pixels);
+  EncodeGPImage(view, mimeType, "", &stream);
+  return stream;
+}
+
+}  // namespace
+
+TAttachControl::TAttachControl(TComponent* owner) : TImage32(owner) {
+  SetCursor(TCursor::crCross);
+  AddMessageHandlers({MessageEventOf(this, &TAttachControl::OnMessage)});
+  FProcessMouse = new TTimer(this);
+  FProcessMouse->SetEnabled(false);
+  FProcessMouse->SetInterval(10);
+  FProcessMouse->SetOnTimer([this](TObject*) {
+    if (FLockProcessMouse) return;
+    FLockProcessMouse = true;
+    try {
+      ProcessMouseProc();
+    } catch (...) {
+      FLockProcessMouse = false;
+      throw;
+    }
+    FLockProcessMouse = false;
+  });
+}
+
+TAttachControl::~TAttachControl() {
+  RemoveMessageHandler(TMessageEvent{this, {}});
+}
+
+void TAttachControl::GetDisplayInScreen(const TRect& area) {
+  WindowList.clear();
+  TEnumState state{area, GetCurrentProcessId(), &WindowList};
+  EnumWindows(EnumWindowProc, reinterpret_cast<LPARAM>(&state));
+}
+
+void TAttachControl::GetScreen(TGetScreenType screenType, TDibSection& bitmap, const TRect* area) {
+  HWND source =
+      screenType == TGetScreenType::gstScreen ? GetDesktopWindow() : GetForegroundWindow();
+  TWholeWindowDC dc(source);
+  RECT windowRect{};
+  GetWindowRect(source, &windowRect);
+  const TRect r = area ? *area : FromRECT(windowRect);
+  bitmap = TDibSection(r.Width(), r.Height());
+  if (bitmap.Empty()) return;
+  TMemoryDC memory(dc.Get());
+  TSelectObject select(memory.Get(), bitmap.Handle());
+  const int sourceX = screenType == TGetScreenType::gstScreen ? r.Left : 0;
+  const int sourceY = screenType == TGetScreenType::gstScreen ? r.Top : 0;
+  BitBlt(memory.Get(), 0, 0, r.Width(), r.Height(), dc.Get(), sourceX, sourceY,
+         SRCCOPY | CAPTUREBLT);
+  if (CheckMouseShow) DrawCursor(memory.Get(), {r.Left, r.Top});
+  GdiFlush();
+}
+
+void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area) {
+  RECT desktop{};
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  GetDisplayInScreen(area ? *area : FromRECT(desktop));
+  TDibSection normal;
+  GetScreen(screenType, normal, area);
+  TDibSection dimmed(normal.Width(), normal.Height());
+  DimPixels(normal.View(), dimmed.View(), 0, normal.Height());
+  if (SilentMode && !normal.Empty()) {
+    // Appended only once every stream exists: a half-made record would reach the list.
+    auto rec = std::make_unique<TSilentRec>();
+    rec->ScreenMem = Encode(normal, "image/png");
+    rec->UploadMem = Encode(normal, GetUploadMimeType());
+    rec->MatrixScreenMem = Encode(dimmed, "image/png");
+    rec->WindowProps = WindowList;
+    CurrentSilentRec = rec.get();
+    SilentItems.push_back(std::move(rec));
+  }
+  FScreenSnapNormal = std::move(normal);
+  SetBitmap(std::move(dimmed));
+  if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
+}
+
+void TAttachControl::SetSelective(TSelective* selection) {
+  if (TItems* previous = ItemOf(FSetSelective))
+    previous->Item = selection;
+  else
+    AddAttach(selection);
+  FSetSelective = selection;
+  selection->OnStartSizing = [this](TObject* s) {
+    if (OnSelectiveStartSizing) OnSelectiveStartSizing(s);
+  };
+  selection->OnEndSizing = [this](TObject* s) {
+    UpdatedSettingControlSize(FSetSelective);
+    if (OnSelectiveEndSizing) OnSelectiveEndSizing(s);
+  };
+  selection->OnStartMoving = [this](TObject* s) {
+    if (OnSelectiveStartMoving) OnSelectiveStartMoving(s);
+  };
+  selection->OnEndMoving = [this](TObject* s) {
+    UpdatedSettingControlPoint(FSetSelective);
+    if (OnSelectiveEndMoving) OnSelectiveEndMoving(s);
+  };
+  selection->OwnerAttachControl = this;
+  selection->SetBitmap(&FScreenSnapNormal);
+  SetBounds(0, 0, Width(), Height());
+}
+
+void TAttachControl::SetKeyEvent(TWinControl* winControl) {
+  winControl->OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) {
+    WinControlKeyDown(s, key, shift);
+  };
+  winControl->OnKeyUp = [this](TObject* s, uint16_t& key, TShiftState shift) {
+    WinControlKeyUp(s, key, shift);
+  };
+}
+
+TItems* TAttachControl::ItemOf(const TControl* control) {
+  if (!control) return nullptr;
+  for (TItems& item : FItems)
+    if (item.Item == control) return &item;
+  return nullptr;
+}
+
+TItems& TAttachControl::AddAttach(TControl* item) {
+  FItems.push_back(TItems{item});
+  return FItems.back();
+}
+
+void TAttachControl::UpdatedSettingControlPoint(TControl* control) {
+  if (TItems* item = ItemOf(control)) {
+    item->FLeft = control->Left();
+    item->FTop = control->Top();
+  }
+}
+
+void TAttachControl::UpdatedSettingControlSize(TControl* control) {
+  TItems* item = ItemOf(control);
+  if (control->Width() <= 0 || control->Height() <= 0) {
+    if (item && item->FVisible) {
+      control->SetBounds(item->FLeft, item->FTop, item->FWidth, item->FHeight);
+      if (item->ColorNode == TNodeColorMode::ncmSelected && control == FSetSelective)
+        FSetSelective->ChangeColorNodes(TNodeColorMode::ncmSelected);
+    } else {
+      control->Hide();
+    }
+  } else if (item) {
+    item->FLeft = control->Left();
+    item->FTop = control->Top();
+    item->FWidth = control->Width();
+    item->FHeight = control->Height();
+    item->FVisible = true;
+    if (FIsStartNewSelDraw &&
+        (control == FCurrentSelective || item->ColorNode == TNodeColorMode::ncmSelected)) {
+      item->ColorNode = TNodeColorMode::ncmNormal;
+      SelectControl(nullptr, TBaseMode::bmMove);
+    }
+  }
+  FIsStartNewSelDraw = false;
+}
+
+void TAttachControl::SelectControl(TControl* control, TBaseMode mode) {
+  if (FCurrentSelective && control && control != FCurrentSelective) {
+    if (TItems* previous = ItemOf(FCurrentSelective))
+      previous->ColorNode = TNodeColorMode::ncmNormal;
+    if (FCurrentSelective == FSetSelective)
+      FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
+  }
+  if (!control) {
+    FCurrentSelective = nullptr;
+    return;
+  }
+  TItems* item = ItemOf(control);
+  if (!item) item = &AddAttach(control);
+  item->ColorNode =
+      mode == TBaseMode::bmMove ? TNodeColorMode::ncmNormal : TNodeColorMode::ncmSelected;
+  FCurrentSelective = control;
+  FCurrentMode = mode;
+}
+
+void TAttachControl::CloseSelective() {
+  TItems* item = ItemOf(FSetSelective);
+  if (!item) return;
+  item->FVisible = false;
+  item->ColorNode = TNodeColorMode::ncmNormal;
+  FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
+  if (FCurrentSelective == FSetSelective) FCurrentSelective = nullptr;
+  FSetSelective->Hide();
+}
+
+void TAttachControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TImage32::MouseDown(button, shift, x, y);
+  if (button != TMouseButton::mbLeft || !FSetSelective) return;
+  FX1 = x;
+  FY1 = y;
+  FGoDraw = true;
+  if (DrawControl != TEnumDrawingControl::edcSelective) return;  // the drawing tools come later
+  FDrawingControl = FSetSelective;
+  FIsStartNewSelDraw = true;
+  if (FSetSelective->SizerObject().NodeColorMode == TNodeColorMode::ncmSelected)
+    FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
+  if (OnSelectiveStartSizing) OnSelectiveStartSizing(FSetSelective);
+  FSetSelective->SetBounds(x + Left(), y + Top(), 0, 0);
+  FSetSelective->Show();
+}
+
+void TAttachControl::MouseMove(TShiftState shift, int x, int y) {
+  TImage32::MouseMove(shift, x, y);
+  if (FGoDraw && FDrawingControl == FSetSelective && FSetSelective)
+    FSetSelective->MouseDraw(FX1, FY1, x + Left(), y + Top());
+}
+
+void TAttachControl::OnMessage(TMsg& msg, bool&) {
+  if (msg.Message != WM_LBUTTONUP || !FGoDraw) return;
+  FGoDraw = false;
+  struct TClear {
+    TControl*& Control;
+    ~TClear() { Control = nullptr; }
+  } clear{FDrawingControl};
+  if (FDrawingControl && FDrawingControl == FSetSelective) {
+    UpdatedSettingControlSize(FSetSelective);
+    if (OnSelectiveEndSizing) OnSelectiveEndSizing(FSetSelective);
+  }
+}
+
+void TAttachControl::WinControlKeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(sender, key, shift);
+  if (!FCurrentSelective) {
+    FIsShiftPressed = shift == ssShift;
+    if (!FProcessMouse->Enabled()) {
+      FLockProcessMouse = false;
+      FProcessMouse->SetEnabled(FIsShiftPressed);
+    }
+    return;
+  }
+  if (key == VK_ESCAPE) {
+    if (TItems* item = ItemOf(FCurrentSelective)) item->ColorNode = TNodeColorMode::ncmNormal;
+    if (FCurrentSelective == FSetSelective)
+      FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
+    FCurrentSelective = nullptr;
+    return;
+  }
+  TControl* c = FCurrentSelective;
+  bool handled = false;
+  if ((FCurrentMode == TBaseMode::bmMove || FCurrentMode == TBaseMode::bmAll) && shift == 0) {
+    handled = true;
+    switch (key) {
+      case VK_LEFT:
+        c->SetLeft(c->Left() - 1);
+        break;
+      case VK_UP:
+        c->SetTop(c->Top() - 1);
+        break;
+      case VK_RIGHT:
+        c->SetLeft(c->Left() + 1);
+        break;
+      case VK_DOWN:
+        c->SetTop(c->Top() + 1);
+        break;
+      default:
+        handled = false;
+    }
+  } else if ((FCurrentMode == TBaseMode::bmSize || FCurrentMode == TBaseMode::bmAll) &&
+             shift == ssShift) {
+    handled = true;
+    switch (key) {
+      case VK_LEFT:
+        c->SetWidth(std::max(c->Width() - 1, 1));
+        break;
+      case VK_UP:
+        c->SetHeight(std::max(c->Height() - 1, 1));
+        break;
+      case VK_RIGHT:
+        c->SetWidth(c->Width() + 2);
+        break;
+      case VK_DOWN:
+        c->SetHeight(c->Height() + 2);
+        break;
+      default:
+        handled = false;
+    }
+  }
+  if (handled) {
+    if (TItems* item = ItemOf(c)) {
+      item->FLeft = c->Left();
+      item->FTop = c->Top();
+      item->FWidth = c->Width();
+      item->FHeight = c->Height();
+    }
+  }
+}
+
+void TAttachControl::WinControlKeyUp(TObject* sender, uint16_t& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(sender, key, shift);
+  FIsShiftPressed = false;
+  FProcessMouse->SetEnabled(false);
+}
+
+void TAttachControl::ProcessMouseProc() {
+  if (!FSetSelective || !Parent()) return;
+  const TPoint cursor = MessageCursorPos();
+  const int found = FindWindowAt(WindowList, cursor);
+  if (found < 0) {
+    FFoundedWindowText.clear();
+    return;
+  }
+  const TWindowProp& window = WindowList[found];
+  FFoundedWindowText = window.WinText;
+  const TPoint topLeft = Parent()->ScreenToClient({window.WinRect.Left, window.WinRect.Top});
+  const TPoint bottomRight =
+      Parent()->ScreenToClient({window.WinRect.Right, window.WinRect.Bottom});
+  FSetSelective->SetBounds(topLeft.X, topLeft.Y, bottomRight.X - topLeft.X,
+                           bottomRight.Y - topLeft.Y);
+  UpdatedSettingControlPoint(FSetSelective);
+  UpdatedSettingControlSize(FSetSelective);
+  FSetSelective->Show();
+  if (OnFindedWindow) OnFindedWindow(this);
+}
+
+}  // namespace qv

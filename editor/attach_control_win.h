@@ -1,0 +1,92 @@
+#pragma once
+// The full-screen screenshot overlay: it captures the capture area, lists the
+// windows a selection can snap to, shows the capture dimmed with the selection
+// rectangle bright on it, and turns presses, drags, keys and Shift-snapping into
+// selections.
+
+#include <windows.h>
+
+#include <vector>
+
+#include "editor/attach_control.h"
+#include "editor/selective_win.h"
+#include "platform/graphics/image32_win.h"
+#include "platform/ui/message.h"
+#include "platform/ui/timer_win.h"
+
+namespace qv {
+
+// The remembered state of one selectable control.
+struct TItems {
+  TControl* Item = nullptr;
+  int FHeight = 0, FWidth = 0, FLeft = 0, FTop = 0;
+  TNodeColorMode ColorNode = TNodeColorMode::ncmNormal;
+  bool FVisible = false;  // the bounds may be restored
+};
+
+class TAttachControl : public TImage32 {
+ public:
+  explicit TAttachControl(TComponent* owner);
+  ~TAttachControl() override;
+  std::string ClassName() const override { return "TAttachControl"; }
+
+  // Rebuilds WindowList: the top-level windows a selection can snap to, topmost
+  // first, cut to `area` (screen coordinates).
+  void GetDisplayInScreen(const TRect& area);
+  // Copies the screen (the desktop, or the foreground window for gstActive) into
+  // `bitmap`: `area` in screen coordinates, or the source window's rectangle.
+  void GetScreen(TGetScreenType screenType, TDibSection& bitmap, const TRect* area);
+  // The editor's capture: the window list, the plain capture (ScreenNormal), the
+  // dimmed picture shown, and in silent mode a new record in SilentItems. A
+  // failure leaves the previous capture in place.
+  void GetScreenSnap(TGetScreenType screenType, const TRect* area);
+
+  const TDibSection& ScreenNormal() const { return FScreenSnapNormal; }
+  TSelective* SetSelective() const { return FSetSelective; }
+  void SetSelective(TSelective* selection);
+  TControl* CurrentControl() const { return FCurrentSelective; }
+  TEnumDrawingControl DrawControl = TEnumDrawingControl::edcSelective;
+  int SetNumberValue = 1;
+  const std::string& FoundedWindowText() const { return FFoundedWindowText; }
+
+  // The window whose keys drive the overlay (the main form).
+  void SetKeyEvent(TWinControl* winControl);
+  void WinControlKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
+  void WinControlKeyUp(TObject* sender, uint16_t& key, TShiftState shift);
+
+  TItems& AddAttach(TControl* item);
+  void UpdatedSettingControlPoint(TControl* control);
+  void UpdatedSettingControlSize(TControl* control);
+  // Selects the control for keyboard editing (null: none).
+  void SelectControl(TControl* control, TBaseMode mode);
+  void CloseSelective();
+
+  TNotifyEvent OnSelectiveStartSizing, OnSelectiveEndSizing;
+  TNotifyEvent OnSelectiveStartMoving, OnSelectiveEndMoving;
+  TNotifyEvent OnFindedWindow;
+  TKeyEvent OnKeyDown, OnKeyUp;
+
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+
+ private:
+  TItems* ItemOf(const TControl* control);
+  void OnMessage(TMsg& msg, bool& handled);
+  void ProcessMouseProc();
+
+  TDibSection FScreenSnapNormal;
+  TSelective* FSetSelective = nullptr;
+  TControl* FDrawingControl = nullptr;
+  TControl* FCurrentSelective = nullptr;
+  TBaseMode FCurrentMode = TBaseMode::bmMove;
+  std::vector<TItems> FItems;
+  std::string FFoundedWindowText;
+  TTimer* FProcessMouse;
+  int FX1 = 0, FY1 = 0;
+  bool FGoDraw = false;
+  bool FIsStartNewSelDraw = false;
+  bool FLockProcessMouse = false;
+  bool FIsShiftPressed = false;
+};
+
+}  // namespace qv

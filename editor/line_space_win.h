@@ -1,0 +1,28 @@
+#pragma once
+// One dashed edge of a movable rectangle: a 1-pixel line of 4-pixel black and
+// white dashes along its top row (TopDraw) or its left column (LeftDraw).
+
+#include "editor/base_graphic_control_win.h"
+
+namespace qv {
+
+class TLineSpace : public TBaseGraphicControl {
+ public:
+  explicit TLineSpace(TComponent* owner);
+  std::string ClassName() const override { return "TLineSpace"; }
+
+  bool TopDraw() const { return FTopDraw; }
+  void SetTopDraw(bool value);
+  bool LeftDraw() const { return FLeftDraw; }
+  void SetLeftDraw(bool value);
+
+  void SetBounds(int left, int top, int width, int height) override;
+
+ private:
+  void DrawDashes();
+
+  bool FTopDraw = false;
+  bool FLeftDraw = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+#include "editor/selective.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qv {
+
+TRect RectFromPoints(int x1, int y1, int x2, int y2) {
+  return TRect::Bounds(std::min(x1, x2), std::min(y1, y2), std::abs(x1 - x2), std::abs(y1 - y2));
+}
+
+TCopyRect SelectionCopyRect(const TRect& s, int captureWidth, int captureHeight) {
+  TCopyRect c;
+  c.X = std::max(s.Left, 0);
+  c.Y = std::max(s.Top, 0);
+  c.Dx = c.X - s.Left;
+  c.Dy = c.Y - s.Top;
+  c.W = std::max(0, std::min(s.Right, captureWidth) - c.X);
+  c.H = std::max(0, std::min(s.Bottom, captureHeight) - c.Y);
+  if (c.W == 0 || c.H == 0) c.W = c.H = 0;
+  return c;
+}
+
+}  // namespace qv

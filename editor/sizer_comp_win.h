@@ -1,0 +1,79 @@
+#pragma once
+// A movable, resizable rectangle's machinery: eight round 14 x 14 handles
+// (TSizerElement) on the owner's parent at its corners and edge middles, the
+// resize by a handle and the body drag that the owner's mouse handlers start.
+
+#include <array>
+
+#include "editor/sizer_comp.h"
+#include "platform/ui/message.h"
+#include "widgets/ex_alpha_controls_win.h"
+
+namespace qv {
+
+enum class TNodeColorMode { ncmNormal, ncmSelected };
+using TOnVisibleChanged = std::function<void(TObject* sender, bool senderVisible)>;
+
+class TSizerElement : public TExAlphaControls {
+ public:
+  explicit TSizerElement(TComponent* owner);
+  std::string ClassName() const override { return "TSizerElement"; }
+
+  TNodeColorMode GetMode() const { return FGetMode; }
+  void SetNormalMode();
+  void SetSelectedMode();
+  std::string Cross;
+  int Index = 0;
+
+ private:
+  TNodeColorMode FGetMode = TNodeColorMode::ncmNormal;
+};
+
+class TSizerComp : public TObject {
+ public:
+  // Creates the handles as components of `owner`, which must have a parent by the
+  // time they are placed.
+  explicit TSizerComp(TControl* owner);
+  ~TSizerComp() override;
+  TSizerComp(const TSizerComp&) = delete;
+  TSizerComp& operator=(const TSizerComp&) = delete;
+
+  bool EnableMove = true;
+  bool EnableSize = true;
+  bool NowMoving() const { return FDragEnabled; }
+  bool Sizing() const { return FStartSizing; }
+  bool VisiblePoints = true;
+  TNodeColorMode NodeColorMode = TNodeColorMode::ncmNormal;
+
+  TNotifyEvent OnStartSizing, OnEndSizing, OnStartMoving, OnEndMoving;
+  TOnVisibleChanged OnVisible;
+
+  void SetPointsXY();
+  void SetPointsParent();
+  void ShowNodes();
+  void HideNodes();
+  void VisibleChanged(bool visible);
+  void ChangeColorNodes(TNodeColorMode mode);
+  void NodeBringToFront();
+  void NodeSendToBack();
+  TSizerElement* GetFNode(int index) const;
+
+  void StartMove();
+  void RunMove();
+  void EndMove();
+
+ private:
+  void NodeDown(TSizerElement* node, TMouseButton button);
+  void NodeDrag(TSizerElement* node);
+  void OnMessage(TMsg& msg, bool& handled);
+
+  TControl* FOwner;
+  std::array<TSizerElement*, kNodeCount> FPoints{};
+  bool FStartSizing = false;
+  bool FDragEnabled = false;
+  TSizerElement* FSenderSizer = nullptr;
+  TPoint FAnchor;
+  TPoint FPointFirst;
+};
+
+}  // namespace qv

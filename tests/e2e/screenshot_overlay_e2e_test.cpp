@@ -1,0 +1,233 @@
+// The screenshot overlay of the real program, driven as a user would: the capture
+// hotkey as real input, drags of the selection and its nodes, Shift over a window of
+// a known colour, Escape, and a second capture. What it shows is read off the screen.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/driver_win.h"
+
+namespace qv::e2e {
+namespace {
+
+constexpr DWORD kStartMs = 30000;
+constexpr DWORD kWaitMs = 10000;
+const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
+constexpr COLORREF kKnown = RGB(40, 160, 220);
+const RECT kKnownRect{200, 150, 500, 350};
+
+uint32_t Rgb(COLORREF c) {
+  return uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
+}
+uint32_t Dimmed(uint32_t rgb) {
+  auto d = [](uint32_t v) { return (v * 65 + 50) / 100; };
+  return d(rgb >> 16 & 0xFF) << 16 | d(rgb >> 8 & 0xFF) << 8 | d(rgb & 0xFF);
+}
+bool Near(uint32_t a, uint32_t b, int tolerance = 3) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int(a >> s & 0xFF) - int(b >> s & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// Top-level windows of this (another) process: one of a known colour, pumped by its
+// own thread, and one whose thread hangs, which must not stall a capture.
+class TTestWindows {
+ public:
+  TTestWindows() {
+    FPainter = std::thread([this] { Run(); });
+    WaitUntil([this] { return FReady.load(); }, kWaitMs);
+    FHung = std::thread([this] {
+      // Shown without taking the activation: a hung foreground window would eat the input.
+      HWND w = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"Hung window", WS_POPUP, 900, 500, 200,
+                               100, nullptr, nullptr, nullptr, nullptr);
+      ShowWindow(w, SW_SHOWNOACTIVATE);
+      FHungWindow = w;
+      WaitForSingleObject(FRelease, INFINITE);  // no messages pumped meanwhile
+      DestroyWindow(w);
+    });
+    WaitUntil([this] { return FHungWindow.load() != nullptr; }, kWaitMs);
+    Sleep(300);
+  }
+  ~TTestWindows() {
+    SetEvent(FRelease);
+    if (FHung.joinable()) FHung.join();
+    if (FKnown) PostMessageW(FKnown, WM_CLOSE, 0, 0);
+    if (FPainter.joinable()) FPainter.join();
+    CloseHandle(FRelease);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_ERASEBKGND) {
+      RECT r;
+      GetClientRect(w, &r);
+      HBRUSH brush = CreateSolidBrush(kKnown);
+      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+      DeleteObject(brush);
+      return 1;
+    }
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  void Run() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvKnownColourWindow";
+    RegisterClassW(&wc);
+    FKnown = CreateWindowExW(0, wc.lpszClassName, L"Known colour", WS_POPUP | WS_VISIBLE,
+                             kKnownRect.left, kKnownRect.top, kKnownRect.right - kKnownRect.left,
+                             kKnownRect.bottom - kKnownRect.top, nullptr, nullptr, wc.hInstance,
+                             nullptr);
+    FReady = true;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  }
+  std::thread FPainter, FHung;
+  std::atomic<bool> FReady{false};
+  std::atomic<HWND> FHungWindow{nullptr};
+  HWND FKnown = nullptr;
+  HANDLE FRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteRegTree(kSettingsKey);
+    MouseMoveTo(1200, 780);  // away from everything: no cursor in the pixels compared
+    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
+    Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
+    ASSERT_NE(Main, nullptr);
+    Sleep(500);
+  }
+  void TearDown() override {
+    Program.Kill();
+    DeleteRegTree(kSettingsKey);
+  }
+  bool Shown() const { return IsWindowVisible(Main) != FALSE; }
+  void Capture() {
+    SendKeyCombo({VK_SNAPSHOT});
+    ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the overlay did not show";
+    Sleep(400);  // painted
+  }
+  void Escape() {
+    SendKeyCombo({VK_ESCAPE});
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs)) << "Escape did not hide it";
+    Sleep(200);
+  }
+  TProcess Program;
+  HWND Main = nullptr;
+};
+
+// Inside r, off its 1-pixel border and off the sizing nodes (7 pixels around the
+// corners and edge middles).
+bool OffEdgesAndNodes(const RECT& r, int x, int y) {
+  if (x <= r.left || y <= r.top || x >= r.right - 1 || y >= r.bottom - 1) return false;
+  const int xs[] = {int(r.left), int(r.left + (r.right - r.left) / 2), int(r.right)};
+  const int ys[] = {int(r.top), int(r.top + (r.bottom - r.top) / 2), int(r.bottom)};
+  for (int nx : xs)
+    for (int ny : ys)
+      if (std::abs(x - nx) <= 8 && std::abs(y - ny) <= 8) return false;
+  return true;
+}
+
+// The pixels of the grab in r (off edges and nodes) equal the screen's; those around
+// it (a ring 20 pixels out) are the screen's dimmed.
+void ExpectSelection(const TScreenGrab& shown, const TScreenGrab& screen, const RECT& r) {
+  int compared = 0, wrong = 0;
+  for (int y = r.top - 20; y < r.bottom + 20; y += 3) {
+    for (int x = r.left - 20; x < r.right + 20; x += 3) {
+      if (x < 0 || y < 0 || x >= shown.Width || y >= shown.Height) continue;
+      const bool inside = x >= r.left && y >= r.top && x < r.right && y < r.bottom;
+      const bool badges = (y < r.top || y >= r.bottom) && x >= r.left && x < r.left + 110;
+      const bool ring =
+          !badges && (x < r.left - 10 || y < r.top - 10 || x >= r.right + 10 || y >= r.bottom + 10);
+      if (inside && OffEdgesAndNodes(r, x, y)) {
+        ++compared;
+        if (!Near(shown.At(x, y), screen.At(x, y), 2)) ++wrong;
+      } else if (ring) {
+        ++compared;
+        if (!Near(shown.At(x, y), Dimmed(screen.At(x, y)), 2)) ++wrong;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+  EXPECT_EQ(wrong, 0) << "of " << compared << " pixels around (" << r.left << "," << r.top << ")-("
+                      << r.right << "," << r.bottom << ")";
+}
+
+TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixels) {
+  TTestWindows windows;
+  const TScreenGrab screen = GrabScreen();
+  ASSERT_TRUE(Near(screen.At(300, 250), Rgb(kKnown), 2)) << "the test window is not on screen";
+  const ULONGLONG before = GetTickCount64();
+  Capture();  // a hung window is listed too, without stalling the capture
+  EXPECT_LT(GetTickCount64() - before, 5000u);
+  RECT r;
+  GetWindowRect(Main, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+  const TScreenGrab dimmed = GrabScreen();
+  for (POINT p : {POINT{300, 250}, POINT{10, 30}, POINT{640, 600}})
+    EXPECT_TRUE(Near(dimmed.At(p.x, p.y), Dimmed(screen.At(p.x, p.y)), 2))
+        << p.x << "," << p.y << std::hex << " shows 0x" << dimmed.At(p.x, p.y);
+
+  DragMouse(150, 120, 450, 400);
+  MouseMoveTo(1200, 780);
+  Sleep(300);
+  ExpectSelection(GrabScreen(), screen, RECT{150, 120, 450, 400});
+
+  // The bottom-right node makes it larger; the size badge moves below the new bottom.
+  const TScreenGrab beforeResize = GrabScreen();
+  const uint32_t badgeBefore = beforeResize.At(153, 418);  // the size badge, left of its text
+  DragMouse(450, 400, 560, 470);
+  MouseMoveTo(1200, 780);
+  Sleep(300);
+  const TScreenGrab resized = GrabScreen();
+  const std::wstring shots = BinDir() + L"..\\screenshots";
+  CreateDirectoryW(shots.c_str(), nullptr);
+  resized.SavePng(shots + L"\\e2e_overlay_selection.png");
+  ExpectSelection(resized, screen, RECT{150, 120, 560, 470});
+  EXPECT_TRUE(Near(resized.At(153, 488), badgeBefore, 2)) << "no size badge below the selection";
+}
+
+TEST_F(OverlayTest, ShiftOverAWindowSnapsTheSelectionToIt) {
+  TTestWindows windows;
+  const TScreenGrab screen = GrabScreen();
+  Capture();
+  for (int k = 1; k <= 5; ++k) {
+    MouseMoveTo(1200 - (1200 - 320) * k / 5, 780 - (780 - 260) * k / 5);
+    Sleep(40);
+  }
+
+  Sleep(100);
+  SendKey(VK_SHIFT, false);
+  Sleep(400);
+  SendKey(VK_SHIFT, true);
+  MouseMoveTo(1200, 780);
+  Sleep(300);
+  const TScreenGrab snapped = GrabScreen();
+  snapped.SavePng(BinDir() + L"..\\screenshots\\e2e_overlay_snapped.png");
+  EXPECT_TRUE(Near(snapped.At(300, 250), Rgb(kKnown), 2))
+      << "the window under the cursor is not selected";
+  ExpectSelection(snapped, screen, kKnownRect);
+}
+
+TEST_F(OverlayTest, EscapeHidesTheOverlayAndASecondCaptureWorks) {
+  Capture();
+  Escape();
+  EXPECT_TRUE(Program.Running());
+  Capture();
+  DragMouse(100, 100, 300, 200);
+  Escape();  // with a selection too
+  EXPECT_TRUE(Program.Running());
+}
+
+}  // namespace
+}  // namespace qv::e2e

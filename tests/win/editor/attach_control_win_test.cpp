@@ -1,0 +1,132 @@
+#include "editor/attach_control_win.h"
+
+#include <winternl.h>
+
+#include <gtest/gtest.h>
+
+#include "app/image_encoding.h"
+#include "app/settings_store.h"
+#include "app/silent_items.h"
+#include "platform/ui/message_handlers_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
+
+namespace qv::test {
+namespace {
+
+// The process's GDI objects: the system's count, or under Wine (which does not keep
+// one) the used entries of the shared GDI handle table; -1 when neither is there.
+int64_t GdiObjectCount() {
+  if (const DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return n;
+  const auto* peb = reinterpret_cast<const uint8_t*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+  const auto* table =
+      *reinterpret_cast<const uint8_t* const*>(peb + (sizeof(void*) == 8 ? 0xF8 : 0x94));
+  if (!table) return -1;
+  // 24-byte entries: object, owner (pid, count), unique, type, flags, user pointer.
+  int64_t used = 0;
+  for (size_t i = 0; i < 0x10000; ++i) used += table[i * 24 + 14] != 0;
+  return used;
+}
+
+class AttachControl : public TUiTest {
+ protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    InstallMessageMulticast();
+    ClearMessageHandlers();
+    Form = new TTestForm(App.get());
+    Form->Show();
+    Overlay = new TAttachControl(App.get());
+    SetCursorPos(5, 790);
+    MoveMouse(5, 790);
+    Pump(150);
+    CheckMouseShow = false;
+    SilentMode = false;
+  }
+  void TearDown() override {
+    CheckMouseShow = false;
+    SilentMode = false;
+    FreeSilentItems();
+    TUiTest::TearDown();
+  }
+  const TRect Area = TRect::Bounds(TTestForm::X, TTestForm::Y, 200, 150);
+  TTestForm* Form = nullptr;
+  TAttachControl* Overlay = nullptr;
+};
+
+TEST_F(AttachControl, TheCaptureIsThePlainScreenAndTheOverlayShowsItDimmed) {
+  Overlay->GetScreenSnap(TGetScreenType::gstScreen, &Area);
+  const TDibSection& plain = Overlay->ScreenNormal();
+  const TDibSection& shown = Overlay->Bitmap();
+  ASSERT_EQ(plain.Width(), 200);
+  ASSERT_EQ(plain.Height(), 150);
+  ASSERT_EQ(shown.Width(), 200);
+  for (POINT p : {POINT{0, 0}, POINT{199, 149}, POINT{100, 75}}) {
+    EXPECT_EQ(plain.View().At(p.x, p.y), 0xFFFFFFFFu) << p.x << "," << p.y;  // opaque white
+    EXPECT_EQ(shown.View().At(p.x, p.y), 0xFFA6A6A6u) << p.x << "," << p.y;  // 65 %
+  }
+  // The program's own windows are never offered for snapping.
+  for (const TWindowProp& w : WindowList) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(reinterpret_cast<HWND>(w.WinHwnd), &process);
+    EXPECT_NE(process, GetCurrentProcessId()) << w.WinClass;
+  }
+}
+
+TEST_F(AttachControl, TheCursorIsDrawnAtItsHotSpotOnlyWhenAskedFor) {
+  SetCursorPos(TTestForm::X + 100, TTestForm::Y + 70);
+  MoveMouse(TTestForm::X + 100, TTestForm::Y + 70);
+  Pump(150);
+  auto differing = [&](bool withCursor, int x0, int y0, int x1, int y1) {
+    CheckMouseShow = withCursor;
+    TDibSection shot;
+    Overlay->GetScreen(TGetScreenType::gstScreen, shot, &Area);
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += (shot.View().At(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_EQ(differing(false, 0, 0, 200, 150), 0);
+  // An arrow's hot spot is its tip: the picture lies right of and below the point.
+  EXPECT_GT(differing(true, 100, 70, 132, 102), 10);
+  EXPECT_EQ(differing(true, 0, 0, 200, 60), 0);
+}
+
+TEST_F(AttachControl, TwoHundredCapturesWithTheCursorLeaveTheGDIObjectCountFlat) {
+  CheckMouseShow = true;
+  SetCursorPos(TTestForm::X + 100, TTestForm::Y + 70);
+  MoveMouse(TTestForm::X + 100, TTestForm::Y + 70);
+  Pump(100);
+  Overlay->GetScreenSnap(TGetScreenType::gstScreen, &Area);
+  const int64_t before = GdiObjectCount();
+  if (before < 0) GTEST_SKIP() << "this system does not count GDI objects";
+  for (int i = 0; i < 200; ++i) Overlay->GetScreenSnap(TGetScreenType::gstScreen, &Area);
+  // A leak of one object per capture would be 200; other processes move the shared
+  // table's count by a few.
+  EXPECT_LE(GdiObjectCount(), before + 20);
+}
+
+TEST_F(AttachControl, SilentModeKeepsOneCompleteRecordPerCapture) {
+  SilentMode = true;
+  Overlay->GetScreenSnap(TGetScreenType::gstScreen, &Area);
+  Overlay->GetScreenSnap(TGetScreenType::gstScreen, &Area);
+  ASSERT_EQ(SilentItems.size(), 2u);
+  EXPECT_EQ(CurrentSilentRec, SilentItems.back().get());
+  const std::vector<uint8_t> png{0x89, 'P', 'N', 'G'}, jpeg{0xFF, 0xD8};
+  auto startsWith = [](const std::vector<uint8_t>& s, const std::vector<uint8_t>& head) {
+    return s.size() > 8 && std::equal(head.begin(), head.end(), s.begin());
+  };
+  for (const auto& rec : SilentItems) {
+    EXPECT_TRUE(startsWith(rec->ScreenMem, png));
+    EXPECT_TRUE(startsWith(rec->MatrixScreenMem, png));
+    EXPECT_TRUE(startsWith(rec->UploadMem, GetUploadMimeType() == "image/png" ? png : jpeg));
+    EXPECT_EQ(rec->WindowProps.size(), WindowList.size());
+  }
+  // A capture of nothing makes no record.
+  const TRect empty = TRect::Bounds(10, 10, 0, 0);
+  Overlay->GetScreenSnap(TGetScreenType::gstScreen, &empty);
+  EXPECT_EQ(SilentItems.size(), 2u);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,82 @@
+#include "editor/shell_windows_editor_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/monitor_layout.h"
+#include "app/settings_store.h"
+#include "platform/ui/message_handlers_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
+
+namespace qv::test {
+namespace {
+
+class TTopForm : public TForm {
+ public:
+  explicit TTopForm(TComponent* owner) : TForm(owner) {
+    BorderStyle = TFormBorderStyle::bsNone;
+    FormStyle = TFormStyle::fsStayOnTop;
+  }
+  std::string ClassName() const override { return "TTopForm"; }
+};
+
+// Under the two-monitor displays of tests/win/app/two_monitors.sh: the capture area
+// spans both monitors, also one left of or above the primary, and the overlay covers
+// it with the capture in place (a window on the second monitor shows where it is).
+TEST(EditorOnTwoMonitors, TwoMonitorLayout) {
+  const char* layout = std::getenv("QV_MONITOR_LAYOUT");
+  if (!layout) GTEST_SKIP() << "needs the two-monitor display of two_monitors.sh";
+  TApplication app;
+  InstallMessageMulticast();
+  ClearMessageHandlers();
+  CheckPlaySound = false;
+  SilentMode = false;
+  CaptureAreaLeft = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  CaptureAreaTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  CaptureAreaWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  CaptureAreaHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (std::string(layout) != "side") {
+    EXPECT_LT(std::min(CaptureAreaLeft, CaptureAreaTop), 0);
+  }
+
+  // A white window on the second monitor.
+  auto* white = new TTopForm(&app);
+  const POINT at = std::string(layout) == "left"    ? POINT{-700, 200}
+                   : std::string(layout) == "above" ? POINT{300, -600}
+                                                    : POINT{1500, 200};
+  white->SetBounds(at.x, at.y, 200, 150);
+  white->SetColor(clWhite);
+  white->Show();
+  for (int i = 0; i < 30; ++i) {
+    app.ProcessMessages();
+    Sleep(10);
+  }
+
+  auto* mainForm = new TTopForm(&app);
+  TEditorShellWindows editor(NotConnectedShellWindows());
+  editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
+  editor.CaptureScreenClick();
+  for (int i = 0; i < 30; ++i) {
+    app.ProcessMessages();
+    Sleep(10);
+  }
+  EXPECT_EQ(mainForm->BoundsRect(),
+            TRect::Bounds(CaptureAreaLeft, CaptureAreaTop, CaptureAreaWidth, CaptureAreaHeight));
+  const TDibSection& plain = editor.AttachControl1->ScreenNormal();
+  ASSERT_EQ(plain.Width(), CaptureAreaWidth);
+  ASSERT_EQ(plain.Height(), CaptureAreaHeight);
+  const int x = at.x - CaptureAreaLeft + 100, y = at.y - CaptureAreaTop + 75;
+  EXPECT_EQ(plain.View().At(x, y), 0xFFFFFFFFu);
+  EXPECT_EQ(editor.AttachControl1->Bitmap().View().At(x, y), 0xFFA6A6A6u);
+  // On the screen, the second monitor shows the dimmed window under the overlay.
+  TDibSection shot = GrabScreen(at.x + 100, at.y + 75, 1, 1);
+  EXPECT_PIXEL_NEAR(shot.View().At(0, 0), 0xA6A6A6u, 2);
+  TDibSection whole =
+      GrabScreen(CaptureAreaLeft, CaptureAreaTop, CaptureAreaWidth, CaptureAreaHeight);
+  KeepScreenshot(whole, std::string("editor_two_monitors_") + layout);
+}
+
+}  // namespace
+}  // namespace qv::test
