@@ -18,8 +18,11 @@ void WriteLangFile(const std::string& path, const std::vector<TLangSourceRow>& r
   TSqlDatabase db = TSqlDatabase::Open(path, TOpenMode::omReadWriteCreate);
   db.Execute("BEGIN");
   for (size_t lang = 0; lang < LangList.size(); ++lang) {
-    // Table names come from LangList only.
-    const std::string table = "\"" + std::string(LangList[lang].FLangCode) + "\"";
+    // Table names come from LangList only. Appended, not concatenated: GCC 12 at -O3
+    // reports a false overlap in the concatenation.
+    std::string table = "\"";
+    table += LangList[lang].FLangCode;
+    table += '"';
     db.Execute("CREATE TABLE " + table + " (FN TEXT, CN TEXT, PN TEXT, TT TEXT)");
     TSqlStatement insert =
         db.Prepare("INSERT INTO " + table + " (FN, CN, PN, TT) VALUES (?1, ?2, ?3, ?4)");
