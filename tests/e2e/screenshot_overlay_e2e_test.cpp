@@ -181,7 +181,11 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   DragMouse(150, 120, 450, 400);
   MouseMoveTo(1200, 780);
   Sleep(300);
-  ExpectSelection(GrabScreen(), screen, RECT{150, 120, 450, 400});
+  const std::wstring shots = BinDir() + L"..\\screenshots";
+  CreateDirectoryW(shots.c_str(), nullptr);
+  const TScreenGrab selected = GrabScreen();
+  selected.SavePng(shots + L"\\e2e_overlay_partial.png");  // the window's right part dimmed
+  ExpectSelection(selected, screen, RECT{150, 120, 450, 400});
 
   // The bottom-right node makes it larger; the size badge moves below the new bottom.
   const TScreenGrab beforeResize = GrabScreen();
@@ -190,8 +194,6 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   MouseMoveTo(1200, 780);
   Sleep(300);
   const TScreenGrab resized = GrabScreen();
-  const std::wstring shots = BinDir() + L"..\\screenshots";
-  CreateDirectoryW(shots.c_str(), nullptr);
   resized.SavePng(shots + L"\\e2e_overlay_selection.png");
   ExpectSelection(resized, screen, RECT{150, 120, 560, 470});
   EXPECT_TRUE(Near(resized.At(153, 488), badgeBefore, 2)) << "no size badge below the selection";
