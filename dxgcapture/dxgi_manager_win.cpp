@@ -118,14 +118,17 @@ uint8_t TDXGIManager::Acquire(uint32_t timeout) {
 // duplication is made again and the request served from the new one.
 uint8_t TDXGIManager::AcquireWithRecovery() {
   if (!FDuplication && !Start()) return kCodeFailed;
-  // Until a picture has gone out the request waits for one, a bounded time.
-  const bool first = !FDelivered;
-  const DWORD deadline = GetTickCount() + kFirstFrameWait;
-  for (int attempt = 0;; ++attempt) {
-    uint8_t code = Acquire(first ? kFirstFrameWait : FTimeout);
+  bool recovered = false;
+  DWORD deadline = GetTickCount() + kFirstFrameWait;
+  for (;;) {
+    // Until a picture has gone out the request waits for one, a bounded time.
+    const bool first = !FDelivered;
+    const uint8_t code = Acquire(first ? kFirstFrameWait : FTimeout);
     if (code == kCodeFailed) {
       Stop();
-      if (attempt > 0 || !Start()) return kCodeFailed;
+      if (recovered || !Start()) return kCodeFailed;
+      recovered = true;
+      deadline = GetTickCount() + kFirstFrameWait;
       continue;
     }
     if (code == kCodeNoNewFrame && first) {
