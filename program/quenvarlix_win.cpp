@@ -12,6 +12,7 @@
 #include "online/shell_windows_online_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
+#include "recording/engine/dxgcapture_loader_win.h"
 #include "recording/engine/recorder_misc.h"
 #include "recording/gif/gif_image_win.h"
 #include "widgets/image_source_form_win.h"
@@ -24,6 +25,7 @@ void StartModules() {
   qv::TMainFormRunTimeValues::SecondColorObj = nullptr;
   qv::TPerformanceCalculator::RefreshFrequency();
   qv::InitPlatformHelper();
+  qv::DXGCaptureModuleStart(qv::TPlatformHelper::IsWindows8OrGreater());
   qv::LoadSettings();
 }
 
@@ -64,6 +66,7 @@ int Run() {
     code = StopStart(std::current_exception());
   }
   qv::FinalizeMainUnit();
+  qv::UnloadDXGCapture();
   return code;
 }
 

@@ -1,0 +1,17 @@
+# Fails the build when DXGCapture.dll does not export exactly the names of DXGCapture.def,
+# undecorated (a 32-bit build that lost the .def would export _name or name@N).
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
+endif()
+string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table\n" "" table "${dump}")
+string(REGEX REPLACE "\n\n.*" "" table "${table}")
+string(REGEX MATCHALL "\\] [^\n]+" exported "${table}")
+list(TRANSFORM exported REPLACE "\\] " "")
+file(STRINGS "${DEF}" wanted REGEX "^  [a-z_0-9]+$")
+list(TRANSFORM wanted STRIP)
+list(SORT exported)
+list(SORT wanted)
+if(NOT exported STREQUAL wanted)
+  message(FATAL_ERROR "DXGCapture.dll exports [${exported}], not [${wanted}]")
+endif()
