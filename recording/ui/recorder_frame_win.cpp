@@ -114,9 +114,10 @@ void TRecorderFrame::SetFrameSize(int x, int y, int w, int h, const TRect& monit
 
 void TRecorderFrame::CreateControlBar(const TRect& area, const TRect& monitor) {
   if (FHeaderRecorderController) {
-    delete FHeaderRecorderController;  // never shown yet: none of its handlers runs
+    if (HeaderRecorderController == FHeaderRecorderController) HeaderRecorderController = nullptr;
+    FHeaderRecorderController->Hide();
+    FHeaderRecorderController->Release();
     FHeaderRecorderController = nullptr;
-    HeaderRecorderController = nullptr;
   }
   const std::optional<TRect> bounds = ControlBarBounds(BRect, monitor);
   if (!bounds) return;  // no room above or below: this recording has no bar

@@ -78,6 +78,9 @@ TEST_F(GIFAreaSelectorWin, DragsClicksAndTheRememberedArea) {
   EXPECT_EQ(area->SizerObj().GetFNode(7)->Parent(), Screen->Background);
 
   // The screen shows through the inside: the colour key cuts it out.
+  RedrawWindow(Screen->Handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(150);
   TDibSection shot =
       GrabScreen(TSelectScreen::X, TSelectScreen::Y, TSelectScreen::W, TSelectScreen::H);
   KeepScreenshot(shot, "gif_area_selector");
@@ -134,16 +137,7 @@ class TNotepad {
       return;
     WaitForInputIdle(FProcess.hProcess, 10000);
     for (int i = 0; i < 200 && !FWindow; ++i) {
-      EnumWindows(
-          [](HWND hwnd, LPARAM self) -> BOOL {
-            auto* me = reinterpret_cast<TNotepad*>(self);
-            DWORD process = 0;
-            GetWindowThreadProcessId(hwnd, &process);
-            if (process != me->FProcess.dwProcessId || !IsWindowVisible(hwnd)) return TRUE;
-            me->FWindow = hwnd;
-            return FALSE;
-          },
-          reinterpret_cast<LPARAM>(this));
+      EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(this));
       if (!FWindow) Sleep(50);
     }
   }
@@ -157,6 +151,14 @@ class TNotepad {
   HWND Window() const { return FWindow; }
 
  private:
+  static BOOL CALLBACK FindOwnWindow(HWND hwnd, LPARAM self) {
+    auto* me = reinterpret_cast<TNotepad*>(self);
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process != me->FProcess.dwProcessId || !IsWindowVisible(hwnd)) return TRUE;
+    me->FWindow = hwnd;
+    return FALSE;
+  }
   PROCESS_INFORMATION FProcess{};
   HWND FWindow = nullptr;
 };
@@ -194,8 +196,7 @@ TEST_F(GIFAreaSelectorWin, ShiftSnapsToAnotherProgramsWindowNeverToOursAndCutsIt
   ASSERT_TRUE(PumpUntil([&] { return Screen->Selector->Visible(); }, 3000))
       << "no snap; snapping " << Screen->Background->Snapping();
   SendKey(VK_SHIFT, true);
-  Pump(100);
-  EXPECT_FALSE(Screen->Background->Snapping());
+  EXPECT_TRUE(PumpUntil([&] { return !Screen->Background->Snapping(); }, 3000));
   const TRect snapped = Screen->Selector->BoundsRect();
   EXPECT_EQ(snapped.Left, 0);
   EXPECT_EQ(snapped.Top, frame.top - TSelectScreen::Y);

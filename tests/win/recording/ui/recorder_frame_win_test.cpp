@@ -44,6 +44,8 @@ class RecorderFrameWin : public TUiTest {
  protected:
   void SetUp() override {
     TUiTest::SetUp();
+    FSavedCountDown = CheckUseCountDown;
+    FSavedFrameColor = GIFFrameColor;
     CheckUseCountDown = false;
     GIFFrameColor = 0x0000FF;  // red
     std::filesystem::remove_all(Frames);
@@ -88,7 +90,8 @@ class RecorderFrameWin : public TUiTest {
     Pump(100);
     Recorder.reset();
     std::filesystem::remove_all(Frames);
-    CheckUseCountDown = true;
+    CheckUseCountDown = FSavedCountDown;
+    GIFFrameColor = FSavedFrameColor;
     TUiTest::TearDown();
   }
   TRecorderFrame* MakeFrame(const TRect& area = kArea, TScreenRecorder* recorder = nullptr) {
@@ -113,6 +116,8 @@ class RecorderFrameWin : public TUiTest {
   TOptimizer Optimizer;
   std::unique_ptr<TScreenRecorder> Recorder;
   int Captured = 0, Aborted = 0;
+  bool FSavedCountDown = false;
+  uint32_t FSavedFrameColor = 0;
 };
 
 TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame) {
