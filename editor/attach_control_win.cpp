@@ -147,10 +147,14 @@ TAttachControl::~TAttachControl() {
   RemoveMessageHandler(TMessageEvent{this, {}});
 }
 
-void TAttachControl::GetDisplayInScreen(const TRect& area) {
-  WindowList.clear();
-  TEnumState state{area, GetCurrentProcessId(), &WindowList};
+void ListSnapWindows(const TRect& area, TWindowProps& list) {
+  list.clear();
+  TEnumState state{area, GetCurrentProcessId(), &list};
   EnumWindows(EnumWindowProc, reinterpret_cast<LPARAM>(&state));
+}
+
+void TAttachControl::GetDisplayInScreen(const TRect& area) {
+  ListSnapWindows(area, WindowList);
 }
 
 void TAttachControl::GetScreen(TGetScreenType screenType, TDibSection& bitmap, const TRect* area) {

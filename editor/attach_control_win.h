@@ -16,6 +16,11 @@
 
 namespace qv {
 
+// The top-level windows a selection can snap to, topmost first, cut to `area`
+// (screen coordinates). Our own windows are left out, and no window is sent a
+// message, so a hung one cannot stall the caller.
+void ListSnapWindows(const TRect& area, TWindowProps& list);
+
 // The remembered state of one selectable control.
 struct TItems {
   TControl* Item = nullptr;

@@ -1,0 +1,228 @@
+#include "recording/ui/gif_record_process_form_win.h"
+
+#include <cstdlib>
+
+#include "app/app_globals.h"
+#include "app/file_names_win.h"
+#include "app/lang_manager.h"
+#include "app/message_texts.h"
+#include "app/shell_operations_win.h"
+#include "online/link_history_win.h"
+#include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
+#include "platform/ui/clipboard_win.h"
+#include "platform/ui/form_helpers_win.h"
+#include "platform/ui/web_link.h"
+#include "widgets/image_source_form_win.h"
+
+namespace qv {
+
+TGIFRecordProcessForm* GIFRecordProcessForm = nullptr;
+
+namespace {
+
+constexpr TColor kTitleColor = 15461355;  // $EBEBEB
+constexpr int kClientWidth = 280, kClientHeight = 338;
+
+enum TSavedMenuTag : intptr_t {
+  smOpenFile = 1,
+  smOpenLink = 2,
+  smBrowsePath = 3,
+  smShell = 4,
+  smCopyLink = 5
+};
+
+TPicture CloseImage(uint32_t colour) {
+  TDibSection pixels(16, 16);
+  const TPixelView& v = pixels.View();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool on = x >= 3 && x <= 12 && (std::abs(x - y) <= 0 || std::abs(x + y - 15) <= 0);
+      v.Row(y)[x] = on ? colour : 0;
+    }
+  TPicture picture;
+  picture.Assign(std::move(pixels));
+  return picture;
+}
+
+}  // namespace
+
+TGIFRecordProcessForm::TGIFRecordProcessForm(TComponent* owner) : TForm(owner) {
+  SetName("GIFRecordProcessForm");
+  BorderStyle = TFormBorderStyle::bsNone;
+  FVisible = false;
+  SetBounds(0, 0, kClientWidth, kClientHeight);
+  SetColor(clBlack);
+
+  PnlOuter = new TPanel(this);
+  PnlOuter->SetParent(this);
+  PnlOuter->SetBounds(0, 0, kClientWidth, kClientHeight);
+  PnlOuter->SetColor(clBlack);
+  Panel2 = new TPanel(this);
+  Panel2->SetName("Panel2");
+  Panel2->SetParent(PnlOuter);
+  Panel2->SetBounds(1, 1, 278, 42);
+  Panel2->SetColor(kTitleColor);
+  Img_IconTitle = new TImage(this);
+  Img_IconTitle->SetName("Img_IconTitle");
+  Img_IconTitle->SetParent(Panel2);
+  Img_IconTitle->SetBounds(17, 9, 24, 24);
+  if (ImageSourceForm && ImageSourceForm->Img_BlueGIFIcon)
+    Img_IconTitle->Picture().Assign(ImageSourceForm->Img_BlueGIFIcon->Picture());
+  LblProcessing = new TLabel(this);
+  LblProcessing->SetName("LblProcessing");
+  LblProcessing->SetParent(Panel2);
+  LblProcessing->Font().SetSize(11);  // 15 pixels
+  LblProcessing->Font().SetColor(clBlack);
+  LblProcessing->SetCaption("İşleniyor");
+  LblProcessing->SetBounds(52, 12, LblProcessing->Width(), LblProcessing->Height());
+  BtnClose = new TExAlphaControls(this);
+  BtnClose->SetName("BtnClose");
+  BtnClose->SetParent(Panel2);
+  BtnClose->SetBounds(255, 7, 16, 16);
+  BtnClose->SetImage(CloseImage(0xFF505050));
+  BtnClose->SetImageOver(CloseImage(0xFF000000));
+  BtnClose->SetOpacityImageOver(180);
+  BtnClose->SetShowImageOver(true);
+  BtnClose->SetActiveMouseOver(true);
+  BtnClose->SetTransparentNormal(true);
+  BtnClose->SetTransparentOver(true);
+  BtnClose->SetCursor(TCursor::crHandPoint);
+  BtnClose->OnClick = [this](TObject*) { BtnCloseClick(); };
+  ExAlphaControls1 = new TExAlphaControls(this);
+  ExAlphaControls1->SetName("ExAlphaControls1");
+  ExAlphaControls1->SetParent(Panel2);
+  ExAlphaControls1->SetBounds(0, 41, 278, 1);
+  ExAlphaControls1->SetLeaveColor(kTitleColor);
+  ExAlphaControls1->SetEndLeaveColor(kTitleColor);
+  ItemBox = new TScrollBox(this);
+  ItemBox->SetName("ItemBox");
+  ItemBox->SetParent(PnlOuter);
+  ItemBox->SetBounds(1, 43, 278, kClientHeight - 44);
+  ItemBox->SetColor(clWhite);
+
+  Popup_SavedGIF = new TPopupMenu(this);
+  Popup_SavedGIF->SetName("Popup_SavedGIF");
+  auto item = [this](const char* name, intptr_t tag, const char* caption) {
+    auto* i = new TMenuItem(this);
+    i->SetName(name);
+    i->Tag = tag;
+    i->Caption = caption;
+    i->OnClick = [this, i](TObject*) { Popup_SavedMenuClick(i); };
+    Popup_SavedGIF->Items().Add(i);
+    return i;
+  };
+  Menu_OpenFile = item("Menu_OpenFile", smOpenFile, "Dosyayı Aç");
+  Menu_BrowsePath = item("Menu_BrowsePath", smBrowsePath, "Klasörde Göster");
+  Menu_Shell = item("Menu_Shell", smShell, "Shell");
+  Menu_OpenLink = item("Menu_OpenLink", smOpenLink, "Linki Aç");
+  Menu_CopyLink = item("Menu_CopyLink", smCopyLink, "Linki Kopyala");
+  Popup_SavedGIF->OnPopup = [this](TObject*) {
+    if (TProcessElement* row = MenuRow()) row->RefreshVisibility();
+  };
+
+  FProcessElements = std::make_unique<TProcessElement>();
+  FProcessElements->OnHavePushed = [this](TObject*) { LblProcessing->SetCaption(HaveProcessing); };
+  FProcessElements->OnPushed = [this](TProcessElement*, TProcessElement* pushed) {
+    if (pushed) pushed->PopupMenu = Popup_SavedGIF;
+  };
+  FProcessElements->OnPushedClear = [this](TObject*) {
+    LblProcessing->SetCaption(NoProcessing);
+    // Pop runs inside the job's own handlers, which still use the row: the window
+    // (and every row with it) goes only once they have returned.
+    if (FIsWaitDestroyingProcessForClose) Close();
+  };
+  FProcessElements->ContainerParent = ItemBox;
+
+  OnShow = [this](TObject*) { PlaceFormNearTaskbar(Handle()); };
+  OnClose = [](TObject*, TCloseAction& action) {
+    RestoreMainForm();
+    action = TCloseAction::caFree;
+  };
+  ChangeLang();
+}
+
+TGIFRecordProcessForm::~TGIFRecordProcessForm() {
+  FProcessElements.reset();
+  if (GIFRecordProcessForm == this) GIFRecordProcessForm = nullptr;
+}
+
+void TGIFRecordProcessForm::CreateParams(TCreateParams& params) {
+  TForm::CreateParams(params);
+  params.ExStyle = (params.ExStyle | WS_EX_NOACTIVATE | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
+  params.Parent = GetDesktopWindow();
+}
+
+void TGIFRecordProcessForm::ChangeLang() {
+  if (!LangManager) return;
+  ITranslationContainer* const containers[] = {this, PnlOuter, Panel2, Popup_SavedGIF};
+  LangManager->AssignTranslationsToControls("GIFRecordProcessForm", containers);
+}
+
+void TGIFRecordProcessForm::BtnCloseClick() {
+  if (FIsWaitDestroyingProcessForClose) return;
+  bool cancelled = false;
+  for (int i = 0; i < FProcessElements->ItemCount(); ++i) {
+    TProcessElement* row = FProcessElements->GetItem(i);
+    if (!row->IsAssignedCancelProc()) continue;
+    cancelled = true;
+    row->CallOperationCancelProc();
+  }
+  if (cancelled)
+    FIsWaitDestroyingProcessForClose = true;
+  else
+    Close();
+}
+
+TProcessElement* TGIFRecordProcessForm::MenuRow() const {
+  auto* row = reinterpret_cast<TProcessElement*>(Popup_SavedGIF->Tag);
+  for (int i = 0; i < FProcessElements->ItemCount(); ++i)
+    if (FProcessElements->GetItem(i) == row) return row;
+  return nullptr;  // a stale tag: the row is not one of ours
+}
+
+void TGIFRecordProcessForm::Popup_SavedMenuClick(TMenuItem* item) {
+  TProcessElement* row = MenuRow();
+  if (!row) return;
+  const std::string& file = row->FileName;
+  switch (item->Tag) {
+    case smOpenFile:
+      if (!FileExists(file)) throw std::runtime_error(GlobalFileNotFound);
+      if (!file.empty()) ExecuteFile(file);
+      break;
+    case smBrowsePath:
+      if (!OpenFolderAndSelect(file))
+        MessageBoxW(Handle(), ToWide(ErrorSelectFileInFolder).c_str(),
+                    ToWide(GlobalErrorTitle).c_str(), MB_ICONERROR);
+      break;
+    case smShell: {
+      const TPoint at = ScreenToClient(MessageCursorPos());
+      ShowShellContextMenu(file, at.X, at.Y, Handle());
+      break;
+    }
+    case smOpenLink:
+      if (!row->Link.empty()) OpenLink(row->Link);
+      break;
+    case smCopyLink:
+      // The link came from the server: only a web link reaches the clipboard.
+      if (IsWebLink(row->Link)) SetClipboardText(row->Link, Handle());
+      break;
+  }
+}
+
+TProcessElement* AddProcessElement(const std::string& title, const TPicture* iconImage,
+                                   TProgressBarStyle progressStyle, int progressMax,
+                                   int progressMin, int progress) {
+  if (!GIFRecordProcessForm)
+    GIFRecordProcessForm = new TGIFRecordProcessForm(TApplication::Instance());
+  TProcessElement* row = GIFRecordProcessForm->ProcessElements().AddItem(
+      title, iconImage, progressStyle, progressMax, progressMin, progress);
+  if (GIFRecordProcessForm->Showing())
+    SetWindowPos(GIFRecordProcessForm->Handle(), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  else
+    GIFRecordProcessForm->Show();
+  return row;
+}
+
+}  // namespace qv

@@ -1,0 +1,204 @@
+#include "recording/ui/header_recorder_controller_win.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/message_texts.h"
+#include "recording/ui/header_recorder_controller.h"
+#include "recording/ui/recorder_frame.h"
+
+namespace qv {
+
+THeaderRecorderController* HeaderRecorderController = nullptr;
+
+namespace {
+
+constexpr TColor kBarColor = 0x342C26;
+constexpr int kBarWidth = 661;
+
+enum class TBarIcon { biPlay, biPause, biStop, biClose };
+
+// The buttons' white icons, drawn once: premultiplied pixels with soft edges.
+TPicture BarIcon(TBarIcon kind, int size) {
+  TDibSection pixels(size, size);
+  const TPixelView& v = pixels.View();
+  const double c = size / 2.0, r = size * 0.3;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double px = x + 0.5 - c, py = y + 0.5 - c;
+      double inside = 0;  // signed distance to the shape's edge, in pixels
+      switch (kind) {
+        case TBarIcon::biPlay:
+          inside = std::min({px + r * 0.8, r - std::abs(py) - (px + r * 0.8) * 0.5});
+          break;
+        case TBarIcon::biPause:
+          inside = std::min(r - std::abs(py), r * 0.3 - std::abs(std::abs(px) - r * 0.5));
+          break;
+        case TBarIcon::biStop:
+          inside = std::min(r * 0.8 - std::abs(px), r * 0.8 - std::abs(py));
+          break;
+        case TBarIcon::biClose:
+          inside = std::min(r - std::max(std::abs(px), std::abs(py)),
+                            1.2 - std::abs(std::abs(px) - std::abs(py)) * 0.7071);
+          break;
+      }
+      const double a = std::clamp(inside + 0.5, 0.0, 1.0);
+      const auto alpha = static_cast<uint32_t>(std::lround(a * 255));
+      v.Row(y)[x] = alpha << 24 | alpha << 16 | alpha << 8 | alpha;
+    }
+  }
+  TPicture picture;
+  picture.Assign(std::move(pixels));
+  return picture;
+}
+
+TExAlphaControls* BarButton(TComponent* owner, TWinControl* parent, const char* name, TBarIcon icon,
+                            TColor hover, int left, int width) {
+  auto* b = new TExAlphaControls(owner);
+  b->SetName(name);
+  b->SetParent(parent);
+  b->SetBounds(left, 1, width, 23);
+  b->SetLeaveColor(kBarColor);
+  b->SetEndLeaveColor(kBarColor);
+  b->SetEnterColor(hover);
+  b->SetEndEnterColor(hover);
+  b->SetDownColor(hover);
+  b->SetActiveMouseOver(true);
+  const TPicture picture = BarIcon(icon, 23);
+  b->SetImage(picture);
+  b->SetImageOver(picture);
+  b->SetShowImageOver(true);
+  b->SetOpacityImageOver(255);
+  b->SetImageAlign(TImageAlign::iaCenterCenter);
+  b->SetCursor(TCursor::crHandPoint);
+  return b;
+}
+
+TLabel* BarLabel(TComponent* owner, TWinControl* parent, const char* name) {
+  auto* l = new TLabel(owner);
+  l->SetName(name);
+  l->SetParent(parent);
+  l->Font().SetColor(clWhite);  // Tahoma 8 pt: 11 pixels
+  return l;
+}
+
+}  // namespace
+
+THeaderRecorderController::THeaderRecorderController(TComponent* owner) : TForm(owner) {
+  BorderStyle = TFormBorderStyle::bsNone;
+  FVisible = false;
+  SetColor(kBarColor);
+  SetAlphaBlend(true, 225);
+  SetBounds(0, 0, kBarWidth, kControlBarHeight);
+
+  pnlMiddle = new TPanel(this);
+  pnlMiddle->SetName("pnlMiddle");
+  pnlMiddle->SetParent(this);
+  pnlMiddle->SetColor(kBarColor);
+  lblCapturingArea = BarLabel(this, pnlMiddle, "lblCapturingArea");
+  lblCapturingArea->ShowHint = true;
+  lblTime = BarLabel(this, pnlMiddle, "lblTime");
+  lblTime->SetVisible(false);
+
+  Pnl_LeftSideController = new TPanel(this);
+  Pnl_LeftSideController->SetName("Pnl_LeftSideController");
+  Pnl_LeftSideController->SetParent(this);
+  Pnl_LeftSideController->SetColor(kBarColor);
+  Btn_Record =
+      BarButton(this, Pnl_LeftSideController, "Btn_Record", TBarIcon::biPlay, 0xC9925A, 2, 23);
+  Btn_Pause =
+      BarButton(this, Pnl_LeftSideController, "Btn_Pause", TBarIcon::biPause, 0xC9925A, 2, 23);
+  Btn_Stop =
+      BarButton(this, Pnl_LeftSideController, "Btn_Stop", TBarIcon::biStop, 0xC9925A, 27, 33);
+  Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
+  Panel1->SetParent(this);
+  Panel1->SetColor(kBarColor);
+  ExAlphaControls1 =
+      BarButton(this, Panel1, "ExAlphaControls1", TBarIcon::biClose, 0x3A47D2, 1, 23);
+  SwitchRecordState(false);
+
+  Btn_Pause->OnClick = [this](TObject*) {
+    if (FRecorder) FRecorder->PauseCapture();
+  };
+  Btn_Record->OnClick = [this](TObject*) {
+    if (FRecorder) FRecorder->ResumeCapture();
+  };
+  Btn_Stop->OnClick = [this](TObject*) {
+    if (FRecorder) FRecorder->StopCapture();
+  };
+  ExAlphaControls1->OnClick = [this](TObject*) {
+    if (FRecorder) FRecorder->AbortCapture();
+  };
+  OnShow = [this](TObject*) {
+    AlignControls();
+    KeepBounds(BoundsRect());
+    SetPassingTime(0, 0);
+  };
+  AlignControls();
+}
+
+THeaderRecorderController::~THeaderRecorderController() {
+  if (HeaderRecorderController == this) HeaderRecorderController = nullptr;
+}
+
+void THeaderRecorderController::CreateParams(TCreateParams& params) {
+  TForm::CreateParams(params);
+  params.ExStyle = (params.ExStyle | WS_EX_NOACTIVATE | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
+  params.Parent = GetDesktopWindow();
+}
+
+void THeaderRecorderController::WndProc(TMessage& message) {
+  // Nothing moves or sizes the bar once it is shown.
+  if (message.Msg == WM_WINDOWPOSCHANGING && NoChange) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(message.LParam);
+    pos->x = BRect.Left;
+    pos->y = BRect.Top;
+    pos->cx = BRect.Width();
+    pos->cy = BRect.Height();
+  }
+  TForm::WndProc(message);
+}
+
+void THeaderRecorderController::KeepBounds(const TRect& bounds) {
+  NoChange = false;
+  SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  BRect = bounds;
+  NoChange = true;
+}
+
+void THeaderRecorderController::AlignControls() {
+  const int w = Width(), h = Height();
+  Panel1->SetBounds(w - 25, 0, 25, h);
+  Pnl_LeftSideController->SetBounds(w - 25 - 61, 0, 61, h);
+  pnlMiddle->SetBounds(0, 0, std::max(w - 86, 0), h);
+  lblCapturingArea->SetBounds(5, (h - lblCapturingArea->Height()) / 2, lblCapturingArea->Width(),
+                              lblCapturingArea->Height());
+  CentreTime();
+}
+
+void THeaderRecorderController::CentreTime() {
+  const int w = pnlMiddle->Width(), h = pnlMiddle->Height();
+  lblTime->SetBounds((w - lblTime->Width()) / 2, (h - lblTime->Height()) / 2, lblTime->Width(),
+                     lblTime->Height());
+}
+
+void THeaderRecorderController::SetCapturingArea(const TRect& capturingArea) {
+  lblCapturingArea->SetCaption(CapturingAreaText(capturingArea));
+  lblCapturingArea->Hint = CapturingAreaHint(capturingArea);
+  lblCapturingArea->SetBounds(5, (pnlMiddle->Height() - lblCapturingArea->Height()) / 2,
+                              lblCapturingArea->Width(), lblCapturingArea->Height());
+}
+
+void THeaderRecorderController::SetPassingTime(uint32_t currentMs, uint32_t recordMs) {
+  lblTime->SetCaption(PassingTimeText(Capturing, currentMs, recordMs));
+  CentreTime();
+  lblTime->SetVisible(true);
+}
+
+void THeaderRecorderController::SwitchRecordState(bool isPause) {
+  Btn_Record->SetVisible(isPause);
+  Btn_Pause->SetVisible(!isPause);
+}
+
+}  // namespace qv

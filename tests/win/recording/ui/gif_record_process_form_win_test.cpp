@@ -1,0 +1,225 @@
+#include "recording/ui/gif_record_process_form_win.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_globals.h"
+#include "app/lang_manager.h"
+#include "app/message_texts.h"
+#include "app/monitor_layout.h"
+#include "app/settings_store.h"
+#include "platform/text/paths.h"
+#include "platform/ui/clipboard_win.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_test_support_win.h"
+#include "widgets/image_source_form_win.h"
+
+namespace qv::test {
+namespace {
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    text = FromWide(static_cast<const wchar_t*>(GlobalLock(h)));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return text;
+}
+
+class GIFRecordProcessFormWin : public TUiTest {
+ protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    PrimaryMonitorLeft = PrimaryMonitorTop = 0;
+    PrimaryMonitorWidth = GetSystemMetrics(SM_CXSCREEN);
+    PrimaryMonitorHeight = GetSystemMetrics(SM_CYSCREEN);
+    ImageSourceForm = new TImageSourceForm(App.get());
+  }
+  void TearDown() override {
+    App.reset();  // the windows with it
+    ImageSourceForm = nullptr;
+    EXPECT_EQ(GIFRecordProcessForm, nullptr);
+    for (const TMessageTextRow& row : MessageTextRows()) *row.Var = row.Default;
+    LangManager.reset();
+    LangCode.clear();
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+  }
+  TProcessElement* AddRow(const std::string& title = "Görüntü kareleri kodlanıyor") {
+    return AddProcessElement(title, &ImageSourceForm->Img_BlueGIFIcon->Picture(),
+                             TProgressBarStyle::pbstNormal, 100, 0, 0);
+  }
+  void Shot(const std::string& name) {
+    Pump(150);
+    RECT r;
+    GetWindowRect(GIFRecordProcessForm->Handle(), &r);
+    TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    KeepScreenshot(shot, name);
+  }
+  void English() {
+    LangCode = "EN";
+    LangManager = std::make_unique<TLangManager>(
+        Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+    ASSERT_TRUE(LoadMessageTexts(*LangManager));
+  }
+};
+
+TEST_F(GIFRecordProcessFormWin, ARowGoesFromInProgressToCompletedAndTheTitleFollowsItsToken) {
+  TProcessElement* row = AddRow();
+  ASSERT_NE(GIFRecordProcessForm, nullptr);
+  TGIFRecordProcessForm* form = GIFRecordProcessForm;
+  Pump(100);
+  EXPECT_TRUE(form->Showing());
+  const auto exStyle = GetWindowLongW(form->Handle(), GWL_EXSTYLE);
+  EXPECT_TRUE(exStyle & WS_EX_NOACTIVATE);
+  EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+  EXPECT_NE(GetForegroundWindow(), form->Handle());
+  RECT placed;
+  GetWindowRect(form->Handle(), &placed);  // at the primary monitor's bottom-right corner
+  EXPECT_EQ(placed.right - placed.left, 280);
+  EXPECT_GT(placed.left, PrimaryMonitorWidth / 2);
+  EXPECT_GT(placed.top, PrimaryMonitorHeight / 3);
+
+  const void* token = row->Push(row);
+  EXPECT_EQ(form->LblProcessing->Caption(), "İşleniyor");
+  EXPECT_EQ(row->PopupMenu, form->Popup_SavedGIF);
+  row->SetProgress(40);
+  row->SetPercentText("40.0");
+  EXPECT_TRUE(row->ObjectPercentText->Visible());
+  EXPECT_TRUE(row->ProgressBar()->Visible());
+  EXPECT_FALSE(row->ObjectThreeDotMenu->Visible());
+  // The cancel button shows under the mouse while the job runs.
+  row->ShowCancelButton();
+  EXPECT_TRUE(row->ObjectOpCancel->Visible());
+  EXPECT_FALSE(row->ObjectImage->Visible());
+  Shot("gif_process_in_progress_tr");
+  row->HideCancelButton();
+
+  row->SetTitle("Kaydedildi");
+  row->SetFileSizeByte(int64_t{5} << 30);  // 5 GiB: all 64 bits kept
+  row->SetProcessType(TProcessElementType::petCompleted);
+  EXPECT_EQ(row->FileSizeByte(), int64_t{5} << 30);
+  EXPECT_TRUE(row->ObjectFileSize->Visible());
+  EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
+  EXPECT_FALSE(row->ProgressBar()->Visible());
+  EXPECT_EQ(row->ObjectThreeDotMenu->BoundsRect(),
+            TRect::Bounds(row->ObjectContainer->Width() - 20, 0, 18, 45));
+  row->ShowCancelButton();  // a finished row has no cancel button
+  EXPECT_FALSE(row->ObjectOpCancel->Visible());
+  EXPECT_TRUE(row->Pop(token));
+  EXPECT_EQ(form->LblProcessing->Caption(), "İşlem tamamlandı");
+  EXPECT_FALSE(row->Pop(token));
+
+  TProcessElement* failed = AddRow("İnternete yüklenemedi");
+  failed->SetProcessType(TProcessElementType::petError);
+  EXPECT_EQ(failed->ObjectContainer->Top(), 50);
+  EXPECT_FALSE(failed->ProgressBar()->Visible());
+  EXPECT_FALSE(failed->ObjectThreeDotMenu->Visible());
+  EXPECT_EQ(AddRow()->ObjectContainer->Top(), 95);
+  Shot("gif_process_done_tr");
+}
+
+TEST_F(GIFRecordProcessFormWin, TheMenuShowsTheRowsItemsAndItsCommandsAct) {
+  TProcessElement* row = AddRow();
+  TGIFRecordProcessForm* form = GIFRecordProcessForm;
+  row->SetProcessType(TProcessElementType::petCompleted);
+  row->PopupMenu = form->Popup_SavedGIF;
+  row->SetVisibilityMenuItems({2, 5});  // uploaded only
+  form->Popup_SavedGIF->Tag = reinterpret_cast<intptr_t>(row);
+  form->Popup_SavedGIF->OnPopup(form->Popup_SavedGIF);
+  EXPECT_FALSE(form->Menu_OpenFile->Visible);
+  EXPECT_FALSE(form->Menu_BrowsePath->Visible);
+  EXPECT_FALSE(form->Menu_Shell->Visible);
+  EXPECT_TRUE(form->Menu_OpenLink->Visible);
+  EXPECT_TRUE(form->Menu_CopyLink->Visible);
+
+  // Only a web link from the server reaches the clipboard.
+  const struct {
+    const char* link;
+    bool copied;
+  } links[] = {{"https://i.example.test/v/abc.gif", true},
+               {"file:///C:/windows/notepad.exe", false},
+               {"C:\\windows\\notepad.exe", false},
+               {"https://example.test/a\r\nb", false},
+               {"", false}};
+  for (const auto& l : links) {
+    SetClipboardText("before");
+    row->Link = l.link;
+    form->Popup_SavedMenuClick(form->Menu_CopyLink);
+    EXPECT_EQ(ClipboardText(), l.copied ? l.link : "before") << l.link;
+  }
+
+  // A file that was deleted or moved.
+  row->FileName = (std::filesystem::temp_directory_path() / "qv_no_such.gif").string();
+  try {
+    form->Popup_SavedMenuClick(form->Menu_OpenFile);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Dosya silinmiş veya taşınmış");
+  }
+  // A stale tag acts on nothing.
+  form->Popup_SavedGIF->Tag = 12345;
+  form->Popup_SavedMenuClick(form->Menu_OpenFile);
+}
+
+TEST_F(GIFRecordProcessFormWin, CloseCancelsTheRunningJobAndGoesOnlyAfterItsRowIsDone) {
+  TProcessElement* row = AddRow();
+  TGIFRecordProcessForm* form = GIFRecordProcessForm;
+  const HWND window = form->Handle();
+  const void* token = row->Push(row);
+  int cancels = 0;
+  row->SetOperationCancelProc([&](TObject*) { ++cancels; });
+  form->BtnCloseClick();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(form->IsWaitDestroyingProcessForClose());
+  form->BtnCloseClick();  // a second click meanwhile does nothing
+  EXPECT_EQ(cancels, 1);
+  Pump(100);
+  EXPECT_TRUE(IsWindowVisible(window));
+
+  // The job ends as the encoder's abort does: it pops, then still touches its row.
+  EXPECT_TRUE(row->Pop(token));
+  row->SetOperationCancelProc(nullptr);
+  row->SetTitle("Geçerli işlem iptal edildi");
+  EXPECT_EQ(GIFRecordProcessForm, form);  // not freed under the job
+  ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
+  EXPECT_FALSE(IsWindow(window));
+
+  // The next job opens a new, empty window.
+  AddRow();
+  ASSERT_NE(GIFRecordProcessForm, nullptr);
+  EXPECT_EQ(GIFRecordProcessForm->ProcessElements().ItemCount(), 1);
+}
+
+TEST_F(GIFRecordProcessFormWin, CloseWithOnlyFinishedRowsClosesAtOnce) {
+  TProcessElement* row = AddRow();
+  row->SetProcessType(TProcessElementType::petCompleted);
+  const HWND window = GIFRecordProcessForm->Handle();
+  GIFRecordProcessForm->BtnCloseClick();
+  ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(GIFRecordProcessFormWin, InEnglishFromTheLanguageFile) {
+  English();
+  TProcessElement* row = AddRow("Encoding the frames");
+  TGIFRecordProcessForm* form = GIFRecordProcessForm;
+  EXPECT_EQ(form->LblProcessing->Caption(), "Processing");
+  EXPECT_EQ(form->Menu_OpenFile->Caption, "Open File");
+  EXPECT_EQ(form->Menu_CopyLink->Caption, "Copy Link");
+  const void* token = row->Push(row);
+  row->SetProgress(70);
+  row->SetPercentText("70.0");
+  Shot("gif_process_in_progress_en");
+  row->SetTitle("Saved");
+  row->SetFileSizeByte(1536);
+  row->SetProcessType(TProcessElementType::petCompleted);
+  row->Pop(token);
+  EXPECT_EQ(form->LblProcessing->Caption(), "Completed");
+  Shot("gif_process_done_en");
+}
+
+}  // namespace
+}  // namespace qv::test
