@@ -21,26 +21,22 @@ TPoint EndNodeTopLeft(TPoint end, int w, int h) {
   return {end.X - (w + 1) / 2, end.Y - (h + 1) / 2};
 }
 
-TEndDrag BeginEndDrag(const TPoint (&pts)[2], int a, int b, bool firstPressed) {
+TEndDrag BeginEndDrag(const TPoint (&pts)[2], bool firstPressed) {
   const TLineEnds ends = OrderLineEnds(pts[0], pts[1]);
   TEndDrag drag;
   drag.ContinuePoint = firstPressed ? ends.Last : ends.First;
-  drag.A = a;
-  drag.B = b;
-  // The drag redraws from the fixed end (Pts[0] of the new path) to the cursor.
-  if (pts[a] == drag.ContinuePoint) {
-    drag.A = 0;
-    drag.B = 1;
-    drag.HeadAtStart = true;
-  } else if (pts[b] == drag.ContinuePoint) {
-    drag.A = 1;
-    drag.B = 0;
-  }
+  drag.HeadFixed = pts[1] == drag.ContinuePoint;
   return drag;
 }
 
 TPoint MovedEnd(TPoint cropped, int cropLeft, int cropTop, int left, int top) {
   return {left + cropped.X - cropLeft, top + cropped.Y - cropTop};
+}
+
+TRectF RectangleStrokeBox(int width, int height, int penWidth) {
+  const float offset = (penWidth - 1) / 2.0f;
+  return {offset, offset, static_cast<float>(width - penWidth),
+          static_cast<float>(height - penWidth)};
 }
 
 TRectF EllipseBox(int width, int height, int penWidth) {

@@ -30,16 +30,16 @@ TLineEnds OrderLineEnds(TPoint a, TPoint b);
 // The top-left of a w x h end handle centred on `end`.
 TPoint EndNodeTopLeft(TPoint end, int w, int h);
 
-// The state an end drag starts from: the fixed end, and for an arrow the indices of
-// the head (A) and tail (B) in the points, so that the head stays on its end.
-// HeadAtStart: the head is drawn at Pts[0] (start cap) rather than Pts[1] (end cap).
+// The state an end drag starts from: the end that stays, and whether it is the
+// arrow's head (Pts[1]). The line is always drawn from the tail to the head, so the
+// head keeps its end whichever end is dragged.
 struct TEndDrag {
   TPoint ContinuePoint;
-  int A = 1, B = 0;
-  bool HeadAtStart = false;
+  bool HeadFixed = false;
 };
-// `pts` in parent coordinates; `firstPressed`: the handle on the First end was taken.
-TEndDrag BeginEndDrag(const TPoint (&pts)[2], int a, int b, bool firstPressed);
+// `pts` in parent coordinates, the head at pts[1]; `firstPressed`: the handle on
+// the First end was taken.
+TEndDrag BeginEndDrag(const TPoint (&pts)[2], bool firstPressed);
 
 // The end points after the line moved to (left, top), from where they were at the
 // last crop.
@@ -49,6 +49,9 @@ struct TRectF {
   float X = 0, Y = 0, Width = 0, Height = 0;
   friend bool operator==(const TRectF&, const TRectF&) = default;
 };
+// The outline's box for a centred pen of `penWidth` without anti-aliasing, so that
+// the stroke covers the outermost penWidth pixels of the object and no more.
+TRectF RectangleStrokeBox(int width, int height, int penWidth);
 // The ellipse's box for a centred pen of `penWidth`: the whole stroke stays inside.
 TRectF EllipseBox(int width, int height, int penWidth);
 // The dot a stroke shows before the cursor moved: diameter penWidth.

@@ -39,26 +39,25 @@ TEST(OrderLineEnds, TheFirstEndHasTheSmallerYThenTheSmallerX) {
 }
 
 // The arrow drawn from (100, 100) to (200, 150): Pts[0] the tail, Pts[1] the head.
-TEST(BeginEndDrag, TheArrowHeadStaysOnItsEndWhicheverEndIsDragged) {
-  const TPoint pts[2] = {{100, 100}, {200, 150}};
-  // Dragging the tail (the First end): the head is the fixed end, drawn at the start.
-  TEndDrag tail = BeginEndDrag(pts, 1, 0, true);
-  EXPECT_EQ(tail.ContinuePoint, (TPoint{200, 150}));
-  EXPECT_TRUE(tail.HeadAtStart);
-  EXPECT_EQ(tail.A, 0);
-  EXPECT_EQ(tail.B, 1);
-  // After that drag the points are (fixed head, new tail); dragging the head now
-  // keeps the tail and puts the head back on the end cap.
-  const TPoint after[2] = {{200, 150}, {80, 300}};
-  TEndDrag head = BeginEndDrag(after, tail.A, tail.B, true);
-  EXPECT_EQ(head.ContinuePoint, (TPoint{80, 300}));
-  EXPECT_FALSE(head.HeadAtStart);
-  EXPECT_EQ(head.A, 1);
-  EXPECT_EQ(head.B, 0);
-  // Dragging the head of the fresh arrow (its Last end) keeps the tail.
-  TEndDrag fresh = BeginEndDrag(pts, 1, 0, false);
-  EXPECT_EQ(fresh.ContinuePoint, (TPoint{100, 100}));
-  EXPECT_FALSE(fresh.HeadAtStart);
+TEST(BeginEndDrag, KeepsTheOtherEndAndSaysWhetherItIsTheHead) {
+  const struct {
+    const char* what;
+    TPoint pts[2];
+    bool firstPressed;
+    TPoint fixed;
+    bool headFixed;
+  } cases[] = {
+      {"the tail (First end) dragged", {{100, 100}, {200, 150}}, true, {200, 150}, true},
+      {"the head (Last end) dragged", {{100, 100}, {200, 150}}, false, {100, 100}, false},
+      {"the head is the First end", {{80, 300}, {200, 150}}, true, {80, 300}, false},
+      {"the tail is the Last end", {{80, 300}, {200, 150}}, false, {200, 150}, true},
+      {"horizontal, the right end", {{300, 60}, {50, 60}}, false, {50, 60}, true},
+  };
+  for (const auto& c : cases) {
+    const TEndDrag drag = BeginEndDrag(c.pts, c.firstPressed);
+    EXPECT_EQ(drag.ContinuePoint, c.fixed) << c.what;
+    EXPECT_EQ(drag.HeadFixed, c.headFixed) << c.what;
+  }
 }
 
 TEST(MovedEnd, MovingALineMovesBothEndsByTheSameStep) {
@@ -68,6 +67,8 @@ TEST(MovedEnd, MovingALineMovesBothEndsByTheSameStep) {
 }
 
 TEST(EllipseBox, TheCentredStrokeStaysInsideTheObject) {
+  EXPECT_EQ(RectangleStrokeBox(100, 60, 1), (TRectF{0, 0, 99, 59}));
+  EXPECT_EQ(RectangleStrokeBox(100, 60, 4), (TRectF{1.5f, 1.5f, 96, 56}));
   EXPECT_EQ(EllipseBox(40, 20, 4), (TRectF{2, 2, 36, 16}));
   EXPECT_EQ(EllipseBox(40, 20, 3), (TRectF{1.5f, 1.5f, 37, 17}));
   EXPECT_EQ(DotRect({50, 60}, 5), TRect::Bounds(48, 58, 5, 5));
