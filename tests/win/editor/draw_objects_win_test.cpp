@@ -101,6 +101,12 @@ TEST_F(DrawObjects, ShapesReachTheFlattenedPictureInsideTheirBoundsOnly) {
   Shape<TEllipseDraw>(TRect::Bounds(150, 120, 100, 60), 0xFFFF0000, TDrawMode::dmDraw);
   const TFlat flat = Flatten();
   Keep(flat, "draw_objects_shapes");
+  // As the user sees them: over the dimmed capture.
+  Pump(100);
+  TDibSection shown = GrabScreen(TTestForm::X, TTestForm::Y, kW, kH);
+  KeepScreenshot(shown, "draw_objects_on_the_overlay");
+  EXPECT_PIXEL_NEAR(shown.View().At(190, 50), kBlue, 40);
+  EXPECT_PIXEL_NEAR(shown.View().At(350, 250), DimPixel(0xFFFFFFFF), 10);
   ASSERT_EQ(flat.Width(), kW);
   ASSERT_EQ(flat.Height(), kH);
   const struct {
@@ -316,6 +322,27 @@ TEST_F(DrawObjects, FlatteningCutsToTheRectangleKeepsTheZOrderAndNeverTheDimming
   flat = Flatten(TRect::Bounds(120, 120, 100, 60), "image/bmp");
   EXPECT_PIXEL_NEAR(flat.At(50, 50), kRed, 10);
   EXPECT_PIXEL_NEAR(flat.At(95, 5), kWhite, 10);
+}
+
+TEST_F(DrawObjects, AMoveStepRepaintsOnlyTheObjectsOldAndNewPlace) {
+  std::vector<TBaseDrawTool*> objects;
+  for (int i = 0; i < 20; ++i)
+    objects.push_back(
+        Shape<TRectangleDraw>(TRect::Bounds(10 + (i % 5) * 75, 10 + (i / 5) * 70, 60, 50),
+                              0xFFFF0000, TDrawMode::dmFill));
+  Pump(100);
+  UpdateWindow(Overlay->Handle());
+  ValidateRect(Overlay->Handle(), nullptr);
+  objects[7]->MoveBy(3, 2);
+  TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+  ASSERT_NE(GetUpdateRgn(Overlay->Handle(), region.Get(), FALSE), NULLREGION);
+  RECT box;
+  GetRgnBox(region.Get(), &box);
+  // The union of the old and the new bounds, nothing of the other objects.
+  EXPECT_EQ(box.left, 10 + 2 * 75);
+  EXPECT_EQ(box.top, 10 + 70);
+  EXPECT_EQ(box.right, 10 + 2 * 75 + 60 + 3);
+  EXPECT_EQ(box.bottom, 10 + 70 + 50 + 2);
 }
 
 // The overlay spans more than the primary screen (two monitors side by side): a
