@@ -145,6 +145,8 @@ TAttachControl::TAttachControl(TComponent* owner) : TImage32(owner) {
 }
 
 TAttachControl::~TAttachControl() {
+  // The objects it owns tell it they go: while it is still whole.
+  DestroyComponents();
   RemoveMessageHandler(TMessageEvent{this, {}});
 }
 

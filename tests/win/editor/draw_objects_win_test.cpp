@@ -45,10 +45,24 @@ class DrawObjects : public TUiTest {
     Pump(150);
     Overlay = new TAttachControl(App.get());
     const TRect area = TRect::Bounds(TTestForm::X, TTestForm::Y, kW, kH);
-    Overlay->GetScreenSnap(TGetScreenType::gstScreen, &area);
+    // Other tests' windows may pass over the display meanwhile: the capture is
+    // taken again until it is the white form.
+    for (int attempt = 0; attempt < 10 && !CaptureIsWhite(); ++attempt) {
+      Pump(50);
+      Overlay->GetScreenSnap(TGetScreenType::gstScreen, &area);
+    }
+    ASSERT_TRUE(CaptureIsWhite());
     Overlay->SetParent(Host);
     Overlay->SetBounds(0, 0, kW, kH);
     Pump(50);
+  }
+  bool CaptureIsWhite() const {
+    const TDibSection& capture = Overlay->ScreenNormal();
+    if (capture.Width() != kW || capture.Height() != kH) return false;
+    for (int y = 0; y < kH; y += 3)
+      for (int x = 0; x < kW; x += 3)
+        if ((capture.View().At(x, y) & 0xFFFFFF) != kWhite) return false;
+    return true;
   }
   template <class T>
   T* Make(Gdiplus::ARGB color, int width, TDrawMode mode = TDrawMode::dmDraw) {
