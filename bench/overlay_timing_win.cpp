@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "editor/attach_control_win.h"
+#include "editor/ellipse_draw_win.h"
+#include "editor/line_draw_win.h"
+#include "editor/random_draw_line_win.h"
+#include "editor/rectangle_draw_win.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/forms_win.h"
 #include "platform/ui/message_handlers_win.h"
@@ -94,6 +98,77 @@ void TimeCaptureAndDrag() {
   form->Hide();
 }
 
+// 50 annotation objects of every kind spread over the overlay: a full repaint, and
+// one move step of one of them (only the old and the new place are painted).
+void TimeObjects() {
+  qv::TApplication app;
+  qv::InstallMessageMulticast();
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  auto* form = new THost(&app);
+  form->BorderStyle = qv::TFormBorderStyle::bsNone;
+  form->SetBounds(0, 0, w, h);
+  auto* overlay = new qv::TAttachControl(form);
+  overlay->SetParent(form);
+  overlay->SetBounds(0, 0, w, h);
+  const qv::TRect area = qv::TRect::Bounds(0, 0, w, h);
+  overlay->GetScreenSnap(qv::TGetScreenType::gstScreen, &area);
+  std::vector<qv::TBaseDrawTool*> objects;
+  for (int i = 0; i < 50; ++i) {
+    const int x = (i % 10) * w / 10 + 20, y = (i / 10) * h / 5 + 20;
+    const int ow = w / 14, oh = h / 8;
+    qv::TBaseDrawTool* object;
+    if (i % 5 < 2)
+      object = new qv::TRectangleDraw(overlay);
+    else if (i % 5 == 2)
+      object = new qv::TEllipseDraw(overlay);
+    else if (i % 5 == 3)
+      object = new qv::TLineDraw(overlay);
+    else
+      object = new qv::TRandomDrawLine(overlay);
+    object->OwnerAttachControl = overlay;
+    object->SetParent(overlay);
+    object->SetColorDraw(0xFFE02020);
+    object->SetWidthDraw(4);
+    if (i % 5 == 1) object->SetDrawMode(qv::TDrawMode::dmFill);
+    if (auto* l = dynamic_cast<qv::TLineDraw*>(object)) {
+      l->SetDrawMode(qv::TDrawMode::dmArrow);
+      l->StartFreeHand({x, y});
+      l->AddPoint({x + ow, y + oh});
+      l->EndFreeHand();
+    } else if (auto* p = dynamic_cast<qv::TRandomDrawLine*>(object)) {
+      p->StartFreeHand({x, y});
+      for (int k = 1; k <= 20; ++k) p->AddPoint({x + ow * k / 20, y + (k % 2) * oh});
+      p->EndFreeHand();
+    } else {
+      object->DrawToPoints(x, y, x + ow, y + oh, 0);
+    }
+    objects.push_back(object);
+  }
+  form->Show();
+  UpdateWindow(overlay->Handle());
+  app.ProcessMessages();
+  std::vector<double> full, steps;
+  qv::TBaseDrawTool* moved = objects[22];
+  for (int i = 0; i < 30; ++i) {
+    auto t = TClock::now();
+    InvalidateRect(overlay->Handle(), nullptr, FALSE);
+    UpdateWindow(overlay->Handle());
+    GdiFlush();
+    full.push_back(Ms(TClock::now() - t));
+    const int d = i % 2 ? -3 : 3;
+    t = TClock::now();
+    moved->MoveBy(d, d);
+    UpdateWindow(overlay->Handle());
+    GdiFlush();
+    steps.push_back(Ms(TClock::now() - t));
+  }
+  std::printf("overlay %dx%d with %zu objects: full repaint median %.1f ms\n", w, h, objects.size(),
+              Median(full));
+  std::printf("move step of one %dx%d object: median %.2f ms\n", moved->Width(), moved->Height(),
+              Median(steps));
+  form->Hide();
+}
+
 // The program under test answers the capture hotkey; the clock runs from the key to
 // its main window shown and painted over the known colour below.
 void TimeHotkey(const std::wstring& exe) {
@@ -150,6 +225,7 @@ void TimeHotkey(const std::wstring& exe) {
 int wmain(int argc, wchar_t** argv) {
   try {
     TimeCaptureAndDrag();
+    TimeObjects();
     if (argc > 1) TimeHotkey(argv[1]);
   } catch (const std::exception& e) {
     std::printf("failed: %s\n", e.what());

@@ -8,6 +8,7 @@
 #include "app/image_encoding_win.h"
 #include "app/settings_store.h"
 #include "app/silent_items.h"
+#include "editor/draw_objects_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/message_handlers.h"
 
@@ -144,6 +145,8 @@ TAttachControl::TAttachControl(TComponent* owner) : TImage32(owner) {
 }
 
 TAttachControl::~TAttachControl() {
+  // The objects it owns tell it they go: while it is still whole.
+  DestroyComponents();
   RemoveMessageHandler(TMessageEvent{this, {}});
 }
 
@@ -304,6 +307,53 @@ void TAttachControl::CloseSelective() {
   FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
   if (FCurrentSelective == FSetSelective) FCurrentSelective = nullptr;
   FSetSelective->Hide();
+}
+
+void TAttachControl::ForgetControl(TControl* control) {
+  if (!control) return;
+  if (FCurrentSelective == control) FCurrentSelective = nullptr;
+  if (FDrawingControl == control) FDrawingControl = nullptr;
+  std::erase_if(FItems, [control](const TItems& item) { return item.Item == control; });
+}
+
+std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float h,
+                                                const std::string& encoder) {
+  const int outW = static_cast<int>(w), outH = static_cast<int>(h);
+  auto out = std::make_unique<Gdiplus::Bitmap>(outW, outH, PixelFormat32bppPARGB);
+  CheckGdiPlus(out->GetLastStatus(), "Flattened picture");
+  {
+    // Composed straight into the cut: the same pixels as composing the whole capture
+    // first, without a capture-sized copy. The graphics goes before the encoder reads.
+    Gdiplus::Graphics g(out.get());
+    CheckGdiPlus(g.GetLastStatus(), "Graphics on the flattened picture");
+    g.TranslateTransform(-x, -y);
+    if (!FScreenSnapNormal.Empty()) {
+      std::unique_ptr<Gdiplus::Bitmap> source = EncoderView(FScreenSnapNormal);
+      CheckGdiPlus(g.DrawImage(source.get(), 0, 0, source->GetWidth(), source->GetHeight()),
+                   "Capture");
+    }
+    for (size_t i = 0; i < ControlCount(); ++i) {
+      auto* object = dynamic_cast<TBaseDrawTool*>(Controls(i));
+      if (!object || !object->Visible()) continue;
+      object->UpdateSurface();
+      Gdiplus::Bitmap* surface = object->Canvas().Bitmap();
+      if (!surface) continue;
+      Gdiplus::ColorMatrix matrix{};
+      for (int k = 0; k < 5; ++k) matrix.m[k][k] = 1.0f;
+      matrix.m[3][3] = object->Opacity() / 255.0f;
+      Gdiplus::ImageAttributes attributes;
+      attributes.SetColorMatrix(&matrix);
+      CheckGdiPlus(
+          g.DrawImage(
+              surface,
+              Gdiplus::Rect(object->Left(), object->Top(), object->Width(), object->Height()), 0, 0,
+              object->Width(), object->Height(), Gdiplus::UnitPixel, &attributes),
+          "Annotation object");
+    }
+  }
+  std::vector<uint8_t> stream;
+  EncodeGPImage(out, encoder, "", &stream);
+  return stream;
 }
 
 void TAttachControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

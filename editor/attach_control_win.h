@@ -65,6 +65,13 @@ class TAttachControl : public TImage32 {
   // Selects the control for keyboard editing (null: none).
   void SelectControl(TControl* control, TBaseMode mode);
   void CloseSelective();
+  // A control going away: it is no longer remembered or selected.
+  void ForgetControl(TControl* control);
+
+  // The capture with every annotation object over it at its own opacity, cut to
+  // the rectangle (capture pixels) and encoded by the encoder's MIME type. The
+  // dimming, the selection and the handles do not reach it.
+  std::vector<uint8_t> OutPicture(float x, float y, float w, float h, const std::string& encoder);
 
   TNotifyEvent OnSelectiveStartSizing, OnSelectiveEndSizing;
   TNotifyEvent OnSelectiveStartMoving, OnSelectiveEndMoving;

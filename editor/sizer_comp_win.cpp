@@ -122,7 +122,9 @@ void TSizerComp::NodeSendToBack() {
 }
 
 void TSizerComp::NodeDown(TSizerElement* node, TMouseButton button) {
-  if (!EnableSize || button != TMouseButton::mbLeft) return;
+  if (button != TMouseButton::mbLeft) return;
+  if (OnPointDown) OnPointDown(node);
+  if (!EnableSize) return;
   FStartSizing = true;
   if (OnStartSizing) OnStartSizing(FOwner);
   FSenderSizer = node;

@@ -47,6 +47,8 @@ class TSizerComp : public TObject {
 
   TNotifyEvent OnStartSizing, OnEndSizing, OnStartMoving, OnEndMoving;
   TOnVisibleChanged OnVisible;
+  // A left press on a handle, also where the handles do not size (a line's ends).
+  std::function<void(TSizerElement* node)> OnPointDown;
 
   void SetPointsXY();
   void SetPointsParent();

@@ -117,6 +117,10 @@ void TAlphaControl::DrawSurface() {
   FCanvas->Graphics()->Flush(Gdiplus::FlushIntentionSync);
 }
 
+void TAlphaControl::UpdateSurface() {
+  if (FCanvas->Bitmap()) DrawSurface();
+}
+
 void TAlphaControl::PaintControl(HDC dc) {
   if (!FCanvas->Bitmap()) return;
   if (FRenderType == TRenderType::rtAlphaBlend)

@@ -64,6 +64,10 @@ class TAlphaControl : public TControl {
   TRenderType RenderType() const { return FRenderType; }
   void SetRenderType(TRenderType value);
   TCanvasEx& Canvas() { return *FCanvas; }
+  const TCanvasEx& Canvas() const { return *FCanvas; }
+  // Paints the picture onto the surface now, without putting it anywhere (for
+  // readers of the surface: hit tests, flattening).
+  void UpdateSurface();
 
   TNotifyEvent OnPaint;
   TNotifyEvent OnEnter;

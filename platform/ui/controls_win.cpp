@@ -420,7 +420,9 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 TControl* TWinControl::ControlAtPos(TPoint p) const {
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
     TControl* c = *it;
-    if (!c->IsWindowed() && c->FVisible && c->FEnabled && c->BoundsRect().Contains(p)) return c;
+    if (!c->IsWindowed() && c->FVisible && c->FEnabled && c->BoundsRect().Contains(p) &&
+        c->HitTest({p.X - c->FLeft, p.Y - c->FTop}))
+      return c;
   }
   return nullptr;
 }

@@ -144,6 +144,12 @@ class TControl : public TComponent {
   virtual TPoint ClientToScreen(TPoint p) const;
   TPoint ScreenToClient(TPoint p) const;
   virtual bool IsWindowed() const { return false; }
+  // Whether the point (client coordinates) takes the mouse; a control with
+  // see-through parts lets presses and hovering there reach what lies below.
+  virtual bool HitTest(TPoint p) const {
+    (void)p;
+    return true;
+  }
 
   TPropertyInfo PropertyInfo(std::string_view property) const override;
   std::string GetStringProperty(std::string_view property) const override;

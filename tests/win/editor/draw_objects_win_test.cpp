@@ -1,0 +1,378 @@
+#include "editor/draw_objects_win.h"
+
+#include <gtest/gtest.h>
+
+#include "app/image_encoding_win.h"
+#include "editor/attach_control_win.h"
+#include "editor/ellipse_draw_win.h"
+#include "editor/line_draw_win.h"
+#include "editor/random_draw_line_win.h"
+#include "editor/rectangle_draw_win.h"
+#include "platform/ui/message_handlers.h"
+#include "platform/ui/message_handlers_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/ui_test_support_win.h"
+
+namespace qv::test {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00C000;
+constexpr int kW = 400, kH = 300;
+
+// A decoded flattened picture.
+struct TFlat {
+  std::unique_ptr<Gdiplus::Bitmap> Image;
+  uint32_t At(int x, int y) const {
+    Gdiplus::Color c;
+    Image->GetPixel(x, y, &c);
+    return c.GetValue() & 0xFFFFFF;
+  }
+  int Width() const { return static_cast<int>(Image->GetWidth()); }
+  int Height() const { return static_cast<int>(Image->GetHeight()); }
+};
+
+// The overlay over a white capture of kW x kH; objects are drawn on it through
+// their own API, as the overlay's tool presses would.
+class DrawObjects : public TUiTest {
+ protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    InstallMessageMulticast();
+    ClearMessageHandlers();
+    Host = new TTestForm(App.get(), kW, kH);
+    Host->Show();
+    MoveMouse(5, 790);
+    Pump(150);
+    Overlay = new TAttachControl(App.get());
+    const TRect area = TRect::Bounds(TTestForm::X, TTestForm::Y, kW, kH);
+    // Other tests' windows may pass over the display meanwhile: the capture is
+    // taken again until it is the white form.
+    for (int attempt = 0; attempt < 10 && !CaptureIsWhite(); ++attempt) {
+      Pump(50);
+      Overlay->GetScreenSnap(TGetScreenType::gstScreen, &area);
+    }
+    ASSERT_TRUE(CaptureIsWhite());
+    Overlay->SetParent(Host);
+    Overlay->SetBounds(0, 0, kW, kH);
+    Pump(50);
+  }
+  bool CaptureIsWhite() const {
+    const TDibSection& capture = Overlay->ScreenNormal();
+    if (capture.Width() != kW || capture.Height() != kH) return false;
+    for (int y = 0; y < kH; y += 3)
+      for (int x = 0; x < kW; x += 3)
+        if ((capture.View().At(x, y) & 0xFFFFFF) != kWhite) return false;
+    return true;
+  }
+  template <class T>
+  T* Make(Gdiplus::ARGB color, int width, TDrawMode mode = TDrawMode::dmDraw) {
+    auto* object = new T(Overlay);
+    object->OwnerAttachControl = Overlay;
+    object->SetParent(Overlay);
+    object->SetDrawMode(mode);
+    object->SetColorDraw(color);
+    object->SetWidthDraw(width);
+    return object;
+  }
+  template <class T>
+  T* Shape(TRect r, Gdiplus::ARGB color, TDrawMode mode, int width = 4) {
+    T* object = Make<T>(color, width, mode);
+    object->DrawToPoints(r.Left, r.Top, r.Right, r.Bottom, 0);
+    return object;
+  }
+  // Press at the first point, moves through the others, release.
+  template <class T>
+  T* Stroke(std::initializer_list<TPoint> points, Gdiplus::ARGB color, int width,
+            TDrawMode mode = TDrawMode::dmDraw) {
+    T* object = Make<T>(color, width, mode);
+    auto p = points.begin();
+    object->StartFreeHand(*p);
+    for (++p; p != points.end(); ++p) object->AddPoint(*p);
+    object->EndFreeHand();
+    return object;
+  }
+  TFlat Flatten(TRect r = TRect::Bounds(0, 0, kW, kH), const char* type = "image/png") {
+    std::vector<uint8_t> png =
+        Overlay->OutPicture(static_cast<float>(r.Left), static_cast<float>(r.Top),
+                            static_cast<float>(r.Width()), static_cast<float>(r.Height()), type);
+    return {DecodeImageStream(png)};
+  }
+  void Keep(const TFlat& flat, const std::string& name) {
+    TDibSection shot(flat.Width(), flat.Height());
+    Gdiplus::Graphics g(shot.GdiPlusBitmap());
+    g.DrawImage(flat.Image.get(), 0, 0, flat.Width(), flat.Height());
+    g.Flush(Gdiplus::FlushIntentionSync);
+    KeepScreenshot(shot, name);
+  }
+  TTestForm* Host = nullptr;
+  TAttachControl* Overlay = nullptr;
+};
+
+TEST_F(DrawObjects, ShapesReachTheFlattenedPictureInsideTheirBoundsOnly) {
+  Shape<TRectangleDraw>(TRect::Bounds(20, 20, 100, 60), 0xFFFF0000, TDrawMode::dmDraw);
+  Shape<TRectangleDraw>(TRect::Bounds(150, 20, 80, 60), 0xFF0000FF, TDrawMode::dmFill);
+  Shape<TEllipseDraw>(TRect::Bounds(20, 120, 100, 60), 0xFF00C000, TDrawMode::dmFill);
+  Shape<TEllipseDraw>(TRect::Bounds(150, 120, 100, 60), 0xFFFF0000, TDrawMode::dmDraw);
+  const TFlat flat = Flatten();
+  Keep(flat, "draw_objects_shapes");
+  // As the user sees them: over the dimmed capture.
+  Pump(100);
+  TDibSection shown = GrabScreen(TTestForm::X, TTestForm::Y, kW, kH);
+  KeepScreenshot(shown, "draw_objects_on_the_overlay");
+  EXPECT_PIXEL_NEAR(shown.View().At(190, 50), kBlue, 40);
+  EXPECT_PIXEL_NEAR(shown.View().At(350, 250), DimPixel(0xFFFFFFFF), 10);
+  ASSERT_EQ(flat.Width(), kW);
+  ASSERT_EQ(flat.Height(), kH);
+  const struct {
+    const char* what;
+    int x, y;
+    uint32_t color;
+  } cases[] = {
+      {"outline, left edge (inset stroke)", 21, 50, kRed},
+      {"outline, top edge", 70, 22, kRed},
+      {"inside the outline", 70, 50, kWhite},
+      {"left of the outline", 18, 50, kWhite},
+      {"filled rectangle", 190, 50, kBlue},
+      {"right of the filled rectangle", 232, 50, kWhite},
+      {"filled ellipse's centre", 70, 150, kGreen},
+      {"filled ellipse's corner", 22, 122, kWhite},
+      {"ellipse outline, left", 152, 150, kRed},
+      {"ellipse outline, top", 200, 122, kRed},
+      {"inside the ellipse", 200, 150, kWhite},
+      {"nothing drawn", 350, 250, kWhite},
+  };
+  for (const auto& c : cases) EXPECT_PIXEL_NEAR(flat.At(c.x, c.y), c.color, 40) << c.what;
+}
+
+TEST_F(DrawObjects, OpacityHalvesTheChannelDeltaAndMarkerCrossingsStayEven) {
+  auto* rect = Shape<TRectangleDraw>(TRect::Bounds(20, 20, 60, 60), 0xFF000000, TDrawMode::dmFill);
+  rect->SetOpacityDraw(127);
+  // A marker that crosses itself: one path, so the crossing is not darker.
+  auto* marker = Stroke<TRandomDrawLine>({{150, 100}, {300, 100}, {300, 200}, {200, 50}},
+                                         0xFF0000FF, 16, TDrawMode::dmMarker);
+  marker->SetOpacity(127);
+  const TFlat flat = Flatten();
+  Keep(flat, "draw_objects_marker");
+  EXPECT_PIXEL_NEAR(flat.At(50, 50), 0x808080, 6);
+  const uint32_t plain = flat.At(180, 100);
+  EXPECT_PIXEL_NEAR(plain, 0x8080FF, 8);
+  // Where the last segment crosses the first one.
+  const uint32_t crossing = flat.At(234, 100);
+  EXPECT_PIXEL_NEAR(crossing, plain, 6);
+}
+
+TEST_F(DrawObjects, HorizontalAndVerticalLinesAreKeptAndTheArrowHasItsHead) {
+  auto* line = Stroke<TLineDraw>({{50, 60}, {300, 60}}, 0xFFFF0000, 3);
+  auto* vertical = Stroke<TLineDraw>({{350, 20}, {350, 280}}, 0xFF0000FF, 3);
+  auto* arrow = Stroke<TLineDraw>({{50, 200}, {300, 200}}, 0xFFFF0000, 3, TDrawMode::dmArrow);
+  Pump(50);  // a deferred release would have run now
+  ASSERT_TRUE(Overlay->ContainsControl(line));
+  ASSERT_TRUE(Overlay->ContainsControl(vertical));
+  EXPECT_EQ(line->Pts[0], (TPoint{50, 60}));
+  EXPECT_EQ(line->Pts[1], (TPoint{300, 60}));
+  const TFlat flat = Flatten();
+  Keep(flat, "draw_objects_lines");
+  EXPECT_PIXEL_NEAR(flat.At(175, 60), kRed, 40);
+  EXPECT_PIXEL_NEAR(flat.At(350, 150), kBlue, 40);
+  EXPECT_PIXEL_NEAR(flat.At(175, 200), kRed, 40);
+  // Beside the tip: the head is 5 x 5 pen widths, the plain line only 3 pixels.
+  EXPECT_PIXEL_NEAR(flat.At(292, 204), kRed, 60);
+  EXPECT_PIXEL_NEAR(flat.At(292, 64), kWhite, 40);
+  EXPECT_PIXEL_NEAR(flat.At(100, 204), kWhite, 40);
+  EXPECT_LT(arrow->Left(), 52);
+}
+
+TEST_F(DrawObjects, AClickWithoutAMoveDropsTheLineAfterItsHandlerReturned) {
+  auto* line = Stroke<TLineDraw>({{80, 80}, {80, 80}}, 0xFFFF0000, 3);
+  EXPECT_TRUE(line->ReleasePending());
+  EXPECT_TRUE(Overlay->ContainsControl(line));  // not deleted inside its own handler
+  Pump(50);
+  EXPECT_FALSE(Overlay->ContainsControl(line));
+}
+
+TEST_F(DrawObjects, TheArrowHeadStaysOnItsEndWhenTheOtherEndIsDragged) {
+  auto* arrow = Stroke<TLineDraw>({{100, 100}, {200, 150}}, 0xFFFF0000, 3, TDrawMode::dmArrow);
+  arrow->BeginEndDrag(0);  // the tail: the end with the smaller Y
+  arrow->DragEndTo({80, 280});
+  arrow->EndEndDrag();
+  EXPECT_EQ(arrow->Pts[1], (TPoint{200, 150}));  // the head
+  EXPECT_EQ(arrow->Pts[0], (TPoint{80, 280}));
+  TFlat flat = Flatten();
+  Keep(flat, "draw_objects_arrow_end_drag");
+  // The head (wide) at (200, 150), the thin tail at (80, 280): red pixels in a box
+  // just behind each end.
+  auto inked = [&](TPoint end, TPoint other) {
+    const float dx = static_cast<float>(other.X - end.X), dy = static_cast<float>(other.Y - end.Y);
+    const float n = std::sqrt(dx * dx + dy * dy);
+    const int cx = static_cast<int>(end.X + dx / n * 6), cy = static_cast<int>(end.Y + dy / n * 6);
+    int count = 0;
+    for (int y = cy - 5; y <= cy + 5; ++y)
+      for (int x = cx - 5; x <= cx + 5; ++x) count += (flat.At(x, y) & 0xFFFF) < 0x8080;
+    return count;
+  };
+  // (About 66 against 39 under Wine.)
+  EXPECT_GT(2 * inked({200, 150}, {80, 280}), 3 * inked({80, 280}, {200, 150}));
+  // Dragging the head's end (now the First end, the smaller Y) moves the head.
+  arrow->BeginEndDrag(0);
+  arrow->DragEndTo({300, 290});
+  arrow->EndEndDrag();
+  EXPECT_EQ(arrow->Pts[1], (TPoint{300, 290}));
+  EXPECT_EQ(arrow->Pts[0], (TPoint{80, 280}));
+  flat = Flatten();
+  EXPECT_GT(2 * inked({300, 290}, {80, 280}), 3 * inked({80, 280}, {300, 290}));
+}
+
+TEST_F(DrawObjects, MovingALineMovesItsEndsAndHandlesAndARecolourKeepsThem) {
+  auto* line = Stroke<TLineDraw>({{100, 100}, {200, 150}}, 0xFFFF0000, 3);
+  const int nodeLeft = line->NodeFirst->Left(), lastLeft = line->NodeLast->Left();
+  line->MoveBy(30, 0);
+  EXPECT_EQ(line->Pts[0], (TPoint{130, 100}));
+  EXPECT_EQ(line->Pts[1], (TPoint{230, 150}));
+  EXPECT_EQ(line->NodeFirst->Left(), nodeLeft + 30);
+  EXPECT_EQ(line->NodeLast->Left(), lastLeft + 30);
+  EXPECT_EQ(line->NodeFirst->Left(), 130 - 7);
+  const TRect before = line->BoundsRect();
+  line->SetColorDraw(0xFF0000FF);
+  line->SetWidthDraw(9);
+  EXPECT_EQ(line->Pts[0], (TPoint{130, 100}));
+  EXPECT_EQ(line->Pts[1], (TPoint{230, 150}));
+  EXPECT_LT(line->Left(), before.Left);  // the bounds follow the wider stroke
+  const TFlat flat = Flatten();
+  EXPECT_PIXEL_NEAR(flat.At(180, 125), kBlue, 40);
+}
+
+TEST_F(DrawObjects, APenStrokeIsCroppedToItsPixelsIncludingThePenWidth) {
+  auto* pen = Stroke<TRandomDrawLine>({{10, 10}, {50, 10}, {50, 40}}, 0xFF000000, 6);
+  EXPECT_TRUE(pen->RestoreGraph);
+  const TRect b = pen->BoundsRect();
+  // Flat ends at (10, 10) and (50, 40), the width and the round join at (50, 10).
+  EXPECT_NEAR(b.Left, 10, 1);
+  EXPECT_NEAR(b.Top, 7, 1);
+  EXPECT_NEAR(b.Right, 53, 1);
+  EXPECT_NEAR(b.Bottom, 40, 1);
+  // A later colour change does not alter a finished stroke.
+  pen->SetColorDraw(0xFFFF0000);
+  const TFlat flat = Flatten();
+  EXPECT_PIXEL_NEAR(flat.At(30, 10), 0x000000, 40);
+}
+
+TEST_F(DrawObjects, PressesOnTransparentPixelsReachWhatLiesBelow) {
+  auto* below =
+      Shape<TRectangleDraw>(TRect::Bounds(40, 40, 100, 100), 0xFF0000FF, TDrawMode::dmFill);
+  auto* outline =
+      Shape<TRectangleDraw>(TRect::Bounds(20, 20, 200, 200), 0xFFFF0000, TDrawMode::dmDraw);
+  below->UpdateSurface();
+  outline->UpdateSurface();
+  EXPECT_EQ(Overlay->ControlAtPos({21, 100}), outline);
+  EXPECT_EQ(Overlay->ControlAtPos({60, 60}), below);
+  EXPECT_EQ(Overlay->ControlAtPos({180, 180}), nullptr);  // the overlay: a new drawing
+  outline->RegionMove = false;
+  EXPECT_EQ(Overlay->ControlAtPos({60, 60}), outline);
+}
+
+TEST_F(DrawObjects, TheWheelChangesOpacityOnlyOnAnOpaquePixel) {
+  auto* rect =
+      Shape<TRectangleDraw>(TRect::Bounds(20, 20, 100, 100), 0xFF0000FF, TDrawMode::dmDraw);
+  rect->UpdateSurface();
+  rect->MouseEnter();
+  auto wheel = [&](int delta, TPoint client) {
+    const TPoint screen = rect->ClientToScreen(client);
+    TMsg msg{
+        0,        WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16, 0, 0,
+        screen.X, screen.Y};
+    bool handled = false;
+    DispatchApplicationMessage(msg, handled);
+    EXPECT_FALSE(handled);
+  };
+  const struct {
+    int opacity, delta;
+    TPoint at;
+    int expected;
+  } cases[] = {
+      {252, 120, {1, 50}, 255},
+      {3, -120, {1, 50}, 0},
+      {100, -120, {1, 50}, 95},
+      {100, 120, {50, 50}, 100},  // a transparent pixel of the outline
+  };
+  for (const auto& c : cases) {
+    rect->SetOpacity(static_cast<uint8_t>(c.opacity));
+    wheel(c.delta, c.at);
+    EXPECT_EQ(rect->Opacity(), c.expected) << c.opacity << " " << c.delta;
+  }
+  rect->MouseLeave();
+  rect->SetOpacity(100);
+  wheel(120, {1, 50});
+  EXPECT_EQ(rect->Opacity(), 100);
+}
+
+TEST_F(DrawObjects, DrawModeSetsTheArrowHeadSizeAndDestroyingClearsTheSelection) {
+  auto* rect =
+      Shape<TRectangleDraw>(TRect::Bounds(20, 20, 100, 100), 0xFF0000FF, TDrawMode::dmFill);
+  std::vector<TDrawMode> changes;
+  rect->OnChangedDrawMode = [&](TDrawMode m) { changes.push_back(m); };
+  rect->SetDrawMode(TDrawMode::dmArrow);
+  rect->SetDrawMode(TDrawMode::dmArrow);
+  rect->SetDrawMode(TDrawMode::dmDraw);
+  EXPECT_EQ(changes, (std::vector<TDrawMode>{TDrawMode::dmArrow, TDrawMode::dmDraw}));
+  rect->DblClick();
+  EXPECT_EQ(Overlay->CurrentControl(), rect);
+  delete rect;
+  EXPECT_EQ(Overlay->CurrentControl(), nullptr);
+}
+
+TEST_F(DrawObjects, FlatteningCutsToTheRectangleKeepsTheZOrderAndNeverTheDimming) {
+  auto* a = Shape<TRectangleDraw>(TRect::Bounds(100, 100, 100, 100), 0xFFFF0000, TDrawMode::dmFill);
+  Shape<TRectangleDraw>(TRect::Bounds(150, 150, 100, 100), 0xFF0000FF, TDrawMode::dmFill);
+  TFlat flat = Flatten(TRect::Bounds(120, 120, 100, 60));
+  ASSERT_EQ(flat.Width(), 100);
+  ASSERT_EQ(flat.Height(), 60);
+  EXPECT_PIXEL_NEAR(flat.At(5, 5), kRed, 10);     // (125, 125)
+  EXPECT_PIXEL_NEAR(flat.At(50, 50), kBlue, 10);  // (170, 170): the later object on top
+  EXPECT_PIXEL_NEAR(flat.At(95, 5), kWhite, 10);  // (215, 125): the capture, not dimmed
+  a->BringToFront();
+  flat = Flatten(TRect::Bounds(120, 120, 100, 60));
+  EXPECT_PIXEL_NEAR(flat.At(50, 50), kRed, 10);
+  // Other encoders: the same picture.
+  flat = Flatten(TRect::Bounds(120, 120, 100, 60), "image/bmp");
+  EXPECT_PIXEL_NEAR(flat.At(50, 50), kRed, 10);
+  EXPECT_PIXEL_NEAR(flat.At(95, 5), kWhite, 10);
+}
+
+TEST_F(DrawObjects, AMoveStepRepaintsOnlyTheObjectsOldAndNewPlace) {
+  std::vector<TBaseDrawTool*> objects;
+  for (int i = 0; i < 20; ++i)
+    objects.push_back(
+        Shape<TRectangleDraw>(TRect::Bounds(10 + (i % 5) * 75, 10 + (i / 5) * 70, 60, 50),
+                              0xFFFF0000, TDrawMode::dmFill));
+  Pump(100);
+  UpdateWindow(Overlay->Handle());
+  ValidateRect(Overlay->Handle(), nullptr);
+  objects[7]->MoveBy(3, 2);
+  TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+  ASSERT_NE(GetUpdateRgn(Overlay->Handle(), region.Get(), FALSE), NULLREGION);
+  RECT box;
+  GetRgnBox(region.Get(), &box);
+  // The union of the old and the new bounds, nothing of the other objects.
+  EXPECT_EQ(box.left, 10 + 2 * 75);
+  EXPECT_EQ(box.top, 10 + 70);
+  EXPECT_EQ(box.right, 10 + 2 * 75 + 60 + 3);
+  EXPECT_EQ(box.bottom, 10 + 70 + 50 + 2);
+}
+
+// The overlay spans more than the primary screen (two monitors side by side): a
+// stroke beyond the primary's width is kept.
+TEST_F(DrawObjects, StrokesBeyondThePrimaryScreenAreKept) {
+  const int screenW = GetSystemMetrics(SM_CXSCREEN);
+  Overlay->SetBounds(0, 0, screenW + 400, kH);
+  auto* pen = Stroke<TRandomDrawLine>({{screenW + 100, 50}, {screenW + 200, 80}}, 0xFFFF0000, 4);
+  auto* line = Stroke<TLineDraw>({{screenW - 50, 150}, {screenW + 300, 150}}, 0xFFFF0000, 4);
+  Pump(50);
+  ASSERT_TRUE(Overlay->ContainsControl(pen));
+  EXPECT_NEAR(pen->Left(), screenW + 98, 2);
+  EXPECT_NEAR(pen->Width(), 104, 3);
+  ASSERT_TRUE(Overlay->ContainsControl(line));
+  EXPECT_NEAR(line->BoundsRect().Right, screenW + 302, 2);
+}
+
+}  // namespace
+}  // namespace qv::test
