@@ -6,6 +6,20 @@ namespace qv {
 
 TLineSpace::TLineSpace(TComponent* owner) : TBaseGraphicControl(owner) {}
 
+TLineSpace* MakeEdge(TComponent* owner, const char* name, bool vertical) {
+  auto* e = new TLineSpace(owner);
+  e->SetName(name);
+  e->SetVisible(false);
+  if (vertical) {
+    e->SetLeftDraw(true);
+    e->SetBounds(0, 0, 1, 105);
+  } else {
+    e->SetTopDraw(true);
+    e->SetBounds(0, 0, 105, 1);
+  }
+  return e;
+}
+
 void TLineSpace::SetTopDraw(bool value) {
   FTopDraw = value;
   DrawDashes();

@@ -25,4 +25,7 @@ class TLineSpace : public TBaseGraphicControl {
   bool FLeftDraw = false;
 };
 
+// A hidden edge named `name`: a left or right edge (`vertical`) or a top or bottom one.
+TLineSpace* MakeEdge(TComponent* owner, const char* name, bool vertical);
+
 }  // namespace qv

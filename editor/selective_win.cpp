@@ -10,23 +10,10 @@ namespace qv {
 TSelective::TSelective(TComponent* owner) : TBaseGraphicControl(owner) {
   FVisible = false;
   SetCursor(TCursor::crSizeAll);
-  auto edge = [this](const char* name, bool left) {
-    auto* e = new TLineSpace(this);
-    e->SetName(name);
-    e->SetVisible(false);
-    if (left) {
-      e->SetLeftDraw(true);
-      e->SetBounds(0, 0, 1, 105);
-    } else {
-      e->SetTopDraw(true);
-      e->SetBounds(0, 0, 105, 1);
-    }
-    return e;
-  };
-  LB = edge("LB", true);
-  RB = edge("RB", true);
-  TB = edge("TB", false);
-  BB = edge("BB", false);
+  LB = MakeEdge(this, "LB", true);
+  RB = MakeEdge(this, "RB", true);
+  TB = MakeEdge(this, "TB", false);
+  BB = MakeEdge(this, "BB", false);
   FSizer = std::make_unique<TSizerComp>(this);
   FSizer->HideNodes();
   FSizer->OnStartSizing = [this](TObject*) {

@@ -9,23 +9,10 @@ namespace qv {
 
 TGIFAreaSelector::TGIFAreaSelector(TComponent* owner) : TControl(owner) {
   FVisible = false;
-  auto edge = [owner](const char* name, bool left) {
-    auto* e = new TLineSpace(owner);
-    e->SetName(name);
-    e->SetVisible(false);
-    if (left) {
-      e->SetLeftDraw(true);
-      e->SetBounds(0, 0, 1, 105);
-    } else {
-      e->SetTopDraw(true);
-      e->SetBounds(0, 0, 105, 1);
-    }
-    return e;
-  };
-  LB = edge("LB", true);
-  RB = edge("RB", true);
-  TB = edge("TB", false);
-  BB = edge("BB", false);
+  LB = MakeEdge(owner, "LB", true);
+  RB = MakeEdge(owner, "RB", true);
+  TB = MakeEdge(owner, "TB", false);
+  BB = MakeEdge(owner, "BB", false);
   FSizerObj = std::make_unique<TSizerComp>(this);
   FSizerObj->HideNodes();
   FSizerObj->OnStartSizing = [this](TObject*) { FSizerObj->HideNodes(); };
