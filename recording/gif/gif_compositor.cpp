@@ -28,8 +28,9 @@ void CopyPixels(const TPixelSurface& from, const TPixelSurface& to) {
 TGIFRect Clip(const TGIFRect& bounds, int width, int height) {
   TGIFRect r{std::max(bounds.Left, 0), std::max(bounds.Top, 0), std::min(bounds.Right, width),
              std::min(bounds.Bottom, height)};
-  if (r.Right < r.Left) r.Right = r.Left;
-  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  // Empty in both directions when empty in one, so that no row of it is ever addressed
+  // (a screen of no width has no pixels at all).
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return TGIFRect{0, 0, 0, 0};
   return r;
 }
 
@@ -76,7 +77,11 @@ void TGIFCompositor::Reset() {
 }
 
 void TGIFCompositor::RestoreArea(const TGIFSubImage& frame) {
-  const TGIFRect r = Clip(frame.BoundsRect(), FScreen.Width(), FScreen.Height());
+  RestoreRect(frame.BoundsRect());
+}
+
+void TGIFCompositor::RestoreRect(const TGIFRect& bounds) {
+  const TGIFRect r = Clip(bounds, FScreen.Width(), FScreen.Height());
   const TPixelView screen = FScreen.View();
   const TPixelView background = FBackground.View();
   for (int y = r.Top; y < r.Bottom; ++y) {
@@ -87,13 +92,7 @@ void TGIFCompositor::RestoreArea(const TGIFSubImage& frame) {
 
 void TGIFCompositor::Dispose() {
   if (FLastDisposal == dmBackground) {
-    const TGIFRect r = Clip(FLastBounds, FScreen.Width(), FScreen.Height());
-    const TPixelView screen = FScreen.View();
-    const TPixelView background = FBackground.View();
-    for (int y = r.Top; y < r.Bottom; ++y) {
-      std::memcpy(&screen.At(r.Left, y), &background.At(r.Left, y),
-                  static_cast<size_t>(r.Right - r.Left) * 4);
-    }
+    RestoreRect(FLastBounds);
   } else if (FLastDisposal == dmPrevious && FHaveSaved) {
     CopyPixels(FSaved, FScreen);
   }

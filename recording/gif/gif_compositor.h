@@ -39,6 +39,7 @@ class TGIFCompositor {
 
  private:
   void Dispose();
+  void RestoreRect(const TGIFRect& bounds);
   void Draw(TGIFSubImage& frame);
 
   TGIFImage& FImage;

@@ -149,6 +149,28 @@ TEST(GIFCompositor, ClipsFramesToAScreenSmallerThanThem) {
   }
 }
 
+// A hostile file may declare a screen of no width or no height: nothing is drawn or
+// restored, and no row of the empty screen is addressed.
+TEST(GIFCompositor, AScreenWithoutWidthOrHeightDrawsNothing) {
+  GiflibAnimation a{8,
+                    8,
+                    0,
+                    Global,
+                    {Frame(0, 0, 8, 8, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, 1),
+                     Frame(2, 2, 4, 4, DISPOSE_PREVIOUS, 1, 2)}};
+  const std::vector<uint8_t> file = test::WriteWithGiflib(a);
+  for (const auto& [w, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
+    TGIFImage image;
+    TMemoryByteStream stream(file);
+    image.LoadFromStream(stream);
+    image.Header().SetWidth(w);
+    image.Header().SetHeight(h);
+    TGIFCompositor compositor(image, Background, true);
+    for (int i = 0; i < 3; ++i) compositor.Render(i % 2);
+    EXPECT_EQ(compositor.LastFrame(), 0) << w << "x" << h;
+  }
+}
+
 TEST(GIFCompositor, WithoutTransparencyTransparentPixelsShowTheirColour) {
   GiflibAnimation a{3, 1, 0, Global, {Frame(0, 0, 3, 1, DISPOSE_DO_NOT, 1, 0)}};
   a.Frames[0].Pixels = {0, 1, 2};
