@@ -3,29 +3,10 @@
 #include <span>
 
 #include "app/image_encoding_win.h"
+#include "platform/graphics/gdi_objects_win.h"
 #include "platform/os/sys_error_win.h"
 
 namespace qv {
-
-namespace {
-
-// GetWindowDC / ReleaseDC: the whole window, frame included.
-class TWholeWindowDC {
- public:
-  explicit TWholeWindowDC(HWND window) : FWindow(window), FDC(GetWindowDC(window)) {
-    if (!FDC) throw EOSError(GetLastError());
-  }
-  ~TWholeWindowDC() { ReleaseDC(FWindow, FDC); }
-  TWholeWindowDC(const TWholeWindowDC&) = delete;
-  TWholeWindowDC& operator=(const TWholeWindowDC&) = delete;
-  HDC Get() const { return FDC; }
-
- private:
-  HWND FWindow;
-  HDC FDC;
-};
-
-}  // namespace
 
 void CaptureWindow(HWND window, TDibSection& bitmap) {
   RECT r{};
@@ -34,6 +15,7 @@ void CaptureWindow(HWND window, TDibSection& bitmap) {
   TDibSection pixels(r.right - r.left, r.bottom - r.top);
   if (!pixels.Empty()) {
     TWholeWindowDC source(window);
+    if (!source) throw EOSError(GetLastError());
     TMemoryDC memory(source.Get());
     TSelectObject select(memory.Get(), pixels.Handle());
     if (!BitBlt(memory.Get(), 0, 0, pixels.Width(), pixels.Height(), source.Get(), 0, 0, SRCCOPY))

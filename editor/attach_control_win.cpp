@@ -9,28 +9,13 @@
 #include "app/settings_store.h"
 #include "app/silent_items.h"
 #include "editor/draw_objects_win.h"
+#include "platform/graphics/gdi_objects_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/message_handlers.h"
 
 namespace qv {
 
 namespace {
-
-// GetWindowDC / ReleaseDC.
-class TWholeWindowDC {
- public:
-  explicit TWholeWindowDC(HWND window) : FWindow(window), FDC(GetWindowDC(window)) {}
-  ~TWholeWindowDC() {
-    if (FDC) ReleaseDC(FWindow, FDC);
-  }
-  TWholeWindowDC(const TWholeWindowDC&) = delete;
-  TWholeWindowDC& operator=(const TWholeWindowDC&) = delete;
-  HDC Get() const { return FDC; }
-
- private:
-  HWND FWindow;
-  HDC FDC;
-};
 
 TRect FromRECT(const RECT& r) {
   return {r.left, r.top, r.right, r.bottom};

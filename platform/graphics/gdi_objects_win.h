@@ -73,6 +73,23 @@ class TWindowDC {
   HDC FDC;
 };
 
+// GetWindowDC / ReleaseDC: the whole window, frame included.
+class TWholeWindowDC {
+ public:
+  explicit TWholeWindowDC(HWND window) : FWindow(window), FDC(GetWindowDC(window)) {}
+  ~TWholeWindowDC() {
+    if (FDC) ReleaseDC(FWindow, FDC);
+  }
+  TWholeWindowDC(const TWholeWindowDC&) = delete;
+  TWholeWindowDC& operator=(const TWholeWindowDC&) = delete;
+  HDC Get() const { return FDC; }
+  explicit operator bool() const { return FDC != nullptr; }
+
+ private:
+  HWND FWindow;
+  HDC FDC;
+};
+
 // Selects an object into a DC and puts the previous one back.
 class TSelectObject {
  public:

@@ -125,14 +125,19 @@ void TCustomGIFEncoder::CurrentWorkingIndex(int index) {
   });
 }
 
-void TCustomGIFEncoder::WriteToFile(const std::string& fileName) {
+template <class TSave>
+void TCustomGIFEncoder::SaveWithProgress(TSave&& save) {
   std::lock_guard lock(FLock);
   struct TProgressScope {
     TGIFImage& Image;
     ~TProgressScope() { Image.OnProgress = nullptr; }
   } scope{FGIFObj};
   FGIFObj.OnProgress = OnSaveProgress;
-  FGIFObj.SaveToFile(fileName);
+  save(FGIFObj);
+}
+
+void TCustomGIFEncoder::WriteToFile(const std::string& fileName) {
+  SaveWithProgress([&](TGIFImage& image) { image.SaveToFile(fileName); });
 }
 
 void TCustomGIFEncoder::SaveToDisk(const std::string& fileName, bool aSync) {
@@ -176,13 +181,7 @@ void TCustomGIFEncoder::WaitForSave() {
 }
 
 void TCustomGIFEncoder::SaveToMemory(TByteStream& stream) {
-  std::lock_guard lock(FLock);
-  struct TProgressScope {
-    TGIFImage& Image;
-    ~TProgressScope() { Image.OnProgress = nullptr; }
-  } scope{FGIFObj};
-  FGIFObj.OnProgress = OnSaveProgress;
-  FGIFObj.SaveToStream(stream);
+  SaveWithProgress([&](TGIFImage& image) { image.SaveToStream(stream); });
 }
 
 }  // namespace qv

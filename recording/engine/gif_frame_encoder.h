@@ -55,6 +55,9 @@ class TCustomGIFEncoder : public TCustomEncoder {
 
  private:
   void WriteToFile(const std::string& fileName);
+  // Saves under FLock with OnSaveProgress reporting, unset again however the save ends.
+  template <class TSave>
+  void SaveWithProgress(TSave&& save);
 
   TGIFImage FGIFObj;
   std::recursive_mutex FLock;  // saves and clears of FGIFObj
