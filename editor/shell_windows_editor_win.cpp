@@ -72,8 +72,9 @@ void TEditorShellWindows::CaptureScreenClick() {
 }
 
 void TEditorShellWindows::ShowEditor() {
-  AttachControl1->SetNumberValue = 1;
+  AttachControl1->Input().SetNumberValue = 1;
   AttachControl1->CloseSelective();
+  AttachControl1->FreeAllElements();
   ExPos->Hide();
   ExSize->Hide();
   HWND form = FMainForm->Handle();
