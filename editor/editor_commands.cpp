@@ -101,8 +101,4 @@ bool UploadsFileUnchanged(std::string_view fileName, int gifFrameCount) {
   return ext == ".gif" && gifFrameCount > 1;
 }
 
-bool WebPConverted(bool started, uint32_t exitCode, int64_t outputSize) {
-  return started && exitCode == 0 && outputSize > 0;
-}
-
 }  // namespace qv

@@ -11,6 +11,12 @@
 
 namespace qv {
 
+// The save dialog's formats, in the order of the save-format index.
+inline constexpr char SaveImageFilter[] =
+    "GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File "
+    "(*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|WebP (*.webp)|*.webp";
+inline constexpr char OpenImageFilter[] = "All Image Formats|*.jpg;*.png;*.bmp;*.gif";
+
 enum class TEditorCommand {
   ecNone,
   ecCtrlOrShiftAlone,  // hides the tool box while held
@@ -53,8 +59,5 @@ std::string ChosenFileName(std::string_view typed, std::string_view extension);
 // A chosen file is uploaded byte for byte only when it is a GIF of more than one
 // frame; anything else is encoded as PNG first.
 bool UploadsFileUnchanged(std::string_view fileName, int gifFrameCount);
-
-// The converter wrote the WebP file: it ended with 0 and the file is not empty.
-bool WebPConverted(bool started, uint32_t exitCode, int64_t outputSize);
 
 }  // namespace qv
