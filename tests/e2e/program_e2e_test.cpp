@@ -178,8 +178,9 @@ TEST(ProgramHotkeys, AHotkeyHeldByAnotherProgramIsListedAndTheRestWork) {
       kWaitMs));
   Sleep(500);
   GrabScreenToPng(BinDir() + L"e2e_notice.png");
-  SendKeyCombo({VK_SHIFT, VK_SNAPSHOT});
-  EXPECT_TRUE(program.WaitForDebugString(NotConnected("InstantUpload"), kWaitMs));
+  HWND main = FindWindowW(L"TMainForm", L"Quenvarlix-Brisquell");
+  SendKeyCombo({VK_SNAPSHOT});  // the capture hotkey works: the overlay shows
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, kWaitMs));
   UnregisterHotKey(nullptr, 0x5151);
   // Closing the notice leaves the program in the tray.
   if (notice != nullptr) PostMessageW(notice, WM_CLOSE, 0, 0);

@@ -65,7 +65,8 @@ void ExpectSelection(const TScreenGrab& shown, const TScreenGrab& screen, const 
     for (int x = r.left - 20; x < r.right + 20; x += 3) {
       if (x < 0 || y < 0 || x >= shown.Width || y >= shown.Height) continue;
       const bool inside = x >= r.left && y >= r.top && x < r.right && y < r.bottom;
-      const bool badges = (y < r.top || y >= r.bottom) && x >= r.left && x < r.left + 110;
+      // The position, upload and save badges above it, the size badge below.
+      const bool badges = (y < r.top || y >= r.bottom) && x >= r.left && x < r.left + 190;
       const bool ring =
           !badges && (x < r.left - 10 || y < r.top - 10 || x >= r.right + 10 || y >= r.bottom + 10);
       if (inside && OffEdgesAndNodes(r, x, y)) {
