@@ -121,8 +121,8 @@ class ScreenshotCommandsTest : public test::TUploadServerSuite {
     WriteRegString(kSettingsKey, L"ImageHostClientID", ToWide(Server.ClientID));
     MouseMoveTo(1200, 780);
   }
-  void Start() {
-    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
+  void Start(const std::wstring& exe = BinDir() + L"Quenvarlix.exe") {
+    ASSERT_TRUE(Program.StartDebugged(exe, L""));
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr);
     Sleep(500);
@@ -251,6 +251,39 @@ TEST_F(ScreenshotCommandsTest, AWebPSaveGivesAValidWebPAndLeavesNoTemporaryPng) 
     for (const auto& entry : std::filesystem::directory_iterator(temp))
       EXPECT_NE(entry.path().extension(), L".png") << entry.path();
   }
+}
+
+// The program in a folder of its own without cwebp.exe.
+TEST_F(ScreenshotCommandsTest, AWebPSaveWithoutTheEncoderSaysSoKeepsTheEditorAndWritesNothing) {
+  const std::filesystem::path bin(BinDir());
+  const std::filesystem::path folder = bin / L"e2e_no_cwebp";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / L"Locales");
+  std::filesystem::copy_file(bin / L"Quenvarlix.exe", folder / L"Quenvarlix.exe");
+  std::filesystem::copy_file(bin / L"Locales" / L"Langs.db3", folder / L"Locales" / L"Langs.db3");
+  WriteRegDword(kSettingsKey, L"FilterIndex", 5);
+  Start((folder / L"Quenvarlix.exe").wstring());
+  Capture();
+  DragMouse(100, 100, 300, 250);
+  Key({VK_CONTROL, 'S'});
+  HWND box = nullptr;
+  const bool said = WaitUntil(
+      [&] {
+        for (HWND hwnd : TopLevelWindows(Program.Pid()))
+          if (ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd))
+            for (const std::wstring& text : ChildTexts(hwnd))
+              if (text.find(L"cwebp.exe file not found") != std::wstring::npos) box = hwnd;
+        return box != nullptr;
+      },
+      kWaitMs);
+  EXPECT_TRUE(said) << "no error box";
+  EXPECT_TRUE(Shown()) << "the editor went away with the capture";
+  if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Sleep(500);
+  EXPECT_TRUE(Shown());
+  EXPECT_FALSE(std::filesystem::exists(SaveFolder) && !std::filesystem::is_empty(SaveFolder));
+  Program.Kill();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ScreenshotCommandsTest, InstantUploadReachesTheServiceAndTheLinkHistory) {
