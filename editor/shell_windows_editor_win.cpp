@@ -6,6 +6,7 @@
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
 #include "app/image_files_win.h"
+#include "app/main_form_run_time_values.h"
 #include "app/message_texts.h"
 #include "app/monitor_layout.h"
 #include "app/selection_badges.h"
@@ -198,6 +199,66 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   };
   a.OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { AttachControl1KeyUp(); };
   a.SetKeyEvent(&mainForm);
+
+  Toolbox = std::make_unique<TDrawToolbox>(mainForm, CaptureAreaHeight);
+  TDrawToolbox& t = *Toolbox;
+  t.OnButton = [this](const TToolButtonSpec& b) { ToolButtonClick(b); };
+  t.OnLineWidth = [this](int width) {
+    TMainFormRunTimeValues::SetLineWidth(static_cast<uint8_t>(width));
+    AttachControl1->Input().LineWidth = width;
+  };
+  t.OnMarkerWidth = [this](int width) {
+    TMainFormRunTimeValues::SetMarkerWidth(static_cast<uint8_t>(width));
+    AttachControl1->Input().MarkerWidth = width;
+  };
+  t.OnResetSequence = [this] { AttachControl1->Input().SetNumberValue = 1; };
+  TMainFormRunTimeValues::SetColorObjects(
+      [this] { return Toolbox->SwatchColor(Toolbox->FirstColor); },
+      [this] { return Toolbox->SwatchColor(Toolbox->SecondColor); });
+  t.SelectLineWidth(3);
+  t.SelectMarkerWidth(19);
+  CheckCompactToolbox();
+}
+
+void TEditorShellWindows::CheckCompactToolbox() {
+  if (!Toolbox) return;
+  if (Toolbox->NeedsCompact(OriginMonitorHeight)) {
+    Toolbox->ArrangeCompactToolbox();
+    Toolbox->MarkTool(AttachControl1->Input().DrawControl);
+  }
+}
+
+void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {
+  switch (button.Action) {
+    case TToolAction::taTool:
+      SelectTool(button.Tool);
+      break;
+    case TToolAction::taSaveImage:
+      SavePicture(SaveFullScreen, 0, 0, float(CaptureAreaWidth), float(CaptureAreaHeight));
+      break;
+    case TToolAction::taSettings:
+      FInner.ShowSettings(0);
+      break;
+    case TToolAction::taUndo:
+      AttachControl1->UndoElements();
+      break;
+    case TToolAction::taCloseToolBox:
+      SetToolboxVisible(false);
+      break;
+  }
+}
+
+void TEditorShellWindows::HideToolbox() {
+  if (Toolbox) Toolbox->DrawToolbox->Hide();
+}
+
+void TEditorShellWindows::RestoreToolbox() {
+  if (Toolbox) Toolbox->DrawToolbox->SetVisible(DrawToolBoxVisible);
+}
+
+void TEditorShellWindows::SetToolboxVisible(bool visible) {
+  DrawToolBoxVisible = visible;
+  RestoreToolbox();
 }
 
 // --- capture and the editor
@@ -216,12 +277,14 @@ void TEditorShellWindows::ShowEditor() {
   AttachControl1->Input().SetNumberValue = 1;
   AttachControl1->CloseSelective();
   AttachControl1->FreeAllElements();
-  DrawToolBoxVisible = true;
   for (TExAlphaControls* badge : {ExPos, ExSize, ExUpload, ExSave}) badge->Hide();
   HWND form = FMainForm->Handle();
   if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
   FMainForm->SetBounds(CaptureAreaLeft, CaptureAreaTop, CaptureAreaWidth, CaptureAreaHeight);
   AttachControl1->SetBounds(0, 0, CaptureAreaWidth, CaptureAreaHeight);
+  Toolbox->DrawToolbox->SetHeight(CaptureAreaHeight);
+  Toolbox->DrawToolbox->BringToFront();
+  SetToolboxVisible(true);
   FMainForm->Show();
   FMainForm->BringToFront();
   FMainForm->SetFocus();
@@ -231,6 +294,7 @@ void TEditorShellWindows::SelectTool(TEnumDrawingControl tool) {
   const bool drawing = tool != TEnumDrawingControl::edcSelective;
   AttachControl1->SetCursor(drawing ? TCursor::crCross : TCursor::crDefault);
   AttachControl1->Input().DrawControl = tool;
+  if (Toolbox) Toolbox->MarkTool(tool);
   SetControlsEnabledByClass(AttachControl1, {InstanceOf<TAlphaControl>, InstanceOf<TSelective>},
                             !drawing, TEnableScope::esControls, {},
                             {ExPos, ExSize, ExUpload, ExSave});
@@ -260,6 +324,7 @@ void TEditorShellWindows::AttachControl1KeyDown(uint16_t& key, TShiftState shift
   switch (command.Command) {
     case TEditorCommand::ecCtrlOrShiftAlone:
       IsPressCtrlOrShift = true;
+      HideToolbox();
       if (key == VK_CONTROL &&
           AttachControl1->Input().DrawControl == TEnumDrawingControl::edcSelective) {
         // Ctrl held: a press draws a new selection even over the objects.
@@ -290,7 +355,7 @@ void TEditorShellWindows::AttachControl1KeyDown(uint16_t& key, TShiftState shift
       AttachControl1->FreeAllElements();
       break;
     case TEditorCommand::ecToggleToolbox:
-      DrawToolBoxVisible = !DrawToolBoxVisible;
+      SetToolboxVisible(!DrawToolBoxVisible);
       break;
     case TEditorCommand::ecSelectTool:
       SelectTool(command.Tool);
@@ -319,7 +384,10 @@ void TEditorShellWindows::AttachControl1KeyDown(uint16_t& key, TShiftState shift
 }
 
 void TEditorShellWindows::AttachControl1KeyUp() {
-  IsPressCtrlOrShift = false;
+  if (IsPressCtrlOrShift) {
+    IsPressCtrlOrShift = false;
+    RestoreToolbox();
+  }
   if (IsPressCtrl) {
     IsPressCtrl = false;
     AttachControl1->SetCursor(TCursor::crDefault);
@@ -470,6 +538,7 @@ void TEditorShellWindows::ControlStartSizingMoving(TObject* sender, bool sizing)
   Selective1->SizerObject().NodeBringToFront();
   for (TExAlphaControls* badge : {ExSize, ExPos, ExUpload, ExSave}) badge->BringToFront();
   EndSizingMoving = false;
+  HideToolbox();
   if (sender != Selective1) return;
   ExSave->Hide();
   ExUpload->Hide();
@@ -481,6 +550,7 @@ void TEditorShellWindows::ControlEndSizingMoving(TObject* sender, bool sizing) {
       AttachControl1->Input().DrawControl == TEnumDrawingControl::edcSelective)
     SetAlphaChildrenEnabled(true, true);
   EndSizingMoving = true;
+  RestoreToolbox();
   if (sender == Selective1 && Selective1->Visible()) {
     ExSave->Show();
     ExUpload->Show();

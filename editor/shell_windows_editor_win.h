@@ -6,11 +6,13 @@
 // windows it wraps.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell_windows_win.h"
 #include "editor/attach_control_win.h"
+#include "editor/draw_toolbox_win.h"
 #include "online/upload_screen.h"
 #include "platform/ui/forms_win.h"
 #include "widgets/ex_alpha_controls_win.h"
@@ -28,8 +30,9 @@ class TEditorShellWindows final : public IShellWindows {
   void InstantSave() override;
   void InstantUpload() override;
   void SelectUploadClick() override;
-  // The tool box is not built yet: nothing to arrange.
-  void CheckCompactToolbox() override {}
+  // At creation and after a display change: a tool box too high for the monitor
+  // goes compact.
+  void CheckCompactToolbox() override;
   IGIFCaptureScreen* GIFCaptureScreen() override { return FInner.GIFCaptureScreen(); }
   void OpenGIFCaptureScreen(TMonitorsData& monitor) override {
     FInner.OpenGIFCaptureScreen(monitor);
@@ -57,6 +60,9 @@ class TEditorShellWindows final : public IShellWindows {
   // As a tool button does: presses go to the overlay for drawing, or with the
   // selection tool to the objects and the selection again.
   void SelectTool(TEnumDrawingControl tool);
+  void HideToolbox();
+  void RestoreToolbox();
+  void SetToolboxVisible(bool visible);
 
   TAttachControl* AttachControl1 = nullptr;
   TSelective* Selective1 = nullptr;
@@ -64,6 +70,7 @@ class TEditorShellWindows final : public IShellWindows {
   TExAlphaControls* ExSize = nullptr;
   TExAlphaControls* ExUpload = nullptr;
   TExAlphaControls* ExSave = nullptr;
+  std::unique_ptr<TDrawToolbox> Toolbox;
   bool DrawToolBoxVisible = true;
 
  private:
@@ -76,6 +83,7 @@ class TEditorShellWindows final : public IShellWindows {
   void SelectionFoundWindow();
   void SetAlphaChildrenEnabled(bool enabled, bool withBadges);
   TExAlphaControls* NewBadge(const char* name, int width);
+  void ToolButtonClick(const TToolButtonSpec& button);
 
   IShellWindows& FInner;
   TForm* FMainForm = nullptr;

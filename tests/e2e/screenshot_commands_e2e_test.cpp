@@ -32,7 +32,7 @@ namespace {
 constexpr DWORD kStartMs = 30000;
 constexpr DWORD kWaitMs = 10000;
 const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
-constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kRed = 0xFF0000;  // the tool box's first colour
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -160,7 +160,8 @@ class ScreenshotCommandsTest : public test::TUploadServerSuite {
 };
 
 // The selection (150, 120)-(450, 400) over the known window at (200, 150)-(500, 350),
-// a horizontal line and a rectangle outline in it, as the tools' keys choose them.
+// a horizontal line and a rectangle outline in it, as the tools' keys choose them, in
+// the tool box's first colour.
 TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels) {
   Start();
   TTestWindows windows;
@@ -170,7 +171,12 @@ TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels
   DragMouse(150, 120, 450, 400);
   Key({'L'});
   DragMouse(200, 200, 400, 200);  // exactly horizontal: kept
-  Key({'R'});
+  // The rectangle tool from its button in the tool box (the seventh, 40 pixels apart).
+  MouseMoveTo(20, 6 * 40 + 15);
+  Sleep(100);
+  LeftButton(true);
+  LeftButton(false);
+  Sleep(200);
   DragMouse(250, 250, 350, 330);
   Key({'R'});
   DragMouse(380, 250, 380, 330);  // no width: dropped
@@ -196,9 +202,9 @@ TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels
       int x, y;
       uint32_t color;
     } cases[] = {
-        {"the line", 150, 80, kBlack},
-        {"the rectangle's left edge", 101, 170, kBlack},
-        {"the rectangle's bottom edge", 150, 209, kBlack},
+        {"the line", 150, 80, kRed},
+        {"the rectangle's left edge", 101, 170, kRed},
+        {"the rectangle's bottom edge", 150, 209, kRed},
         {"inside the rectangle", 150, 170, Rgb(kKnown)},
         {"the dropped rectangle's place", 230, 170, Rgb(kKnown)},
         {"beside the window, undimmed", 20, 10, screen.At(170, 130)},

@@ -97,7 +97,7 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
   const TScreenGrab dimmed = GrabScreen();
-  for (POINT p : {POINT{300, 250}, POINT{10, 30}, POINT{640, 600}})
+  for (POINT p : {POINT{300, 250}, POINT{80, 30}, POINT{640, 600}})  // right of the tool box
     EXPECT_TRUE(Near(dimmed.At(p.x, p.y), Dimmed(screen.At(p.x, p.y)), 2))
         << p.x << "," << p.y << std::hex << " shows 0x" << dimmed.At(p.x, p.y);
 
