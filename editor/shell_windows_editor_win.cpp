@@ -17,6 +17,7 @@
 #include "online/upload_screen_win.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "recording/gif/gif_reader.h"
 
@@ -200,6 +201,19 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   a.OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { AttachControl1KeyUp(); };
   a.SetKeyEvent(&mainForm);
 
+  ExSelect = NewBadge("ExSelect", 212);
+  ExSelect->SetHeight(19);
+  ExSelect->SetOpacity(200);
+  ExSelect->Tag = 200;
+  ExSelect->SetFontName("Arial Black");
+  ExSelect->SetCaptionSize(11);
+  ExSelect->SetCaptionAlign(TCaptionAlign::caCenter);
+  ExSelect->SetCaption(SelectArea);
+  AttachControl1->OnMouseMove = [this](TObject*, TShiftState, int x, int y) {
+    AttachControl1MouseMove(x, y);
+  };
+  MakePopupMenu1();
+
   Toolbox = std::make_unique<TDrawToolbox>(mainForm, CaptureAreaHeight);
   TDrawToolbox& t = *Toolbox;
   t.OnButton = [this](const TToolButtonSpec& b) { ToolButtonClick(b); };
@@ -218,6 +232,79 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   t.SelectLineWidth(3);
   t.SelectMarkerWidth(19);
   CheckCompactToolbox();
+}
+
+namespace {
+
+TMenuItem* NewMenuItem(TComponent* owner, TPopupMenu& menu, const char* name, const char* caption,
+                       std::function<void()> onClick = {}) {
+  auto* item = new TMenuItem(owner);
+  item->SetName(name);
+  item->Caption = caption;
+  if (onClick) item->OnClick = [onClick](TObject*) { onClick(); };
+  menu.Items().Add(item);
+  return item;
+}
+
+}  // namespace
+
+void TEditorShellWindows::MakePopupMenu1() {
+  PopupMenu1 = new TPopupMenu(FMainForm);
+  PopupMenu1->SetName("PopupMenu1");
+  TPopupMenu& m = *PopupMenu1;
+  const auto whole = [] { return TRect::Bounds(0, 0, CaptureAreaWidth, CaptureAreaHeight); };
+  CopySelected = NewMenuItem(FMainForm, m, "CopySelected", "Kopyala (Ctrl + C)", [this] {
+    const TRect r = Selective1->BoundsRect();
+    if (Selective1->Visible())
+      CopyToClipboard(float(r.Left), float(r.Top), float(r.Width()), float(r.Height()));
+  });
+  NewMenuItem(FMainForm, m, "CopyAll", "Tümüyle Kopyala (Ctrl + Shift + C)", [this, whole] {
+    CopyToClipboard(0, 0, float(whole().Width()), float(whole().Height()));
+  });
+  NewMenuItem(FMainForm, m, "N2", "-");
+  NewMenuItem(FMainForm, m, "SaveSelected", "Seçili Alanı Kaydet (Ctrl + S)",
+              [this] { SaveSelected(); });
+  NewMenuItem(FMainForm, m, "SaveEntirely", "Tümüyle Kaydet (Ctrl + Shift + S)",
+              [this] { SaveEntirely(); });
+  NewMenuItem(FMainForm, m, "N4", "-");
+  UploadSelectedItem =
+      NewMenuItem(FMainForm, m, "UploadSelected", "Seçili Alanı Yükle (Ctrl + Enter)",
+                  [this] { UploadSelected(); });
+  NewMenuItem(FMainForm, m, "UploadEntirely", "Tümüyle Yükle (Alt+ Enter)",
+              [this] { UploadEntirely(); });
+  NewMenuItem(FMainForm, m, "N6", "-");
+  NewMenuItem(FMainForm, m, "FullSelective", "Ekranı Kapla (Ctrl + A)",
+              [this] { FullSelective(); });
+  CloseSelectiveItem = NewMenuItem(FMainForm, m, "CloseSelective", "Seçiciyi Kapat (F10) ", [this] {
+    if (!Selective1->Visible()) return;
+    AttachControl1->CloseSelective();
+    AttachControl1->Invalidate();
+  });
+  NewMenuItem(FMainForm, m, "ClearScreen", "Ekranı Temizle (F11)",
+              [this] { AttachControl1->FreeAllElements(); });
+  NewMenuItem(FMainForm, m, "N3", "-");
+  NewMenuItem(FMainForm, m, "OpenCloseDrawToolBox", "Araç Kutusunu Aç / Kapat (F12 / Ctrl)",
+              [this] { SetToolboxVisible(!DrawToolBoxVisible); });
+  NewMenuItem(FMainForm, m, "SetToTray", "Simge Durumuna Geç", [this] {
+    if (FSetToTray) FSetToTray();
+  });
+  NewMenuItem(FMainForm, m, "CloseApplication", "Uygulamayı Kapat",
+              [] { TApplication::Instance()->Terminate(); });
+  m.OnPopup = [this](TObject*) {
+    for (TMenuItem* item : {CopySelected, UploadSelectedItem, CloseSelectiveItem})
+      item->Enabled = Selective1->Visible();
+  };
+  AttachControl1->PopupMenu = PopupMenu1;
+  Selective1->PopupMenu = PopupMenu1;
+}
+
+void TEditorShellWindows::AttachControl1MouseMove(int x, int y) {
+  const bool nothing = !Selective1->Visible() && AttachControl1->ElementCount() < 0;
+  if (nothing) {
+    ExSelect->SetBounds(x, y + 22, ExSelect->Width(), ExSelect->Height());
+    ExSelect->BringToFront();
+  }
+  ExSelect->SetVisible(nothing);
 }
 
 void TEditorShellWindows::CheckCompactToolbox() {
@@ -277,7 +364,7 @@ void TEditorShellWindows::ShowEditor() {
   AttachControl1->Input().SetNumberValue = 1;
   AttachControl1->CloseSelective();
   AttachControl1->FreeAllElements();
-  for (TExAlphaControls* badge : {ExPos, ExSize, ExUpload, ExSave}) badge->Hide();
+  for (TExAlphaControls* badge : {ExPos, ExSize, ExUpload, ExSave, ExSelect}) badge->Hide();
   HWND form = FMainForm->Handle();
   if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
   FMainForm->SetBounds(CaptureAreaLeft, CaptureAreaTop, CaptureAreaWidth, CaptureAreaHeight);
@@ -574,6 +661,7 @@ void TEditorShellWindows::Selective1SizePosChanged(int cx, int cy, int x, int y)
 void TEditorShellWindows::Selective1Visible(bool visible) {
   ExPos->SetVisible(visible);
   ExSize->SetVisible(visible);
+  if (visible) ExSelect->Hide();
   if (!visible) {
     ExUpload->Hide();
     ExSave->Hide();

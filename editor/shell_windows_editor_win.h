@@ -71,6 +71,11 @@ class TEditorShellWindows final : public IShellWindows {
   TExAlphaControls* ExUpload = nullptr;
   TExAlphaControls* ExSave = nullptr;
   std::unique_ptr<TDrawToolbox> Toolbox;
+  // The overlay's and the selection's menu.
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem *CopySelected = nullptr, *UploadSelectedItem = nullptr, *CloseSelectiveItem = nullptr;
+  // "Select an area" beside the cursor while nothing is selected or drawn.
+  TExAlphaControls* ExSelect = nullptr;
   bool DrawToolBoxVisible = true;
 
  private:
@@ -84,6 +89,8 @@ class TEditorShellWindows final : public IShellWindows {
   void SetAlphaChildrenEnabled(bool enabled, bool withBadges);
   TExAlphaControls* NewBadge(const char* name, int width);
   void ToolButtonClick(const TToolButtonSpec& button);
+  void MakePopupMenu1();
+  void AttachControl1MouseMove(int x, int y);
 
   IShellWindows& FInner;
   TForm* FMainForm = nullptr;

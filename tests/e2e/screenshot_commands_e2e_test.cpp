@@ -92,6 +92,14 @@ std::filesystem::path LinkHistoryFile() {
   return std::filesystem::path(folder) / L"Qvarlix" / L"LinksData" / L"sessionlinks.txt";
 }
 
+void SendMouseRightClick() {
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
 class ScreenshotCommandsTest : public test::TUploadServerSuite {
  protected:
   static void SetUpTestSuite() {
@@ -213,6 +221,33 @@ TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels
       EXPECT_TRUE(Near(p->At(c.x, c.y), c.color, 40))
           << what << ", " << c.where << std::hex << ": 0x" << p->At(c.x, c.y);
   }
+}
+
+TEST_F(ScreenshotCommandsTest, TheOverlaysMenuOffersTheCommandsAndHidesTheEditor) {
+  Start();
+  Capture();
+  MouseMoveTo(600, 400);
+  Sleep(100);
+  MouseMoveTo(610, 410);  // the hint follows the cursor while nothing is selected
+  Sleep(300);
+  SendMouseRightClick();
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        menu = FindWindowW(L"#32768", nullptr);
+        return menu != nullptr && IsWindowVisible(menu);
+      },
+      kWaitMs))
+      << "no menu";
+  Sleep(200);
+  GrabScreen().SavePng(BinDir() + L"..\\screenshots\\e2e_overlay_menu.png");
+  // The second last item hides the editor to the tray.
+  for (WORD key : {VK_UP, VK_UP, VK_RETURN}) {
+    PostMessageW(menu, WM_KEYDOWN, key, 0);
+    PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs));
+  EXPECT_TRUE(Program.Running());
 }
 
 TEST_F(ScreenshotCommandsTest, InstantSaveWritesTheWholeAreaAsTheNextNumberedPng) {
