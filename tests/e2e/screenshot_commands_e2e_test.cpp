@@ -86,6 +86,19 @@ TPicture ClipboardPicture() {
   return p;
 }
 
+// The PNG files in the program's temporary folder.
+std::vector<std::filesystem::path> TempPngs() {
+  wchar_t local[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);
+  const std::filesystem::path temp = std::filesystem::path(local) / L"Temp\\Quenvarlix\\Temp";
+  std::vector<std::filesystem::path> pngs;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(temp, error))
+    if (entry.path().extension() == L".png") pngs.push_back(entry.path());
+  std::sort(pngs.begin(), pngs.end());
+  return pngs;
+}
+
 std::filesystem::path LinkHistoryFile() {
   wchar_t folder[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, folder);
@@ -267,6 +280,7 @@ TEST_F(ScreenshotCommandsTest, InstantSaveWritesTheWholeAreaAsTheNextNumberedPng
 
 TEST_F(ScreenshotCommandsTest, AWebPSaveGivesAValidWebPAndLeavesNoTemporaryPng) {
   WriteRegDword(kSettingsKey, L"FilterIndex", 5);
+  const std::vector<std::filesystem::path> pngsBefore = TempPngs();
   Start();
   Capture();
   DragMouse(100, 100, 300, 250);
@@ -284,14 +298,12 @@ TEST_F(ScreenshotCommandsTest, AWebPSaveGivesAValidWebPAndLeavesNoTemporaryPng) 
     const uint32_t bits = webp[21] | webp[22] << 8 | webp[23] << 16 | uint32_t{webp[24]} << 24;
     EXPECT_EQ((bits & 0x3FFF) + 1, 200u);
     EXPECT_EQ((bits >> 14 & 0x3FFF) + 1, 150u);
+  } else {
+    ASSERT_EQ(chunk, "VP8 ");
+    EXPECT_EQ((webp[26] | webp[27] << 8) & 0x3FFF, 200);
+    EXPECT_EQ((webp[28] | webp[29] << 8) & 0x3FFF, 150);
   }
-  wchar_t local[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);
-  const std::filesystem::path temp = std::filesystem::path(local) / L"Temp\\Quenvarlix\\Temp";
-  if (std::filesystem::exists(temp)) {
-    for (const auto& entry : std::filesystem::directory_iterator(temp))
-      EXPECT_NE(entry.path().extension(), L".png") << entry.path();
-  }
+  EXPECT_EQ(TempPngs(), pngsBefore) << "a temporary PNG stayed behind";
 }
 
 // The program in a folder of its own without cwebp.exe.
