@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/db/database.h"
-#include "platform/ui/tray_icon_win.h"
 #include "tests/e2e/driver_win.h"
 #include "tests/support/test_paths.h"
 
@@ -46,28 +45,6 @@ HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
     if (ClassOf(hwnd) == cls && IsWindowVisible(hwnd)) return hwnd;
   }
   return nullptr;
-}
-
-// The menu the tray icon opened: Wine's popup menus track keys posted to them.
-void ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys) {
-  HWND tray = nullptr;
-  for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassOf(hwnd) == L"TTrayIconWindow") tray = hwnd;
-  }
-  ASSERT_NE(tray, nullptr);
-  // Version 4 layout: the event in the low word of lParam, the icon id in the high word.
-  PostMessageW(tray, TTrayIcon::CallbackMessage, 0, MAKELPARAM(WM_CONTEXTMENU, TTrayIcon::IconId));
-  HWND menu = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        menu = FindWindowW(L"#32768", nullptr);
-        return menu != nullptr && IsWindowVisible(menu);
-      },
-      kWaitMs));
-  for (WORD key : keys) {
-    PostMessageW(menu, WM_KEYDOWN, key, 0);
-    PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
-  }
 }
 
 class ProgramTest : public ::testing::Test {
@@ -140,9 +117,8 @@ TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
     const char* Command;  // null: nothing without a GIF capture screen
   };
   const Case cases[] = {
-      {{VK_SNAPSHOT}, nullptr},  // the overlay
-      {{VK_CONTROL, VK_SNAPSHOT}, "InstantSave"},
-      {{VK_SHIFT, VK_SNAPSHOT}, "InstantUpload"},
+      {{VK_SNAPSHOT}, nullptr},  // the overlay; the instant save and upload are seen with
+                                 // their results in the screenshot commands' tests
       {{VK_CONTROL, VK_MENU, VK_SNAPSHOT}, "GIFCapture 1"},
       {{VK_F9}, nullptr},
       {{VK_F10}, nullptr},
@@ -175,7 +151,7 @@ TEST_F(ProgramTest, ClosingTheMainWindowHidesIt) {
 
 TEST_F(ProgramTest, TheTrayCloseCommandEndsTheProgram) {
   // The last item closes the program; Up from no selection selects it.
-  ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_RETURN});
+  ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_RETURN}));
   DWORD code = 99;
   EXPECT_TRUE(Program.WaitExit(kWaitMs, &code));
   EXPECT_EQ(code, 0u);
@@ -184,7 +160,7 @@ TEST_F(ProgramTest, TheTrayCloseCommandEndsTheProgram) {
 TEST_F(ProgramTest, ADisplayChangeRebuildsTheGIFMonitorMenu) {
   SendMessageW(Main, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 800));
   // Open Image Folder, then the GIF submenu: its first monitor.
-  ChooseFromTrayMenu(Program.Pid(), {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN});
+  ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}));
   EXPECT_TRUE(Program.WaitForDebugString(NotConnected("GIFCapture 1"), kWaitMs));
   EXPECT_TRUE(Program.Running());
 }
@@ -202,8 +178,9 @@ TEST(ProgramHotkeys, AHotkeyHeldByAnotherProgramIsListedAndTheRestWork) {
       kWaitMs));
   Sleep(500);
   GrabScreenToPng(BinDir() + L"e2e_notice.png");
-  SendKeyCombo({VK_SHIFT, VK_SNAPSHOT});
-  EXPECT_TRUE(program.WaitForDebugString(NotConnected("InstantUpload"), kWaitMs));
+  HWND main = FindWindowW(L"TMainForm", L"Quenvarlix-Brisquell");
+  SendKeyCombo({VK_SNAPSHOT});  // the capture hotkey works: the overlay shows
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, kWaitMs));
   UnregisterHotKey(nullptr, 0x5151);
   // Closing the notice leaves the program in the tray.
   if (notice != nullptr) PostMessageW(notice, WM_CLOSE, 0, 0);
