@@ -332,6 +332,11 @@ bool WriteRegString(const wchar_t* key, const wchar_t* name, const std::wstring&
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+bool WriteRegDword(const wchar_t* key, const wchar_t* name, DWORD value) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_DWORD, &value, sizeof value) ==
+         ERROR_SUCCESS;
+}
+
 void DeleteRegTree(const wchar_t* key) {
   RegDeleteTreeW(HKEY_CURRENT_USER, key);
   RegDeleteKeyW(HKEY_CURRENT_USER, key);

@@ -89,6 +89,7 @@ TScreenGrab GrabScreen();
 bool ReadRegDword(const wchar_t* key, const wchar_t* name, DWORD* value);
 bool ReadRegString(const wchar_t* key, const wchar_t* name, std::wstring* value);
 bool WriteRegString(const wchar_t* key, const wchar_t* name, const std::wstring& value);
+bool WriteRegDword(const wchar_t* key, const wchar_t* name, DWORD value);
 void DeleteRegTree(const wchar_t* key);
 
 std::wstring ClipboardText();
