@@ -9,7 +9,8 @@ namespace qv {
 
 class TGIFShellWindows final : public IShellWindows {
  public:
-  explicit TGIFShellWindows(IShellWindows& inner) : FInner(inner) {}
+  // Removes the frames folders that an earlier run left behind.
+  explicit TGIFShellWindows(IShellWindows& inner);
 
   void CaptureScreenClick() override { FInner.CaptureScreenClick(); }
   void InstantSave() override { FInner.InstantSave(); }
