@@ -254,7 +254,8 @@ TEST_F(GIFCaptureTest, TheStopHotkeySavesAGIFOfTheAreaWithItsColourChanges) {
   EXPECT_EQ(FramesFolders(), framesBefore);  // the recording's frames went with the screen
   const fs::path shots = fs::path(BinDir()) / ".." / "screenshots";
   fs::create_directories(shots);
-  fs::copy_file(gif, shots / "e2e_gif_recording.gif", fs::copy_options::overwrite_existing);
+  fs::remove(shots / "e2e_gif_recording.gif");  // overwrite_existing fails under Wine
+  fs::copy_file(gif, shots / "e2e_gif_recording.gif");
   GrabScreenToPng((shots / "e2e_gif_saved_row.png").wstring());
 }
 
