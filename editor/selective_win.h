@@ -14,9 +14,6 @@ namespace qv {
 
 class TAttachControl;
 
-struct TSize {
-  int cx = 0, cy = 0;
-};
 using TOnSizePosChanged = std::function<void(TSize size, TPoint pos)>;
 
 class TSelective : public TBaseGraphicControl, public ISelection {

@@ -1,8 +1,8 @@
 // The real program under Wine, driven from outside: start-up, the second instance,
 // start failures (language file, folders), hotkeys (one held by another program), closing, the tray
-// menu and a display change. The capture command shows the main window as the overlay; commands
-// whose windows do not exist yet report themselves to the debugger, which is how their arrival is
-// seen here.
+// menu and a display change. The capture command shows the main window as the overlay, the GIF
+// command the GIF capture screen; commands whose windows do not exist yet report themselves to
+// the debugger, which is how their arrival is seen here.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -117,9 +117,8 @@ TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
     const char* Command;  // null: nothing without a GIF capture screen
   };
   const Case cases[] = {
-      {{VK_SNAPSHOT}, nullptr},  // the overlay; the instant save and upload are seen with
-                                 // their results in the screenshot commands' tests
-      {{VK_CONTROL, VK_MENU, VK_SNAPSHOT}, "GIFCapture 1"},
+      {{VK_SNAPSHOT}, nullptr},  // the overlay; the instant save and upload, and the GIF
+                                 // capture, are seen with their results in their own tests
       {{VK_F9}, nullptr},
       {{VK_F10}, nullptr},
   };
@@ -137,6 +136,31 @@ TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
       HideOverlay();
     }
   }
+}
+
+// The screen comes up over the primary monitor and Escape closes it.
+void ExpectGIFCaptureScreen(DWORD pid) {
+  HWND screen = nullptr;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (screen = VisibleWindowOfClass(pid, L"TGIFCaptureMain")); }, kWaitMs))
+      << "no GIF capture screen; the windows: " << WindowList(pid);
+  RECT r;
+  GetWindowRect(screen, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+  Sleep(300);
+  SendKeyCombo({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(screen); }, kWaitMs));
+}
+
+TEST_F(ProgramTest, TheGIFHotkeyOpensTheCaptureScreenAndEscapeClosesIt) {
+  for (int round = 0; round < 2; ++round) {  // a second one opens once the first has gone
+    SendKeyCombo({VK_CONTROL, VK_MENU, VK_SNAPSHOT});
+    ExpectGIFCaptureScreen(Program.Pid());
+  }
+  EXPECT_TRUE(Program.Running());
 }
 
 TEST_F(ProgramTest, ClosingTheMainWindowHidesIt) {
@@ -161,7 +185,7 @@ TEST_F(ProgramTest, ADisplayChangeRebuildsTheGIFMonitorMenu) {
   SendMessageW(Main, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 800));
   // Open Image Folder, then the GIF submenu: its first monitor.
   ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}));
-  EXPECT_TRUE(Program.WaitForDebugString(NotConnected("GIFCapture 1"), kWaitMs));
+  ExpectGIFCaptureScreen(Program.Pid());
   EXPECT_TRUE(Program.Running());
 }
 
