@@ -143,6 +143,7 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 void TEdit::CreateParams(TCreateParams& params) {
   TCustomEdit::CreateParams(params);
   if (FNumbersOnly) params.Style |= ES_NUMBER;
+  if (!Bordered) params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
 }
 
 void TEdit::HandleCreated() {
