@@ -21,6 +21,15 @@ void KeepWindowShot(HWND window, const std::string& name) {
   KeepScreenshot(shot, name);
 }
 
+BOOL CALLBACK KeepLongestStatic(HWND child, LPARAM data) {
+  wchar_t text[512] = {}, className[16] = {};
+  GetClassNameW(child, className, 16);
+  GetWindowTextW(child, text, 512);
+  auto* found = reinterpret_cast<std::wstring*>(data);
+  if (std::wstring(className) == L"Static" && wcslen(text) > found->size()) *found = text;
+  return TRUE;
+}
+
 // The warning box over the dialog, once it shows: its caption and message.
 struct TWarning {
   std::wstring Caption, Text;
@@ -34,17 +43,7 @@ TWarning WaitForWarning(HWND dialog, const std::string& shot = {}) {
       wchar_t text[512] = {};
       GetWindowTextW(box, text, 512);
       w.Caption = text;
-      EnumChildWindows(
-          box,
-          [](HWND child, LPARAM data) {
-            wchar_t t[512] = {}, cls[16] = {};
-            GetClassNameW(child, cls, 16);
-            GetWindowTextW(child, t, 512);
-            auto* found = reinterpret_cast<std::wstring*>(data);
-            if (std::wstring(cls) == L"Static" && wcslen(t) > found->size()) *found = t;
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&w.Text));
+      EnumChildWindows(box, KeepLongestStatic, reinterpret_cast<LPARAM>(&w.Text));
       if (!shot.empty()) KeepWindowShot(box, shot);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       for (int j = 0; j < 200 && IsWindow(box); ++j) Sleep(10);

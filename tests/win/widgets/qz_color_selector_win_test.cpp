@@ -8,20 +8,19 @@
 namespace qv::test {
 namespace {
 
+BOOL CALLBACK AddButtonText(HWND child, LPARAM data) {
+  wchar_t text[64] = {}, className[16] = {};
+  GetClassNameW(child, className, 16);
+  GetWindowTextW(child, text, 64);
+  if (std::wstring(className) == L"TButton")
+    reinterpret_cast<std::vector<std::wstring>*>(data)->push_back(text);
+  return TRUE;
+}
+
 // The captions of a window's buttons, in the order they were made.
 std::vector<std::wstring> ButtonTexts(HWND window) {
   std::vector<std::wstring> texts;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM data) {
-        wchar_t text[64] = {}, className[16] = {};
-        GetClassNameW(child, className, 16);
-        GetWindowTextW(child, text, 64);
-        if (std::wstring(className) == L"TButton")
-          reinterpret_cast<std::vector<std::wstring>*>(data)->push_back(text);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&texts));
+  EnumChildWindows(window, AddButtonText, reinterpret_cast<LPARAM>(&texts));
   return texts;
 }
 
