@@ -101,6 +101,11 @@ TEST_F(FormSizeMove, EnterAppliesValuesThatFitAndEscapeCancels) {
   EXPECT_TRUE(SizeMoveApplied);
   EXPECT_EQ(Form->ResultForm(), (TResultForm{100, 50, 640, 600}));
 
+  // One dialog per use, as the main form makes them.
+  delete Form;
+  Form = new TFormSizeMove(App.get());
+  Form->SetValues(100, 50, 800, 600);
+  Form->SetResultForm({1, 2, 3, 4});
   Run([](HWND) { TapKey(VK_ESCAPE); });
   EXPECT_FALSE(SizeMoveApplied);
   EXPECT_EQ(Form->ResultForm(), TResultForm{});
