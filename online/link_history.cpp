@@ -54,10 +54,16 @@ std::string StripControlChars(std::string_view value) {
   return out;
 }
 
+std::string SanitizeLinkTitle(std::string_view title) {
+  std::string out = StripControlChars(title);
+  std::erase_if(out, [](char c) { return c == '<' || c == '>'; });
+  return out;
+}
+
 std::string FormatLinkLine(const TLinkRecord& record) {
   return "<link>" + StripControlChars(record.Link) + "</link><deletehash>" +
          StripControlChars(record.DeleteHash) + "</deletehash><linktitle>" +
-         StripControlChars(record.Title) + "</linktitle><linkdate>" +
+         SanitizeLinkTitle(record.Title) + "</linktitle><linkdate>" +
          StripControlChars(record.Date) + "</linkdate>";
 }
 

@@ -28,7 +28,12 @@ class ELinkHistoryError : public std::runtime_error {
 // Drops control characters (CR and LF above all: they would split the record).
 std::string StripControlChars(std::string_view value);
 
-// One line without its line end; values are stripped, otherwise unescaped.
+// A title as the file can hold it: without control characters and without '<' and
+// '>', which would open or close a tag of the line.
+std::string SanitizeLinkTitle(std::string_view title);
+
+// One line without its line end; values are stripped (the title sanitised),
+// otherwise unescaped.
 std::string FormatLinkLine(const TLinkRecord& record);
 // The record of one line; false when the line holds no link.
 bool ParseLinkLine(std::string_view line, TLinkRecord& record);

@@ -79,11 +79,15 @@ TEST(LinkHistoryText, UpdateAndDeleteChangeOnlyTheFirstMatch) {
   EXPECT_EQ(DeleteLinkInText(text, "l"), text);  // links compare case-sensitively
 }
 
-TEST(LinkHistoryText, TitleWithClosingTagIsCutOnReading) {
-  const std::string line = FormatLinkLine({"L", "h", "a</linktitle>b", "d"});
+TEST(LinkHistoryText, TitleCannotOpenOrCloseATag) {
+  const std::string line = FormatLinkLine({"L", "h", "a</linktitle><linkdate>x\r\nb", "d"});
+  EXPECT_EQ(line,
+            "<link>L</link><deletehash>h</deletehash><linktitle>a/linktitlelinkdatexb</linktitle>"
+            "<linkdate>d</linkdate>");
   TLinkRecord record;
   ASSERT_TRUE(ParseLinkLine(line, record));
-  EXPECT_EQ(record.Title, "a");
+  EXPECT_EQ(record.Title, "a/linktitlelinkdatexb");
+  EXPECT_EQ(record.Date, "d");
 }
 
 TEST_F(LinkHistoryFile, ReplaceKeepsNoTemporaryFile) {
