@@ -68,4 +68,20 @@ void UnregisterHotkeys() {
     if (atom != 0) UnregisterHotKey(HotkeyWindow, atom);
 }
 
+TSuspendedHotkeys::TSuspendedHotkeys() {
+  UnregisterHotkeys();
+  DeleteHotkeyAtoms();
+  AddHotkeyAtoms();
+}
+
+TSuspendedHotkeys::~TSuspendedHotkeys() {
+  if (FKept) return;
+  try {
+    RegisterHotkeys(CheckTakeScrShot, CheckNowScrSave, CheckNowGetScrLink, CheckHKeyGIFCapture,
+                    CheckHKeyGIFStopAndSave, CheckHKeyGIFPauseAndResume);
+  } catch (...) {
+    HandleCallbackException();  // the notice window could not be made; nothing leaves a destructor
+  }
+}
+
 }  // namespace qv
