@@ -141,4 +141,28 @@ TBrowserComboItems BrowserComboItems(TInstalledBrowserList& browsers, std::strin
 // The path OK stores for a chosen browser: its command without double quotes.
 std::string BrowserPathFromCommand(std::string_view command);
 
+// --- The Links page's link history and the host's deletion, which the online part
+// provides.
+struct TLinkEntry {
+  std::string Link;
+  std::string DeleteHash;
+  std::string Title;
+  std::string Date;  // as the grid shows it
+};
+
+enum class THostDeleteResult { hdDeleted, hdNotDeleted, hdConnectionError, hdCancelled };
+
+class IControlPnlLinks {
+ public:
+  virtual ~IControlPnlLinks() = default;
+  // The history file's records in file order; a date that does not read as one
+  // becomes the time of loading. Throws when the file's folder cannot be made.
+  virtual std::vector<TLinkEntry> LoadLinkHistory() = 0;
+  virtual void UpdateLinkTitle(const std::string& link, const std::string& title) = 0;
+  virtual void DeleteLinkFromFile(const std::string& link) = 0;
+  // Blocks (the message loop runs) until the host has answered.
+  virtual THostDeleteResult DeleteImageFromHost(const std::string& deleteHash) = 0;
+  virtual void OpenLink(const std::string& link) = 0;
+};
+
 }  // namespace qv
