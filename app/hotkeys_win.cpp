@@ -77,6 +77,7 @@ TSuspendedHotkeys::TSuspendedHotkeys() {
 TSuspendedHotkeys::~TSuspendedHotkeys() {
   if (FKept) return;
   try {
+    UnregisterHotkeys();  // a failure after new ones were registered must not clash with them
     RegisterHotkeys(CheckTakeScrShot, CheckNowScrSave, CheckNowGetScrLink, CheckHKeyGIFCapture,
                     CheckHKeyGIFStopAndSave, CheckHKeyGIFPauseAndResume);
   } catch (...) {
