@@ -18,6 +18,7 @@
 #include "app/monitors_win.h"
 #include "app/settings_store_win.h"
 #include "app/shell_operations_win.h"
+#include "platform/graphics/picture_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
@@ -69,6 +70,7 @@ TCheckbox* MakeCheck(TComponent* owner, TWinControl* parent, const char* name, i
   box->SetName(name);
   box->SetParent(parent);
   box->Tag = tagOn ? 1 : 0;
+  box->SetColor(parent->Color());  // the space around the text
   box->SetBounds(left, top, 100, 17);
   box->SetCaption(caption);
   return box;
@@ -143,6 +145,30 @@ std::string ProgramPath() {
 std::string OutputSizeCaption(const TGIFOutputSize& size) {
   if (size.Width == 0 && size.Height == 0) return OriginalOutputSize;
   return std::to_string(size.Width) + "x" + std::to_string(size.Height);
+}
+
+// The notice window's 32-pixel icon at the 16 pixels of a check box's row: each
+// pixel the mean of four.
+TDibSection HalfSize(std::span<const uint8_t> png) {
+  TPicture full;
+  full.LoadFromBytes(png);
+  const TDibSection* source = full.Graphic();
+  if (!source) return {};
+  TDibSection half(source->Width() / 2, source->Height() / 2);
+  for (int y = 0; y < half.Height(); ++y) {
+    for (int x = 0; x < half.Width(); ++x) {
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            sum += source->View().At(2 * x + dx, 2 * y + dy) >> shift & 0xFF;
+        out |= (sum + 2) / 4 << shift;
+      }
+      half.View().At(x, y) = out;
+    }
+  }
+  return half;
 }
 
 }  // namespace
@@ -362,19 +388,19 @@ void TControlPnl::BuildGIFSettings() {
                            "GIF Kaydını bilgisayarıma kaydet.", true);
   CheckUploadGIF = MakeCheck(this, GrpPreDefination, "CheckUploadGIF", 12, 48,
                              "GIF Kaydını internete yükle.", false);
-  GrpGIFShortCut = Make<TGroupBox>(this, p, "GrpGIFShortCut", 302, 6, 288, 100, "Kısayollar");
+  GrpGIFShortCut = Make<TGroupBox>(this, p, "GrpGIFShortCut", 300, 6, 290, 100, "Kısayollar");
   GrpGIFShortCut->SetColor(clWhite);
   CheckHKeyGIFCapture =
       MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFCapture", 12, 24, "GIF Yakala", true);
-  HKeyGIFCapture = MakeHotkey(this, GrpGIFShortCut, "HKeyGIFCapture", 150, 22, 126, 0x2C0003);
+  HKeyGIFCapture = MakeHotkey(this, GrpGIFShortCut, "HKeyGIFCapture", 134, 22, 146, 0x2C0003);
   CheckHKeyGIFStopAndSave =
       MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFStopAndSave", 12, 48, "Durdur ve Kaydet", true);
   HKeyGIFStopAndSave =
-      MakeHotkey(this, GrpGIFShortCut, "HKeyGIFStopAndSave", 150, 46, 126, 0x780000);
+      MakeHotkey(this, GrpGIFShortCut, "HKeyGIFStopAndSave", 134, 46, 146, 0x780000);
   CheckHKeyGIFPauseAndResume = MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFPauseAndResume", 12, 72,
                                          "Duraklat / Devam Et", true);
   HKeyGIFPauseAndResume =
-      MakeHotkey(this, GrpGIFShortCut, "HKeyGIFPauseAndResume", 150, 70, 126, 0x790000);
+      MakeHotkey(this, GrpGIFShortCut, "HKeyGIFPauseAndResume", 134, 70, 146, 0x790000);
 
   CheckUseColorQuantizationAndDithering =
       MakeCheck(this, p, "CheckUseColorQuantizationAndDithering", 16, 96,
@@ -383,8 +409,9 @@ void TControlPnl::BuildGIFSettings() {
       MakeCheck(this, p, "CheckRemoveDuplicateFrames", 16, 120, "Tekrarlayan kareleri sil", true);
   auto info = [this, p](const char* name, const std::string* text) {
     auto* image = Make<TImage>(this, p, name, 0, 0, 16, 16);
-    const auto bytes = IconPng("inf_icon.png");
-    if (!bytes.empty()) image->Picture().LoadFromBytes(bytes);
+    const auto bytes = IconPng("inf_icon");
+    if (!bytes.empty()) image->Picture().Assign(HalfSize(bytes));
+    image->SetAutoSize(true);
     image->SetCursor(TCursor::crHandPoint);
     image->OnClick = [this, text](TObject*) { ShowBox(*text, "Quenvarlix", MB_ICONWARNING); };
     return image;
@@ -491,7 +518,11 @@ void TControlPnl::BuildMonitors() {
             "Görüntüsünü alacağınız ekranları seçin");
   PnlShowDisplay = Make<TPanel>(this, PnlDisplays, "PnlShowDisplay", 25, 50, 550, 150);
   PnlShowDisplay->SetColor(clSystemColor | COLOR_APPWORKSPACE);
-  ImgMonBack = Make<TPanel>(this, PnlShowDisplay, "ImgMonBack", 0, 0, 10, 10);
+  ImgMonBack = new TLabel(this);
+  ImgMonBack->SetName("ImgMonBack");
+  ImgMonBack->SetParent(PnlShowDisplay);
+  ImgMonBack->SetAutoSize(false);
+  ImgMonBack->SetTransparent(false);
   ImgMonBack->SetColor(kAccentColor);
   ImgMonBack->Hide();
   PopupImageMons = new TPopupMenu(this);
@@ -708,7 +739,6 @@ void TControlPnl::BuildMonitorMap() {
 void TControlPnl::HighlightMonitorTile(TPanel* tile) {
   ImgMonBack->SetBounds(tile->Left() - 4, tile->Top() - 4, tile->Width() + 8, tile->Height() + 8);
   ImgMonBack->Show();
-  ImgMonBack->SendToBack();
 }
 
 void TControlPnl::MoveActiveSymbol(TExAlphaControls* button) {

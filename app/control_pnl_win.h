@@ -159,7 +159,7 @@ class TControlPnl : public TDialogForm {
   // --- Monitors.
   TPanel* PnlDisplays;
   TPanel* PnlShowDisplay;
-  TPanel* ImgMonBack;
+  TLabel* ImgMonBack;  // windowless: always under the tiles
   TPopupMenu* PopupImageMons;
   TMenuItem* mnuIdentifyMons;
   std::vector<TPanel*> ImageMons;  // the monitor tiles, in monitor order
