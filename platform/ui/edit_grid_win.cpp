@@ -248,6 +248,9 @@ bool TEditGrid::ListKeyDown(WPARAM key) {
     BeginEdit(FirstEditableColumn());
     return true;
   }
+  // The list is a system window of its own: Tab, Enter and Escape go to the dialog.
+  if (k == VK_TAB || k == VK_RETURN || k == VK_ESCAPE)
+    return TopLevelControl()->DialogKey(k, KeyboardShiftState());
   return false;
 }
 

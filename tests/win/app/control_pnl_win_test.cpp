@@ -239,5 +239,38 @@ TEST_F(ControlPnlWin, TheLinkGridEditsTitlesAndDeletesOnTheHost) {
   delete dialog;
 }
 
+TEST_F(ControlPnlWin, AnotherLanguageIsStoredAndTheRegisteredWindowsAreTold) {
+  UseLanguage("TR");
+  int told = 0;
+  auto* listener = new TTestForm(App.get());
+  NotifyWindows.clear();
+  RegisterNotifyWindow(reinterpret_cast<intptr_t>(listener->Handle()));
+  auto* previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC));
+  static int* counter = nullptr;
+  static WNDPROC chained = nullptr;
+  counter = &told;
+  chained = previous;
+  SetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                      if (m == WM_LANGUAGE_CHANGED) ++*counter;
+                      return CallWindowProcW(chained, h, m, w, l);
+                    }));
+  TControlPnl* dialog = Make();
+  dialog->ComboBoxEx1->SetItemIndex(1);  // English
+  dialog->ComboBoxEx1->OnChange(dialog->ComboBoxEx1);
+  UnregisterHotkeys();
+  dialog->BtnOKClick();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(LangCode, "EN");
+  EXPECT_EQ(LangManager->LangCode(), "EN");
+  std::string stored = ReadRegistryValue(AppRegistry, kSettingsKey, "LangCode", TVarType::varString,
+                                         TVariant::String(""), false, false)
+                           .AsString();
+  EXPECT_EQ(stored, "EN");
+  SetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  NotifyWindows.clear();
+  delete dialog;
+}
+
 }  // namespace
 }  // namespace qv::test
