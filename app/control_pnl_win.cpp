@@ -197,7 +197,7 @@ TControlPnl::TControlPnl(TComponent* owner, IControlPnlLinks& links)
   SetColor(clWhite);
   SetClientSize(kClientWidth, kMenuHeight + kPageHeight + kFootHeight);
   OnShow = [this](TObject*) { FormShow(); };
-  OnClose = [this](TObject*, TCloseAction& action) { action = TCloseAction::caHide; };
+  OnClose = [](TObject*, TCloseAction& action) { action = TCloseAction::caHide; };
   BuildFrame();
   BuildGeneral();
   BuildLinks();
