@@ -317,24 +317,29 @@ TEST(ProgramStart, AFolderThatCannotBeMadeStopsTheStartNamingIt) {
   DeleteRegTree(kSettingsKey);
 }
 
-// A descendant of `parent` of that class whose text starts with `text` (any text when null).
-HWND FindDescendant(HWND parent, const wchar_t* cls, const wchar_t* text) {
-  struct TSearch {
-    const wchar_t* Cls;
-    const wchar_t* Text;
-    HWND Found = nullptr;
-  } search{cls, text};
-  EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<TSearch*>(data);
-        if (ClassOf(hwnd) == s.Cls && (!s.Text || WindowText(hwnd).starts_with(s.Text))) {
-          s.Found = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+struct TSearch {
+  const wchar_t* Cls;
+  const wchar_t* Text;
+  const wchar_t* ChildCls;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindDescendantProc(HWND hwnd, LPARAM data) {
+  auto& s = *reinterpret_cast<TSearch*>(data);
+  if (ClassOf(hwnd) == s.Cls && (!s.Text || WindowText(hwnd).starts_with(s.Text)) &&
+      (!s.ChildCls || FindWindowExW(hwnd, nullptr, s.ChildCls, nullptr))) {
+    s.Found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A descendant of `parent` of that class whose text starts with `text` (any text when
+// null) and that holds a child of class `childCls` (when given).
+HWND FindDescendant(HWND parent, const wchar_t* cls, const wchar_t* text,
+                    const wchar_t* childCls = nullptr) {
+  TSearch search{cls, text, childCls};
+  EnumChildWindows(parent, FindDescendantProc, reinterpret_cast<LPARAM>(&search));
   return search.Found;
 }
 
@@ -381,18 +386,7 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
 
   // Uncheck the instant save, record Ctrl+F8 for the instant link, press OK. The
   // shortcut group holds the three check boxes and their edits in their order.
-  HWND group = nullptr;
-  EnumChildWindows(
-      dialog,
-      [](HWND hwnd, LPARAM data) -> BOOL {
-        if (ClassOf(hwnd) == L"TGroupBox" &&
-            FindWindowExW(hwnd, nullptr, L"TWinHotkeyEdit", nullptr)) {
-          *reinterpret_cast<HWND*>(data) = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&group));
+  HWND group = FindDescendant(dialog, L"TGroupBox", nullptr, L"TWinHotkeyEdit");
   ASSERT_NE(group, nullptr);
   HWND save = FindWindowExW(group, FindWindowExW(group, nullptr, L"TCheckbox", nullptr),
                             L"TCheckbox", nullptr);
@@ -428,11 +422,12 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   ASSERT_NE(dialog, nullptr);
   ClickWindow(Button(dialog, L"Cancel", L"İptal"), 20);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitMs));
+  // The hotkeys come back once the closed dialog has gone, a moment after it hid.
+  ASSERT_TRUE(WaitUntil([&] { return !HotkeyFree(MOD_CONTROL, VK_F8); }, kWaitMs));
   SendKeyCombo({VK_CONTROL, VK_F8});
   EXPECT_TRUE(WaitUntil(
       [&] { return Program.CountDebugStrings(NotConnected("InstantUpload")) == before + 2; },
       kWaitMs));
-  EXPECT_FALSE(HotkeyFree(MOD_CONTROL, VK_F8));
 }
 
 TEST_F(ProgramSettings, TheLinkHistoryItemShowsTheFilesLines) {

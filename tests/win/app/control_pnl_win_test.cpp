@@ -239,6 +239,13 @@ TEST_F(ControlPnlWin, TheLinkGridEditsTitlesAndDeletesOnTheHost) {
   delete dialog;
 }
 
+int* Told = nullptr;
+WNDPROC Chained = nullptr;
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LANGUAGE_CHANGED) ++*Told;
+  return CallWindowProcW(Chained, hwnd, msg, wParam, lParam);
+}
+
 TEST_F(ControlPnlWin, AnotherLanguageIsStoredAndTheRegisteredWindowsAreTold) {
   UseLanguage("TR");
   int told = 0;
@@ -246,15 +253,9 @@ TEST_F(ControlPnlWin, AnotherLanguageIsStoredAndTheRegisteredWindowsAreTold) {
   NotifyWindows.clear();
   RegisterNotifyWindow(reinterpret_cast<intptr_t>(listener->Handle()));
   auto* previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC));
-  static int* counter = nullptr;
-  static WNDPROC chained = nullptr;
-  counter = &told;
-  chained = previous;
-  SetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC,
-                    reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                      if (m == WM_LANGUAGE_CHANGED) ++*counter;
-                      return CallWindowProcW(chained, h, m, w, l);
-                    }));
+  Told = &told;
+  Chained = previous;
+  SetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc));
   TControlPnl* dialog = Make();
   dialog->ComboBoxEx1->SetItemIndex(1);  // English
   dialog->ComboBoxEx1->OnChange(dialog->ComboBoxEx1);
