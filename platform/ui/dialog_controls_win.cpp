@@ -143,12 +143,13 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 void TEdit::CreateParams(TCreateParams& params) {
   TCustomEdit::CreateParams(params);
   if (FNumbersOnly) params.Style |= ES_NUMBER;
+  if (!Bordered) params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
+  FLastText = Caption();  // the window is made with it: no change to tell
 }
 
 void TEdit::HandleCreated() {
   TCustomEdit::HandleCreated();
   SendMessageW(Handle(), EM_LIMITTEXT, WPARAM(FMaxLength), 0);
-  FLastText = Text();
 }
 
 void TEdit::SetMaxLength(int length) {
@@ -757,11 +758,15 @@ void TDialogForm::FocusOnActivate() {
   if (FLastFocus && IsWindow(FLastFocus) && IsChild(hwnd, FLastFocus) &&
       IsWindowVisible(FLastFocus) && IsWindowEnabled(FLastFocus)) {
     ::SetFocus(FLastFocus);
-  } else if (ActiveControl && ActiveControl->Showing() && ActiveControl->Enabled()) {
-    ActiveControl->SetFocus();
-  } else if (TWinControl* first = FindNextControl(nullptr, true)) {
-    first->SetFocus();
+    return;
   }
+  TWinControl* first = ActiveControl && ActiveControl->Showing() && ActiveControl->Enabled()
+                           ? ActiveControl
+                           : FindNextControl(nullptr, true);
+  if (!first) return;
+  first->SetFocus();
+  // As in the system's dialogs, typing replaces the text of the first edit.
+  if (dynamic_cast<TCustomEdit*>(first)) SendMessageW(first->Handle(), EM_SETSEL, 0, -1);
 }
 
 void TDialogForm::WndProc(TMessage& message) {
