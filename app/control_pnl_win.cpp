@@ -1,7 +1,5 @@
 #include "app/control_pnl_win.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "platform/ui/application_win.h"
 #include "platform/ui/clipboard_win.h"
 #include "resources/icons/icons.h"
+#include "widgets/qz_color_selector_win.h"
 
 namespace qv {
 
@@ -836,15 +835,12 @@ void TControlPnl::BtnBrowseFolderClick() {
 }
 
 void TControlPnl::FrameColorBtnClick() {
-  static COLORREF custom[16] = {};
-  CHOOSECOLORW choose{};
-  choose.lStructSize = sizeof(choose);
-  choose.hwndOwner = Handle();
-  choose.rgbResult = ColorToRGB(FFrameColor);
-  choose.lpCustColors = custom;
-  choose.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!ChooseColorW(&choose)) return;
-  FFrameColor = TColor(choose.rgbResult);
+  TQzColorSelector selector;
+  selector.SetOldColor(FFrameColor);
+  selector.SetColor(FFrameColor);
+  selector.SetLangValues(ColorLangTexts);
+  if (!selector.Execute()) return;
+  FFrameColor = selector.Color();
   FrameColor->SetColor(FFrameColor);
 }
 

@@ -239,6 +239,24 @@ TEST_F(ControlPnlWin, TheLinkGridEditsTitlesAndDeletesOnTheHost) {
   delete dialog;
 }
 
+TEST_F(ControlPnlWin, TheFrameColourComesFromThePickerAndOKStoresIt) {
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  {
+    TModalInput input(L"TColorForm", [](HWND) {
+      for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // R, G, B, then the hexadecimal field
+      TypeChars(L"1A2B3C");
+      TapKey(VK_RETURN);
+    });
+    dialog->FrameColorBtn->Click();
+  }
+  EXPECT_EQ(dialog->FrameColor->Color(), TColor(0x3C2B1A));
+  UnregisterHotkeys();
+  dialog->BtnOKClick();
+  EXPECT_EQ(GIFFrameColor, 0x3C2B1Au);
+  delete dialog;
+}
+
 int* Told = nullptr;
 WNDPROC Chained = nullptr;
 LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
