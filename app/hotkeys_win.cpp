@@ -68,4 +68,21 @@ void UnregisterHotkeys() {
     if (atom != 0) UnregisterHotKey(HotkeyWindow, atom);
 }
 
+TSuspendedHotkeys::TSuspendedHotkeys() {
+  UnregisterHotkeys();
+  DeleteHotkeyAtoms();
+  AddHotkeyAtoms();
+}
+
+TSuspendedHotkeys::~TSuspendedHotkeys() {
+  if (FKept) return;
+  try {
+    UnregisterHotkeys();  // a failure after new ones were registered must not clash with them
+    RegisterHotkeys(CheckTakeScrShot, CheckNowScrSave, CheckNowGetScrLink, CheckHKeyGIFCapture,
+                    CheckHKeyGIFStopAndSave, CheckHKeyGIFPauseAndResume);
+  } catch (...) {
+    HandleCallbackException();  // the notice window could not be made; nothing leaves a destructor
+  }
+}
+
 }  // namespace qv

@@ -27,4 +27,20 @@ bool RegisterHotkeys(bool takeScrShot, bool nowScrSave, bool nowGetScrLink, bool
 // Unregisters the hotkey of every atom (errors ignored).
 void UnregisterHotkeys();
 
+// While it lives no global hotkey is registered (the settings dialog records new
+// ones). When it ends, on every path, an exception's too, the hotkeys of the
+// settings are registered again, unless Keep() said the new ones are in force.
+class TSuspendedHotkeys {
+ public:
+  TSuspendedHotkeys();
+  ~TSuspendedHotkeys();
+  TSuspendedHotkeys(const TSuspendedHotkeys&) = delete;
+  TSuspendedHotkeys& operator=(const TSuspendedHotkeys&) = delete;
+
+  void Keep() { FKept = true; }
+
+ private:
+  bool FKept = false;
+};
+
 }  // namespace qv

@@ -247,7 +247,9 @@ void ValidateGIFSettings() {
     GIFFilterType = d.FilterType;
   const uint32_t width = GIFOutputSize & 0xFFFF;
   const uint32_t height = GIFOutputSize >> 16;
-  if (GIFOutputSize != 0 && (width == 0 || height == 0)) GIFOutputSize = d.OutputSize;
+  if (GIFOutputSize != 0 &&
+      (width == 0 || height == 0 || width > kGIFMaxOutputSide || height > kGIFMaxOutputSide))
+    GIFOutputSize = d.OutputSize;
 }
 
 void ResetSettingsToDefaults(std::string_view programFolder) {

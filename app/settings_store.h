@@ -88,6 +88,10 @@ inline constexpr std::string_view kDefaultImageHostAPIHost = "api.imgur.com";
 // --- Tables.
 inline constexpr std::array<uint8_t, 8> GIFFPSValues{1, 5, 7, 10, 15, 20, 24, 25};
 
+// The largest side of a GIF output size: a frame of 8192 x 8192 pixels already takes
+// 256 MB, which a 32-bit process can still hold with its frame list.
+inline constexpr uint16_t kGIFMaxOutputSide = 8192;
+
 struct TGIFOutputSize {
   uint16_t Width;
   uint16_t Height;

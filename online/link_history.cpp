@@ -54,16 +54,17 @@ std::string StripControlChars(std::string_view value) {
   return out;
 }
 
+std::string SanitizeLinkValue(std::string_view value) {
+  std::string out = StripControlChars(value);
+  std::erase_if(out, [](char c) { return c == '<' || c == '>'; });
+  return out;
+}
+
 std::string FormatLinkLine(const TLinkRecord& record) {
-  // Values come from a server reply or the user: none may open or close a tag.
-  auto value = [](std::string_view v) {
-    std::string out = StripControlChars(v);
-    std::erase_if(out, [](char c) { return c == '<' || c == '>'; });
-    return out;
-  };
-  return "<link>" + value(record.Link) + "</link><deletehash>" + value(record.DeleteHash) +
-         "</deletehash><linktitle>" + value(record.Title) + "</linktitle><linkdate>" +
-         value(record.Date) + "</linkdate>";
+  return "<link>" + SanitizeLinkValue(record.Link) + "</link><deletehash>" +
+         SanitizeLinkValue(record.DeleteHash) + "</deletehash><linktitle>" +
+         SanitizeLinkValue(record.Title) + "</linktitle><linkdate>" +
+         SanitizeLinkValue(record.Date) + "</linkdate>";
 }
 
 bool ParseLinkLine(std::string_view line, TLinkRecord& record) {

@@ -28,7 +28,12 @@ class ELinkHistoryError : public std::runtime_error {
 // Drops control characters (CR and LF above all: they would split the record).
 std::string StripControlChars(std::string_view value);
 
-// One line without its line end; values lose control and tag characters ('<', '>'),
+// A value as the file can hold it: without control characters and without '<' and
+// '>', which would open or close a tag of the line (values come from a server reply
+// or the user).
+std::string SanitizeLinkValue(std::string_view value);
+
+// One line without its line end; values are sanitised, otherwise unescaped.
 // otherwise unescaped.
 std::string FormatLinkLine(const TLinkRecord& record);
 // The record of one line; false when the line holds no link.

@@ -9,6 +9,7 @@
 
 #include "app/file_names_win.h"
 #include "app/settings_store.h"
+#include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/web_link.h"
 
@@ -36,6 +37,11 @@ std::filesystem::path PathOf(const std::string& utf8) {
 // The code page the file is kept in, and its text without the mark.
 UINT FileCodePage(const std::string& bytes) {
   return bytes.starts_with(kUtf8Bom) ? CP_UTF8 : CP_ACP;
+}
+
+// The browser's path comes from the registry's open command: only a program is run.
+bool IsProgramFile(const std::string& path) {
+  return path.size() > 4 && SameTextAscii(std::string_view(path).substr(path.size() - 4), ".exe");
 }
 
 }  // namespace
@@ -103,7 +109,7 @@ bool OpenLink(const std::string& link) {
   // Only web links: a path, file:// or another protocol's link would run something.
   if (!IsWebLink(link)) return false;
   const std::wstring wideLink = ToWide(link);
-  if (!BrowserPath.empty() && FileExists(BrowserPath)) {
+  if (IsProgramFile(BrowserPath) && FileExists(BrowserPath)) {
     // IsWebLink admits no quote or blank, so the quoted link stays one argument.
     const std::wstring argument = L"\"" + wideLink + L"\"";
     ShellExecuteW(nullptr, L"open", ToWide(BrowserPath).c_str(), argument.c_str(), nullptr,

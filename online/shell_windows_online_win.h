@@ -1,8 +1,10 @@
 #pragma once
-// The main form's windows with the link opening of the online part in place; every
-// other command goes on to the windows it wraps.
+// The main form's windows with the online part's link opening and the settings
+// dialog (whose Links page it serves) in place; every other command goes on to the
+// windows it wraps.
 
 #include "app/shell_windows_win.h"
+#include "online/control_pnl_links_win.h"
 
 namespace qv {
 
@@ -19,8 +21,8 @@ class TOnlineShellWindows final : public IShellWindows {
   void OpenGIFCaptureScreen(TMonitorsData& monitor) override {
     FInner.OpenGIFCaptureScreen(monitor);
   }
-  bool SettingsOpen() const override { return FInner.SettingsOpen(); }
-  void ShowSettings(uint8_t page) override { FInner.ShowSettings(page); }
+  bool SettingsOpen() const override;
+  void ShowSettings(uint8_t page) override;
   void ShowSilentList() override { FInner.ShowSilentList(); }
   void CheckForUpdate() override { FInner.CheckForUpdate(); }
   void OpenLink(const std::string& link) override;
@@ -28,6 +30,7 @@ class TOnlineShellWindows final : public IShellWindows {
 
  private:
   IShellWindows& FInner;
+  TControlPnlLinks FLinks;
 };
 
 }  // namespace qv

@@ -1,14 +1,18 @@
 // The real program under Wine, driven from outside: start-up, the second instance,
 // start failures (language file, folders), hotkeys (one held by another program), closing, the tray
-// menu and a display change. The capture command shows the main window as the overlay, the GIF
-// command the GIF capture screen; commands whose windows do not exist yet report themselves to
-// the debugger, which is how their arrival is seen here.
+// menu, a display change and the settings dialog. The capture command shows the main window as the
+// overlay, the GIF command the GIF capture screen; commands whose windows do not exist yet report
+// themselves to the debugger, which is how their arrival is seen here.
 #include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -312,6 +316,155 @@ TEST(ProgramStart, AFolderThatCannotBeMadeStopsTheStartNamingIt) {
     ExpectStartStops(copy.Exe(), L"Cannot create the folder \"" + savePath + L"\"");
   }
   DeleteRegTree(kSettingsKey);
+}
+
+struct TSearch {
+  const wchar_t* Cls;
+  const wchar_t* Text;
+  const wchar_t* ChildCls;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindDescendantProc(HWND hwnd, LPARAM data) {
+  auto& s = *reinterpret_cast<TSearch*>(data);
+  if (ClassOf(hwnd) == s.Cls && (!s.Text || WindowText(hwnd).starts_with(s.Text)) &&
+      (!s.ChildCls || FindWindowExW(hwnd, nullptr, s.ChildCls, nullptr))) {
+    s.Found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A descendant of `parent` of that class whose text starts with `text` (any text when
+// null) and that holds a child of class `childCls` (when given).
+HWND FindDescendant(HWND parent, const wchar_t* cls, const wchar_t* text,
+                    const wchar_t* childCls = nullptr) {
+  TSearch search{cls, text, childCls};
+  EnumChildWindows(parent, FindDescendantProc, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+void ClickWindow(HWND hwnd, int x = 6, int y = -1) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  MouseMoveTo(r.left + x, y < 0 ? (r.top + r.bottom) / 2 : r.top + y);
+  Sleep(50);
+  LeftButton(true);
+  LeftButton(false);
+  Sleep(150);
+}
+
+// The dialog speaks the language of the prefix's user interface unless told otherwise.
+HWND Button(HWND dialog, const wchar_t* english, const wchar_t* turkish) {
+  HWND button = FindDescendant(dialog, L"TButton", english);
+  return button ? button : FindDescendant(dialog, L"TButton", turkish);
+}
+
+bool HotkeyFree(UINT modifiers, UINT vkey) {
+  if (!RegisterHotKey(nullptr, 0x5252, modifiers, vkey)) return false;
+  UnregisterHotKey(nullptr, 0x5252);
+  return true;
+}
+
+class ProgramSettings : public ProgramTest {
+ protected:
+  // Settings from the tray menu: Close is the last item, Select-and-upload above it.
+  HWND OpenSettings() {
+    ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_UP, VK_RETURN});
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = VisibleWindowOfClass(Program.Pid(), L"TControlPnl")); },
+              kWaitMs);
+    Sleep(300);
+    return dialog;
+  }
+};
+
+TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeepsIt) {
+  HWND dialog = OpenSettings();
+  ASSERT_NE(dialog, nullptr) << WindowList(Program.Pid());
+  EXPECT_TRUE(HotkeyFree(MOD_SHIFT, VK_SNAPSHOT));  // off while the dialog is open
+  GrabScreenToPng(BinDir() + L"e2e_settings.png");
+
+  // Uncheck the instant save, record Ctrl+F8 for the instant link, press OK. The
+  // shortcut group holds the three check boxes and their edits in their order.
+  HWND group = FindDescendant(dialog, L"TGroupBox", nullptr, L"TWinHotkeyEdit");
+  ASSERT_NE(group, nullptr);
+  HWND save = FindWindowExW(group, FindWindowExW(group, nullptr, L"TCheckbox", nullptr),
+                            L"TCheckbox", nullptr);
+  ASSERT_NE(save, nullptr);
+  ClickWindow(save);
+  HWND edits[3] = {};
+  HWND after = nullptr;
+  for (HWND& e : edits) {
+    e = FindWindowExW(group, after, L"TWinHotkeyEdit", nullptr);
+    after = e;
+  }
+  ASSERT_NE(edits[2], nullptr);
+  ClickWindow(edits[2], 20);
+  SendKeyCombo({VK_CONTROL, VK_F8});
+  Sleep(300);
+  ClickWindow(Button(dialog, L"OK", L"Tamam"), 20);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitMs));
+
+  DWORD value = 0;
+  ASSERT_TRUE(ReadRegDword(kSettingsKey, L"CheckNowScrSave", &value));
+  EXPECT_EQ(value, 0u);
+  ASSERT_TRUE(ReadRegDword(kSettingsKey, L"HKeyNowGetScrLink", &value));
+  EXPECT_EQ(value, (DWORD(VK_F8) << 16) | 2u);
+  const size_t before = Program.CountDebugStrings(NotConnected("InstantUpload"));
+  SendKeyCombo({VK_CONTROL, VK_F8});
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Program.CountDebugStrings(NotConnected("InstantUpload")) == before + 1; },
+      kWaitMs));
+  EXPECT_TRUE(HotkeyFree(MOD_CONTROL, VK_SNAPSHOT));  // unchecked: not registered
+
+  // Cancel: the hotkeys in force come back unchanged.
+  dialog = OpenSettings();
+  ASSERT_NE(dialog, nullptr);
+  ClickWindow(Button(dialog, L"Cancel", L"İptal"), 20);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitMs));
+  // The hotkeys come back once the closed dialog has gone, a moment after it hid.
+  ASSERT_TRUE(WaitUntil([&] { return !HotkeyFree(MOD_CONTROL, VK_F8); }, kWaitMs));
+  SendKeyCombo({VK_CONTROL, VK_F8});
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Program.CountDebugStrings(NotConnected("InstantUpload")) == before + 2; },
+      kWaitMs));
+}
+
+TEST_F(ProgramSettings, TheLinkHistoryItemShowsTheFilesLines) {
+  wchar_t appData[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appData),
+            S_OK);
+  const std::filesystem::path folder = std::filesystem::path(appData) / "Qvarlix" / "LinksData";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "sessionlinks.txt";
+  std::string saved;
+  if (std::filesystem::exists(file)) {
+    std::ifstream in(file, std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "<link>https://i.test/a.png</link><deletehash>h1</deletehash><linktitle>one"
+           "</linktitle><linkdate>x</linkdate>\r\n"
+           "<link>https://i.test/b.png</link><deletehash>h2</deletehash><linktitle>two"
+           "</linktitle><linkdate>y</linkdate>\r\n";
+  }
+  // The link history item sits above Settings.
+  ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN});
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (dialog = VisibleWindowOfClass(Program.Pid(), L"TControlPnl")); }, kWaitMs));
+  HWND list = FindDescendant(dialog, L"SysListView32", nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(IsWindowVisible(list));  // the Links page is the one shown
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+  Sleep(300);
+  GrabScreenToPng(BinDir() + L"e2e_settings_links.png");
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitMs));
+  std::filesystem::remove(file);
+  if (!saved.empty()) std::ofstream(file, std::ios::binary) << saved;
 }
 
 }  // namespace

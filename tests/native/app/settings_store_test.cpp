@@ -147,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"GIFColorReduction", 0, 0}, RangeCase{"GIFFilterType", 1, 1},
         RangeCase{"GIFFilterType", 2, 0}, RangeCase{"GIFOutputSize", 1280, 0},  // height 0
         RangeCase{"GIFOutputSize", 720u << 16, 0},                              // width 0
-        RangeCase{"GIFOutputSize", 1281u | (7u << 16), static_cast<int>(1281u | (7u << 16))}));
+        RangeCase{"GIFOutputSize", 1281u | (7u << 16), static_cast<int>(1281u | (7u << 16))},
+        RangeCase{"GIFOutputSize", 8192u | (8192u << 16), static_cast<int>(8192u | (8192u << 16))},
+        RangeCase{"GIFOutputSize", 8193u | (720u << 16), 0},  // beyond the recorder's reach
+        RangeCase{"GIFOutputSize", 1280u | (12800u << 16), 0}));
 
 TEST_F(SettingsStore, FileTypeFixLeavesFilterIndexAlone) {
   reg.values["FileType"] = Dword(2);

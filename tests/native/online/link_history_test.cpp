@@ -89,6 +89,17 @@ TEST(LinkHistoryText, NoValueCanCloseOrForgeATag) {
   EXPECT_EQ(record.Date, "linkdated");
 }
 
+TEST(LinkHistoryText, TitleCannotOpenOrCloseATag) {
+  const std::string line = FormatLinkLine({"L", "h", "a</linktitle><linkdate>x\r\nb", "d"});
+  EXPECT_EQ(line,
+            "<link>L</link><deletehash>h</deletehash><linktitle>a/linktitlelinkdatexb</linktitle>"
+            "<linkdate>d</linkdate>");
+  TLinkRecord record;
+  ASSERT_TRUE(ParseLinkLine(line, record));
+  EXPECT_EQ(record.Title, "a/linktitlelinkdatexb");
+  EXPECT_EQ(record.Date, "d");
+}
+
 TEST_F(LinkHistoryFile, ReplaceKeepsNoTemporaryFile) {
   AppendLinkLine(FFile, "x");
   ReplaceLinksFile(FFile, "y\r\n");

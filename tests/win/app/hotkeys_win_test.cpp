@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,50 @@ TEST_F(GlobalHotkeys, HeldCombinationsAreListedInHotkeyOrderAndTheRestStillRegis
   ASSERT_NE(InfForm, nullptr);
   EXPECT_NE(InfForm, first);
   EXPECT_EQ(Lines(InfForm).size(), 1u);
+}
+
+TEST_F(GlobalHotkeys, SuspendedHotkeysComeBackOnEveryPathUnlessKept) {
+  const bool saved[hkCount] = {CheckTakeScrShot,        CheckNowScrSave,
+                               CheckNowGetScrLink,      CheckHKeyGIFCapture,
+                               CheckHKeyGIFStopAndSave, CheckHKeyGIFPauseAndResume};
+  CheckTakeScrShot = CheckNowScrSave = CheckNowGetScrLink = CheckHKeyGIFCapture =
+      CheckHKeyGIFStopAndSave = CheckHKeyGIFPauseAndResume = true;
+  ASSERT_TRUE(RegisterHotkeys(true, true, true, true, true, true));
+  auto allOurs = [&] {
+    for (size_t i = 0; i < hkCount; ++i) {
+      if (Hold(i)) {
+        Release(i);
+        return false;
+      }
+    }
+    return true;
+  };
+  try {
+    TSuspendedHotkeys suspended;
+    for (size_t i = 0; i < hkCount; ++i) {
+      EXPECT_TRUE(Hold(i)) << i;  // free while the dialog would be open
+      Release(i);
+    }
+    throw std::runtime_error("the dialog could not be made");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(allOurs());
+  {
+    TSuspendedHotkeys suspended;  // Cancel: the same
+  }
+  EXPECT_TRUE(allOurs());
+  {
+    TSuspendedHotkeys suspended;
+    suspended.Keep();  // OK registered its own; nothing comes back
+  }
+  EXPECT_TRUE(Hold(hkTakeScrShot));
+  Release(hkTakeScrShot);
+  CheckTakeScrShot = saved[0];
+  CheckNowScrSave = saved[1];
+  CheckNowGetScrLink = saved[2];
+  CheckHKeyGIFCapture = saved[3];
+  CheckHKeyGIFStopAndSave = saved[4];
+  CheckHKeyGIFPauseAndResume = saved[5];
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#pragma once
+// The settings dialog's decisions without windows: the checks of OK and their
+// messages, the typed GIF output size, the monitor map's geometry and the list of
+// installed browsers as the registry describes them.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/hotkeys.h"
+#include "app/monitor_layout.h"
+
+namespace qv {
+
+// --- GIF page tables.
+struct TGIFMode {
+  uint8_t Mode;
+  std::string_view Text;
+};
+inline constexpr std::array<TGIFMode, 7> GIFDitherModes{{
+    {0, "Nearest"},
+    {1, "Floyd Steinberg"},
+    {2, "Stucki"},
+    {3, "Sierra"},
+    {4, "Jarvis, Judice & Ninke"},
+    {5, "Stevenson & Arche"},
+    {6, "Burkes"},
+}};
+inline constexpr std::array<TGIFMode, 9> GIFColorReductions{{
+    {1, "Windows20"},
+    {2, "Windows256"},
+    {3, "WindowsGray"},
+    {4, "Monochrome"},
+    {5, "GrayScale"},
+    {6, "Netscape"},
+    {7, "Quantize"},
+    {8, "QuantizeWindows"},
+    {9, "Palette"},
+}};
+
+// --- The typed output size.
+// The pattern a typed size must contain: four digits, a lower-case x, four digits.
+inline constexpr std::string_view kOutputSizePattern = "\\d{4,4}x\\d{4,4}";
+// The text contains a match of kOutputSizePattern (PCRE2).
+bool OutputSizeTextMatches(std::string_view text);
+// The packed size (width low word, height high word) of a typed size, or nothing
+// when it is refused: no match of the pattern, or a side that is not a number
+// from 1 to kGIFMaxOutputSide once the text is split at its first "x".
+std::optional<uint32_t> ParseTypedOutputSize(std::string_view text);
+
+// --- Monitors.
+// The 1-based numbers of the unselected monitors that overlap the bounding
+// rectangle of the selected ones (touching edges do not count), in list order.
+std::vector<int16_t> FindIntersectingMonitors(std::span<const TMonitorGeometry> monitors);
+// "2. ,3. ve 4. " for 2, 3 and 4.
+std::string IntersectMonsToText(std::span<const int16_t> numbers);
+// The refusal's wording has no language-file key.
+std::string IntersectingMonitorsMessage(std::span<const int16_t> numbers);
+
+// --- The checks of OK, in their order; the first that fails stops the rest.
+enum class TSettingsFault {
+  sfNone,
+  sfEmptyHotkey,
+  sfDuplicateHotkey,
+  sfNoMonitor,
+  sfIntersectingMonitors,
+  sfInvalidOutputSize
+};
+
+struct TSettingsFormInput {
+  std::array<uint32_t, hkCount> Hotkeys{};  // by THotkeyId: key shl 16 or modifiers
+  std::array<bool, hkCount> HotkeyEnabled{};
+  std::vector<TMonitorGeometry> Monitors;  // Selected: the tiles' check boxes
+  int OutputSizeItemIndex = 0;             // -1: a typed size
+  std::string OutputSizeText;
+};
+
+struct TSettingsCheck {
+  TSettingsFault Fault = TSettingsFault::sfNone;
+  std::string Message;           // the warning to show when Fault is set
+  uint32_t TypedOutputSize = 0;  // the parsed size when one was typed and accepted
+};
+
+TSettingsCheck CheckSettingsForm(const TSettingsFormInput& input);
+
+// --- The monitor map of the Monitors page.
+struct TMonitorTile {
+  TRect Bounds;  // in the panel
+  int16_t lIndent = 0;
+  int16_t tIndent = 0;
+};
+struct TMonitorMap {
+  double ScaleFactor = 0.1;
+  std::vector<TMonitorTile> Tiles;  // in list order
+};
+// The tiles of the monitors scaled into a panel of this size, centred, with an
+// 8-pixel gap after each monitor that adjoins another on its left or above.
+TMonitorMap ComputeMonitorMap(std::span<const TMonitorGeometry> monitors, int panelWidth,
+                              int panelHeight);
+
+// --- Installed browsers.
+inline constexpr std::string_view kStartMenuInternetKey = "\\SOFTWARE\\Clients\\StartMenuInternet";
+
+struct TInstalledBrowser {
+  std::string BrowserName;
+  std::string BrowserPath;  // the open command as registered
+  bool Default = false;
+  int16_t ImgIndex = -1;
+};
+using TInstalledBrowserList = std::vector<TInstalledBrowser>;
+
+// The registry as the browser list reads it.
+class IBrowserRegistry {
+ public:
+  virtual ~IBrowserRegistry() = default;
+  // The default value of a key, or nothing when the key cannot be opened.
+  virtual std::optional<std::string> DefaultValue(bool localMachine, std::string_view key) = 0;
+  // The names of a key's sub-keys (HKEY_LOCAL_MACHINE), or nothing when it is
+  // missing or unreadable.
+  virtual std::optional<std::vector<std::string>> SubKeyNames(std::string_view key) = 0;
+};
+
+// The index of the browser's icon, -1 for a browser the dialog has none for.
+int16_t GetBrowserImageIndex(std::string_view name);
+// The default browser's display name, or its key name when it has none.
+std::string GetDefaultBrowserName(IBrowserRegistry& registry);
+// Every registered browser with a display name and an open command; empty when
+// the registry holds no browser list at all (the default browser is used then).
+TInstalledBrowserList ReadInstalledBrowsers(IBrowserRegistry& registry);
+
+struct TBrowserComboItems {
+  std::vector<std::string> Captions;
+  int ItemIndex = -1;  // the stored browser, else the first
+};
+TBrowserComboItems BrowserComboItems(TInstalledBrowserList& browsers, std::string_view defaultName,
+                                     std::string_view storedName);
+// The path OK stores for a chosen browser: its command without double quotes.
+std::string BrowserPathFromCommand(std::string_view command);
+
+// --- The Links page's link history and the host's deletion, which the online part
+// provides.
+struct TLinkEntry {
+  std::string Link;
+  std::string DeleteHash;
+  std::string Title;
+  std::string Date;  // as the grid shows it
+};
+
+enum class THostDeleteResult { hdDeleted, hdNotDeleted, hdConnectionError, hdCancelled };
+
+class IControlPnlLinks {
+ public:
+  virtual ~IControlPnlLinks() = default;
+  // The history file's records in file order; a date that does not read as one
+  // becomes the time of loading. Throws when the file's folder cannot be made.
+  virtual std::vector<TLinkEntry> LoadLinkHistory() = 0;
+  virtual void UpdateLinkTitle(const std::string& link, const std::string& title) = 0;
+  virtual void DeleteLinkFromFile(const std::string& link) = 0;
+  // Blocks (the message loop runs) until the host has answered.
+  virtual THostDeleteResult DeleteImageFromHost(const std::string& deleteHash) = 0;
+  virtual void OpenLink(const std::string& link) = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,219 @@
+#pragma once
+// The settings dialog: its pages General, Links, Custom settings, GIF, Monitors
+// and About, loaded from the settings and the registry, checked and saved by OK.
+// While it is open the global hotkeys are off; they come back on every path.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/control_pnl.h"
+#include "app/win_hotkey_edit_win.h"
+#include "platform/ui/dialog_controls_win.h"
+#include "platform/ui/edit_grid_win.h"
+#include "platform/ui/menus_win.h"
+#include "platform/ui/page_controls_win.h"
+#include "widgets/ex_alpha_controls_win.h"
+#include "widgets/qz_link_label_win.h"
+
+namespace qv {
+
+struct TMonitorsData;
+
+// Every check box of the dialog: its width follows its caption, so that a
+// translated caption always fits.
+class TCheckbox : public TCheckBox {
+ public:
+  explicit TCheckbox(TComponent* owner) : TCheckBox(owner) {}
+  std::string ClassName() const override { return "TCheckbox"; }
+
+ protected:
+  void TextChanged() override;
+};
+
+enum TControlPnlPage : uint8_t {
+  cpGeneral,
+  cpLinks,
+  cpAbout,
+  cpCustomSettings,
+  cpGIFSettings,
+  cpMonitors
+};
+
+class TControlPnl : public TDialogForm {
+ public:
+  // Throws when a page cannot be built (the save folder cannot be made, the link
+  // history's folder fails); the caller's hotkey guard puts the hotkeys back.
+  TControlPnl(TComponent* owner, IControlPnlLinks& links);
+  ~TControlPnl() override;
+  std::string ClassName() const override { return "TControlPnl"; }
+
+  void SelectPage(uint8_t page);
+  bool SavedForm = false;
+
+  // The message boxes of the dialog; tests answer them here (the result is the
+  // button: IDOK, IDYES, IDNO).
+  std::function<int(const std::string& text, const std::string& caption, UINT flags)> OnMessageBox;
+
+  void BtnOKClick();
+  void BtnCancelClick();
+
+  // --- Frame.
+  TPanel* PnlMenu;
+  std::vector<TExAlphaControls*> PageButtons;  // BtnGeneric ... BtnAbout
+  TPanel* ActiveSymbol;
+  TPageControl* PageControl;
+  TTabSheet* TbGeneral;
+  TTabSheet* TbLinks;
+  TTabSheet* TbAbout;
+  TTabSheet* TbCustomSettings;
+  TTabSheet* TbGIFSettings;
+  TTabSheet* TbMonitors;
+  TPanel* PnlFoot;
+  TQzLinkLabel* LblUpgrade;
+  TButton* BtnOK;
+  TButton* BtnCancel;
+
+  // --- General.
+  TPanel* PnlGeneral;
+  TGroupBox* GrpLang;
+  TComboBox* ComboBoxEx1;
+  TGroupBox* GrpShortCut;
+  TCheckbox* CheckTakeScrShot;
+  TWinHotkeyEdit* HKeyTakeScrShot;
+  TCheckbox* CheckNowScrSave;
+  TWinHotkeyEdit* HKeyNowScrSave;
+  TCheckbox* CheckNowGetScrLink;
+  TWinHotkeyEdit* HKeyNowGetScrLink;
+  TGroupBox* GrpFileSave;
+  TCheckbox* CheckAskAlwaysSavePath;
+  TEdit* EdtFolderPath;
+  TButton* BtnBrowseFolder;
+  TButton* BtnOpenBrowse;
+  TComboBox* CmbDefaultFilter;
+
+  // --- Custom settings.
+  TPanel* PnlCustomSettings;
+  TCheckbox* CheckStartupWin;
+  TCheckbox* StartSilentMod;
+  TCheckbox* CheckMouseShow;
+  TCheckbox* CheckAfterGetLink;
+  TCheckbox* CheckCopyLink;
+  TCheckbox* CheckCloseLinkWindow;
+  TCheckbox* CheckAfterGetOpenLink;
+  TCheckbox* CheckNotLinkSave;
+  TCheckbox* CheckAddDateInf;
+  TCheckbox* CheckAddTimeInf;
+  TCheckbox* CheckPlaySound;
+  TCheckbox* CheckOpenLink;
+  TComboBox* BrowserComboEx;
+  TComboBox* cmbFileType;
+  TTrackBar* trkJpegQual;
+  TEdit* EdtJpgQual;
+
+  // --- GIF.
+  TPanel* PnlGIFSettings;
+  TGroupBox* GrpPreDefination;
+  TCheckbox* CheckSaveGIF;
+  TCheckbox* CheckUploadGIF;
+  TGroupBox* GrpGIFShortCut;
+  TCheckbox* CheckHKeyGIFCapture;
+  TWinHotkeyEdit* HKeyGIFCapture;
+  TCheckbox* CheckHKeyGIFStopAndSave;
+  TWinHotkeyEdit* HKeyGIFStopAndSave;
+  TCheckbox* CheckHKeyGIFPauseAndResume;
+  TWinHotkeyEdit* HKeyGIFPauseAndResume;
+  TCheckbox* CheckUseColorQuantizationAndDithering;
+  TImage* ImgInformationQuantizationAndDithering;
+  TCheckbox* CheckRemoveDuplicateFrames;
+  TImage* ImgInformationRemoveDuplicateFrame;
+  TCheckbox* CheckUseCountDown;
+  TCheckbox* CheckGIFMouseShow;
+  TCheckbox* CheckLoopedGIFAnimation;
+  TCheckbox* CheckInfinityGIFLoop;
+  TLabel* LblGIFLoopCount;
+  TEdit* SpinGIFLoopCount;
+  TUpDown* SpinGIFLoopCountArrows;
+  TLabel* LblGifDitherMode;
+  TComboBox* cmbDitherMode;
+  TLabel* LblGifColorReductionMode;
+  TComboBox* cmbColorReduction;
+  TComboBox* cmbGIFOutputSize;
+  TComboBox* cmbGIFFilters;
+  TComboBox* cmbGIFFPS;
+  TEdit* SpinRecordTime;
+  TUpDown* SpinRecordTimeArrows;
+  TPanel* FrameColor;
+  TButton* FrameColorBtn;
+
+  // --- Links.
+  TEditGrid* LinkGrid;
+  TPopupMenu* PopupLinks;
+  TMenuItem* OpenLink;
+  TMenuItem* DeleteLink;
+  TMenuItem* DeleteLinkFromServer;
+  TMenuItem* CopyLink;
+
+  // --- Monitors.
+  TPanel* PnlDisplays;
+  TPanel* PnlShowDisplay;
+  TLabel* ImgMonBack;  // windowless: always under the tiles
+  TPopupMenu* PopupImageMons;
+  TMenuItem* mnuIdentifyMons;
+  std::vector<TPanel*> ImageMons;  // the monitor tiles, in monitor order
+  std::vector<TCheckbox*> MonitorChecks;
+
+  // --- About.
+  TPanel* pnlBottomAbout;
+  TQzLinkLabel* LblLink;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+
+ private:
+  void BuildFrame();
+  void BuildGeneral();
+  void BuildCustomSettings();
+  void BuildGIFSettings();
+  void BuildLinks();
+  void BuildMonitors();
+  void BuildAbout();
+
+  void FormCreate();
+  void FormShow();
+  void LoadGIFSettings();
+  void ReadLanguageList();
+  void FillBrowserCombo();
+  void LoadLinkHistory();
+  void BuildMonitorMap();
+  void HighlightMonitorTile(TPanel* tile);
+  void MoveActiveSymbol(TExAlphaControls* button);
+  void AdjustInformationControlByCaption();
+  void ApplyDependentStates();
+  int ShowBox(const std::string& text, const std::string& caption, UINT flags);
+  bool Refuse(const std::string& message);
+  void SaveEditedLinkTitle(int row, const std::string& title);
+  void DeleteLinkClick();
+  void DeleteLinkFromServerClick();
+  void BtnBrowseFolderClick();
+  void FrameColorBtnClick();
+
+  IControlPnlLinks& FLinks;
+  std::string SavePath_;
+  bool ChangedCurr = false;
+  bool IsDisplayChange = false;
+  TInstalledBrowserList BrowserList;
+  std::vector<TLinkEntry> FLinkRows;  // the grid's rows with their delete hashes
+  TColor FFrameColor = clNone;
+};
+
+// Opens the dialog modally on a page unless it is open already. The global hotkeys
+// are off while it is; Cancel, closing, and a dialog that cannot be built or
+// shown all put the previous ones back, OK registers the new ones.
+void ShowControlPnl(uint8_t page, IControlPnlLinks& links);
+bool ControlPnlOpen();
+
+}  // namespace qv
