@@ -1,6 +1,6 @@
 #pragma once
-// The main form's windows with the link opening of the online part in place; every
-// other command goes on to the windows it wraps.
+// The main form's windows with the link opening and the update check of the online
+// part in place; every other command goes on to the windows it wraps.
 
 #include "app/shell_windows_win.h"
 
@@ -22,9 +22,10 @@ class TOnlineShellWindows final : public IShellWindows {
   bool SettingsOpen() const override { return FInner.SettingsOpen(); }
   void ShowSettings(uint8_t page) override { FInner.ShowSettings(page); }
   void ShowSilentList() override { FInner.ShowSilentList(); }
-  void CheckForUpdate() override { FInner.CheckForUpdate(); }
+  void CheckForUpdate() override;
+  void ShowNewVersion() override;
   void OpenLink(const std::string& link) override;
-  void ChangeLang() override { FInner.ChangeLang(); }
+  void ChangeLang() override;
 
  private:
   IShellWindows& FInner;

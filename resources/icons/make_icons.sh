@@ -53,3 +53,9 @@ draw inf_close_normal 16 16 \
   -stroke white -strokewidth 14 -draw "line 36,36 92,92" -draw "line 92,36 36,92"
 draw inf_close_over 16 16 -fill '#E04343' -draw "circle 64,64 64,0" \
   -stroke white -strokewidth 14 -draw "line 40,40 88,88" -draw "line 88,40 40,88"
+
+# Update notification: a yellow smiling face.
+draw update_smile 75 75 -fill '#F7C531' -stroke '#E0A800' -strokewidth 16 \
+  -draw "circle 300,300 300,16" -stroke none -fill '#5A4100' \
+  -draw "ellipse 210,230 26,40 0,360" -draw "ellipse 390,230 26,40 0,360" \
+  -fill none -stroke '#5A4100' -strokewidth 30 -draw "arc 150,200 450,460 25,155"

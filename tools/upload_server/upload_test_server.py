@@ -9,7 +9,8 @@ host's API, for the Wine tests. Listens on 127.0.0.1 only, on free ports.
 
 The update check: GET /modules/currentversion.xml serves the body of the last
 POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
-GET /cut/<name> announces that file's size but sends half of it.
+GET /cut/<name> announces that file's size but sends half of it; GET /hang answers
+only when the connection is closed or /reset is posted.
   upload_test_server.py sign <state dir> <exe>   signs copies of a program for the setup
                                             checks into <state dir>/setup (see sign_setups)
 
@@ -188,6 +189,8 @@ def make_handler(service):
                     self.connection.shutdown(2)
                 else:
                     self.reply(200, data, "application/octet-stream")
+            elif self.path == "/hang":
+                self.scripted("hang")
             elif self.path.startswith("/bytes/"):
                 self.reply(200, bytes(range(256)) * int(self.path[7:]), "application/octet-stream")
             else:
