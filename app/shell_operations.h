@@ -2,6 +2,7 @@
 // The rules behind the shell operations: command-line quoting, the guard of the
 // recursive delete and where a notification window goes next to the taskbar.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,12 @@ namespace qv {
 std::string QuoteArgument(std::string_view argument);
 // The quoted program path (argv[0]) followed by every argument quoted.
 std::string BuildCommandLine(std::string_view program, std::span<const std::string> arguments);
+
+// The WebP converter wrote its file: it ended with 0 and the file is not empty
+// (outputSize -1: no file).
+inline bool WebPConverted(bool started, uint32_t exitCode, int64_t outputSize) {
+  return started && exitCode == 0 && outputSize > 0;
+}
 
 // A path the recursive permanent delete may touch: absolute (drive or UNC), no
 // wildcard, no "." or ".." part, and strictly inside `tempFolder` (letters a to z

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/file_names_win.h"
+#include "app/image_encoding_win.h"
 #include "app/monitor_layout.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
@@ -99,10 +100,11 @@ void ConvertPngToWebP(const std::string& pngFile, const std::string& webpFile,
   if (!FileExists(encoder)) throw std::runtime_error("cwebp.exe file not found");
   const std::vector<std::string> arguments{"-q", "100", pngFile, "-o", webpFile};
   const TConsoleResult run = RunConsoleCommand(encoder, arguments, encoderFolder);
-  if (!run.Started || run.ExitCode != 0 || !FileExists(webpFile))
-    throw std::runtime_error("The WebP file could not be written; the picture is kept in " +
-                             pngFile);
   DeleteFileW(ToWide(pngFile).c_str());
+  if (!WebPConverted(run.Started, run.ExitCode, GetFileSizeByName(webpFile))) {
+    DeleteFileW(ToWide(webpFile).c_str());  // an empty or partial file is no picture
+    throw std::runtime_error("The WebP file could not be written: " + webpFile);
+  }
 }
 
 void ExecuteFile(const std::string& fileName) {

@@ -36,10 +36,11 @@ TConsoleResult RunConsoleCommand(const std::string& program, std::span<const std
 
 inline constexpr const char* kWebPEncoderName = "cwebp.exe";
 
-// Converts the PNG into the WebP file with cwebp.exe of `encoderFolder` (the
-// program's folder), run from that folder, and then deletes the PNG. Throws
-// "cwebp.exe file not found" when the encoder is missing; when the conversion
-// fails (exit code, no output) the PNG is kept and the message names it.
+// Converts the temporary PNG into the WebP file with cwebp.exe of `encoderFolder`
+// (the program's folder), run from that folder, and deletes the PNG. Throws
+// "cwebp.exe file not found" when the encoder is missing (the PNG is left alone);
+// a conversion that fails (exit code, no or an empty file) deletes the PNG and
+// what it wrote, and throws naming the WebP file. The caller keeps the picture.
 void ConvertPngToWebP(const std::string& pngFile, const std::string& webpFile,
                       const std::string& encoderFolder);
 

@@ -6,9 +6,14 @@
 
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
+#include "app/main_form_run_time_values.h"
 #include "app/settings_store.h"
 #include "app/silent_items.h"
 #include "editor/draw_objects_win.h"
+#include "editor/ellipse_draw_win.h"
+#include "editor/line_draw_win.h"
+#include "editor/random_draw_line_win.h"
+#include "editor/rectangle_draw_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/message_handlers.h"
@@ -110,23 +115,54 @@ std::vector<uint8_t> Encode(const TDibSection& pixels, const std::string& mimeTy
 
 }  // namespace
 
+// What the input rules need from the window side.
+class TAttachControl::TInputPorts final : public IDrawObjectFactory,
+                                          public ISnapSource,
+                                          public ISnapTimer {
+ public:
+  explicit TInputPorts(TAttachControl& overlay) : FOverlay(overlay) {}
+  IDrawObject* CreateDrawObject(TEnumDrawingControl tool, const TDrawObjectSetup& setup) override {
+    return FOverlay.CreateDrawObject(tool, setup);
+  }
+  TPoint CursorPos() override { return MessageCursorPos(); }
+  const TWindowProps& Windows() override { return WindowList; }
+  TPoint ScreenToParent(TPoint p) override {
+    return FOverlay.Parent() ? FOverlay.Parent()->ScreenToClient(p) : p;
+  }
+  bool Enabled() const override { return FOverlay.FProcessMouse->Enabled(); }
+  void SetEnabled(bool enabled) override { FOverlay.FProcessMouse->SetEnabled(enabled); }
+
+ private:
+  TAttachControl& FOverlay;
+};
+
 TAttachControl::TAttachControl(TComponent* owner) : TImage32(owner) {
   SetCursor(TCursor::crCross);
   AddMessageHandlers({MessageEventOf(this, &TAttachControl::OnMessage)});
   FProcessMouse = new TTimer(this);
   FProcessMouse->SetEnabled(false);
   FProcessMouse->SetInterval(10);
-  FProcessMouse->SetOnTimer([this](TObject*) {
-    if (FLockProcessMouse) return;
-    FLockProcessMouse = true;
-    try {
-      ProcessMouseProc();
-    } catch (...) {
-      FLockProcessMouse = false;
-      throw;
-    }
-    FLockProcessMouse = false;
-  });
+  FProcessMouse->SetOnTimer([this](TObject*) { FInput->SnapTick(); });
+  FPorts = std::make_unique<TInputPorts>(*this);
+  FInput = std::make_unique<TOverlayInput>(*FPorts, *FPorts, *FPorts);
+  FInput->FirstColor = [] {
+    return TMainFormRunTimeValues::FirstColorObj ? TMainFormRunTimeValues::GetFirstColor() : 0u;
+  };
+  FInput->SecondColor = [] {
+    return TMainFormRunTimeValues::SecondColorObj ? TMainFormRunTimeValues::GetSecondColor() : 0u;
+  };
+  FInput->OnSelectiveStartSizing = [this](IOverlayControl*) {
+    if (OnSelectiveStartSizing) OnSelectiveStartSizing(FSetSelective);
+  };
+  FInput->OnSelectiveEndSizing = [this](IOverlayControl*) {
+    if (OnSelectiveEndSizing) OnSelectiveEndSizing(FSetSelective);
+  };
+  FInput->OnControlEndSizing = [this](IOverlayControl*) {
+    if (OnControlEndSizing) OnControlEndSizing(nullptr);
+  };
+  FInput->OnFindedWindow = [this] {
+    if (OnFindedWindow) OnFindedWindow(this);
+  };
 }
 
 TAttachControl::~TAttachControl() {
@@ -188,23 +224,20 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
 }
 
 void TAttachControl::SetSelective(TSelective* selection) {
-  if (TItems* previous = ItemOf(FSetSelective))
-    previous->Item = selection;
-  else
-    AddAttach(selection);
+  FInput->SetSelective(selection);
   FSetSelective = selection;
   selection->OnStartSizing = [this](TObject* s) {
     if (OnSelectiveStartSizing) OnSelectiveStartSizing(s);
   };
   selection->OnEndSizing = [this](TObject* s) {
-    UpdatedSettingControlSize(FSetSelective);
+    FInput->UpdatedSettingControlSize(FSetSelective);
     if (OnSelectiveEndSizing) OnSelectiveEndSizing(s);
   };
   selection->OnStartMoving = [this](TObject* s) {
     if (OnSelectiveStartMoving) OnSelectiveStartMoving(s);
   };
   selection->OnEndMoving = [this](TObject* s) {
-    UpdatedSettingControlPoint(FSetSelective);
+    FInput->UpdatedSettingControlPoint(FSetSelective);
     if (OnSelectiveEndMoving) OnSelectiveEndMoving(s);
   };
   selection->OwnerAttachControl = this;
@@ -221,84 +254,65 @@ void TAttachControl::SetKeyEvent(TWinControl* winControl) {
   };
 }
 
-TItems* TAttachControl::ItemOf(const TControl* control) {
-  if (!control) return nullptr;
-  for (TItems& item : FItems)
-    if (item.Item == control) return &item;
-  return nullptr;
-}
-
-TItems& TAttachControl::AddAttach(TControl* item) {
-  FItems.push_back(TItems{item});
-  return FItems.back();
+TControl* TAttachControl::CurrentControl() const {
+  return dynamic_cast<TControl*>(FInput->CurrentSelective());
 }
 
 void TAttachControl::UpdatedSettingControlPoint(TControl* control) {
-  if (TItems* item = ItemOf(control)) {
-    item->FLeft = control->Left();
-    item->FTop = control->Top();
-  }
+  if (auto* c = dynamic_cast<IOverlayControl*>(control)) FInput->UpdatedSettingControlPoint(c);
 }
 
 void TAttachControl::UpdatedSettingControlSize(TControl* control) {
-  TItems* item = ItemOf(control);
-  if (control->Width() <= 0 || control->Height() <= 0) {
-    if (item && item->FVisible) {
-      control->SetBounds(item->FLeft, item->FTop, item->FWidth, item->FHeight);
-      if (item->ColorNode == TNodeColorMode::ncmSelected && control == FSetSelective)
-        FSetSelective->ChangeColorNodes(TNodeColorMode::ncmSelected);
-    } else {
-      control->Hide();
-    }
-  } else if (item) {
-    item->FLeft = control->Left();
-    item->FTop = control->Top();
-    item->FWidth = control->Width();
-    item->FHeight = control->Height();
-    item->FVisible = true;
-    if (FIsStartNewSelDraw &&
-        (control == FCurrentSelective || item->ColorNode == TNodeColorMode::ncmSelected)) {
-      item->ColorNode = TNodeColorMode::ncmNormal;
-      SelectControl(nullptr, TBaseMode::bmMove);
-    }
-  }
-  FIsStartNewSelDraw = false;
+  if (auto* c = dynamic_cast<IOverlayControl*>(control)) FInput->UpdatedSettingControlSize(c);
 }
 
 void TAttachControl::SelectControl(TControl* control, TBaseMode mode) {
-  if (FCurrentSelective && control && control != FCurrentSelective) {
-    if (TItems* previous = ItemOf(FCurrentSelective))
-      previous->ColorNode = TNodeColorMode::ncmNormal;
-    if (FCurrentSelective == FSetSelective)
-      FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
-  }
-  if (!control) {
-    FCurrentSelective = nullptr;
-    return;
-  }
-  TItems* item = ItemOf(control);
-  if (!item) item = &AddAttach(control);
-  item->ColorNode =
-      mode == TBaseMode::bmMove ? TNodeColorMode::ncmNormal : TNodeColorMode::ncmSelected;
-  FCurrentSelective = control;
-  FCurrentMode = mode;
+  FInput->SelectControl(dynamic_cast<IOverlayControl*>(control), mode);
 }
 
-void TAttachControl::CloseSelective() {
-  TItems* item = ItemOf(FSetSelective);
-  if (!item) return;
-  item->FVisible = false;
-  item->ColorNode = TNodeColorMode::ncmNormal;
-  FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
-  if (FCurrentSelective == FSetSelective) FCurrentSelective = nullptr;
-  FSetSelective->Hide();
-}
-
-void TAttachControl::ForgetControl(TControl* control) {
-  if (!control) return;
-  if (FCurrentSelective == control) FCurrentSelective = nullptr;
-  if (FDrawingControl == control) FDrawingControl = nullptr;
-  std::erase_if(FItems, [control](const TItems& item) { return item.Item == control; });
+TBaseDrawTool* TAttachControl::CreateDrawObject(TEnumDrawingControl tool,
+                                                const TDrawObjectSetup& setup) {
+  TBaseDrawTool* object = nullptr;
+  switch (tool) {
+    case TEnumDrawingControl::edcLine:
+    case TEnumDrawingControl::edcArrowLine:
+      object = new TLineDraw(this);
+      break;
+    case TEnumDrawingControl::edcRectangle:
+    case TEnumDrawingControl::edcFillRectangle:
+      object = new TRectangleDraw(this);
+      break;
+    case TEnumDrawingControl::edcEllipse:
+    case TEnumDrawingControl::edcFillEllipse:
+      object = new TEllipseDraw(this);
+      break;
+    case TEnumDrawingControl::edcMarker:
+    case TEnumDrawingControl::edcRandomLine:
+      object = new TRandomDrawLine(this);
+      break;
+    default:  // the text and numbered-circle objects are not here yet
+      return nullptr;
+  }
+  object->SetDrawMode(setup.DrawMode);
+  object->SetWidthDraw(setup.WidthDraw);
+  object->SetOpacity(setup.Opacity);
+  object->OwnerAttachControl = this;
+  object->SetColorDraw(setup.ColorDraw);
+  object->SetEnabled(false);
+  object->SetParent(this);
+  object->OnStartSizing = [this](TObject* s) {
+    if (OnControlStartSizing) OnControlStartSizing(s);
+  };
+  object->OnEndSizing = [this](TObject* s) {
+    if (OnControlEndSizing) OnControlEndSizing(s);
+  };
+  object->OnStartMoving = [this](TObject* s) {
+    if (OnControlStartMoving) OnControlStartMoving(s);
+  };
+  object->OnEndMoving = [this](TObject* s) {
+    if (OnControlEndMoving) OnControlEndMoving(s);
+  };
+  return object;
 }
 
 std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float h,
@@ -343,131 +357,30 @@ std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float
 
 void TAttachControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TImage32::MouseDown(button, shift, x, y);
-  if (button != TMouseButton::mbLeft || !FSetSelective) return;
-  FX1 = x;
-  FY1 = y;
-  FGoDraw = true;
-  if (DrawControl != TEnumDrawingControl::edcSelective) return;  // the drawing tools come later
-  FDrawingControl = FSetSelective;
-  FIsStartNewSelDraw = true;
-  if (FSetSelective->SizerObject().NodeColorMode == TNodeColorMode::ncmSelected)
-    FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
-  if (OnSelectiveStartSizing) OnSelectiveStartSizing(FSetSelective);
-  FSetSelective->SetBounds(x + Left(), y + Top(), 0, 0);
-  FSetSelective->Show();
+  if (button != TMouseButton::mbLeft) return;
+  FInput->Press({x, y}, {x + Left(), y + Top()});
 }
 
 void TAttachControl::MouseMove(TShiftState shift, int x, int y) {
   TImage32::MouseMove(shift, x, y);
-  if (FGoDraw && FDrawingControl == FSetSelective && FSetSelective)
-    FSetSelective->MouseDraw(FX1, FY1, x + Left(), y + Top());
+  FInput->Drag({x + Left(), y + Top()});
 }
 
 void TAttachControl::OnMessage(TMsg& msg, bool&) {
-  if (msg.Message != WM_LBUTTONUP || !FGoDraw) return;
-  FGoDraw = false;
-  struct TClear {
-    TControl*& Control;
-    ~TClear() { Control = nullptr; }
-  } clear{FDrawingControl};
-  if (FDrawingControl && FDrawingControl == FSetSelective) {
-    UpdatedSettingControlSize(FSetSelective);
-    if (OnSelectiveEndSizing) OnSelectiveEndSizing(FSetSelective);
-  }
+  // Wherever the button goes up, also over another window.
+  if (msg.Message != WM_LBUTTONUP || !FInput->Drawing()) return;
+  const TPoint p = ScreenToClient({msg.PtX, msg.PtY});
+  FInput->Release({p.X + Left(), p.Y + Top()});
 }
 
 void TAttachControl::WinControlKeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(sender, key, shift);
-  if (!FCurrentSelective) {
-    FIsShiftPressed = shift == ssShift;
-    if (!FProcessMouse->Enabled()) {
-      FLockProcessMouse = false;
-      FProcessMouse->SetEnabled(FIsShiftPressed);
-    }
-    return;
-  }
-  if (key == VK_ESCAPE) {
-    if (TItems* item = ItemOf(FCurrentSelective)) item->ColorNode = TNodeColorMode::ncmNormal;
-    if (FCurrentSelective == FSetSelective)
-      FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
-    FCurrentSelective = nullptr;
-    return;
-  }
-  TControl* c = FCurrentSelective;
-  bool handled = false;
-  if ((FCurrentMode == TBaseMode::bmMove || FCurrentMode == TBaseMode::bmAll) && shift == 0) {
-    handled = true;
-    switch (key) {
-      case VK_LEFT:
-        c->SetLeft(c->Left() - 1);
-        break;
-      case VK_UP:
-        c->SetTop(c->Top() - 1);
-        break;
-      case VK_RIGHT:
-        c->SetLeft(c->Left() + 1);
-        break;
-      case VK_DOWN:
-        c->SetTop(c->Top() + 1);
-        break;
-      default:
-        handled = false;
-    }
-  } else if ((FCurrentMode == TBaseMode::bmSize || FCurrentMode == TBaseMode::bmAll) &&
-             shift == ssShift) {
-    handled = true;
-    switch (key) {
-      case VK_LEFT:
-        c->SetWidth(std::max(c->Width() - 1, 1));
-        break;
-      case VK_UP:
-        c->SetHeight(std::max(c->Height() - 1, 1));
-        break;
-      case VK_RIGHT:
-        c->SetWidth(c->Width() + 2);
-        break;
-      case VK_DOWN:
-        c->SetHeight(c->Height() + 2);
-        break;
-      default:
-        handled = false;
-    }
-  }
-  if (handled) {
-    if (TItems* item = ItemOf(c)) {
-      item->FLeft = c->Left();
-      item->FTop = c->Top();
-      item->FWidth = c->Width();
-      item->FHeight = c->Height();
-    }
-  }
+  FInput->KeyDown(key, shift);
 }
 
 void TAttachControl::WinControlKeyUp(TObject* sender, uint16_t& key, TShiftState shift) {
   if (OnKeyUp) OnKeyUp(sender, key, shift);
-  FIsShiftPressed = false;
-  FProcessMouse->SetEnabled(false);
-}
-
-void TAttachControl::ProcessMouseProc() {
-  if (!FSetSelective || !Parent()) return;
-  const TPoint cursor = MessageCursorPos();
-  const int found = FindWindowAt(WindowList, cursor);
-  if (found < 0) {
-    FFoundedWindowText.clear();
-    return;
-  }
-  const TWindowProp& window = WindowList[found];
-  FFoundedWindowText = window.WinText;
-  const TPoint topLeft = Parent()->ScreenToClient({window.WinRect.Left, window.WinRect.Top});
-  const TPoint bottomRight =
-      Parent()->ScreenToClient({window.WinRect.Right, window.WinRect.Bottom});
-  FSetSelective->SetBounds(topLeft.X, topLeft.Y, bottomRight.X - topLeft.X,
-                           bottomRight.Y - topLeft.Y);
-  UpdatedSettingControlPoint(FSetSelective);
-  UpdatedSettingControlSize(FSetSelective);
-  FSetSelective->Show();
-  if (OnFindedWindow) OnFindedWindow(this);
+  FInput->KeyUp();
 }
 
 }  // namespace qv

@@ -6,9 +6,11 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "editor/attach_control.h"
+#include "editor/overlay_input.h"
 #include "editor/selective_win.h"
 #include "platform/graphics/image32_win.h"
 #include "platform/ui/message.h"
@@ -21,13 +23,7 @@ namespace qv {
 // message, so a hung one cannot stall the caller.
 void ListSnapWindows(const TRect& area, TWindowProps& list);
 
-// The remembered state of one selectable control.
-struct TItems {
-  TControl* Item = nullptr;
-  int FHeight = 0, FWidth = 0, FLeft = 0, FTop = 0;
-  TNodeColorMode ColorNode = TNodeColorMode::ncmNormal;
-  bool FVisible = false;  // the bounds may be restored
-};
+class TBaseDrawTool;
 
 class TAttachControl : public TImage32 {
  public:
@@ -49,24 +45,27 @@ class TAttachControl : public TImage32 {
   const TDibSection& ScreenNormal() const { return FScreenSnapNormal; }
   TSelective* SetSelective() const { return FSetSelective; }
   void SetSelective(TSelective* selection);
-  TControl* CurrentControl() const { return FCurrentSelective; }
-  TEnumDrawingControl DrawControl = TEnumDrawingControl::edcSelective;
-  int SetNumberValue = 1;
-  const std::string& FoundedWindowText() const { return FFoundedWindowText; }
+  // The tool, the widths and the numbering of the next press, the remembered
+  // bounds, the objects, keyboard editing and snapping.
+  TOverlayInput& Input() { return *FInput; }
+  TControl* CurrentControl() const;
+  const std::string& FoundedWindowText() const { return FInput->FoundedWindowText(); }
 
   // The window whose keys drive the overlay (the main form).
   void SetKeyEvent(TWinControl* winControl);
   void WinControlKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
   void WinControlKeyUp(TObject* sender, uint16_t& key, TShiftState shift);
 
-  TItems& AddAttach(TControl* item);
   void UpdatedSettingControlPoint(TControl* control);
   void UpdatedSettingControlSize(TControl* control);
   // Selects the control for keyboard editing (null: none).
   void SelectControl(TControl* control, TBaseMode mode);
-  void CloseSelective();
-  // A control going away: it is no longer remembered or selected.
-  void ForgetControl(TControl* control);
+  void CloseSelective() { FInput->CloseSelective(); }
+  // A control going away: it is no longer listed, remembered or selected.
+  void ForgetControl(IOverlayControl* control) { FInput->ForgetControl(control); }
+  void UndoElements() { FInput->UndoElements(); }
+  void FreeAllElements() { FInput->FreeAllElements(); }
+  int ElementCount() const { return FInput->ElementCount(); }
 
   // The capture with every annotation object over it at its own opacity, cut to
   // the rectangle (capture pixels) and encoded by the encoder's MIME type. The
@@ -75,6 +74,10 @@ class TAttachControl : public TImage32 {
 
   TNotifyEvent OnSelectiveStartSizing, OnSelectiveEndSizing;
   TNotifyEvent OnSelectiveStartMoving, OnSelectiveEndMoving;
+  // The annotation objects' own: they pass them on. End of sizing with null: the
+  // drawing was dropped at the release.
+  TNotifyEvent OnControlStartSizing, OnControlEndSizing;
+  TNotifyEvent OnControlStartMoving, OnControlEndMoving;
   TNotifyEvent OnFindedWindow;
   TKeyEvent OnKeyDown, OnKeyUp;
 
@@ -82,23 +85,15 @@ class TAttachControl : public TImage32 {
   void MouseMove(TShiftState shift, int x, int y) override;
 
  private:
-  TItems* ItemOf(const TControl* control);
+  class TInputPorts;
+  TBaseDrawTool* CreateDrawObject(TEnumDrawingControl tool, const TDrawObjectSetup& setup);
   void OnMessage(TMsg& msg, bool& handled);
-  void ProcessMouseProc();
 
   TDibSection FScreenSnapNormal;
   TSelective* FSetSelective = nullptr;
-  TControl* FDrawingControl = nullptr;
-  TControl* FCurrentSelective = nullptr;
-  TBaseMode FCurrentMode = TBaseMode::bmMove;
-  std::vector<TItems> FItems;
-  std::string FFoundedWindowText;
   TTimer* FProcessMouse;
-  int FX1 = 0, FY1 = 0;
-  bool FGoDraw = false;
-  bool FIsStartNewSelDraw = false;
-  bool FLockProcessMouse = false;
-  bool FIsShiftPressed = false;
+  std::unique_ptr<TInputPorts> FPorts;
+  std::unique_ptr<TOverlayInput> FInput;
 };
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/draw_objects.h"
+#include "editor/overlay_input.h"
 #include "editor/sizer_comp_win.h"
 #include "platform/ui/message.h"
 #include "widgets/alpha_control_win.h"
@@ -58,7 +59,7 @@ class TSizerAlphaControl : public TAlphaControl {
 
 // What every tool implements: how it draws (PaintProc), whether the handles
 // resize it, and how a move or a resize changes what it stores.
-class TBaseDrawTool : public TSizerAlphaControl {
+class TBaseDrawTool : public TSizerAlphaControl, public IDrawObject {
  public:
   explicit TBaseDrawTool(TComponent* owner);
   ~TBaseDrawTool() override;
@@ -80,16 +81,33 @@ class TBaseDrawTool : public TSizerAlphaControl {
   // surface (set up once per drag) with the points kept for the paint.
   void DrawToPoints(int x1, int y1, int x2, int y2, int fullScreenDraw);
   // The press that starts drawing the object.
-  virtual void StartFreeHand(TPoint at);
+  void StartFreeHand(TPoint at) override;
   // The release that ends it; a stroke or line is cropped to its drawn pixels then.
-  virtual void EndFreeHand() {}
+  void EndFreeHand() override {}
+  // The overlay's drag: the rectangle from the press to the cursor.
+  void DragTo(TPoint press, TPoint cursor) override {
+    DrawToPoints(press.X, press.Y, cursor.X, cursor.Y, FullScreenDraw_);
+  }
+  void StartSizing() override {
+    if (OnStartSizing) OnStartSizing(this);
+  }
+  void EndSizing() override {
+    if (OnEndSizing) OnEndSizing(this);
+  }
+  void GetText() override {}
+  void FreeObject() override { delete this; }
+  TRect ControlBounds() const override { return BoundsRect(); }
+  void SetControlBounds(const TRect& r) override {
+    SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  }
+  void SetControlVisible(bool visible) override { SetVisible(visible); }
   // The size of the surface a stroke is drawn on: the overlay's client area.
   int GetScreenW() const;
   int GetScreenH() const;
   // Moves the object by its body, as a drag or the arrow keys do.
   void MoveBy(int dx, int dy) { SetBounds(Left() + dx, Top() + dy, Width(), Height()); }
   virtual bool Resizable() const { return UsePoints; }
-  void ChangeColorNodes(TNodeColorMode mode);
+  void ChangeColorNodes(TNodeColorMode mode) override;
 
   TAttachControl* OwnerAttachControl = nullptr;
   int FullScreenDraw_ = 0;

@@ -17,6 +17,7 @@ class TLineDraw : public TBaseDrawTool {
   void StartFreeHand(TPoint at) override;
   // The cursor while the line is drawn (overlay client coordinates).
   void AddPoint(TPoint at);
+  void DragTo(TPoint, TPoint cursor) override { AddPoint(cursor); }
   void EndFreeHand() override;
   bool Resizable() const override { return false; }
   void SetBounds(int left, int top, int width, int height) override;

@@ -15,6 +15,7 @@ class TRandomDrawLine : public TBaseDrawTool {
   void StartFreeHand(TPoint at) override;
   // Each point the cursor reached (overlay client coordinates) extends the stroke.
   void AddPoint(TPoint at);
+  void DragTo(TPoint, TPoint cursor) override { AddPoint(cursor); }
   void EndFreeHand() override;
   bool Resizable() const override { return false; }
 

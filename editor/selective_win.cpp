@@ -76,6 +76,17 @@ void TSelective::CornerBringToFront() {
   for (TLineSpace* e : {LB, RB, TB, BB}) e->BringToFront();
 }
 
+void TSelective::SendSelectionToBack() {
+  SendToBack();
+  CornerBringToFront();
+  FSizer->NodeBringToFront();
+}
+
+void TSelective::BringSelectionToFront() {
+  BringToFront();
+  FSizer->NodeBringToFront();
+}
+
 void TSelective::UpdateSettingControlPoint() {
   if (OwnerAttachControl) OwnerAttachControl->UpdatedSettingControlPoint(this);
 }

@@ -7,18 +7,16 @@
 
 #include "editor/base_graphic_control_win.h"
 #include "editor/line_space_win.h"
+#include "editor/overlay_input.h"
 #include "editor/sizer_comp_win.h"
 
 namespace qv {
 
 class TAttachControl;
 
-struct TSize {
-  int cx = 0, cy = 0;
-};
 using TOnSizePosChanged = std::function<void(TSize size, TPoint pos)>;
 
-class TSelective : public TBaseGraphicControl {
+class TSelective : public TBaseGraphicControl, public ISelection {
  public:
   explicit TSelective(TComponent* owner);
   ~TSelective() override;
@@ -30,12 +28,21 @@ class TSelective : public TBaseGraphicControl {
   void SetVisible(bool visible) override;
   void SetParent(TWinControl* parent) override;
   // The rectangle spanned by the press point and the cursor.
-  void MouseDraw(int x1, int y1, int x2, int y2);
+  void MouseDraw(int x1, int y1, int x2, int y2) override;
   void CornerBringToFront();
   // Tell the overlay to remember the position / the size.
   void UpdateSettingControlPoint();
   void UpdateSettingControlSize();
-  void ChangeColorNodes(TNodeColorMode mode);
+  void ChangeColorNodes(TNodeColorMode mode) override;
+
+  TRect ControlBounds() const override { return BoundsRect(); }
+  void SetControlBounds(const TRect& r) override {
+    SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  }
+  void SetControlVisible(bool visible) override { SetVisible(visible); }
+  TNodeColorMode NodeColors() const override { return FSizer->NodeColorMode; }
+  void SendSelectionToBack() override;
+  void BringSelectionToFront() override;
 
   TSizerComp& SizerObject() { return *FSizer; }
   TLineSpace *LB, *RB, *TB, *BB;

@@ -1,12 +1,19 @@
 #pragma once
-// The main form's screenshot commands as far as the editor stands: the capture
-// shows the overlay with its selection and the size and position badges over the
-// capture area, Escape hides it; every other command goes on to the windows it wraps.
+// The main form's screenshot commands: the capture shows the overlay with its
+// selection and badges over the capture area; keys choose tools and copy, save or
+// upload the selection or the whole capture; the instant save and upload hotkeys
+// and the upload of a chosen image file. Every other command goes on to the
+// windows it wraps.
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/shell_windows_win.h"
 #include "editor/attach_control_win.h"
+#include "editor/draw_toolbox_win.h"
+#include "online/upload_screen.h"
 #include "platform/ui/forms_win.h"
 #include "widgets/ex_alpha_controls_win.h"
 
@@ -20,10 +27,12 @@ class TEditorShellWindows final : public IShellWindows {
   void Attach(TForm& mainForm, std::function<void()> setToTray);
 
   void CaptureScreenClick() override;
-  void InstantSave() override { FInner.InstantSave(); }
-  void InstantUpload() override { FInner.InstantUpload(); }
-  void SelectUploadClick() override { FInner.SelectUploadClick(); }
-  void CheckCompactToolbox() override { FInner.CheckCompactToolbox(); }
+  void InstantSave() override;
+  void InstantUpload() override;
+  void SelectUploadClick() override;
+  // At creation and after a display change: a tool box too high for the monitor
+  // goes compact.
+  void CheckCompactToolbox() override;
   IGIFCaptureScreen* GIFCaptureScreen() override { return FInner.GIFCaptureScreen(); }
   void OpenGIFCaptureScreen(TMonitorsData& monitor) override {
     FInner.OpenGIFCaptureScreen(monitor);
@@ -37,21 +46,59 @@ class TEditorShellWindows final : public IShellWindows {
   void ChangeLang() override { FInner.ChangeLang(); }
 
   void ShowEditor();
+  // The rectangle of the capture (its pixels) with the objects over it.
+  void CopyToClipboard(float x, float y, float w, float h);
+  // True when a file was written; false when the dialog was cancelled. A failure
+  // throws, and the editor stays as it is.
+  bool SavePicture(const std::string& title, float x, float y, float w, float h);
+  bool UploadScreen(const std::vector<uint8_t>& mem, TUploadType uploadType,
+                    std::string* receivedLink = nullptr);
+  void SaveSelected();
+  void SaveEntirely();
+  void UploadSelected();
+  void UploadEntirely();
+  void FullSelective();
+  // As a tool button does: presses go to the overlay for drawing, or with the
+  // selection tool to the objects and the selection again.
+  void SelectTool(TEnumDrawingControl tool);
+  void HideToolbox();
+  void RestoreToolbox();
+  void SetToolboxVisible(bool visible);
+
   TAttachControl* AttachControl1 = nullptr;
   TSelective* Selective1 = nullptr;
   TExAlphaControls* ExPos = nullptr;
   TExAlphaControls* ExSize = nullptr;
+  TExAlphaControls* ExUpload = nullptr;
+  TExAlphaControls* ExSave = nullptr;
+  std::unique_ptr<TDrawToolbox> Toolbox;
+  // The overlay's and the selection's menu.
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem *CopySelected = nullptr, *UploadSelectedItem = nullptr, *CloseSelectiveItem = nullptr;
+  // "Select an area" beside the cursor while nothing is selected or drawn.
+  TExAlphaControls* ExSelect = nullptr;
+  bool DrawToolBoxVisible = true;
 
  private:
   void AttachControl1KeyDown(uint16_t& key, TShiftState shift);
-  void StartSizingMoving(TObject* sender);
-  void EndSizingMoving();
+  void AttachControl1KeyUp();
+  void ControlStartSizingMoving(TObject* sender, bool sizing);
+  void ControlEndSizingMoving(TObject* sender, bool sizing);
   void Selective1SizePosChanged(int cx, int cy, int x, int y);
   void Selective1Visible(bool visible);
+  void SelectionFoundWindow();
+  void SetAlphaChildrenEnabled(bool enabled, bool withBadges);
+  TExAlphaControls* NewBadge(const char* name, int width);
+  void ToolButtonClick(const TToolButtonSpec& button);
+  void MakePopupMenu1();
+  void AttachControl1MouseMove(int x, int y);
 
   IShellWindows& FInner;
   TForm* FMainForm = nullptr;
   std::function<void()> FSetToTray;
+  bool IsPressCtrlOrShift = false;
+  bool IsPressCtrl = false;
+  bool EndSizingMoving = true;
 };
 
 }  // namespace qv

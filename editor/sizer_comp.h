@@ -10,6 +10,9 @@
 
 namespace qv {
 
+// The handles' colours: normal, or selected for keyboard editing.
+enum class TNodeColorMode { ncmNormal, ncmSelected };
+
 inline constexpr int kNodeCount = 8;
 inline constexpr int kNodeSize = 14;
 

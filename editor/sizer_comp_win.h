@@ -11,7 +11,6 @@
 
 namespace qv {
 
-enum class TNodeColorMode { ncmNormal, ncmSelected };
 using TOnVisibleChanged = std::function<void(TObject* sender, bool senderVisible)>;
 
 class TSizerElement : public TExAlphaControls {

@@ -55,10 +55,15 @@ std::string StripControlChars(std::string_view value) {
 }
 
 std::string FormatLinkLine(const TLinkRecord& record) {
-  return "<link>" + StripControlChars(record.Link) + "</link><deletehash>" +
-         StripControlChars(record.DeleteHash) + "</deletehash><linktitle>" +
-         StripControlChars(record.Title) + "</linktitle><linkdate>" +
-         StripControlChars(record.Date) + "</linkdate>";
+  // Values come from a server reply or the user: none may open or close a tag.
+  auto value = [](std::string_view v) {
+    std::string out = StripControlChars(v);
+    std::erase_if(out, [](char c) { return c == '<' || c == '>'; });
+    return out;
+  };
+  return "<link>" + value(record.Link) + "</link><deletehash>" + value(record.DeleteHash) +
+         "</deletehash><linktitle>" + value(record.Title) + "</linktitle><linkdate>" +
+         value(record.Date) + "</linkdate>";
 }
 
 bool ParseLinkLine(std::string_view line, TLinkRecord& record) {

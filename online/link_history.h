@@ -28,7 +28,8 @@ class ELinkHistoryError : public std::runtime_error {
 // Drops control characters (CR and LF above all: they would split the record).
 std::string StripControlChars(std::string_view value);
 
-// One line without its line end; values are stripped, otherwise unescaped.
+// One line without its line end; values lose control and tag characters ('<', '>'),
+// otherwise unescaped.
 std::string FormatLinkLine(const TLinkRecord& record);
 // The record of one line; false when the line holds no link.
 bool ParseLinkLine(std::string_view line, TLinkRecord& record);

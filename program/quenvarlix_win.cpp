@@ -16,6 +16,7 @@
 #include "recording/engine/dxgcapture_loader_win.h"
 #include "recording/engine/recorder_misc.h"
 #include "recording/gif/gif_image_win.h"
+#include "recording/ui/shell_windows_gif_win.h"
 #include "widgets/image_source_form_win.h"
 
 namespace {
@@ -53,7 +54,8 @@ int Run() {
     delete splash;
   };
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
-    static qv::TEditorShellWindows editor(qv::NotConnectedShellWindows());
+    static qv::TGIFShellWindows gif(qv::NotConnectedShellWindows());
+    static qv::TEditorShellWindows editor(gif);
     static qv::TOnlineShellWindows windows(editor);
     auto* form = new qv::TMainForm(owner, windows);
     editor.Attach(*form, [form] { form->SetToTrayClick(); });

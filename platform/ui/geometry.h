@@ -1,5 +1,5 @@
 #pragma once
-// Points and rectangles in pixels, as the controls use them (right and bottom exclusive).
+// Points, sizes and rectangles in pixels, as the controls use them (right and bottom exclusive).
 
 #include <algorithm>
 
@@ -9,6 +9,13 @@ struct TPoint {
   int X = 0;
   int Y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// A width and a height in pixels.
+struct TSize {
+  int cx = 0;
+  int cy = 0;
+  friend bool operator==(const TSize&, const TSize&) = default;
 };
 
 struct TRect {

@@ -4,14 +4,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace qv {
+#include "platform/ui/geometry.h"
 
-// A width and a height in pixels.
-struct TSize {
-  int cx = 0;
-  int cy = 0;
-  friend bool operator==(const TSize&, const TSize&) = default;
-};
+namespace qv {
 
 // A wait without a time limit.
 inline constexpr uint32_t InfiniteTimeout = 0xFFFFFFFF;

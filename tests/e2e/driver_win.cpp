@@ -6,6 +6,10 @@
 
 #include <memory>
 
+#include <wincrypt.h>
+
+#include "platform/ui/tray_icon_win.h"
+
 namespace qv::e2e {
 
 std::wstring BinDir() {
@@ -332,6 +336,11 @@ bool WriteRegString(const wchar_t* key, const wchar_t* name, const std::wstring&
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+bool WriteRegDword(const wchar_t* key, const wchar_t* name, DWORD value) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_DWORD, &value, sizeof value) ==
+         ERROR_SUCCESS;
+}
+
 void DeleteRegTree(const wchar_t* key) {
   RegDeleteTreeW(HKEY_CURRENT_USER, key);
   RegDeleteKeyW(HKEY_CURRENT_USER, key);
@@ -377,6 +386,72 @@ bool GrabScreenToPng(const std::wstring& path) {
   }
   DeleteObject(bmp);
   return ok;
+}
+
+bool ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys) {
+  HWND tray = nullptr;
+  for (HWND hwnd : TopLevelWindows(pid))
+    if (ClassOf(hwnd) == L"TTrayIconWindow") tray = hwnd;
+  if (!tray) return false;
+  // Version 4 layout: the event in the low word of lParam, the icon id in the high word.
+  PostMessageW(tray, TTrayIcon::CallbackMessage, 0, MAKELPARAM(WM_CONTEXTMENU, TTrayIcon::IconId));
+  HWND menu = nullptr;
+  if (!WaitUntil(
+          [&] {
+            menu = FindWindowW(L"#32768", nullptr);
+            return menu != nullptr && IsWindowVisible(menu);
+          },
+          10000))
+    return false;
+  for (WORD key : keys) {
+    PostMessageW(menu, WM_KEYDOWN, key, 0);
+    PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
+  }
+  return true;
+}
+
+bool AnswerFileDialog(DWORD pid, const std::wstring& fileName, DWORD timeoutMs) {
+  HWND dialog = nullptr;
+  if (!WaitUntil(
+          [&] {
+            for (HWND hwnd : TopLevelWindows(pid))
+              if (ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) dialog = hwnd;
+            return dialog != nullptr;
+          },
+          timeoutMs))
+    return false;
+  Sleep(300);                                                   // filled in
+  constexpr int kFileNameCombo = 0x47C, kFileNameEdit = 0x480;  // cmb13, edt1
+  HWND name = GetDlgItem(dialog, kFileNameCombo);
+  if (!name) name = GetDlgItem(dialog, kFileNameEdit);
+  if (!name) return false;
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  return true;
+}
+
+std::string Sha256Of(const std::vector<uint8_t>& bytes) {
+  std::string hex;
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+    return hex;
+  HCRYPTHASH hash = 0;
+  if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
+    BYTE digest[32];
+    DWORD size = sizeof digest;
+    if (CryptHashData(hash, bytes.data(), static_cast<DWORD>(bytes.size()), 0) &&
+        CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0)) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      for (DWORD i = 0; i < size; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 15]);
+      }
+    }
+    CryptDestroyHash(hash);
+  }
+  CryptReleaseContext(provider, 0);
+  return hex;
 }
 
 }  // namespace qv::e2e

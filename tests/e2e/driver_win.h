@@ -89,9 +89,19 @@ TScreenGrab GrabScreen();
 bool ReadRegDword(const wchar_t* key, const wchar_t* name, DWORD* value);
 bool ReadRegString(const wchar_t* key, const wchar_t* name, std::wstring* value);
 bool WriteRegString(const wchar_t* key, const wchar_t* name, const std::wstring& value);
+bool WriteRegDword(const wchar_t* key, const wchar_t* name, DWORD value);
 void DeleteRegTree(const wchar_t* key);
 
 std::wstring ClipboardText();
+
+// Opens the tray icon's menu of process `pid` and posts the keys to it (Wine's popup
+// menus track keys posted to them); false when there is no icon or no menu.
+bool ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys);
+// Waits for a file dialog of process `pid`, types the name and confirms it.
+bool AnswerFileDialog(DWORD pid, const std::wstring& fileName, DWORD timeoutMs);
+
+// The SHA-256 of the bytes in lowercase hexadecimal.
+std::string Sha256Of(const std::vector<uint8_t>& bytes);
 
 // Grabs the whole virtual screen into a PNG file.
 bool GrabScreenToPng(const std::wstring& path);

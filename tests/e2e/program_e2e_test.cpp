@@ -1,8 +1,8 @@
 // The real program under Wine, driven from outside: start-up, the second instance,
 // start failures (language file, folders), hotkeys (one held by another program), closing, the tray
-// menu and a display change. The capture command shows the main window as the overlay; commands
-// whose windows do not exist yet report themselves to the debugger, which is how their arrival is
-// seen here.
+// menu and a display change. The capture command shows the main window as the overlay, the GIF
+// command the GIF capture screen; commands whose windows do not exist yet report themselves to
+// the debugger, which is how their arrival is seen here.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/db/database.h"
-#include "platform/ui/tray_icon_win.h"
 #include "tests/e2e/driver_win.h"
 #include "tests/support/test_paths.h"
 
@@ -46,28 +45,6 @@ HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
     if (ClassOf(hwnd) == cls && IsWindowVisible(hwnd)) return hwnd;
   }
   return nullptr;
-}
-
-// The menu the tray icon opened: Wine's popup menus track keys posted to them.
-void ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys) {
-  HWND tray = nullptr;
-  for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassOf(hwnd) == L"TTrayIconWindow") tray = hwnd;
-  }
-  ASSERT_NE(tray, nullptr);
-  // Version 4 layout: the event in the low word of lParam, the icon id in the high word.
-  PostMessageW(tray, TTrayIcon::CallbackMessage, 0, MAKELPARAM(WM_CONTEXTMENU, TTrayIcon::IconId));
-  HWND menu = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        menu = FindWindowW(L"#32768", nullptr);
-        return menu != nullptr && IsWindowVisible(menu);
-      },
-      kWaitMs));
-  for (WORD key : keys) {
-    PostMessageW(menu, WM_KEYDOWN, key, 0);
-    PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
-  }
 }
 
 class ProgramTest : public ::testing::Test {
@@ -159,10 +136,8 @@ TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
     const char* Command;  // null: nothing without a GIF capture screen
   };
   const Case cases[] = {
-      {{VK_SNAPSHOT}, nullptr},  // the overlay
-      {{VK_CONTROL, VK_SNAPSHOT}, "InstantSave"},
-      {{VK_SHIFT, VK_SNAPSHOT}, "InstantUpload"},
-      {{VK_CONTROL, VK_MENU, VK_SNAPSHOT}, "GIFCapture 1"},
+      {{VK_SNAPSHOT}, nullptr},  // the overlay; the instant save and upload, and the GIF
+                                 // capture, are seen with their results in their own tests
       {{VK_F9}, nullptr},
       {{VK_F10}, nullptr},
   };
@@ -182,6 +157,31 @@ TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
   }
 }
 
+// The screen comes up over the primary monitor and Escape closes it.
+void ExpectGIFCaptureScreen(DWORD pid) {
+  HWND screen = nullptr;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (screen = VisibleWindowOfClass(pid, L"TGIFCaptureMain")); }, kWaitMs))
+      << "no GIF capture screen; the windows: " << WindowList(pid);
+  RECT r;
+  GetWindowRect(screen, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+  Sleep(300);
+  SendKeyCombo({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(screen); }, kWaitMs));
+}
+
+TEST_F(ProgramTest, TheGIFHotkeyOpensTheCaptureScreenAndEscapeClosesIt) {
+  for (int round = 0; round < 2; ++round) {  // a second one opens once the first has gone
+    SendKeyCombo({VK_CONTROL, VK_MENU, VK_SNAPSHOT});
+    ExpectGIFCaptureScreen(Program.Pid());
+  }
+  EXPECT_TRUE(Program.Running());
+}
+
 TEST_F(ProgramTest, ClosingTheMainWindowHidesIt) {
   ShowWindow(Main, SW_SHOWNA);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
@@ -194,7 +194,7 @@ TEST_F(ProgramTest, ClosingTheMainWindowHidesIt) {
 
 TEST_F(ProgramTest, TheTrayCloseCommandEndsTheProgram) {
   // The last item closes the program; Up from no selection selects it.
-  ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_RETURN});
+  ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_RETURN}));
   DWORD code = 99;
   EXPECT_TRUE(Program.WaitExit(kWaitMs, &code));
   EXPECT_EQ(code, 0u);
@@ -203,8 +203,8 @@ TEST_F(ProgramTest, TheTrayCloseCommandEndsTheProgram) {
 TEST_F(ProgramTest, ADisplayChangeRebuildsTheGIFMonitorMenu) {
   SendMessageW(Main, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 800));
   // Open Image Folder, then the GIF submenu: its first monitor.
-  ChooseFromTrayMenu(Program.Pid(), {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN});
-  EXPECT_TRUE(Program.WaitForDebugString(NotConnected("GIFCapture 1"), kWaitMs));
+  ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}));
+  ExpectGIFCaptureScreen(Program.Pid());
   EXPECT_TRUE(Program.Running());
 }
 
@@ -221,8 +221,9 @@ TEST(ProgramHotkeys, AHotkeyHeldByAnotherProgramIsListedAndTheRestWork) {
       kWaitMs));
   Sleep(500);
   GrabScreenToPng(BinDir() + L"e2e_notice.png");
-  SendKeyCombo({VK_SHIFT, VK_SNAPSHOT});
-  EXPECT_TRUE(program.WaitForDebugString(NotConnected("InstantUpload"), kWaitMs));
+  HWND main = FindWindowW(L"TMainForm", L"Quenvarlix-Brisquell");
+  SendKeyCombo({VK_SNAPSHOT});  // the capture hotkey works: the overlay shows
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, kWaitMs));
   UnregisterHotKey(nullptr, 0x5151);
   // Closing the notice leaves the program in the tray.
   if (notice != nullptr) PostMessageW(notice, WM_CLOSE, 0, 0);

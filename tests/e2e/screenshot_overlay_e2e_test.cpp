@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/driver_win.h"
+#include "tests/e2e/test_windows_win.h"
 
 namespace qv::e2e {
 namespace {
@@ -17,83 +16,6 @@ namespace {
 constexpr DWORD kStartMs = 30000;
 constexpr DWORD kWaitMs = 10000;
 const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
-constexpr COLORREF kKnown = RGB(40, 160, 220);
-const RECT kKnownRect{200, 150, 500, 350};
-
-uint32_t Rgb(COLORREF c) {
-  return uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
-}
-uint32_t Dimmed(uint32_t rgb) {
-  auto d = [](uint32_t v) { return (v * 65 + 50) / 100; };
-  return d(rgb >> 16 & 0xFF) << 16 | d(rgb >> 8 & 0xFF) << 8 | d(rgb & 0xFF);
-}
-bool Near(uint32_t a, uint32_t b, int tolerance = 3) {
-  for (int s = 0; s < 24; s += 8)
-    if (std::abs(int(a >> s & 0xFF) - int(b >> s & 0xFF)) > tolerance) return false;
-  return true;
-}
-
-// Top-level windows of this (another) process: one of a known colour, pumped by its
-// own thread, and one whose thread hangs, which must not stall a capture.
-class TTestWindows {
- public:
-  TTestWindows() {
-    FPainter = std::thread([this] { Run(); });
-    WaitUntil([this] { return FReady.load(); }, kWaitMs);
-    FHung = std::thread([this] {
-      // Shown without taking the activation: a hung foreground window would eat the input.
-      HWND w = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"Hung window", WS_POPUP, 900, 500, 200,
-                               100, nullptr, nullptr, nullptr, nullptr);
-      ShowWindow(w, SW_SHOWNOACTIVATE);
-      FHungWindow = w;
-      WaitForSingleObject(FRelease, INFINITE);  // no messages pumped meanwhile
-      DestroyWindow(w);
-    });
-    WaitUntil([this] { return FHungWindow.load() != nullptr; }, kWaitMs);
-    Sleep(300);
-  }
-  ~TTestWindows() {
-    SetEvent(FRelease);
-    if (FHung.joinable()) FHung.join();
-    if (FKnown) PostMessageW(FKnown, WM_CLOSE, 0, 0);
-    if (FPainter.joinable()) FPainter.join();
-    CloseHandle(FRelease);
-  }
-
- private:
-  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_ERASEBKGND) {
-      RECT r;
-      GetClientRect(w, &r);
-      HBRUSH brush = CreateSolidBrush(kKnown);
-      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
-      DeleteObject(brush);
-      return 1;
-    }
-    if (m == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcW(w, m, wp, lp);
-  }
-  void Run() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvKnownColourWindow";
-    RegisterClassW(&wc);
-    FKnown = CreateWindowExW(0, wc.lpszClassName, L"Known colour", WS_POPUP | WS_VISIBLE,
-                             kKnownRect.left, kKnownRect.top, kKnownRect.right - kKnownRect.left,
-                             kKnownRect.bottom - kKnownRect.top, nullptr, nullptr, wc.hInstance,
-                             nullptr);
-    FReady = true;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  }
-  std::thread FPainter, FHung;
-  std::atomic<bool> FReady{false};
-  std::atomic<HWND> FHungWindow{nullptr};
-  HWND FKnown = nullptr;
-  HANDLE FRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-};
-
 class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,7 +65,8 @@ void ExpectSelection(const TScreenGrab& shown, const TScreenGrab& screen, const 
     for (int x = r.left - 20; x < r.right + 20; x += 3) {
       if (x < 0 || y < 0 || x >= shown.Width || y >= shown.Height) continue;
       const bool inside = x >= r.left && y >= r.top && x < r.right && y < r.bottom;
-      const bool badges = (y < r.top || y >= r.bottom) && x >= r.left && x < r.left + 110;
+      // The position, upload and save badges above it, the size badge below.
+      const bool badges = (y < r.top || y >= r.bottom) && x >= r.left && x < r.left + 190;
       const bool ring =
           !badges && (x < r.left - 10 || y < r.top - 10 || x >= r.right + 10 || y >= r.bottom + 10);
       if (inside && OffEdgesAndNodes(r, x, y)) {
@@ -174,7 +97,7 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
   const TScreenGrab dimmed = GrabScreen();
-  for (POINT p : {POINT{300, 250}, POINT{10, 30}, POINT{640, 600}})
+  for (POINT p : {POINT{300, 250}, POINT{80, 30}, POINT{640, 600}})  // right of the tool box
     EXPECT_TRUE(Near(dimmed.At(p.x, p.y), Dimmed(screen.At(p.x, p.y)), 2))
         << p.x << "," << p.y << std::hex << " shows 0x" << dimmed.At(p.x, p.y);
 

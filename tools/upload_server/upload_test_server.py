@@ -18,6 +18,7 @@ Scripted failures: POST /script with lines "<endpoint> <behaviour>" (endpoint up
 site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut),
 used in order, one per request to that endpoint. GET /state gives what was received.
 """
+import hashlib
 import http.server
 import json
 import os
@@ -234,7 +235,8 @@ def make_handler(service):
                 with service.lock:
                     service.uploads += 1
                     service.images[hash_] = {"id": image_id, "size": len(image["data"]),
-                                             "name": image["filename"], "type": image["type"]}
+                                             "name": image["filename"], "type": image["type"],
+                                             "sha256": hashlib.sha256(image["data"]).hexdigest()}
                 link = "https://127.0.0.1:%d/i/%s.png" % (service.port, image_id)
                 self.reply(200, '<data status="200"><id>%s</id><deletehash>%s</deletehash>'
                                 '<link>%s</link><size>%d</size><width>0</width><height>0</height>'

@@ -150,5 +150,13 @@ TEST(TaskbarPlacement, UsesThePrimaryMonitorsOrigin) {
             (TPoint{1135, 745}));
 }
 
+TEST(WebPConverted, NeedsExitCodeZeroAndANonEmptyFile) {
+  EXPECT_TRUE(WebPConverted(true, 0, 120));
+  EXPECT_FALSE(WebPConverted(true, 0, 0));
+  EXPECT_FALSE(WebPConverted(true, 0, -1));  // no file
+  EXPECT_FALSE(WebPConverted(true, 255, 120));
+  EXPECT_FALSE(WebPConverted(false, 0, 120));
+}
+
 }  // namespace
 }  // namespace qv

@@ -79,11 +79,14 @@ TEST(LinkHistoryText, UpdateAndDeleteChangeOnlyTheFirstMatch) {
   EXPECT_EQ(DeleteLinkInText(text, "l"), text);  // links compare case-sensitively
 }
 
-TEST(LinkHistoryText, TitleWithClosingTagIsCutOnReading) {
-  const std::string line = FormatLinkLine({"L", "h", "a</linktitle>b", "d"});
+TEST(LinkHistoryText, NoValueCanCloseOrForgeATag) {
+  const std::string line = FormatLinkLine({"L", "h</deletehash>", "a</linktitle>b", "<linkdate>d"});
+  EXPECT_EQ(line.find("</linktitle>b"), std::string::npos);
   TLinkRecord record;
   ASSERT_TRUE(ParseLinkLine(line, record));
-  EXPECT_EQ(record.Title, "a");
+  EXPECT_EQ(record.DeleteHash, "h/deletehash");
+  EXPECT_EQ(record.Title, "a/linktitleb");
+  EXPECT_EQ(record.Date, "linkdated");
 }
 
 TEST_F(LinkHistoryFile, ReplaceKeepsNoTemporaryFile) {

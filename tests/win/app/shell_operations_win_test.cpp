@@ -172,15 +172,15 @@ TEST_F(WebP, AMissingEncoderLosesNothing) {
   EXPECT_FALSE(FileExists(Out));
 }
 
-TEST_F(WebP, AFailedConversionKeepsThePngAndSaysSo) {
+TEST_F(WebP, AFailedConversionIsAnErrorAndLeavesNoFileBehind) {
   test::WriteBytes(Png, Bytes(200, 0x5A));  // not a picture: cwebp fails
   try {
     ConvertPngToWebP(Png, Out, GetProgramFolder());
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(Png), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(Out), std::string::npos) << e.what();
   }
-  EXPECT_TRUE(FileExists(Png));
+  EXPECT_FALSE(FileExists(Png));
   EXPECT_FALSE(FileExists(Out));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/image_encoding_win.h"
+#include "app/main_form_run_time_values.h"
 #include "editor/attach_control_win.h"
 #include "editor/ellipse_draw_win.h"
 #include "editor/line_draw_win.h"
@@ -372,6 +373,48 @@ TEST_F(DrawObjects, StrokesBeyondThePrimaryScreenAreKept) {
   EXPECT_NEAR(pen->Width(), 104, 3);
   ASSERT_TRUE(Overlay->ContainsControl(line));
   EXPECT_NEAR(line->BoundsRect().Right, screenW + 302, 2);
+}
+
+// The tools as the user works them: real presses, drags and releases on the overlay.
+TEST_F(DrawObjects, ToolPressesOnTheOverlayDrawKeepStraightLinesAndDropFlatShapes) {
+  TMainFormRunTimeValues::SetColorObjects([] { return 0x0000FFu; }, [] { return 0xFF0000u; });
+  int dropped = 0;
+  Overlay->OnControlEndSizing = [&](TObject* s) { dropped += s == nullptr; };
+  auto drag = [&](TEnumDrawingControl tool, TPoint from, TPoint to) {
+    Overlay->Input().DrawControl = tool;
+    MoveMouse(TTestForm::X + from.X, TTestForm::Y + from.Y);
+    Pump(40);
+    LeftDown();
+    Pump(40);
+    for (int k = 1; k <= 4; ++k) {
+      MoveMouse(TTestForm::X + from.X + (to.X - from.X) * k / 4,
+                TTestForm::Y + from.Y + (to.Y - from.Y) * k / 4);
+      Pump(30);
+    }
+    LeftUp();
+    Pump(60);
+  };
+  Overlay->Input().LineWidth = 3;
+  Overlay->Input().MarkerWidth = 15;
+  drag(TEnumDrawingControl::edcLine, {40, 50}, {300, 50});
+  drag(TEnumDrawingControl::edcFillRectangle, {40, 100}, {140, 180});
+  drag(TEnumDrawingControl::edcRectangle, {200, 100}, {200, 180});
+  drag(TEnumDrawingControl::edcMarker, {250, 250}, {350, 250});
+  MoveMouse(5, 790);
+  Pump(100);
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(Overlay->ElementCount(), 2);
+  TFlat flat = Flatten();
+  Keep(flat, "overlay_tool_presses");
+  EXPECT_PIXEL_NEAR(flat.At(170, 50), kRed, 40);
+  EXPECT_PIXEL_NEAR(flat.At(90, 140), kRed, 40);
+  EXPECT_PIXEL_NEAR(flat.At(200, 140), kWhite, 10);
+  EXPECT_PIXEL_NEAR(flat.At(300, 250), 0xFF8080, 12);  // the marker at half opacity
+  Overlay->UndoElements();
+  EXPECT_EQ(Overlay->ElementCount(), 1);
+  flat = Flatten();
+  EXPECT_PIXEL_NEAR(flat.At(300, 250), kWhite, 10);
+  TMainFormRunTimeValues::SetColorObjects(nullptr, nullptr);
 }
 
 }  // namespace

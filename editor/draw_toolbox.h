@@ -1,0 +1,41 @@
+#pragma once
+// The editor's tool box without a window: its fifteen buttons (tool, hint, key),
+// when it goes compact, the sizes it takes then, and where the current tool's mark
+// sits.
+
+#include <array>
+
+#include "editor/attach_control.h"
+#include "platform/ui/geometry.h"
+
+namespace qv {
+
+enum class TToolAction { taTool, taSaveImage, taSettings, taUndo, taCloseToolBox };
+
+struct TToolButtonSpec {
+  const char* Name;
+  const char* Hint;
+  const char* Glyph;  // what the button shows
+  TToolAction Action;
+  TEnumDrawingControl Tool;  // for taTool
+};
+
+inline constexpr int kToolButtonWidth = 60, kToolButtonHeight = 40, kCloseToolBoxHeight = 29;
+inline constexpr int kCompactToolButtonWidth = 50, kCompactToolButtonHeight = 33;
+
+// Top to bottom.
+const std::array<TToolButtonSpec, 15>& ToolButtons();
+
+// The panels' heights and 100 pixels more reach the monitor's height.
+inline bool NeedsCompactToolbox(int panelTools, int colorPanel, int panelLine,
+                                int originMonitorHeight) {
+  return panelTools + colorPanel + panelLine + 100 >= originMonitorHeight;
+}
+// A colour swatch's side in the compact tool box: five sixths, rounded.
+int CompactSwatchSide(int side);
+// The current tool's mark at the button's top right.
+inline TPoint ActiveSymbolPos(const TRect& button, int markWidth) {
+  return {button.Left + button.Width() - markWidth - 2, button.Top + 2};
+}
+
+}  // namespace qv

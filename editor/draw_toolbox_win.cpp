@@ -1,0 +1,212 @@
+#include "editor/draw_toolbox_win.h"
+
+#include "platform/ui/message_handlers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr TColor kBoxColor = 0x1F1F1F, kOverColor = 0x3A3A3A, kMarkColor = 0x00A5FF;
+constexpr int kColorPanelHeight = 60, kLineRowHeight = 18;
+constexpr int kMarkerSizes[] = {13, 15, 17, 19, 22, 25};
+
+TPanel* NewPanel(TComponent* owner, TWinControl* parent, const char* name, TRect bounds) {
+  auto* panel = new TPanel(owner);
+  panel->SetName(name);
+  panel->SetColor(kBoxColor);
+  panel->SetParent(parent);
+  panel->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  return panel;
+}
+
+TExAlphaControls* NewButton(TComponent* owner, TWinControl* parent, const std::string& name,
+                            TRect bounds, const std::string& caption, TColor color = kBoxColor) {
+  auto* b = new TExAlphaControls(owner);
+  b->SetName(name);
+  b->SetParent(parent);
+  b->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  b->SetLeaveColor(color);
+  b->SetEndLeaveColor(color);
+  b->SetEnterColor(color == kBoxColor ? kOverColor : color);
+  b->SetEndEnterColor(color == kBoxColor ? kOverColor : color);
+  b->SetCaptionColor(clWhite);
+  b->SetFontName("Arial");
+  b->SetCaptionSize(12);
+  b->SetCaptionAlign(TCaptionAlign::caCenter);
+  b->SetCaption(caption);
+  return b;
+}
+
+}  // namespace
+
+TDrawToolbox::TDrawToolbox(TForm& form, int height) {
+  const auto& specs = ToolButtons();
+  const int toolsHeight = 14 * kToolButtonHeight + kCloseToolBoxHeight;
+  DrawToolbox = NewPanel(&form, &form, "DrawToolbox", TRect::Bounds(-1, 0, 60, height));
+  PanelTools = NewPanel(&form, DrawToolbox, "PanelTools", TRect::Bounds(0, 0, 60, toolsHeight));
+  ActiveSymbol =
+      NewButton(&form, PanelTools, "ActiveSymbol", TRect::Bounds(0, 0, 8, 8), "", kMarkColor);
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const bool last = i + 1 == specs.size();
+    TExAlphaControls* b =
+        NewButton(&form, PanelTools, specs[i].Name,
+                  TRect::Bounds(0, static_cast<int>(i) * kToolButtonHeight, kToolButtonWidth,
+                                last ? kCloseToolBoxHeight : kToolButtonHeight),
+                  specs[i].Glyph);
+    b->Hint = specs[i].Hint;
+    b->ShowHint = true;
+    b->OnClick = [this, i](TObject*) {
+      if (OnButton) OnButton(ToolButtons()[i]);
+    };
+    ToolButton[i] = b;
+  }
+  ActiveSymbol->BringToFront();
+  // A right click on the marker offers its widths, on the numbers the numbering.
+  ToolButton[1]->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button != TMouseButton::mbRight) return;
+    if (OnButton) OnButton(ToolButtons()[1]);
+    POINT p;
+    GetCursorPos(&p);
+    const TPoint at = MarkerSelect->Parent()->ScreenToClient({p.x, p.y});
+    MarkerSelect->SetBounds(at.X, at.Y, MarkerSelect->Width(), MarkerSelect->Height());
+    MarkerSelect->Show();
+    MarkerSelect->BringToFront();
+  };
+  ToolButton[10]->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button != TMouseButton::mbRight) return;
+    if (OnButton) OnButton(ToolButtons()[10]);
+    POINT p;
+    GetCursorPos(&p);
+    PopupNumbers->Popup(p.x, p.y);
+  };
+
+  ColorPanel = NewPanel(&form, DrawToolbox, "ColorPanel",
+                        TRect::Bounds(0, toolsHeight, 60, kColorPanelHeight));
+  SecondColor = NewButton(&form, ColorPanel, "SecondColor", TRect::Bounds(18, 26, 35, 25), "");
+  FirstColor = NewButton(&form, ColorPanel, "FirstColor", TRect::Bounds(6, 6, 35, 25), "");
+  ChangeColor =
+      NewButton(&form, ColorPanel, "ChangeColor", TRect::Bounds(43, 4, 16, 16), "\xE2\x86\x94");
+  ChangeColor->SetCaptionSize(9);
+  ChangeColor->OnClick = [this](TObject*) {
+    const uint32_t first = SwatchColor(FirstColor);
+    FillColorSwatch(FirstColor, SwatchColor(SecondColor));
+    FillColorSwatch(SecondColor, first);
+  };
+  FillColorSwatch(FirstColor, 0x0000FF);   // red
+  FillColorSwatch(SecondColor, 0x00FFFF);  // yellow
+
+  PanelLine = NewPanel(&form, DrawToolbox, "PanelLine",
+                       TRect::Bounds(0, toolsHeight + kColorPanelHeight, 60, 5 * kLineRowHeight));
+  SelectedColor = NewButton(&form, PanelLine, "SelectedColor",
+                            TRect::Bounds(0, 0, 60, kLineRowHeight), "", kOverColor);
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i + 1);
+    LineWidthPnl[i] = NewButton(&form, PanelLine, "LineWidthPnl" + n,
+                                TRect::Bounds(0, i * kLineRowHeight, 60, kLineRowHeight), "");
+    LineWidthPnl[i]->SetOpacity(0);  // the frame behind shows through
+    LineWidth[i] =
+        NewButton(&form, PanelLine, "LineWidth" + n,
+                  TRect::Bounds(10, i * kLineRowHeight + (kLineRowHeight - i - 1) / 2, 40, i + 1),
+                  "", clWhite);
+    for (TExAlphaControls* c : {LineWidthPnl[i], LineWidth[i]})
+      c->OnClick = [this, i](TObject*) { SelectLineWidth(i + 1); };
+  }
+
+  MarkerSelect = NewPanel(&form, &form, "MarkerSelect", TRect::Bounds(0, 0, 122, 162));
+  MarkerSelect->Hide();
+  for (size_t i = 0; i < MarkerWidths.size(); ++i) {
+    const std::string n = std::to_string(kMarkerSizes[i]);
+    MarkerWidths[i] = NewButton(&form, MarkerSelect, "M" + n,
+                                TRect::Bounds(0, static_cast<int>(i) * 27, 122, 27), n);
+    const int width = kMarkerSizes[i];
+    MarkerWidths[i]->OnClick = [this, width](TObject*) { SelectMarkerWidth(width); };
+  }
+  ActiveSymbolPen =
+      NewButton(&form, MarkerSelect, "ActiveSymbolPen", TRect::Bounds(0, 0, 8, 8), "", kMarkColor);
+
+  PopupNumbers = new TPopupMenu(&form);
+  PopupNumbers->SetName("PopupNumbers");
+  auto* reset = new TMenuItem(&form);
+  reset->SetName("BtnResetSequence");
+  reset->Caption = "Numarayı Sıfırla";
+  reset->OnClick = [this](TObject*) {
+    if (OnResetSequence) OnResetSequence();
+  };
+  PopupNumbers->Items().Add(reset);
+
+  // A press anywhere closes the marker widths.
+  AddMessageHandlers({MessageEventOf(this, &TDrawToolbox::OnMessage)});
+  MarkTool(TEnumDrawingControl::edcSelective);
+}
+
+TDrawToolbox::~TDrawToolbox() {
+  RemoveMessageHandler(TMessageEvent{this, {}});
+}
+
+void TDrawToolbox::OnMessage(TMsg& msg, bool&) {
+  if (msg.Message != WM_LBUTTONDOWN || !MarkerSelect->Visible()) return;
+  if (reinterpret_cast<HWND>(msg.Hwnd) == MarkerSelect->Handle()) return;
+  MarkerSelect->Hide();
+}
+
+void TDrawToolbox::MarkTool(TEnumDrawingControl tool) {
+  const auto& specs = ToolButtons();
+  for (size_t i = 0; i < specs.size(); ++i) {
+    if (specs[i].Action != TToolAction::taTool || specs[i].Tool != tool) continue;
+    const TPoint at = ActiveSymbolPos(ToolButton[i]->BoundsRect(), ActiveSymbol->Width());
+    ActiveSymbol->SetBounds(at.X, at.Y, ActiveSymbol->Width(), ActiveSymbol->Height());
+    ActiveSymbol->Show();
+    ActiveSymbol->BringToFront();
+    return;
+  }
+}
+
+void TDrawToolbox::SelectLineWidth(int width) {
+  const TRect row = LineWidthPnl[width - 1]->BoundsRect();
+  SelectedColor->SetBounds(row.Left, row.Top, row.Width(), row.Height());
+  if (OnLineWidth) OnLineWidth(width);
+}
+
+void TDrawToolbox::SelectMarkerWidth(int width) {
+  for (size_t i = 0; i < MarkerWidths.size(); ++i) {
+    if (kMarkerSizes[i] != width) continue;
+    const TRect item = MarkerWidths[i]->BoundsRect();
+    ActiveSymbolPen->SetBounds(item.Right - ActiveSymbolPen->Width() - 2,
+                               item.Top + (item.Height() - ActiveSymbolPen->Height()) / 2,
+                               ActiveSymbolPen->Width(), ActiveSymbolPen->Height());
+    ActiveSymbolPen->BringToFront();
+  }
+  MarkerSelect->Hide();
+  if (OnMarkerWidth) OnMarkerWidth(width);
+}
+
+void TDrawToolbox::FillColorSwatch(TExAlphaControls* swatch, uint32_t color) {
+  swatch->SetLeaveColor(color);
+  swatch->SetEndLeaveColor(color);
+  swatch->SetEnterColor(color);
+  swatch->SetEndEnterColor(color);
+  swatch->Tag = color;
+  swatch->Invalidate();
+}
+
+uint32_t TDrawToolbox::SwatchColor(const TExAlphaControls* swatch) const {
+  return static_cast<uint32_t>(swatch->Tag);
+}
+
+bool TDrawToolbox::NeedsCompact(int originMonitorHeight) const {
+  return NeedsCompactToolbox(PanelTools->Height(), ColorPanel->Height(), PanelLine->Height(),
+                             originMonitorHeight);
+}
+
+void TDrawToolbox::ArrangeCompactToolbox() {
+  for (TExAlphaControls* b : ToolButton)
+    b->SetBounds(b->Left(), b->Top(), kCompactToolButtonWidth, kCompactToolButtonHeight);
+  for (TExAlphaControls* s : {FirstColor, SecondColor})
+    s->SetBounds(s->Left(), s->Top(), CompactSwatchSide(s->Width()),
+                 CompactSwatchSide(s->Height()));
+  ChangeColor->SetLeft(ChangeColor->Left() - 10);
+  for (TExAlphaControls* bar : LineWidth) bar->SetWidth(bar->Width() - 10);
+  DrawToolbox->SetWidth(kCompactToolButtonWidth);
+}
+
+}  // namespace qv

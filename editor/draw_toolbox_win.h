@@ -1,0 +1,56 @@
+#pragma once
+// The editor's tool box on the main form: the tool buttons with the current tool's
+// mark, the two colour swatches, the five line widths, the marker widths that a
+// right click on the marker opens and the numbering menu of the numbers button.
+
+#include <array>
+#include <functional>
+
+#include "editor/draw_toolbox.h"
+#include "platform/ui/forms_win.h"
+#include "platform/ui/menus_win.h"
+#include "platform/ui/message.h"
+#include "platform/ui/std_controls_win.h"
+#include "widgets/ex_alpha_controls_win.h"
+
+namespace qv {
+
+class TDrawToolbox {
+ public:
+  // Made on the form, at (-1, 0) and `height` high.
+  TDrawToolbox(TForm& form, int height);
+  ~TDrawToolbox();
+
+  TPanel* DrawToolbox;
+  TPanel* PanelTools;
+  TPanel* ColorPanel;
+  TPanel* PanelLine;
+  TPanel* MarkerSelect;
+  std::array<TExAlphaControls*, 15> ToolButton{};
+  TExAlphaControls* ActiveSymbol;
+  TExAlphaControls *FirstColor, *SecondColor, *ChangeColor;
+  std::array<TExAlphaControls*, 5> LineWidthPnl{};
+  std::array<TExAlphaControls*, 5> LineWidth{};
+  TExAlphaControls* SelectedColor;
+  std::array<TExAlphaControls*, 6> MarkerWidths{};  // M13 to M25
+  TExAlphaControls* ActiveSymbolPen;
+  TPopupMenu* PopupNumbers;
+
+  std::function<void(const TToolButtonSpec& button)> OnButton;
+  std::function<void(int width)> OnLineWidth, OnMarkerWidth;
+  std::function<void()> OnResetSequence;
+
+  // Moves the mark to the tool's button.
+  void MarkTool(TEnumDrawingControl tool);
+  void SelectLineWidth(int width);
+  void SelectMarkerWidth(int width);
+  void FillColorSwatch(TExAlphaControls* swatch, uint32_t color);
+  uint32_t SwatchColor(const TExAlphaControls* swatch) const;
+  bool NeedsCompact(int originMonitorHeight) const;
+  void ArrangeCompactToolbox();
+
+ private:
+  void OnMessage(TMsg& msg, bool& handled);
+};
+
+}  // namespace qv

@@ -1,0 +1,64 @@
+#include "online/upload_screen_win.h"
+
+#include <windows.h>
+
+#include "app/image_encoding.h"
+#include "app/image_encoding_win.h"
+#include "app/message_texts.h"
+#include "app/monitor_layout.h"
+#include "app/shell_operations_win.h"
+#include "online/upload_form_win.h"
+#include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
+
+namespace qv {
+
+namespace {
+
+void PlaceUploadWindow(TUploadForm& form) {
+  std::optional<TTaskbarInfo> taskbar;
+  APPBARDATA data{};
+  if (GetTaskbarPos(data))
+    taskbar = TTaskbarInfo{data.uEdge, static_cast<int>(data.rc.right - data.rc.left),
+                           static_cast<int>(data.rc.bottom - data.rc.top)};
+  const TPoint at = UploadWindowPlacement(taskbar, PrimaryMonitorWidth, PrimaryMonitorHeight,
+                                          form.Width(), form.Height());
+  form.SetLeft(at.X);
+  form.SetTop(at.Y);
+}
+
+void ShowUploadFailure(std::exception_ptr error) {
+  MessageBoxW(nullptr, ToWide(ExceptionMessage(error)).c_str(), ToWide(GlobalErrorTitle).c_str(),
+              MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+}  // namespace
+
+bool UploadScreen(TComponent* owner, const std::vector<uint8_t>& mem, TUploadType uploadType,
+                  std::string* receivedLink, const std::function<void()>& hideEditor) {
+  TUploadForm* form = nullptr;
+  try {
+    form = new TUploadForm(owner);
+    const std::string ext = uploadType == TUploadType::utGIF ? ".gif" : GetUploadFileExt();
+    form->SetUploadFile(SaveStreamToTempFile(mem, ext));
+    if (uploadType == TUploadType::utGIF) form->SetGIFImageType();
+    PlaceUploadWindow(*form);
+    if (hideEditor) hideEditor();
+    form->Show();
+    form->BringToFront();
+  } catch (...) {
+    delete form;
+    ShowUploadFailure(std::current_exception());
+    return false;
+  }
+  try {
+    // The window reports the upload's own failures and frees itself when it closes.
+    return form->StartUploadImage(receivedLink);
+  } catch (...) {
+    ShowUploadFailure(std::current_exception());
+    form->Close();
+    return false;
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+#include "recording/ui/gif_capture_main.h"
+
+#include <cmath>
+
+#include "app/settings_store.h"
+#include "app/shell_operations.h"
+#include "online/upload_validation.h"
+#include "platform/text/ascii.h"
+#include "recording/ui/gif_area_geometry.h"
+
+namespace qv {
+
+TSetAfterSave ResolveAfterSave(TSetAfterSave set, bool checkSaveGIF, bool checkUploadGIF) {
+  if (!InAfterSave(set, asPreDefin)) return set;
+  TSetAfterSave resolved = 0;
+  if (checkSaveGIF) resolved |= AfterSaveSet({asSave});
+  if (checkUploadGIF) resolved |= AfterSaveSet({asUpload});
+  return resolved;
+}
+
+TGIFFinishStep FinishStepFor(TSetAfterSave set) {
+  const bool save = InAfterSave(set, asSave), upload = InAfterSave(set, asUpload);
+  if (save && upload) return TGIFFinishStep::gfsSaveAndUpload;
+  if (upload) return TGIFFinishStep::gfsUpload;
+  if (save) return TGIFFinishStep::gfsSave;
+  return TGIFFinishStep::gfsNone;
+}
+
+TGIFRecordingSetup MakeRecordingSetup(const TRect& selection, const TRect& monitor,
+                                      bool duplication) {
+  TGIFRecordingSetup s;
+  s.Area = ClampAreaToMonitor(selection, monitor.Width(), monitor.Height());
+  s.FrameArea = TRect::Bounds(monitor.Left + s.Area.Left, monitor.Top + s.Area.Top, s.Area.Width(),
+                              s.Area.Height());
+  s.ClientArea = duplication ? s.Area : s.FrameArea;
+  if (GIFOutputSize != 0)
+    s.OutputSize = {static_cast<int>(GIFOutputSize & 0xFFFF),
+                    static_cast<int>(GIFOutputSize >> 16)};
+  else
+    s.OutputSize = {s.Area.Width(), s.Area.Height()};
+  s.FilterType = GIFFilterType == 1 ? fLinear : fNearest;
+  s.FramePerSecond = GIFFPSValue;
+  s.RecordTime = GIFRecordTime * 1000;
+  // The setting is the list's index; the list starts at rmWindows20.
+  s.GIFColorReduction = static_cast<TColorReduction>(GIFColorReduction + 1);
+  s.GIFDitherMode = static_cast<TDitherMode>(GIFDither);
+  s.UseColorQuantizationDithering = CheckUseColorQuantizationAndDithering;
+  s.UseLoop = CheckLoopedGIFAnimation;
+  s.LoopCount = CheckInfinityGIFLoop ? 0 : GIFLoopCount;
+  s.OptimizerMode = CheckRemoveDuplicateFrames ? omVFR : omCFR;
+  s.ShowMouse = CheckGIFMouseShow;
+  return s;
+}
+
+bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown) {
+  constexpr uint32_t kEscape = 0x1B, kTab = 0x09, kLeftWin = 91, kRightWin = 92;
+  constexpr uint32_t kAltDown = 0x20;  // LLKHF_ALTDOWN
+  const bool alt = (flags & kAltDown) != 0;
+  return (vkCode == kEscape && (ctrlDown || alt)) || (vkCode == kTab && alt) ||
+         vkCode == kLeftWin || vkCode == kRightWin;
+}
+
+std::string PercentText(double percent, std::string_view decimalSeparator) {
+  const auto tenths = static_cast<int64_t>(std::llround(percent * 10.0));
+  const int64_t magnitude = tenths < 0 ? -tenths : tenths;
+  std::string text = tenths < 0 ? "-" : "";
+  text += std::to_string(magnitude / 10);
+  text += decimalSeparator;
+  text += std::to_string(magnitude % 10);
+  text += '%';
+  return text;
+}
+
+bool IsRecordingFramesFolder(std::string_view folder, std::string_view framesFolder) {
+  const std::string_view trimmed = TrimBlank(folder);
+  return !trimmed.empty() && !IsBlank(framesFolder) && IsDeletablePath(trimmed, framesFolder);
+}
+
+std::string HistoryDeleteHash(std::string_view deleteHash) {
+  return IsValidDeleteHash(deleteHash) ? std::string(deleteHash) : std::string();
+}
+
+}  // namespace qv

@@ -1,0 +1,80 @@
+#pragma once
+// The GIF capture screen's decisions that need no window: the after-save kinds and
+// what a predefined one stands for, the recording's set-up from the GIF settings, the
+// system keys the selecting screen swallows, the job row's percent text, the frames
+// folder it may delete and the delete hash it may keep.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/geometry.h"
+#include "recording/engine/ippi_resizer.h"
+#include "recording/engine/recorder_types.h"
+#include "recording/gif/gif_types.h"
+
+namespace qv {
+
+enum TEnumAfterSave : uint8_t { asNone, asSave, asUpload, asPreDefin };
+// One bit per kind: asNone bit 0, asSave bit 1, asUpload bit 2, asPreDefin bit 3.
+using TSetAfterSave = uint8_t;
+
+constexpr TSetAfterSave AfterSaveSet(std::initializer_list<TEnumAfterSave> kinds) {
+  TSetAfterSave set = 0;
+  for (TEnumAfterSave kind : kinds) set = static_cast<TSetAfterSave>(set | 1u << kind);
+  return set;
+}
+constexpr bool InAfterSave(TSetAfterSave set, TEnumAfterSave kind) {
+  return (set >> kind & 1u) != 0;
+}
+
+// [asPreDefin] becomes what the settings say at this moment, so that a change in the
+// settings dialog during the recording cannot leave it with nothing to do; a set
+// without it is kept. Nothing (0) when neither setting is on.
+TSetAfterSave ResolveAfterSave(TSetAfterSave set, bool checkSaveGIF, bool checkUploadGIF);
+
+// What the end of encoding does with a resolved set.
+enum class TGIFFinishStep { gfsNone, gfsSave, gfsUpload, gfsSaveAndUpload };
+TGIFFinishStep FinishStepFor(TSetAfterSave set);
+
+// Everything the screen hands to its recorder, grabber, optimizer and encoder.
+struct TGIFRecordingSetup {
+  TRect Area;        // the selection cut to the monitor, monitor coordinates
+  TRect ClientArea;  // what the grabber gets
+  TRect FrameArea;   // the recorded area on the screen, for the recording frame
+  TSize OutputSize;
+  TIPPIFilter FilterType = fNearest;
+  int FramePerSecond = 0;
+  int RecordTime = 0;  // ms
+  TColorReduction GIFColorReduction = rmNone;
+  TDitherMode GIFDitherMode = dmNearest;
+  bool UseColorQuantizationDithering = false;
+  bool UseLoop = true;
+  uint16_t LoopCount = 0;
+  TOptimizerMode OptimizerMode = omVFR;
+  bool ShowMouse = false;
+};
+
+// From the GIF settings now in force. `selection` is relative to `monitor` (screen
+// coordinates); the desktop-duplication grabber takes monitor coordinates, GDI the
+// virtual screen's.
+TGIFRecordingSetup MakeRecordingSetup(const TRect& selection, const TRect& monitor,
+                                      bool duplication);
+
+// The keys a low-level keyboard hook swallows while the area is chosen: Ctrl+Esc,
+// Alt+Tab, Alt+Esc and the Windows keys, down and up alike.
+bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown);
+
+// "12.5%": one decimal, halves away from zero, the locale's separator.
+std::string PercentText(double percent, std::string_view decimalSeparator);
+
+// Only a strict subfolder of the program's frames folder may be deleted with its
+// content: nothing blank, relative, or at or above that folder.
+bool IsRecordingFramesFolder(std::string_view folder, std::string_view framesFolder);
+
+// The server's delete hash goes into a request path later: kept only when it is
+// letters and digits, else dropped.
+std::string HistoryDeleteHash(std::string_view deleteHash);
+
+}  // namespace qv

@@ -1,0 +1,836 @@
+#include "recording/ui/gif_capture_main_win.h"
+
+#include "app/app_globals.h"
+#include "app/file_names_win.h"
+#include "app/image_encoding_win.h"
+#include "app/lang_manager.h"
+#include "app/message_texts.h"
+#include "app/monitors_win.h"
+#include "app/platform_helper_win.h"
+#include "app/selection_badges.h"
+#include "app/settings_store.h"
+#include "app/shell_operations_win.h"
+#include "online/link_history_win.h"
+#include "platform/clock/clock_gen_win.h"
+#include "platform/http/http_client_win.h"
+#include "platform/text/ascii.h"
+#include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
+#include "recording/engine/dda_screen_grabber_win.h"
+#include "recording/engine/gdi_screen_grabber_win.h"
+#include "recording/gif/byte_stream.h"
+#include "recording/ui/alpha_zero_form_win.h"
+#include "recording/ui/gif_area_geometry.h"
+#include "recording/ui/gif_menu_controller_win.h"
+#include "recording/ui/gif_record_process_form_win.h"
+#include "recording/ui/recorder_frame_win.h"
+#include "widgets/image_source_form_win.h"
+
+namespace qv {
+
+TGIFCaptureMain* GIFCaptureMain = nullptr;
+
+namespace {
+
+constexpr char kEncoderStartError[] = "Encoder başlatılamadı!";
+constexpr char kTempFileMissing[] = "Temporary file not found for upload";
+// The menu items of a saved file: open it, show it in its folder, its shell menu.
+const TVisiblityMenuItemTypes kFileItems{1, 3, 4};
+
+TExAlphaControls* NewBadge(TComponent* owner, TWinControl* parent, const char* name, int width,
+                           int height) {
+  auto* badge = new TExAlphaControls(owner);
+  badge->SetName(name);
+  badge->SetVisible(false);
+  badge->SetParent(parent);
+  badge->SetBounds(0, 0, width, height);
+  badge->SetTopLeftCorner(true);
+  badge->SetTopRightCorner(true);
+  badge->SetBottomLeftCorner(true);
+  badge->SetBottomRightCorner(true);
+  badge->SetCaptionColor(clWhite);
+  badge->SetFontName("Arial");
+  return badge;
+}
+
+void SetBadgeColour(TExAlphaControls* badge, TColor from, TColor to) {
+  badge->SetLeaveColor(from);
+  badge->SetEndLeaveColor(to);
+  badge->SetEnterColor(from);
+  badge->SetEndEnterColor(to);
+}
+
+const TPicture* SharedIcon(TImage* TImageSourceForm::*image) {
+  if (!ImageSourceForm || !(ImageSourceForm->*image)) return nullptr;
+  return &(ImageSourceForm->*image)->Picture();
+}
+
+std::string LocaleDecimalSeparator() {
+  wchar_t text[8] = {};
+  const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, text, 8);
+  return n > 1 ? FromWide(std::wstring_view(text, static_cast<size_t>(n - 1))) : ".";
+}
+
+// The bar counts in ints; larger totals are scaled down.
+int BarValue(int64_t value, int64_t max) {
+  const int64_t scale = max / 0x7FFFFFFF + 1;
+  return static_cast<int>(value / scale);
+}
+
+void ReleaseForm(TForm* form) {
+  if (!form) return;
+  form->PopupMenu = nullptr;
+  form->Hide();
+  form->Release();
+}
+
+}  // namespace
+
+TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
+  SetName("GIFCaptureMain");
+  BorderStyle = TFormBorderStyle::bsNone;
+  FVisible = false;
+  SetColor(clBlack);
+  SetAlphaBlend(true, 175);
+  SetTransparentColor(true, kGIFAreaColor);
+
+  BackgroundContainer1 = new TBackgroundContainer(this);
+  BackgroundContainer1->SetName("BackgroundContainer1");
+  BackgroundContainer1->SetParent(this);
+  GIFAreaSelector1 = new TGIFAreaSelector(this);
+  GIFAreaSelector1->SetName("GIFAreaSelector1");
+  GIFAreaSelector1->SetParent(BackgroundContainer1);
+  BackgroundContainer1->SetSelector(GIFAreaSelector1);
+
+  ExPos = NewBadge(this, BackgroundContainer1, "ExPos", 100, 27);
+  ExPos->SetRadius(7);
+  ExPos->SetCaptionSize(12);
+  SetBadgeColour(ExPos, clBlack, clBlack);
+  ExSize = NewBadge(this, BackgroundContainer1, "ExSize", 100, 27);
+  ExSize->SetRadius(6);
+  ExSize->SetCaptionSize(12);
+  SetBadgeColour(ExSize, clBlack, clBlack);
+  ExSelect = NewBadge(this, BackgroundContainer1, "ExSelect", 222, 19);
+  ExSelect->SetRadius(6);
+  ExSelect->SetCaptionSize(11);
+  ExSelect->SetOpacityBorder(130);
+  ExSelect->SetCursor(TCursor::crHandPoint);
+  SetBadgeColour(ExSelect, static_cast<TColor>(9881063), static_cast<TColor>(6991069));
+
+  popMenu = new TPopupMenu(this);
+  popMenu->SetName("popMenu");
+  auto item = [this](const char* name, const char* caption, std::function<void()> action) {
+    auto* i = new TMenuItem(this);
+    i->SetName(name);
+    i->Caption = caption;
+    if (action) i->OnClick = [action = std::move(action)](TObject*) { action(); };
+    popMenu->Items().Add(i);
+    return i;
+  };
+  mnuSelectAll = item("mnuSelectAll", "Ekranı Kapla", [this] { SelectAll(); });
+  CloseSelectorItem = item("CloseSelector", "Seçiciyi Kapat", [this] { CloseSelector(); });
+  N1 = item("N1", "-", {});
+  StartRecodItem =
+      item("StartRecod", "Kaydı Ön Tanımlı Ayarlarla Başlat", [this] { StartRecod(); });
+  N2 = item("N2", "-", {});
+  StartCaptureAndUploadItem = item("StartCaptureAndUpload", "Kaydı Başlat ve İnternete Yükle",
+                                   [this] { StartCapture(AfterSaveSet({asUpload})); });
+  StartCaptureAndSaveItem = item("StartCaptureAndSave", "Kaydı Başlat ve Bilgisayarıma Kaydet",
+                                 [this] { StartCapture(AfterSaveSet({asSave})); });
+  StartCaptureAndSaveUploadItem =
+      item("StartCaptureAndSaveUpload", "Kaydı Başlat, Bilgisayarıma ve İnternete Kaydet", [this] {
+        StartCapture(AfterSaveSet({asSave, asUpload}));
+      });
+  N3 = item("N3", "-", {});
+  BtnExitItem = item("BtnExit", "Çıkış", [this] { BtnExit(); });
+  popMenu->OnPopup = [this](TObject*) { CloseSelectorItem->Enabled = GIFAreaSelector1->Visible(); };
+  BackgroundContainer1->PopupMenu = popMenu;
+
+  BackgroundContainer1->OnMouseMove = [this](TObject*, TShiftState, int x, int y) {
+    BackgroundMouseMove(x, y);
+  };
+  BackgroundContainer1->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
+    BringSelectionToFront();
+  };
+  BackgroundContainer1->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
+    FormKeyDown(key, shift);
+  };
+  GIFAreaSelector1->OnMouseMove = [this](TObject*, TShiftState, int, int) {
+    BackgroundContainer1->SetCursor(TCursor::crDefault);
+  };
+  GIFAreaSelector1->OnMouseLeave = [this](TObject*) {
+    BackgroundContainer1->SetCursor(TCursor::crCross);
+  };
+  GIFAreaSelector1->OnSizePosChanged = [this](TSize size, TPoint pos) {
+    SelectorSizePosChanged(size, pos);
+  };
+  GIFAreaSelector1->OnVisible = [this](TObject*, bool visible) { SelectorVisible(visible); };
+
+  GIFEncoder = std::make_unique<TGIFEncoder>();
+  GIFEncoder->SetEncoderStartTime(estSignal);
+  GIFEncoder->SetNotifyCurrentWorkingIndex(true);
+  GIFEncoder->OnStarting = [this](TObject*) { GIFEncoderStarting(); };
+  GIFEncoder->OnStarted = [this](TObject*) { GIFEncoderStarted(); };
+  GIFEncoder->OnEncodedFrameIndex = [this](TObject*, int index) {
+    GIFEncoderEncodedFrameIndex(index);
+  };
+  GIFEncoder->OnAborted = [this](TObject*) { GIFEncoderAborted(); };
+  GIFEncoder->OnFinished = [this](TObject*) { GIFEncoderFinished(); };
+  GIFEncoder->OnSaveProgress = [this](TGIFPersistent*, TProgressStage stage, int percentDone, bool,
+                                      const TGIFRect&, const std::string&) {
+    GIFEncoderSaveProgress(stage, percentDone);
+  };
+  Optimizer = std::make_unique<TOptimizer>();
+  Optimizer->SetOptimizerMode(omVFR);
+  Optimizer->FrameAccessKind = akFromDisk;
+  Optimizer->SetEncoder(GIFEncoder.get());
+  Recorder = std::make_unique<TScreenRecorder>();
+  Recorder->ClockFactory = [] { return std::make_unique<TWinClockGen>(); };
+  Recorder->FrameOutputParameters().PixelFormat = fpf32Bit;
+  Recorder->FrameOutputParameters().SaveKind = fskToDisk;
+  Recorder->SetRecordTime(12000);
+  Recorder->SetFramePerSecond(25);
+  Recorder->SetOptimizer(Optimizer.get());
+  Recorder->UseFPSCalculation = false;
+  Recorder->OnBegin = [](TObject*) {
+    if (HeaderRecorderController) HeaderRecorderController->SwitchRecordState(false);
+  };
+  Recorder->OnResume = Recorder->OnBegin;
+  Recorder->OnPaused = [](TObject*) {
+    if (HeaderRecorderController) HeaderRecorderController->SwitchRecordState(true);
+  };
+  Recorder->OnTimeProgress = [this](TObject*, uint32_t passingTime) {
+    RecorderTimeProgress(passingTime);
+  };
+  Recorder->OnCaptured = [this](TObject*) { RecorderCaptured(); };
+  Recorder->OnAborted = [this](TObject*) { RecorderAborted(); };
+  // Reported on the thread that failed: the screen hears of it on its own thread.
+  Recorder->OnError = [this](TRecorderModuleType, const TRecorderErrorDetail&,
+                             const std::string& message) {
+    MainThread().Queue(this, [this, message] { RecordingFailed(message); });
+  };
+
+  GIFSavingStatus = Saving;
+  InstallHook();
+  ChangeLang();
+
+  ReleaseForm(AlphaZeroForm);
+  AlphaZeroForm = new TAlphaZeroForm(TApplication::Instance());
+  AlphaZeroForm->SetAreaSelector(GIFAreaSelector1);
+  AlphaZeroForm->PopupMenu = popMenu;
+  // The catcher comes to the front after a drag: the keys it then receives are the screen's.
+  AlphaZeroForm->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
+    FormKeyDown(key, shift);
+  };
+  ReleaseForm(GIFMenuController);
+  GIFMenuController = new TGIFMenuController(TApplication::Instance());
+  GIFMenuController->btnRecordAndSave->OnClick = [this](TObject*) {
+    StartCapture(AfterSaveSet({asSave}));
+  };
+  GIFMenuController->btnRecordAndUpload->OnClick = [this](TObject*) {
+    StartCapture(AfterSaveSet({asUpload}));
+  };
+  GIFMenuController->btnRecordWithPredefinedSettings->OnClick = [this](TObject*) { StartRecod(); };
+  GIFMenuController->btnCloseSelector->OnClick = [this](TObject*) { CloseSelector(); };
+  GIFMenuController->btnClose->OnClick = [this](TObject*) { BtnExit(); };
+  GIFMenuController->OnKeyDown = AlphaZeroForm->OnKeyDown;
+  GIFMenuController->btnPopupMenu->OnClick = [this](TObject*) {
+    const TPoint at = MessageCursorPos();
+    popMenu->Popup(at.X, at.Y);
+  };
+  ExSelect->SetCaption(SelectAreaGIF);
+
+  OnShow = [this](TObject*) {
+    if (FHasMonitor) SetBounds(FMonitor.Left, FMonitor.Top, FMonitor.Width(), FMonitor.Height());
+    BackgroundContainer1->SetBounds(0, 0, Width(), Height());
+    BackgroundContainer1->SetFocus();
+  };
+  OnHide = [this](TObject*) { RemoveHook(); };
+  OnClose = [this](TObject*, TCloseAction& action) {
+    action = TCloseAction::caNone;
+    ReleaseScreen();
+  };
+}
+
+TGIFCaptureMain::~TGIFCaptureMain() {
+  FDestroying = true;
+  RemoveHook();
+  try {
+    // Nothing of the encoder's may run on once its owner has gone.
+    GIFEncoder->WaitForWorkingThread(InfiniteTimeout);
+    FreeUploader();
+    Recorder.reset();
+    Optimizer.reset();
+    GIFEncoder.reset();
+    Grabber.reset();
+    MainThread().Cancel(this);
+    FreeRecordingForms();
+    if (!FFramesFolder.empty() && IsRecordingFramesFolder(FFramesFolder, GetGIFFramesFolder()) &&
+        DirectoryExists(std::string(TrimBlank(FFramesFolder))))
+      DeleteFileOrFolder(std::string(TrimBlank(FFramesFolder)));
+  } catch (...) {
+    HandleCallbackException();
+  }
+  if (GIFCaptureMain == this) GIFCaptureMain = nullptr;
+}
+
+void TGIFCaptureMain::CreateParams(TCreateParams& params) {
+  TForm::CreateParams(params);
+  params.ExStyle = (params.ExStyle | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
+}
+
+void TGIFCaptureMain::SetSelectedMon(const TMonitorsData& value) {
+  const RECT& r = value.MonitorInfoEx.rcMonitor;
+  FMonitor = {r.left, r.top, r.right, r.bottom};
+  FMonitorIndex = value.Index;
+  FHasMonitor = true;
+  SelectedMonHeight = FMonitor.Height();
+}
+
+void TGIFCaptureMain::ChangeLang() {
+  if (!LangManager || IsBlank(LangCode)) return;
+  LangManager->AssignTranslationsToControls("GIFCaptureMain", popMenu);
+}
+
+// The hook runs for every key of the desktop: it decides from the event alone, fast,
+// and keeps nothing.
+LRESULT CALLBACK TGIFCaptureMain::KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    if (IsSwallowedSystemKey(key->vkCode, key->flags, (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0))
+      return 1;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void TGIFCaptureMain::InstallHook() {
+  RemoveHook();
+  KeybHook = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, GetModuleHandleW(nullptr), 0);
+}
+
+void TGIFCaptureMain::RemoveHook() {
+  if (!KeybHook) return;
+  UnhookWindowsHookEx(KeybHook);
+  KeybHook = nullptr;
+}
+
+void TGIFCaptureMain::FormKeyDown(uint16_t& key, TShiftState shift) {
+  const TShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
+  if (key == VK_ESCAPE) {
+    BtnExit();
+  } else if (key == VK_F10) {
+    CloseSelector();
+  } else if (modifiers == ssCtrl) {
+    switch (key) {
+      case 'A':
+        SelectAll();
+        break;
+      case 'P':
+        StartRecod();
+        break;
+      case 'I':
+        StartCapture(AfterSaveSet({asUpload}));
+        break;
+      case 'C':
+        StartCapture(AfterSaveSet({asSave}));
+        break;
+      case 'F':
+        StartCapture(AfterSaveSet({asSave, asUpload}));
+        break;
+      default:
+        return;
+    }
+  } else {
+    return;
+  }
+  key = 0;
+}
+
+void TGIFCaptureMain::BackgroundMouseMove(int x, int y) {
+  if (GIFAreaSelector1->Visible()) {
+    ExSelect->Hide();
+    return;
+  }
+  ExSelect->SetBounds(x, y + 22, ExSelect->Width(), ExSelect->Height());
+  ExSelect->Show();
+  ExSelect->BringToFront();
+}
+
+void TGIFCaptureMain::BringSelectionToFront() {
+  if (GIFMenuController && GIFMenuController->Visible())
+    SetForegroundWindow(GIFMenuController->Handle());
+  SetForegroundWindow(Handle());
+  if (AlphaZeroForm && AlphaZeroForm->Visible()) SetForegroundWindow(AlphaZeroForm->Handle());
+}
+
+void TGIFCaptureMain::SelectorVisible(bool visible) {
+  ExSize->SetVisible(visible);
+  ExPos->SetVisible(visible);
+  if (AlphaZeroForm) AlphaZeroForm->SetVisible(visible);
+  if (GIFMenuController) GIFMenuController->SetVisible(visible);
+  ExSelect->SetVisible(!visible);
+}
+
+void TGIFCaptureMain::SelectorSizePosChanged(TSize size, TPoint pos) {
+  TBadgeSizes sizes;
+  sizes.PosWidth = ExPos->Width();
+  sizes.SizeHeight = ExSize->Height();
+  const TSelectionBadges b =
+      PlaceSelectionBadges(size.cx, size.cy, pos.X, pos.Y, sizes, SelectedMonHeight);
+  ExPos->SetBounds(b.Pos.X, b.Pos.Y, ExPos->Width(), ExPos->Height());
+  ExPos->SetCaption(b.PosCaption);
+  ExSize->SetBounds(b.Size.X, b.Size.Y, ExSize->Width(), ExSize->Height());
+  ExSize->SetCaption("      " + std::to_string(size.cx) + " x " + std::to_string(size.cy));
+  ExPos->BringToFront();
+  ExSize->BringToFront();
+  if (GIFMenuController) {
+    const int w = GIFMenuController->Width();
+    int x = FMonitor.Left + pos.X + size.cx + 7;
+    if (FMonitor.Left + FMonitor.Width() - x < w) x = FMonitor.Left + FMonitor.Width() - w - 7;
+    GIFMenuController->SetBounds(x, FMonitor.Top + pos.Y, w, GIFMenuController->Height());
+  }
+  if (AlphaZeroForm) {
+    const TRect r = ClampAreaToMonitor(TRect::Bounds(pos.X, pos.Y, size.cx, size.cy),
+                                       FMonitor.Width(), FMonitor.Height());
+    AlphaZeroForm->SetBounds(FMonitor.Left + r.Left, FMonitor.Top + r.Top, r.Width(), r.Height());
+  }
+}
+
+void TGIFCaptureMain::SelectAll() {
+  GIFAreaSelector1->SetBounds(0, 0, FMonitor.Width(), FMonitor.Height());
+  GIFAreaSelector1->SetOldSize(TRect::Bounds(0, 0, FMonitor.Width(), FMonitor.Height()));
+  GIFAreaSelector1->ShowArea();
+  BringSelectionToFront();
+}
+
+void TGIFCaptureMain::CloseSelector() {
+  GIFAreaSelector1->HideArea();
+}
+
+void TGIFCaptureMain::BtnExit() {
+  ReleaseScreen();
+}
+
+void TGIFCaptureMain::StartCapture(TSetAfterSave afterSave) {
+  FAfterSave = afterSave;
+  StartRecording();
+}
+
+void TGIFCaptureMain::StartRecod() {
+  if (!GIFAreaSelector1->Visible()) return;
+  if (!CheckSaveGIF && !CheckUploadGIF) {
+    ShowMessage(NotPreDefinOption, "", MB_ICONWARNING);
+    return;
+  }
+  StartCapture(AfterSaveSet({asPreDefin}));
+}
+
+void TGIFCaptureMain::MakeGrabber() {
+  if (Grabber) return;
+  try {
+    Grabber =
+        CreateScreenGrabber(TPlatformHelper::IsWindows8OrGreater(),
+                            static_cast<uint8_t>(FMonitorIndex), {FMonitor.Left, FMonitor.Top});
+  } catch (const std::exception& e) {
+    // Without the duplication library GDI still records, on every version.
+    OutputDebugStringW(
+        ToWide("Quenvarlix: " + std::string(e.what()) + "; recording through GDI\n").c_str());
+    Grabber = std::make_unique<TGDIScreenGrabber>();
+  }
+  Recorder->SetGrabber(Grabber.get());
+}
+
+void TGIFCaptureMain::StartRecording() {
+  if (!GIFAreaSelector1->Visible() || FReleaseRequested) return;
+  // Everything that can fail comes first: a failure leaves the screen selecting.
+  MakeGrabber();
+  const bool duplication = dynamic_cast<TCustomDDAScreenGrabber*>(Grabber.get()) != nullptr;
+  const TGIFRecordingSetup s =
+      MakeRecordingSetup(GIFAreaSelector1->BoundsRect(), FMonitor, duplication);
+  if (s.Area.IsEmpty()) return;
+  const std::string folder = GetUniqueFolderName(GetGIFFramesFolder(), "Frames", true);
+  ForceDirectories(folder);
+  FFramesFolder = folder;
+  Grabber->ClientArea().SetBounds(s.ClientArea.Left, s.ClientArea.Top, s.ClientArea.Width(),
+                                  s.ClientArea.Height());
+  Grabber->OutputSize().SetSize(s.OutputSize.cx, s.OutputSize.cy);
+  Grabber->SetFilterType(s.FilterType);
+  Recorder->FrameOutputParameters().SaveFolderPath = folder;
+  Recorder->SetFramePerSecond(s.FramePerSecond);
+  Recorder->SetRecordTime(s.RecordTime);
+  GIFEncoder->GIFColorReduction = s.GIFColorReduction;
+  GIFEncoder->GIFDitherMode = s.GIFDitherMode;
+  GIFEncoder->UseColorQuantizationDithering = s.UseColorQuantizationDithering;
+  GIFEncoder->UseLoop = s.UseLoop;
+  GIFEncoder->LoopCount = s.LoopCount;
+  Optimizer->SetOptimizerMode(s.OptimizerMode);
+  // Fixed now: the settings may change while the recording runs.
+  FAfterSave = ResolveAfterSave(FAfterSave, CheckSaveGIF, CheckUploadGIF);
+
+  Hide();
+  // The strip's own button may have started this: both go once its handler has returned.
+  ReleaseForm(AlphaZeroForm);
+  AlphaZeroForm = nullptr;
+  ReleaseForm(GIFMenuController);
+  GIFMenuController = nullptr;
+  Sleep(150);  // the darkening leaves the screen before the first grab
+  Grabber->SetShowMouse(s.ShowMouse);
+
+  auto* frame = new TRecorderFrame(TApplication::Instance());
+  RecorderFrame = frame;
+  frame->SetRecorder(Recorder.get());
+  frame->OnCaptureFailed = [this](TObject*) { ReleaseScreen(); };
+  frame->Show();
+  frame->SetFrameSize(s.FrameArea.Left, s.FrameArea.Top, s.FrameArea.Width(), s.FrameArea.Height(),
+                      FMonitor);
+  frame->Initialize();
+}
+
+void TGIFCaptureMain::FreeRecordingForms() {
+  ReleaseForm(GIFMenuController);
+  GIFMenuController = nullptr;
+  ReleaseForm(AlphaZeroForm);
+  AlphaZeroForm = nullptr;
+  ReleaseRecordingForms();
+}
+
+void TGIFCaptureMain::RecorderTimeProgress(uint32_t passingTime) {
+  if (HeaderRecorderController)
+    HeaderRecorderController->SetPassingTime(passingTime, Recorder->RecordTime());
+}
+
+void TGIFCaptureMain::RecorderCaptured() {
+  bool started = false;
+  try {
+    started = GIFEncoder->SendStarterSignal();
+  } catch (const std::exception& e) {
+    RecordingFailed(e.what());
+    return;
+  }
+  if (!started) RecordingFailed(kEncoderStartError);
+}
+
+void TGIFCaptureMain::RecorderAborted() {
+  FreeRecordingForms();
+  ReleaseScreen();
+}
+
+void TGIFCaptureMain::RecordingFailed(const std::string& message) {
+  if (FDestroying || FFailed) return;
+  FFailed = true;
+  const TRecordState state = Recorder->RecordState();
+  if (state == rsRunning || state == rsPaused) Recorder->AbortCapture();
+  if (GIFEncoder->IsRunning()) GIFEncoder->AbortEncoder();
+  if (TProcessElement* row = ProcessElementNotifier()) {
+    UpdateProcessElement({}, TProcessElementType::petError, GlobalErrorTitle,
+                         SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
+    row->SetOperationCancelProc({});
+    if (FPushedAddress) row->Pop(FPushedAddress);
+    FPushedAddress = nullptr;
+  }
+  FreeRecordingForms();
+  ReleaseScreen();
+  ShowMessage(message, GlobalErrorTitle, MB_ICONERROR);
+}
+
+TProcessElement* TGIFCaptureMain::ProcessElementNotifier() const {
+  if (!FProcessElement || !GIFRecordProcessForm) return nullptr;
+  TProcessElement& rows = GIFRecordProcessForm->ProcessElements();
+  for (int i = 0; i < rows.ItemCount(); ++i)
+    if (rows.GetItem(i) == FProcessElement) return FProcessElement;
+  return nullptr;  // the window was closed: its rows went with it
+}
+
+void TGIFCaptureMain::GIFEncoderStarting() {
+  FreeRecordingForms();
+  FProcessElement =
+      AddProcessElement(GIFStartingProcess, SharedIcon(&TImageSourceForm::Img_GrayGIFIcon),
+                        TProgressBarStyle::pbstMarquee, 0, 0, 0);
+  FProcessElement->SetOperationCancelProc([this](TObject*) { AbortGIFEncoder(); });
+  FProcessElement->SetProcessType(TProcessElementType::petInProgress);
+  FPushedAddress = FProcessElement->Push(FProcessElement);
+}
+
+void TGIFCaptureMain::GIFEncoderStarted() {
+  GIFEncoderTaskCount = GIFEncoder->GetTaskCount();
+  TProcessElement* row = ProcessElementNotifier();
+  if (!row) return;
+  row->SetTitle(GIFEncodingFrame);
+  if (TProgressBar* bar = row->ProgressBar()) {
+    bar->SetMarquee(false);
+    bar->SetMax(std::max(GIFEncoderTaskCount, 1));
+    bar->SetPosition(0);
+  }
+}
+
+void TGIFCaptureMain::GIFEncoderEncodedFrameIndex(int index) {
+  TProcessElement* row = ProcessElementNotifier();
+  if (!row || GIFEncoderTaskCount <= 0) return;
+  row->SetPercentText(PercentText(static_cast<double>(index + 1) / GIFEncoderTaskCount * 100.0,
+                                  LocaleDecimalSeparator()));
+  row->SetProgress(index + 1);
+}
+
+void TGIFCaptureMain::GIFEncoderAborted() {
+  if (TProcessElement* row = ProcessElementNotifier()) {
+    if (!FFailed) {
+      row->SetTitle(GIFCanceledCurrentProcess);
+      row->SetProcessType(TProcessElementType::petAborted);
+      if (const TPicture* icon = SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon))
+        row->ObjectImage->Picture().Assign(*icon);
+    }
+    row->SetOperationCancelProc({});
+    if (FPushedAddress) row->Pop(FPushedAddress);
+    FPushedAddress = nullptr;
+  }
+  ReleaseScreen();
+}
+
+void TGIFCaptureMain::GIFEncoderFinished() {
+  FInFinished = true;
+  try {
+    switch (FinishStepFor(FAfterSave)) {
+      case TGIFFinishStep::gfsSave:
+        SaveGIF();
+        break;
+      case TGIFFinishStep::gfsUpload:
+        UploadGIFFromMemory(false);
+        break;
+      case TGIFFinishStep::gfsSaveAndUpload:
+        UploadGIFFromMemory(true);
+        break;
+      case TGIFFinishStep::gfsNone:
+        break;
+    }
+  } catch (const std::exception& e) {
+    JobFailed(e.what(), !FFileName.empty() && FileExists(FFileName));
+  } catch (...) {
+    JobFailed("Unknown error", false);
+  }
+  try {
+    GIFEncoder->ClearGIFObject();
+  } catch (...) {
+  }
+  if (TProcessElement* row = ProcessElementNotifier()) {
+    row->SetOperationCancelProc({});
+    if (FPushedAddress) row->Pop(FPushedAddress);
+  }
+  FPushedAddress = nullptr;
+  FInFinished = false;
+  ReleaseScreen();
+}
+
+void TGIFCaptureMain::GIFEncoderSaveProgress(TProgressStage stage, int percentDone) {
+  if (TProcessElement* row = ProcessElementNotifier()) {
+    TProgressBar* bar = row->ProgressBar();
+    switch (stage) {
+      case psStarting:
+        row->SetTitle(GIFSaveStarting);
+        row->SetPercentText(PercentText(0, LocaleDecimalSeparator()));
+        if (bar) {
+          bar->SetMax(100);
+          bar->SetPosition(0);
+          bar->SetMarquee(true);
+        }
+        break;
+      case psRunning:
+        if (!FSetFirstSettingsForRunning) {
+          FSetFirstSettingsForRunning = true;
+          row->SetTitle(GIFSavingStatus);
+          if (bar) bar->SetMarquee(false);
+        }
+        row->SetPercentText(PercentText(percentDone, LocaleDecimalSeparator()));
+        row->SetProgress(percentDone);
+        break;
+      case psEnding:
+        row->SetTitle(GIFSaveEnding);
+        if (bar) bar->SetMarquee(true);
+        break;
+    }
+  }
+  // The save runs on this thread: the windows stay alive meanwhile.
+  Application().ProcessMessages();
+}
+
+std::string TGIFCaptureMain::NewGIFFileName() const {
+  return GetUniqueFileName(SavePath, MakeFileNamePrefix(""), "_", true, ".gif");
+}
+
+void TGIFCaptureMain::SaveGIF() {
+  FFileName = NewGIFFileName();
+  GIFEncoder->SaveToDisk(FFileName, false);
+  UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+}
+
+void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
+  TMemoryByteStream stream;
+  if (!alsoSave) GIFSavingStatus = GIFSavingToMemory;
+  GIFEncoder->SaveToMemory(stream);
+  if (alsoSave) {
+    const std::string fileName = NewGIFFileName();
+    {
+      TFileByteStream file(fileName, TFileByteStream::Mode::Create);
+      file.Write(stream.Bytes().data(), stream.Bytes().size());
+    }
+    FFileName = fileName;
+  }
+  UpdateProcessElement({}, TProcessElementType::petUnknownProgress,
+                       alsoSave ? GIFSavedAndUploading : GIFUploading, nullptr);
+  if (TProcessElement* row = ProcessElementNotifier())
+    if (TProgressBar* bar = row->ProgressBar()) bar->SetMarquee(true);
+  const std::string tempFile = SaveStreamToTempFile(stream.Bytes(), ".gif");
+  struct TCleanUp {
+    TGIFCaptureMain& Screen;
+    const std::string& File;
+    ~TCleanUp() {
+      if (FileExists(File)) DeleteFileW(ToWide(File).c_str());
+      Screen.FreeUploader();
+    }
+  } cleanUp{*this, tempFile};
+  CreateUploader();
+  const TUploadSession::TResult result = UploadGIF(tempFile);
+  const TVisiblityMenuItemTypes savedItems = alsoSave ? kFileItems : TVisiblityMenuItemTypes{};
+  const TPicture* aborted = SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon);
+  switch (result) {
+    case TUploadSession::TResult::urLinked:
+      if (alsoSave)
+        UpdateProcessElement({1, 2, 5, 3, 4}, TProcessElementType::petCompleted,
+                             GIFSavedAndUploaded, nullptr);
+      else
+        UpdateProcessElement({2, 5}, TProcessElementType::petCompleted, GIFUploaded, nullptr);
+      break;
+    case TUploadSession::TResult::urCancelled:
+      UpdateProcessElement(savedItems, TProcessElementType::petError, GIFCanceledUpload, aborted);
+      break;
+    default:
+      UpdateProcessElement(savedItems, TProcessElementType::petError, GIFFailedUpload, aborted);
+      break;
+  }
+}
+
+TUploadSession::TResult TGIFCaptureMain::UploadGIF(const std::string& tempFile) {
+  if (!FileExists(tempFile)) throw std::runtime_error(kTempFileMissing);
+  Uploader->ClientID = ImageHostClientID;
+  const TUploadSession::TResult result = FSession->StartUploadImage(tempFile);
+  return IsUploadStopped ? TUploadSession::TResult::urCancelled : result;
+}
+
+void TGIFCaptureMain::CreateUploader() {
+  FreeUploader();
+  std::shared_ptr<IHttpClient> http =
+      HttpClientFactory ? HttpClientFactory() : std::make_shared<THttpClientWin>(kUserAgent);
+  Uploader = std::make_unique<TImageUploader>(
+      std::move(http), TUploadEndpoints{UploadServerHost, ServiceSiteHost, ImageHostAPIHost},
+      MainThread(), [](const std::function<bool()>& done) { Application().WaitUntil(done); });
+  Uploader->ImageGUID = "image/gif";
+  Uploader->OnUploadBegin = [this](TWorkMode mode, int64_t total) {
+    TProcessElement* row = ProcessElementNotifier();
+    if (!row) return;
+    TProgressBar* bar = row->ProgressBar();
+    if (mode == TWorkMode::wmWrite) {
+      UploadedWorkCountMax = total;
+      row->SetProcessType(TProcessElementType::petInProgress);
+      if (bar) {
+        bar->SetMarquee(false);
+        bar->SetMax(std::max(BarValue(total, total), 1));
+        bar->SetPosition(0);
+      }
+      row->SetPercentText(PercentText(0, LocaleDecimalSeparator()));
+      row->SetOperationCancelProc([this](TObject*) { StopUpload(); });
+      FSetFirstSettingsForRunning = false;
+    } else {
+      row->SetTitle(GIFGettingLink);
+      row->SetProcessType(TProcessElementType::petUnknownProgress);
+      if (bar) bar->SetMarquee(true);
+    }
+  };
+  Uploader->OnUploading = [this](TWorkMode mode, int64_t count) {
+    TProcessElement* row = ProcessElementNotifier();
+    if (!row || mode != TWorkMode::wmWrite) return;
+    if (!FSetFirstSettingsForRunning) {
+      FSetFirstSettingsForRunning = true;
+      row->SetTitle(GIFUploading);
+      row->SetProcessType(TProcessElementType::petInProgress);
+      if (TProgressBar* bar = row->ProgressBar()) bar->SetMarquee(false);
+    }
+    if (UploadedWorkCountMax > 0)
+      row->SetPercentText(PercentText(static_cast<double>(count) / UploadedWorkCountMax * 100.0,
+                                      LocaleDecimalSeparator()));
+    row->SetProgress(BarValue(count, UploadedWorkCountMax));
+  };
+
+  TUploadSessionEvents events;
+  events.AddLink = [](const std::string& link, const std::string& deleteHash) {
+    AddLinkToFile(link, HistoryDeleteHash(deleteHash), "", LinkDateText());
+  };
+  events.OnLink = [this](const std::string& link) { FLink = link; };
+  events.OnFinalError = [this](const std::string&, bool outOfService) {
+    if (!IsUploadStopped)
+      ShowMessage(outOfService ? OutOfService : ErrorUploadMsg, "", MB_ICONERROR);
+  };
+  events.OnRefused = [this](const std::string& message) {
+    if (!IsUploadStopped) ShowMessage(message, "", MB_ICONERROR);
+  };
+  FSession = std::make_unique<TUploadSession>(*Uploader, std::move(events));
+}
+
+void TGIFCaptureMain::FreeUploader() {
+  if (!Uploader) return;
+  Uploader->CancelPost();
+  FSession.reset();
+  Uploader.reset();
+}
+
+bool TGIFCaptureMain::AbortGIFEncoder() {
+  if (!GIFEncoder) throw std::runtime_error("GIFEncoder is not assigned");
+  return GIFEncoder->AbortEncoder();
+}
+
+void TGIFCaptureMain::StopUpload() {
+  IsUploadStopped = true;
+  if (FSession) FSession->Cancel();
+}
+
+void TGIFCaptureMain::UpdateProcessElement(const TVisiblityMenuItemTypes& items,
+                                           TProcessElementType type, const std::string& title,
+                                           const TPicture* icon) {
+  TProcessElement* row = ProcessElementNotifier();
+  if (!row) return;
+  row->SetTitle(title);
+  row->SetVisibilityMenuItems(items);
+  row->SetProcessType(type);
+  row->SetFileSizeByte(FFileName.empty() ? 0 : std::max<int64_t>(GetFileSizeByName(FFileName), 0));
+  if (row->ObjectOpenFile) row->ObjectOpenFile->SetCaption("Aç");
+  row->FileName = FFileName;
+  row->Link = FLink;
+  if (icon && row->ObjectImage) row->ObjectImage->Picture().Assign(*icon);
+}
+
+void TGIFCaptureMain::JobFailed(const std::string& message, bool fileSaved) {
+  UpdateProcessElement(fileSaved ? kFileItems : TVisiblityMenuItemTypes{},
+                       TProcessElementType::petError, GlobalErrorTitle,
+                       SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
+  // Told before the recording is let go.
+  ShowMessage(message, GlobalErrorTitle, MB_ICONERROR);
+}
+
+void TGIFCaptureMain::ShowMessage(const std::string& text, const std::string& caption, UINT icon) {
+  if (OnMessageBox) {
+    OnMessageBox(text, caption, icon);
+    return;
+  }
+  MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(caption).c_str(),
+              MB_OK | icon | MB_TOPMOST | MB_SETFOREGROUND);
+}
+
+void TGIFCaptureMain::ReleaseScreen() {
+  FReleaseRequested = true;
+  RemoveHook();
+  FreeRecordingForms();
+  if (Visible()) Hide();
+  // Inside the encoder's end the screen goes on the way out of it.
+  if (FInFinished || FDestroying || ReleasePending()) return;
+  Release();
+}
+
+}  // namespace qv

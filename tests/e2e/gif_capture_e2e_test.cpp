@@ -1,0 +1,351 @@
+// The GIF road of the real program, driven as a user would: the GIF hotkey, a drag over a
+// window that changes colour, Ctrl+C (or Ctrl+I), the stop, pause and abort of the control
+// bar and its hotkeys; what comes out is read from the save folder, the frames folder, the
+// link history and the loopback upload server. The recording's GIF is also read by giflib on
+// the host afterwards (check_gif_recording.py).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/driver_win.h"
+#include "tests/win/online/upload_server_win.h"
+
+namespace qv::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kStartMs = 30000;
+constexpr DWORD kWaitMs = 15000;
+const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
+constexpr COLORREF kFirst = RGB(220, 40, 40);
+constexpr COLORREF kSecond = RGB(40, 60, 220);
+const RECT kWindowRect{200, 150, 600, 450};
+constexpr int kToggleMs = 300;
+
+// A window of another process whose colour changes every 300 ms.
+class TBlinkingWindow {
+ public:
+  TBlinkingWindow() {
+    FThread = std::thread([this] { Run(); });
+    WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
+    Sleep(300);
+  }
+  ~TBlinkingWindow() {
+    if (HWND w = FWindow.load()) PostMessageW(w, WM_CLOSE, 0, 0);
+    if (FThread.joinable()) FThread.join();
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    static bool second = false;
+    if (m == WM_TIMER) {
+      second = !second;
+      InvalidateRect(w, nullptr, TRUE);
+      return 0;
+    }
+    if (m == WM_ERASEBKGND) {
+      RECT r;
+      GetClientRect(w, &r);
+      HBRUSH brush = CreateSolidBrush(second ? kSecond : kFirst);
+      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+      DeleteObject(brush);
+      return 1;
+    }
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  void Run() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvBlinkingWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(
+        WS_EX_NOACTIVATE, wc.lpszClassName, L"Blinking", WS_POPUP | WS_VISIBLE, kWindowRect.left,
+        kWindowRect.top, kWindowRect.right - kWindowRect.left, kWindowRect.bottom - kWindowRect.top,
+        nullptr, nullptr, wc.hInstance, nullptr);
+    SetTimer(w, 1, kToggleMs, nullptr);
+    FWindow = w;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  }
+  std::thread FThread;
+  std::atomic<HWND> FWindow{nullptr};
+};
+
+// What the walk over a GIF's blocks finds.
+struct TGifSummary {
+  bool Valid = false;
+  int Width = 0, Height = 0, Frames = 0, DelaySum = 0;  // hundredths
+  int Loops = -1;                                       // -1: no loop extension
+};
+
+TGifSummary ReadGif(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TGifSummary s;
+  auto byte = [&](size_t i) { return i < d.size() ? static_cast<uint8_t>(d[i]) : 0; };
+  if (d.size() < 13 || d.compare(0, 6, "GIF89a") != 0) return s;
+  s.Width = byte(6) | byte(7) << 8;
+  s.Height = byte(8) | byte(9) << 8;
+  size_t i = 13 + ((byte(10) & 0x80) ? 3u << ((byte(10) & 7) + 1) : 0u);
+  auto skipSubBlocks = [&] {
+    while (i < d.size() && byte(i) != 0) i += byte(i) + 1u;
+    ++i;
+  };
+  while (i < d.size()) {
+    const uint8_t kind = byte(i);
+    if (kind == 0x3B) {
+      s.Valid = true;
+      break;
+    }
+    if (kind == 0x21) {
+      const uint8_t label = byte(i + 1);
+      if (label == 0xF9) s.DelaySum += byte(i + 4) | byte(i + 5) << 8;
+      if (label == 0xFF && d.compare(i + 3, 11, "NETSCAPE2.0") == 0)
+        s.Loops = byte(i + 16) | byte(i + 17) << 8;
+      i += 2;
+      skipSubBlocks();
+    } else if (kind == 0x2C) {
+      ++s.Frames;
+      const uint8_t flags = byte(i + 9);
+      i += 10 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u) + 1;  // and the LZW size
+      skipSubBlocks();
+    } else {
+      break;
+    }
+  }
+  return s;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder, const std::wstring& extension) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.path().extension() == extension) files.push_back(entry.path());
+  return files;
+}
+
+fs::path LocalAppData() {
+  wchar_t path[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"LOCALAPPDATA", path, MAX_PATH);
+  return path;
+}
+
+// The recordings' frames folders that are left.
+size_t FramesFolders() {
+  std::error_code ec;
+  size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(
+           LocalAppData() / "Temp" / "Quenvarlix" / "Temp" / "GIF" / "Frames", ec))
+    if (entry.is_directory()) ++n;
+  return n;
+}
+
+std::wstring Wide(const std::string& ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
+HWND VisibleWindowOf(DWORD pid, const wchar_t* cls) {
+  for (HWND hwnd : TopLevelWindows(pid))
+    if (ClassOf(hwnd) == cls && IsWindowVisible(hwnd)) return hwnd;
+  return nullptr;
+}
+
+bool WindowOf(DWORD pid, const wchar_t* cls) {
+  for (HWND hwnd : TopLevelWindows(pid))
+    if (ClassOf(hwnd) == cls) return true;
+  return false;
+}
+
+class GIFCaptureTest : public test::TUploadServerSuite {
+ protected:
+  void SetUp() override {
+    test::TUploadServerSuite::SetUp();
+    DeleteRegTree(kSettingsKey);
+    Saves = fs::path(BinDir()) / "e2e_gif_saves";
+    fs::remove_all(Saves);
+    fs::create_directories(Saves);
+    WriteRegString(kSettingsKey, L"SavePath", Saves.wstring());
+    WriteRegDword(kSettingsKey, L"CheckUseCountDown", 0);
+    WriteRegDword(kSettingsKey, L"CheckGIFMouseShow", 0);
+    const std::string host = Server.Host();
+    WriteRegString(kSettingsKey, L"UploadServerHost", Wide(host));
+    WriteRegString(kSettingsKey, L"ServiceSiteHost", Wide(host));
+    WriteRegString(kSettingsKey, L"ImageHostClientID", Wide(Server.ClientID));
+    MouseMoveTo(1200, 780);
+    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
+    Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
+    ASSERT_NE(Main, nullptr);
+    Sleep(500);
+  }
+  void TearDown() override {
+    Program.Kill();
+    DeleteRegTree(kSettingsKey);
+  }
+
+  // The GIF hotkey, a drag inside the blinking window, and the record key.
+  void StartRecording(WORD recordKey) {
+    SendKeyCombo({VK_CONTROL, VK_MENU, VK_SNAPSHOT});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return VisibleWindowOf(Program.Pid(), L"TGIFCaptureMain") != nullptr; }, kWaitMs))
+        << "the GIF hotkey opened no capture screen";
+    Sleep(300);
+    DragMouse(Area.left, Area.top, Area.right, Area.bottom);
+    MouseMoveTo(1200, 780);
+    Sleep(300);
+    SendKeyCombo({VK_CONTROL, recordKey});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return VisibleWindowOf(Program.Pid(), L"TRecorderFrame") != nullptr; }, kWaitMs))
+        << "no recording frame";
+    EXPECT_EQ(VisibleWindowOf(Program.Pid(), L"TGIFCaptureMain"), nullptr);
+  }
+  bool ScreenGone() {
+    return WaitUntil([&] { return !WindowOf(Program.Pid(), L"TGIFCaptureMain"); }, kWaitMs);
+  }
+  fs::path WaitForGif() {
+    fs::path gif;
+    WaitUntil(
+        [&] {
+          const auto files = FilesIn(Saves, L".gif");
+          if (files.empty()) return false;
+          gif = files.front();
+          return true;
+        },
+        kWaitMs);
+    return gif;
+  }
+
+  const RECT Area{260, 200, 420, 320};  // 160 x 120 inside the window
+  fs::path Saves;
+  TProcess Program;
+  HWND Main = nullptr;
+};
+
+TEST_F(GIFCaptureTest, TheStopHotkeySavesAGIFOfTheAreaWithItsColourChanges) {
+  TBlinkingWindow window;
+  const size_t framesBefore = FramesFolders();
+  StartRecording('C');
+  Sleep(2500);
+  SendKeyCombo({VK_F9});
+  const fs::path gif = WaitForGif();
+  ASSERT_FALSE(gif.empty()) << "no GIF in the save folder";
+  EXPECT_TRUE(ScreenGone());
+  EXPECT_EQ(gif.filename(), L"Qvarlix_1.gif");
+  const TGifSummary s = ReadGif(gif);
+  ASSERT_TRUE(s.Valid);
+  EXPECT_EQ(s.Width, Area.right - Area.left);
+  EXPECT_EQ(s.Height, Area.bottom - Area.top);
+  // 20 frames a second, merged while the colour stays: far fewer frames than ticks.
+  EXPECT_GE(s.Frames, 4);
+  EXPECT_LE(s.Frames, 25);
+  EXPECT_NEAR(s.DelaySum, 250, 60);
+  EXPECT_EQ(s.Loops, 0);                     // endless by default
+  EXPECT_EQ(FramesFolders(), framesBefore);  // the recording's frames went with the screen
+  const fs::path shots = fs::path(BinDir()) / ".." / "screenshots";
+  fs::create_directories(shots);
+  fs::remove(shots / "e2e_gif_recording.gif");  // overwrite_existing fails under Wine
+  fs::copy_file(gif, shots / "e2e_gif_recording.gif");
+  GrabScreenToPng((shots / "e2e_gif_saved_row.png").wstring());
+}
+
+TEST_F(GIFCaptureTest, PausedTimeIsNotRecorded) {
+  TBlinkingWindow window;
+  StartRecording('C');
+  Sleep(1000);
+  SendKeyCombo({VK_F10});  // pause
+  Sleep(2000);
+  SendKeyCombo({VK_F10});  // resume
+  Sleep(1000);
+  SendKeyCombo({VK_F9});
+  const fs::path gif = WaitForGif();
+  ASSERT_FALSE(gif.empty());
+  EXPECT_TRUE(ScreenGone());
+  const TGifSummary s = ReadGif(gif);
+  ASSERT_TRUE(s.Valid);
+  EXPECT_NEAR(s.DelaySum, 200, 60) << "the two seconds of pause were recorded";
+}
+
+TEST_F(GIFCaptureTest, AbortLeavesNothingAndTheNextCaptureWorks) {
+  TBlinkingWindow window;
+  const size_t framesBefore = FramesFolders();
+  StartRecording('C');
+  Sleep(1000);
+  HWND bar = VisibleWindowOf(Program.Pid(), L"THeaderRecorderController");
+  ASSERT_NE(bar, nullptr);
+  RECT r;
+  GetWindowRect(bar, &r);
+  const int x = r.right - 12, y = (r.top + r.bottom) / 2;  // the abort button, rightmost
+  MouseMoveTo(x, y);
+  Sleep(200);
+  LeftButton(true);
+  LeftButton(false);
+  MouseMoveTo(1200, 780);
+  EXPECT_TRUE(ScreenGone());
+  Sleep(500);
+  EXPECT_TRUE(FilesIn(Saves, L".gif").empty());
+  EXPECT_EQ(FramesFolders(), framesBefore);
+  EXPECT_FALSE(WindowOf(Program.Pid(), L"TRecorderFrame"));
+  // The next one records as the first did.
+  StartRecording('C');
+  Sleep(800);
+  SendKeyCombo({VK_F9});
+  EXPECT_FALSE(WaitForGif().empty());
+  EXPECT_TRUE(ScreenGone());
+}
+
+TEST_F(GIFCaptureTest, UploadModeSendsTheGIFAndWritesTheLink) {
+  TBlinkingWindow window;
+  const fs::path links = LocalAppData() / "Qvarlix" / "LinksData" / "sessionlinks.txt";
+  fs::remove(links);
+  StartRecording('I');
+  Sleep(1200);
+  SendKeyCombo({VK_F9});
+  ASSERT_TRUE(ScreenGone()) << "the upload did not end";
+  EXPECT_TRUE(FilesIn(Saves, L".gif").empty()) << "upload only: nothing is saved";
+  const std::string state = Control("GET", "/state");
+  EXPECT_EQ(test::JsonValue(state, "uploads"), "1") << state;
+  EXPECT_NE(state.find("image/gif"), std::string::npos) << state;
+  const std::string history = test::ReadText(links.string());
+  EXPECT_NE(history.find("<link>https://"), std::string::npos) << history;
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+}
+
+TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
+  TBlinkingWindow window;
+  StartRecording('C');
+  Sleep(800);
+  // The save folder becomes a file: the save cannot make its folder.
+  fs::remove_all(Saves);
+  { std::ofstream(Saves) << "not a folder"; }
+  SendKeyCombo({VK_F9});
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (box = VisibleWindowOf(Program.Pid(), L"#32770")) != nullptr; }, kWaitMs))
+      << "the failed save was not reported";
+  Sleep(300);
+  GrabScreenToPng(
+      (fs::path(BinDir()) / ".." / "screenshots" / "e2e_gif_save_failed.png").wstring());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(ScreenGone());
+  fs::remove(Saves);
+  fs::create_directories(Saves);
+  StartRecording('C');
+  Sleep(800);
+  SendKeyCombo({VK_F9});
+  EXPECT_FALSE(WaitForGif().empty());
+  EXPECT_TRUE(ScreenGone());
+}
+
+}  // namespace
+}  // namespace qv::e2e

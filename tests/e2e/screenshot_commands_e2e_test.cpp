@@ -1,0 +1,374 @@
+// The screenshot road of the real program to its end, driven as a user would: the
+// capture hotkey, a selection, a line and a rectangle drawn with the tools' keys, then
+// copy and save; the instant save and upload hotkeys; a WebP save; the upload of a
+// chosen GIF. What it leaves is read from the clipboard, the save folder, the
+// loopback image service and the link history.
+#include <windows.h>
+
+#include <objidl.h>  // gdiplus.h needs it and does not include it
+
+#include <gdiplus.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/text/wide_win.h"
+#include "tests/e2e/driver_win.h"
+#include "tests/e2e/test_windows_win.h"
+#include "tests/support/fixtures_dir.h"
+#include "tests/win/online/upload_server_win.h"
+
+namespace qv::e2e {
+namespace {
+
+constexpr DWORD kStartMs = 30000;
+constexpr DWORD kWaitMs = 10000;
+const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
+constexpr uint32_t kRed = 0xFF0000;  // the tool box's first colour
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A decoded picture file (GDI+), 0x00RRGGBB pixels.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int x, int y) const { return Pixels[size_t(y) * Width + x] & 0xFFFFFF; }
+};
+
+TPicture FromGdiPlus(Gdiplus::Bitmap& b) {
+  TPicture p;
+  p.Width = static_cast<int>(b.GetWidth());
+  p.Height = static_cast<int>(b.GetHeight());
+  for (int y = 0; y < p.Height; ++y)
+    for (int x = 0; x < p.Width; ++x) {
+      Gdiplus::Color c;
+      b.GetPixel(x, y, &c);
+      p.Pixels.push_back(c.GetValue());
+    }
+  return p;
+}
+
+TPicture DecodeFile(const std::filesystem::path& file) {
+  Gdiplus::Bitmap b(file.wstring().c_str());
+  if (b.GetLastStatus() != Gdiplus::Ok) return {};
+  return FromGdiPlus(b);
+}
+
+// The clipboard's device-independent bitmap, as the program put it there.
+TPicture ClipboardPicture() {
+  TPicture p;
+  if (!OpenClipboard(nullptr)) return p;
+  if (HANDLE h = GetClipboardData(CF_DIB)) {
+    const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(h));
+    if (info && info->bmiHeader.biBitCount == 32) {
+      p.Width = info->bmiHeader.biWidth;
+      const bool bottomUp = info->bmiHeader.biHeight > 0;
+      p.Height = std::abs(info->bmiHeader.biHeight);
+      const auto* rows = reinterpret_cast<const uint32_t*>(&info->bmiHeader + 1);
+      for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+          p.Pixels.push_back(rows[size_t(bottomUp ? p.Height - 1 - y : y) * p.Width + x]);
+    }
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return p;
+}
+
+// The PNG files in the program's temporary folder.
+std::vector<std::filesystem::path> TempPngs() {
+  wchar_t local[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);
+  const std::filesystem::path temp = std::filesystem::path(local) / L"Temp\\Quenvarlix\\Temp";
+  std::vector<std::filesystem::path> pngs;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(temp, error))
+    if (entry.path().extension() == L".png") pngs.push_back(entry.path());
+  std::sort(pngs.begin(), pngs.end());
+  return pngs;
+}
+
+std::filesystem::path LinkHistoryFile() {
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, folder);
+  return std::filesystem::path(folder) / L"Qvarlix" / L"LinksData" / L"sessionlinks.txt";
+}
+
+void SendMouseRightClick() {
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+class ScreenshotCommandsTest : public test::TUploadServerSuite {
+ protected:
+  static void SetUpTestSuite() {
+    TUploadServerSuite::SetUpTestSuite();
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&FGdiPlus, &input, nullptr);
+  }
+  static void TearDownTestSuite() {
+    Gdiplus::GdiplusShutdown(FGdiPlus);
+    TUploadServerSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    TUploadServerSuite::SetUp();
+    DeleteRegTree(kSettingsKey);
+    SaveFolder = std::filesystem::path(BinDir()) / L"e2e_saves";
+    std::filesystem::remove_all(SaveFolder);
+    std::filesystem::remove(LinkHistoryFile());
+    WriteRegString(kSettingsKey, L"SavePath", SaveFolder.wstring());
+    WriteRegDword(kSettingsKey, L"CheckAskAlwaysSavePath", 0);
+    WriteRegDword(kSettingsKey, L"CheckPlaySound", 0);
+    WriteRegDword(kSettingsKey, L"CheckMouseShow", 0);
+    WriteRegDword(kSettingsKey, L"CheckCopyLink", 0);
+    WriteRegDword(kSettingsKey, L"FileType", 1);  // uploads as PNG
+    const std::wstring host = ToWide(Server.Host());
+    for (const wchar_t* name : {L"UploadServerHost", L"ServiceSiteHost", L"ImageHostAPIHost"})
+      WriteRegString(kSettingsKey, name, host);
+    WriteRegString(kSettingsKey, L"ImageHostClientID", ToWide(Server.ClientID));
+    MouseMoveTo(1200, 780);
+  }
+  void Start(const std::wstring& exe = BinDir() + L"Quenvarlix.exe") {
+    ASSERT_TRUE(Program.StartDebugged(exe, L""));
+    Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
+    ASSERT_NE(Main, nullptr);
+    Sleep(500);
+  }
+  void TearDown() override {
+    Program.Kill();
+    DeleteRegTree(kSettingsKey);
+    std::filesystem::remove_all(SaveFolder);
+  }
+  bool Shown() const { return IsWindowVisible(Main) != FALSE; }
+  void Capture() {
+    SendKeyCombo({VK_SNAPSHOT});
+    ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the overlay did not show";
+    Sleep(400);
+  }
+  void Key(std::vector<WORD> keys) {
+    SendKeyCombo(keys);
+    Sleep(150);
+  }
+  std::filesystem::path Saved(const wchar_t* name) const { return SaveFolder / name; }
+  bool Exists(const std::filesystem::path& file) const {
+    return WaitUntil([&] { return std::filesystem::exists(file); }, kWaitMs);
+  }
+  std::string State() { return Control("GET", "/state"); }
+  // The tray's "select and upload" (the item above the last one), then the file.
+  void ChooseSelectUpload(const std::string& file) {
+    ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_RETURN}));
+    ASSERT_TRUE(AnswerFileDialog(Program.Pid(), ToWide(file), kWaitMs)) << "no open dialog";
+  }
+
+  static inline ULONG_PTR FGdiPlus = 0;
+  std::filesystem::path SaveFolder;
+  TProcess Program;
+  HWND Main = nullptr;
+};
+
+// The selection (150, 120)-(450, 400) over the known window at (200, 150)-(500, 350),
+// a horizontal line and a rectangle outline in it, as the tools' keys choose them, in
+// the tool box's first colour.
+TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels) {
+  Start();
+  TTestWindows windows;
+  const TScreenGrab screen = GrabScreen();
+  ASSERT_TRUE(Near(screen.At(300, 250), Rgb(kKnown), 2)) << "the test window is not on screen";
+  Capture();
+  DragMouse(150, 120, 450, 400);
+  Key({'L'});
+  DragMouse(200, 200, 400, 200);  // exactly horizontal: kept
+  // The rectangle tool from its button in the tool box (the seventh, 40 pixels apart).
+  MouseMoveTo(20, 6 * 40 + 15);
+  Sleep(100);
+  LeftButton(true);
+  LeftButton(false);
+  Sleep(200);
+  DragMouse(250, 250, 350, 330);
+  Key({'R'});
+  DragMouse(380, 250, 380, 330);  // no width: dropped
+  MouseMoveTo(1200, 780);
+  Sleep(300);
+  GrabScreen().SavePng(BinDir() + L"..\\screenshots\\e2e_annotated_overlay.png");
+
+  Key({VK_CONTROL, 'C'});
+  const TPicture copied = ClipboardPicture();
+  // Save: a numbered PNG in the save folder, and the editor goes to the tray.
+  Key({VK_CONTROL, 'S'});
+  ASSERT_TRUE(Exists(Saved(L"Qvarlix_1.png")));
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs)) << "the editor stayed after saving";
+  Sleep(300);
+  const TPicture saved = DecodeFile(Saved(L"Qvarlix_1.png"));
+
+  for (const TPicture* p : {&copied, &saved}) {
+    const char* what = p == &copied ? "clipboard" : "file";
+    ASSERT_EQ(p->Width, 300) << what;
+    ASSERT_EQ(p->Height, 280) << what;
+    const struct {
+      const char* where;
+      int x, y;
+      uint32_t color;
+    } cases[] = {
+        {"the line", 150, 80, kRed},
+        {"the rectangle's left edge", 101, 170, kRed},
+        {"the rectangle's bottom edge", 150, 209, kRed},
+        {"inside the rectangle", 150, 170, Rgb(kKnown)},
+        {"the dropped rectangle's place", 230, 170, Rgb(kKnown)},
+        {"beside the window, undimmed", 20, 10, screen.At(170, 130)},
+    };
+    for (const auto& c : cases)
+      EXPECT_TRUE(Near(p->At(c.x, c.y), c.color, 40))
+          << what << ", " << c.where << std::hex << ": 0x" << p->At(c.x, c.y);
+  }
+}
+
+TEST_F(ScreenshotCommandsTest, TheOverlaysMenuOffersTheCommandsAndHidesTheEditor) {
+  Start();
+  Capture();
+  MouseMoveTo(600, 400);
+  Sleep(100);
+  MouseMoveTo(610, 410);  // the hint follows the cursor while nothing is selected
+  Sleep(300);
+  SendMouseRightClick();
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        menu = FindWindowW(L"#32768", nullptr);
+        return menu != nullptr && IsWindowVisible(menu);
+      },
+      kWaitMs))
+      << "no menu";
+  Sleep(200);
+  GrabScreen().SavePng(BinDir() + L"..\\screenshots\\e2e_overlay_menu.png");
+  // The second last item hides the editor to the tray.
+  for (WORD key : {VK_UP, VK_UP, VK_RETURN}) {
+    PostMessageW(menu, WM_KEYDOWN, key, 0);
+    PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs));
+  EXPECT_TRUE(Program.Running());
+}
+
+TEST_F(ScreenshotCommandsTest, InstantSaveWritesTheWholeAreaAsTheNextNumberedPng) {
+  Start();
+  TTestWindows windows;
+  SendKeyCombo({VK_CONTROL, VK_SNAPSHOT});
+  ASSERT_TRUE(Exists(Saved(L"Qvarlix_1.png")));
+  Sleep(500);
+  const TPicture saved = DecodeFile(Saved(L"Qvarlix_1.png"));
+  EXPECT_EQ(saved.Width, GetSystemMetrics(SM_CXSCREEN));
+  ASSERT_EQ(saved.Height, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_TRUE(Near(saved.At(300, 250), Rgb(kKnown), 2));
+  EXPECT_FALSE(Shown());
+  SendKeyCombo({VK_CONTROL, VK_SNAPSHOT});
+  EXPECT_TRUE(Exists(Saved(L"Qvarlix_2.png")));
+}
+
+TEST_F(ScreenshotCommandsTest, AWebPSaveGivesAValidWebPAndLeavesNoTemporaryPng) {
+  WriteRegDword(kSettingsKey, L"FilterIndex", 5);
+  const std::vector<std::filesystem::path> pngsBefore = TempPngs();
+  Start();
+  Capture();
+  DragMouse(100, 100, 300, 250);
+  Key({VK_CONTROL, 'S'});
+  ASSERT_TRUE(Exists(Saved(L"Qvarlix_1.webp")));
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs));
+  Sleep(300);
+  const std::vector<uint8_t> webp = ReadAll(Saved(L"Qvarlix_1.webp"));
+  ASSERT_GT(webp.size(), 30u);
+  EXPECT_EQ(std::string(webp.begin(), webp.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(webp.begin() + 8, webp.begin() + 12), "WEBP");
+  // VP8L (lossless at quality 100) or VP8 holds the size: 200 x 150.
+  const std::string chunk(webp.begin() + 12, webp.begin() + 16);
+  if (chunk == "VP8L") {
+    const uint32_t bits = webp[21] | webp[22] << 8 | webp[23] << 16 | uint32_t{webp[24]} << 24;
+    EXPECT_EQ((bits & 0x3FFF) + 1, 200u);
+    EXPECT_EQ((bits >> 14 & 0x3FFF) + 1, 150u);
+  } else {
+    ASSERT_EQ(chunk, "VP8 ");
+    EXPECT_EQ((webp[26] | webp[27] << 8) & 0x3FFF, 200);
+    EXPECT_EQ((webp[28] | webp[29] << 8) & 0x3FFF, 150);
+  }
+  EXPECT_EQ(TempPngs(), pngsBefore) << "a temporary PNG stayed behind";
+}
+
+// The program in a folder of its own without cwebp.exe.
+TEST_F(ScreenshotCommandsTest, AWebPSaveWithoutTheEncoderSaysSoKeepsTheEditorAndWritesNothing) {
+  const std::filesystem::path bin(BinDir());
+  const std::filesystem::path folder = bin / L"e2e_no_cwebp";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / L"Locales");
+  std::filesystem::copy_file(bin / L"Quenvarlix.exe", folder / L"Quenvarlix.exe");
+  std::filesystem::copy_file(bin / L"Locales" / L"Langs.db3", folder / L"Locales" / L"Langs.db3");
+  WriteRegDword(kSettingsKey, L"FilterIndex", 5);
+  Start((folder / L"Quenvarlix.exe").wstring());
+  Capture();
+  DragMouse(100, 100, 300, 250);
+  Key({VK_CONTROL, 'S'});
+  HWND box = nullptr;
+  const bool said = WaitUntil(
+      [&] {
+        for (HWND hwnd : TopLevelWindows(Program.Pid()))
+          if (ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd))
+            for (const std::wstring& text : ChildTexts(hwnd))
+              if (text.find(L"cwebp.exe file not found") != std::wstring::npos) box = hwnd;
+        return box != nullptr;
+      },
+      kWaitMs);
+  EXPECT_TRUE(said) << "no error box";
+  EXPECT_TRUE(Shown()) << "the editor went away with the capture";
+  if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Sleep(500);
+  EXPECT_TRUE(Shown());
+  EXPECT_FALSE(std::filesystem::exists(SaveFolder) && !std::filesystem::is_empty(SaveFolder));
+  Program.Kill();
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ScreenshotCommandsTest, InstantUploadReachesTheServiceAndTheLinkHistory) {
+  Start();
+  SendKeyCombo({VK_SHIFT, VK_SNAPSHOT});
+  ASSERT_TRUE(WaitUntil([&] { return test::JsonValue(State(), "uploads") == "1"; }, 20000))
+      << State();
+  const std::string state = State();
+  EXPECT_NE(state.find("\"type\": \"image/png\""), std::string::npos) << state;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<uint8_t> h = ReadAll(LinkHistoryFile());
+        return std::string(h.begin(), h.end()).find("127.0.0.1") != std::string::npos;
+      },
+      kWaitMs))
+      << "no link in " << LinkHistoryFile();
+}
+
+// A GIF of more than one frame goes as its own bytes; a one-frame GIF as PNG.
+TEST_F(ScreenshotCommandsTest, SelectAndUploadSendsAnAnimatedGIFUnchanged) {
+  Start();
+  std::string gif = test::FixturesDir() + "gif/transparent_anim.gif";  // 3 frames
+  std::replace(gif.begin(), gif.end(), '/', '\\');
+  ChooseSelectUpload(gif);
+  ASSERT_TRUE(WaitUntil([&] { return test::JsonValue(State(), "uploads") == "1"; }, 20000))
+      << State();
+  const std::string state = State();
+  EXPECT_NE(state.find("\"type\": \"image/gif\""), std::string::npos) << state;
+  EXPECT_NE(state.find("\"size\": 549"), std::string::npos) << state;
+  const std::string sha = Sha256Of(ReadAll(std::filesystem::path(ToWide(gif))));
+  EXPECT_NE(state.find(sha), std::string::npos) << "not the file's bytes: " << state;
+}
+
+}  // namespace
+}  // namespace qv::e2e

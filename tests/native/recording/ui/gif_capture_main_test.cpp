@@ -1,0 +1,162 @@
+#include "recording/ui/gif_capture_main.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings_store.h"
+
+namespace qv {
+namespace {
+
+class GIFRecordingSetup : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSettingsToDefaults("C:\\Program"); }
+  void TearDown() override { ResetSettingsToDefaults("C:\\Program"); }
+};
+
+TEST_F(GIFRecordingSetup, TheSelectionIsCutToItsMonitorAndPlacedForEachGrabber) {
+  const struct {
+    TRect Selection, Monitor;
+    bool Duplication;
+    TRect Client, Frame;
+  } cases[] = {
+      // Dragged beyond the left edge: from x = 0, 40 narrower.
+      {TRect::Bounds(-40, 10, 300, 200), TRect::Bounds(0, 0, 1280, 800), false,
+       TRect::Bounds(0, 10, 260, 200), TRect::Bounds(0, 10, 260, 200)},
+      // Beyond the right and bottom edges.
+      {TRect::Bounds(1200, 700, 300, 200), TRect::Bounds(0, 0, 1280, 800), false,
+       TRect::Bounds(1200, 700, 80, 100), TRect::Bounds(1200, 700, 80, 100)},
+      // A second monitor: GDI reads the virtual screen, duplication its monitor.
+      {TRect::Bounds(100, 50, 640, 480), TRect::Bounds(1920, 0, 1280, 1024), false,
+       TRect::Bounds(2020, 50, 640, 480), TRect::Bounds(2020, 50, 640, 480)},
+      {TRect::Bounds(100, 50, 640, 480), TRect::Bounds(1920, 0, 1280, 1024), true,
+       TRect::Bounds(100, 50, 640, 480), TRect::Bounds(2020, 50, 640, 480)},
+  };
+  for (const auto& c : cases) {
+    const TGIFRecordingSetup s = MakeRecordingSetup(c.Selection, c.Monitor, c.Duplication);
+    EXPECT_EQ(s.ClientArea, c.Client) << c.Selection.Left << "," << c.Selection.Top;
+    EXPECT_EQ(s.FrameArea, c.Frame) << c.Selection.Left << "," << c.Selection.Top;
+    // Without an output size setting the GIF keeps the recorded area's size.
+    EXPECT_EQ(s.OutputSize.cx, c.Client.Width());
+    EXPECT_EQ(s.OutputSize.cy, c.Client.Height());
+  }
+}
+
+TEST_F(GIFRecordingSetup, TheGIFSettingsBecomeTheComponentsProperties) {
+  const TGIFRecordingSetup defaults =
+      MakeRecordingSetup(TRect::Bounds(0, 0, 100, 80), TRect::Bounds(0, 0, 1280, 800), false);
+  EXPECT_EQ(defaults.FramePerSecond, 20);
+  EXPECT_EQ(defaults.RecordTime, 12000);
+  EXPECT_EQ(defaults.GIFColorReduction, rmQuantize);  // the setting's 6 is the list's index
+  EXPECT_EQ(defaults.LoopCount, 0);                   // endless by default
+  EXPECT_EQ(defaults.OptimizerMode, omVFR);
+  EXPECT_TRUE(defaults.UseLoop);
+
+  GIFOutputSize = 0x02D00500;
+  GIFFilterType = 1;
+  GIFFPSValue = 10;
+  GIFRecordTime = 3;
+  GIFLoopCount = 7;
+  CheckInfinityGIFLoop = false;
+  CheckRemoveDuplicateFrames = false;
+  GIFDither = 2;
+  const TGIFRecordingSetup s =
+      MakeRecordingSetup(TRect::Bounds(0, 0, 100, 80), TRect::Bounds(0, 0, 1280, 800), false);
+  EXPECT_EQ(s.OutputSize.cx, 1280);
+  EXPECT_EQ(s.OutputSize.cy, 720);
+  EXPECT_EQ(s.FilterType, fLinear);
+  EXPECT_EQ(s.FramePerSecond, 10);
+  EXPECT_EQ(s.RecordTime, 3000);
+  EXPECT_EQ(s.LoopCount, 7);
+  EXPECT_EQ(s.OptimizerMode, omCFR);
+  EXPECT_EQ(s.GIFDitherMode, dmStucki);
+  CheckInfinityGIFLoop = true;
+  EXPECT_EQ(
+      MakeRecordingSetup(TRect::Bounds(0, 0, 9, 9), TRect::Bounds(0, 0, 99, 99), false).LoopCount,
+      0);
+}
+
+TEST(GIFAfterSave, APredefinedChoiceIsFixedToTheSettingsWhenTheRecordingStarts) {
+  const TSetAfterSave save = AfterSaveSet({asSave}), upload = AfterSaveSet({asUpload}),
+                      both = AfterSaveSet({asSave, asUpload}), pre = AfterSaveSet({asPreDefin});
+  EXPECT_EQ(pre, 8);  // the set's byte: one bit per kind
+  const struct {
+    TSetAfterSave Set;
+    bool CheckSave, CheckUpload;
+    TSetAfterSave Resolved;
+    TGIFFinishStep Step;
+  } cases[] = {
+      {pre, true, true, both, TGIFFinishStep::gfsSaveAndUpload},
+      {pre, false, true, upload, TGIFFinishStep::gfsUpload},
+      {pre, true, false, save, TGIFFinishStep::gfsSave},
+      {pre, false, false, 0, TGIFFinishStep::gfsNone},
+      // The explicit commands do not look at the settings.
+      {save, false, true, save, TGIFFinishStep::gfsSave},
+      {upload, true, false, upload, TGIFFinishStep::gfsUpload},
+      {both, false, false, both, TGIFFinishStep::gfsSaveAndUpload},
+  };
+  for (const auto& c : cases) {
+    const TSetAfterSave resolved = ResolveAfterSave(c.Set, c.CheckSave, c.CheckUpload);
+    EXPECT_EQ(resolved, c.Resolved) << int(c.Set) << c.CheckSave << c.CheckUpload;
+    EXPECT_EQ(FinishStepFor(resolved), c.Step) << int(c.Set) << c.CheckSave << c.CheckUpload;
+  }
+}
+
+TEST(GIFKeyboardHook, OnlyTheSystemSwitchingKeysAreSwallowed) {
+  constexpr uint32_t alt = 0x20;
+  const struct {
+    uint32_t Vk, Flags;
+    bool Ctrl, Swallowed;
+  } cases[] = {
+      {0x1B, 0, true, true},                           // Ctrl+Esc
+      {0x1B, alt, false, true},                        // Alt+Esc
+      {0x09, alt, false, true},                        // Alt+Tab
+      {91, 0, false, true},     {92, 0, false, true},  // the Windows keys
+      {0x1B, 0, false, false},                         // Esc alone closes the screen
+      {0x09, 0, true, false},                          // Ctrl+Tab
+      {'C', 0, true, false},                           // Ctrl+C records
+      {0x78, 0, false, false},                         // F9, the stop hotkey
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsSwallowedSystemKey(c.Vk, c.Flags, c.Ctrl), c.Swallowed) << c.Vk << " " << c.Flags;
+}
+
+TEST(GIFJobRow, PercentTextHasOneDecimalInTheLocalesStyle) {
+  EXPECT_EQ(PercentText(1.0 / 40 * 100, "."), "2.5%");
+  EXPECT_EQ(PercentText(100, "."), "100.0%");
+  EXPECT_EQ(PercentText(12.5, ","), "12,5%");
+  EXPECT_EQ(PercentText(0.05, "."), "0.1%");  // halves go up
+  EXPECT_EQ(PercentText(0, "."), "0.0%");
+}
+
+TEST(GIFFramesFolder, OnlyAStrictSubfolderOfTheFramesFolderMayBeDeleted) {
+  const std::string root = "C:\\Users\\u\\AppData\\Local\\Qvarlix\\Temp\\GIF\\Frames";
+  const struct {
+    std::string Folder;
+    bool Deletable;
+  } cases[] = {
+      {root + "\\Frames_16-12-2026_10-20-00", true},
+      {"  " + root + "\\Frames_1  ", true},
+      {root, false},
+      {root + "\\", false},
+      {root + "\\..\\..", false},
+      {root + "\\Frames_1\\..\\..", false},
+      {"", false},
+      {"   ", false},
+      {"Frames_1", false},
+      {"C:\\", false},
+      {"C:\\Windows", false},
+      {"D:\\Users\\u\\AppData\\Local\\Qvarlix\\Temp\\GIF\\Frames\\Frames_1", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsRecordingFramesFolder(c.Folder, root), c.Deletable) << "[" << c.Folder << "]";
+  EXPECT_FALSE(IsRecordingFramesFolder(root + "\\Frames_1", ""));
+}
+
+TEST(GIFLinkHistory, OnlyALetterAndDigitDeleteHashIsKept) {
+  EXPECT_EQ(HistoryDeleteHash("aB3xY9"), "aB3xY9");
+  for (const char* bad : {"", "../../3/image", "ab cd", "abc\r\n<link>", "h%2F", "abc<"})
+    EXPECT_EQ(HistoryDeleteHash(bad), "") << bad;
+}
+
+}  // namespace
+}  // namespace qv
