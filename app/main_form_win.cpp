@@ -49,7 +49,7 @@ TMainForm::TMainForm(TComponent* owner, IShellWindows& windows)
   PopupTray->SetName("PopupTray");
   PopupTray->OnPopup = [this](TObject*) { PopupTrayPopup(); };
   BtnNewVersion = NewItem(this, *PopupTray, "BtnNewVersion", "Yeni Sürüm Mevcut", [this](TObject*) {
-    if (UpgradeInfo.NewUpgrade) FWindows.OpenLink(UpgradeInfo.Link);
+    if (UpgradeInfo.NewUpgrade) FWindows.ShowNewVersion();
   });
   BtnNewVersion->Default = true;
   BtnNewVersion->Visible = false;

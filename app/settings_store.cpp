@@ -58,6 +58,7 @@ int8_t GIFFilterType;
 std::string ImageHostClientID;
 std::string UploadServerHost;
 std::string ServiceSiteHost;
+std::string UpdatePublisher;
 std::string ImageHostAPIHost;
 std::vector<intptr_t> NotifyWindows;
 
@@ -232,6 +233,7 @@ void ReadGIFSettings(ISettingsSource& source) {
   UploadServerHost = ReadString(source, "UploadServerHost", "");
   ServiceSiteHost = ReadString(source, "ServiceSiteHost", "");
   ImageHostAPIHost = ReadString(source, "ImageHostAPIHost", std::string(kDefaultImageHostAPIHost));
+  UpdatePublisher = ReadString(source, "UpdatePublisher", "");
 }
 
 void ValidateGIFSettings() {
@@ -278,6 +280,7 @@ void ResetSettingsToDefaults(std::string_view programFolder) {
   UploadServerHost.clear();
   ServiceSiteHost.clear();
   ImageHostAPIHost = kDefaultImageHostAPIHost;
+  UpdatePublisher.clear();
 }
 
 void RegisterNotifyWindow(intptr_t handle) {

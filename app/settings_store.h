@@ -84,6 +84,9 @@ extern std::string UploadServerHost;
 extern std::string ServiceSiteHost;
 extern std::string ImageHostAPIHost;
 inline constexpr std::string_view kDefaultImageHostAPIHost = "api.imgur.com";
+// The subject name that the downloaded setup program's signer must have: written at
+// installation, never by the program; without it no setup is started.
+extern std::string UpdatePublisher;
 
 // --- Tables.
 inline constexpr std::array<uint8_t, 8> GIFFPSValues{1, 5, 7, 10, 15, 20, 24, 25};

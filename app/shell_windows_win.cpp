@@ -28,6 +28,7 @@ class TNotConnected final : public IShellWindows {
   void ShowSettings(uint8_t page) override { Report("Settings " + std::to_string(page)); }
   void ShowSilentList() override { Report("SilentList"); }
   void CheckForUpdate() override { Report("CheckForUpdate"); }
+  void ShowNewVersion() override { Report("ShowNewVersion"); }
   void OpenLink(const std::string&) override { Report("OpenLink"); }
   void ChangeLang() override {}
 };

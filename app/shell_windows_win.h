@@ -34,6 +34,8 @@ class IShellWindows {
   virtual void ShowSilentList() = 0;
   // The once-per-start update check, with no windows of its own.
   virtual void CheckForUpdate() = 0;
+  // The tray's new-version item: the offer of the version the check found, again.
+  virtual void ShowNewVersion() = 0;
   virtual void OpenLink(const std::string& link) = 0;
 
   // The long-lived windows translate themselves again.

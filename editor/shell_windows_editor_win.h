@@ -41,6 +41,7 @@ class TEditorShellWindows final : public IShellWindows {
   void ShowSettings(uint8_t page) override { FInner.ShowSettings(page); }
   void ShowSilentList() override { FInner.ShowSilentList(); }
   void CheckForUpdate() override { FInner.CheckForUpdate(); }
+  void ShowNewVersion() override { FInner.ShowNewVersion(); }
   void OpenLink(const std::string& link) override { FInner.OpenLink(link); }
   void ChangeLang() override { FInner.ChangeLang(); }
 

@@ -1,7 +1,10 @@
 #include "online/shell_windows_online_win.h"
 
+#include "app/app_globals.h"
 #include "app/control_pnl_win.h"
 #include "online/link_history_win.h"
+#include "online/update_routines_win.h"
+#include "online/update_windows_win.h"
 
 namespace qv {
 
@@ -15,6 +18,26 @@ bool TOnlineShellWindows::SettingsOpen() const {
 
 void TOnlineShellWindows::ShowSettings(uint8_t page) {
   ShowControlPnl(page, FLinks);
+}
+
+void TOnlineShellWindows::CheckForUpdate() {
+  qv::CheckForUpdate();
+}
+
+// The setup's address goes through the download window's checks, never to a browser.
+void TOnlineShellWindows::ShowNewVersion() {
+  if (!UpgradeInfo.NewUpgrade) return;
+  TVersionControlInfo info =
+      MakeVersionInfo(uint16_t(UpgradeInfo.Major), uint16_t(UpgradeInfo.Minor),
+                      uint16_t(UpgradeInfo.Build), uint16_t(UpgradeInfo.ReBuild));
+  info.Link = UpgradeInfo.Link;
+  ShowUpdateNotification(info);
+}
+
+void TOnlineShellWindows::ChangeLang() {
+  FInner.ChangeLang();
+  if (UpdateNotification) UpdateNotification->ChangeLang();
+  if (UpdateDownloadForm) UpdateDownloadForm->ChangeLang();
 }
 
 }  // namespace qv

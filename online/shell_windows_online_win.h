@@ -1,7 +1,7 @@
 #pragma once
-// The main form's windows with the online part's link opening and the settings
-// dialog (whose Links page it serves) in place; every other command goes on to the
-// windows it wraps.
+// The main form's windows with the online part's link opening, the update check and
+// the settings dialog (whose Links page it serves) in place; every other command goes
+// on to the windows it wraps.
 
 #include "app/shell_windows_win.h"
 #include "online/control_pnl_links_win.h"
@@ -24,9 +24,10 @@ class TOnlineShellWindows final : public IShellWindows {
   bool SettingsOpen() const override;
   void ShowSettings(uint8_t page) override;
   void ShowSilentList() override { FInner.ShowSilentList(); }
-  void CheckForUpdate() override { FInner.CheckForUpdate(); }
+  void CheckForUpdate() override;
+  void ShowNewVersion() override;
   void OpenLink(const std::string& link) override;
-  void ChangeLang() override { FInner.ChangeLang(); }
+  void ChangeLang() override;
 
  private:
   IShellWindows& FInner;

@@ -10,6 +10,7 @@
 #include "app/splash_form_win.h"
 #include "editor/shell_windows_editor_win.h"
 #include "online/shell_windows_online_win.h"
+#include "online/update_routines_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "recording/engine/dxgcapture_loader_win.h"
@@ -22,6 +23,7 @@ namespace {
 
 void StartModules() {
   qv::GIFImageModuleStart();
+  qv::CreateUpdateManager();
   qv::TMainFormRunTimeValues::FirstColorObj = nullptr;
   qv::TMainFormRunTimeValues::SecondColorObj = nullptr;
   qv::TPerformanceCalculator::RefreshFrequency();
@@ -68,6 +70,7 @@ int Run() {
     code = StopStart(std::current_exception());
   }
   qv::FinalizeMainUnit();
+  qv::FreeUpdateManager();
   qv::UnloadDXGCapture();
   return code;
 }

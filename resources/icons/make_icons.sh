@@ -65,3 +65,9 @@ clear() {  # name colour
 }
 clear clear_field '#8C8C8C'
 clear clear_field_over '#E04343'
+
+# Update notification: a yellow smiling face.
+draw update_smile 75 75 -fill '#F7C531' -stroke '#E0A800' -strokewidth 16 \
+  -draw "circle 300,300 300,16" -stroke none -fill '#5A4100' \
+  -draw "ellipse 210,230 26,40 0,360" -draw "ellipse 390,230 26,40 0,360" \
+  -fill none -stroke '#5A4100' -strokewidth 30 -draw "arc 150,200 450,460 25,155"

@@ -2,9 +2,17 @@
 """Loopback HTTPS stand-in for the image service, the service's site and the image
 host's API, for the Wine tests. Listens on 127.0.0.1 only, on free ports.
 
-  upload_test_server.py start <state dir>   makes a test CA and certificates, starts the
-                                            servers in the background, writes state.json
+  upload_test_server.py start <state dir> [<exe>]   makes a test CA and certificates, starts
+                                            the servers in the background, writes state.json;
+                                            with <exe>, signs its copies too (as sign does)
   upload_test_server.py stop <state dir>    stops the servers started there
+
+The update check: GET /modules/currentversion.xml serves the body of the last
+POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
+GET /cut/<name> announces that file's size but sends half of it; GET /hang answers
+only when the connection is closed or /reset is posted.
+  upload_test_server.py sign <state dir> <exe>   signs copies of a program for the setup
+                                            checks into <state dir>/setup (see sign_setups)
 
 Scripted failures: POST /script with lines "<endpoint> <behaviour>" (endpoint upload,
 site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut),
@@ -64,6 +72,8 @@ class Service:
         self.port = 0
         self.requests = 0  # every request that got past the TLS handshake
         self.rogue = None  # on the trusted server: the untrusted one, to report on
+        self.version = "<version><major>2</major><minor>0</minor><build>1</build><rebuild>1</rebuild></version>"
+        self.files = {}
 
     def next_behaviour(self, endpoint):
         with self.lock:
@@ -161,6 +171,27 @@ def make_handler(service):
                 self.send_header("Location", "http://127.0.0.1:%d/state" % service.port)
                 self.send_header("Content-Length", "0")
                 self.end_headers()
+            elif self.path == "/modules/currentversion.xml":
+                with service.lock:
+                    document = service.version
+                self.reply(200, document)
+            elif self.path.startswith("/files/") or self.path.startswith("/cut/"):
+                with service.lock:
+                    data = service.files.get(self.path.split("/", 2)[2])
+                if data is None:
+                    self.reply(404, "not found", "text/plain")
+                elif self.path.startswith("/cut/"):
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(len(data)))
+                    self.end_headers()
+                    self.wfile.write(data[:len(data) // 2])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    self.connection.shutdown(2)
+                else:
+                    self.reply(200, data, "application/octet-stream")
+            elif self.path == "/hang":
+                self.scripted("hang")
             elif self.path.startswith("/bytes/"):
                 self.reply(200, bytes(range(256)) * int(self.path[7:]), "application/octet-stream")
             else:
@@ -174,6 +205,14 @@ def make_handler(service):
                         if line.strip():
                             endpoint, behaviour = line.split()
                             service.script[endpoint].append(behaviour)
+                self.reply(200, "ok", "text/plain")
+            elif self.path == "/version":
+                with service.lock:
+                    service.version = body.decode()
+                self.reply(200, "ok", "text/plain")
+            elif self.path.startswith("/files/"):
+                with service.lock:
+                    service.files[self.path[7:]] = body
                 self.reply(200, "ok", "text/plain")
             elif self.path == "/reset":
                 with service.lock:
@@ -273,6 +312,8 @@ def main():
         stop(state_file)
         os.makedirs(folder, exist_ok=True)
         make_certificates(folder)
+        if len(sys.argv) > 3:
+            sign_setups(folder, os.path.abspath(sys.argv[3]))
         log = open(os.path.join(folder, "server.log"), "w")
         subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", folder],
                          stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
@@ -285,7 +326,55 @@ def main():
         return 1
     elif command == "stop":
         stop(state_file)
+    elif command == "sign":
+        sign_setups(folder, os.path.abspath(sys.argv[3]))
     return 0
+
+
+def sign_setups(folder, exe):
+    """Copies of `exe` in <folder>/setup: signed.exe (by "Quenvarlix Test Publisher" under the
+    trusted test CA), other_publisher.exe (another name, same CA), untrusted.exe (the same
+    name under the rogue CA), self_signed.exe, unsigned.exe, tampered.exe (signed, one byte
+    changed) and truncated.exe (signed, cut short)."""
+    out = os.path.join(folder, "setup")
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "codesign.ext"), "w") as f:
+        f.write("extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n"
+                "basicConstraints=CA:FALSE\n")
+    signers = (("publisher", "ca", "Quenvarlix Test Publisher"),
+               ("other", "ca", "Someone Else"),
+               ("untrusted", "rogue_ca", "Quenvarlix Test Publisher"))
+    for name, ca, subject in signers:
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
+                name + ".csr", "-subj", "/CN=" + subject, cwd=out)
+        openssl("x509", "-req", "-in", name + ".csr", "-CA", "../" + ca + ".crt", "-CAkey",
+                "../" + ca + ".key", "-CAcreateserial", "-out", name + ".crt", "-days", "2",
+                "-extfile", "codesign.ext", cwd=out)
+        with open(os.path.join(out, name + "_chain.pem"), "w") as chain:
+            chain.write(open(os.path.join(out, name + ".crt")).read())
+            chain.write(open(os.path.join(folder, ca + ".crt")).read())
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out",
+            "self.crt", "-days", "2", "-subj", "/CN=Quenvarlix Test Publisher",
+            "-addext", "extendedKeyUsage=codeSigning", cwd=out)
+
+    def sign(key, certs, target):
+        path = os.path.join(out, target)
+        if os.path.exists(path):
+            os.remove(path)
+        subprocess.run(["osslsigncode", "sign", "-certs", certs, "-key", key, "-h", "sha256",
+                        "-in", exe, "-out", path], cwd=out, check=True, capture_output=True)
+
+    sign("publisher.key", "publisher_chain.pem", "signed.exe")
+    sign("other.key", "other_chain.pem", "other_publisher.exe")
+    sign("untrusted.key", "untrusted_chain.pem", "untrusted.exe")
+    sign("self.key", "self.crt", "self_signed.exe")
+    data = open(exe, "rb").read()
+    open(os.path.join(out, "unsigned.exe"), "wb").write(data)
+    signed = bytearray(open(os.path.join(out, "signed.exe"), "rb").read())
+    tampered = bytearray(signed)
+    tampered[len(data) // 2] ^= 0xFF  # inside the code, which the digest covers
+    open(os.path.join(out, "tampered.exe"), "wb").write(tampered)
+    open(os.path.join(out, "truncated.exe"), "wb").write(signed[:len(signed) - 100])
 
 
 def stop(state_file):

@@ -95,6 +95,7 @@ TEST_F(SettingsStore, EmptyRegistryGivesEveryDefault) {
   EXPECT_EQ(UploadServerHost, "");
   EXPECT_EQ(ServiceSiteHost, "");
   EXPECT_EQ(ImageHostAPIHost, "api.imgur.com");
+  EXPECT_EQ(UpdatePublisher, "");
 }
 
 struct RangeCase {

@@ -1,0 +1,168 @@
+#include <windows.h>
+
+#include <imagehlp.h>
+#include <shellapi.h>
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include "online/setup_verification_win.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/text/wide_win.h"
+
+namespace qv {
+
+namespace {
+
+struct THandleCloser {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using TFileHandle = std::unique_ptr<void, THandleCloser>;
+
+struct TStoreCloser {
+  void operator()(HCERTSTORE s) const { CertCloseStore(s, 0); }
+};
+struct TMessageCloser {
+  void operator()(HCRYPTMSG m) const { CryptMsgClose(m); }
+};
+struct TCertFree {
+  void operator()(PCCERT_CONTEXT c) const { CertFreeCertificateContext(c); }
+};
+struct TChainFree {
+  void operator()(PCCERT_CHAIN_CONTEXT c) const { CertFreeCertificateChain(c); }
+};
+
+// The embedded signature as the system sees it (Wine passes untrusted signers here).
+TSetupCheck VerifyTrust(HANDLE file, const std::wstring& path) {
+  WINTRUST_FILE_INFO fileInfo{};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = path.c_str();
+  fileInfo.hFile = file;
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;  // the chain check below asks for revocation
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  if (result == 0) return TSetupCheck::scStarted;
+  if (result == LONG(TRUST_E_NOSIGNATURE) || result == LONG(TRUST_E_SUBJECT_FORM_UNKNOWN) ||
+      result == LONG(TRUST_E_PROVIDER_UNKNOWN))
+    return TSetupCheck::scNoSignature;
+  if (result == LONG(CERT_E_UNTRUSTEDROOT) || result == LONG(CERT_E_CHAINING) ||
+      result == LONG(TRUST_E_EXPLICIT_DISTRUST))
+    return TSetupCheck::scUntrusted;
+  return TSetupCheck::scBadSignature;
+}
+
+// The signer's certificate of the signature read through `file`, with the message's store.
+TSetupCheck SignerOf(HANDLE file, std::unique_ptr<void, TStoreCloser>& store,
+                     std::unique_ptr<const CERT_CONTEXT, TCertFree>& signer) {
+  DWORD length = 0;
+  ImageGetCertificateData(file, 0, nullptr, &length);
+  if (length <= offsetof(WIN_CERTIFICATE, bCertificate)) return TSetupCheck::scNoSignature;
+  auto certificate = std::make_unique<BYTE[]>(length);
+  auto* entry = reinterpret_cast<WIN_CERTIFICATE*>(certificate.get());
+  if (!ImageGetCertificateData(file, 0, entry, &length) || entry->dwLength > length ||
+      entry->dwLength <= offsetof(WIN_CERTIFICATE, bCertificate))
+    return TSetupCheck::scNoSignature;
+  CERT_BLOB blob{DWORD(entry->dwLength - offsetof(WIN_CERTIFICATE, bCertificate)),
+                 entry->bCertificate};
+  HCERTSTORE rawStore = nullptr;
+  HCRYPTMSG rawMessage = nullptr;
+  if (!CryptQueryObject(CERT_QUERY_OBJECT_BLOB, &blob, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED,
+                        CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &rawStore,
+                        &rawMessage, nullptr))
+    return TSetupCheck::scBadSignature;
+  store.reset(rawStore);
+  std::unique_ptr<void, TMessageCloser> message(rawMessage);
+  DWORD size = 0;
+  if (!CryptMsgGetParam(rawMessage, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size))
+    return TSetupCheck::scBadSignature;
+  auto buffer = std::make_unique<BYTE[]>(size);
+  if (!CryptMsgGetParam(rawMessage, CMSG_SIGNER_INFO_PARAM, 0, buffer.get(), &size))
+    return TSetupCheck::scBadSignature;
+  const auto* info = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.get());
+  CERT_INFO wanted{};
+  wanted.Issuer = info->Issuer;
+  wanted.SerialNumber = info->SerialNumber;
+  signer.reset(CertFindCertificateInStore(rawStore, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
+                                          CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
+  return signer ? TSetupCheck::scStarted : TSetupCheck::scBadSignature;
+}
+
+// The chain to a root this user or machine trusts, for code signing, under the
+// Authenticode policy; a revoked certificate fails, an unreachable list does not.
+bool ChainIsTrusted(PCCERT_CONTEXT signer, HCERTSTORE extra) {
+  char codeSigning[] = szOID_PKIX_KP_CODE_SIGNING;
+  LPSTR usages[] = {codeSigning};
+  CERT_CHAIN_PARA para{};
+  para.cbSize = sizeof para;
+  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  PCCERT_CHAIN_CONTEXT raw = nullptr;
+  if (!CertGetCertificateChain(nullptr, signer, nullptr, extra, &para,
+                               CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &raw))
+    return false;
+  std::unique_ptr<const CERT_CHAIN_CONTEXT, TChainFree> chain(raw);
+  CERT_CHAIN_POLICY_PARA policy{};
+  policy.cbSize = sizeof policy;
+  policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof status;
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, raw, &policy, &status))
+    return false;
+  return status.dwError == 0 &&
+         (raw->TrustStatus.dwErrorStatus & CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
+}
+
+}  // namespace
+
+TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSize,
+                                const std::string& publisher, const std::string& parameters) {
+  const std::wstring path = ToWide(fileName);
+  // Shared for reading only: no writer, no rename, no delete until the start is done.
+  TFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    file.release();
+    return TSetupCheck::scCannotOpen;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart != expectedSize)
+    return TSetupCheck::scSizeMismatch;
+  if (const TSetupCheck trust = VerifyTrust(file.get(), path); trust != TSetupCheck::scStarted)
+    return trust;
+  std::unique_ptr<void, TStoreCloser> store;
+  std::unique_ptr<const CERT_CONTEXT, TCertFree> signer;
+  if (const TSetupCheck found = SignerOf(file.get(), store, signer);
+      found != TSetupCheck::scStarted)
+    return found;
+  if (!ChainIsTrusted(signer.get(), store.get())) return TSetupCheck::scUntrusted;
+  wchar_t name[512] = {};
+  CertGetNameStringW(signer.get(), CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 512);
+  if (publisher.empty() || FromWide(name) != publisher) return TSetupCheck::scOtherPublisher;
+
+  const std::wstring wideParameters = ToWide(parameters);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.lpVerb = L"open";
+  info.lpFile = path.c_str();
+  info.lpParameters = wideParameters.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) return TSetupCheck::scStartFailed;
+  if (info.hProcess) CloseHandle(info.hProcess);
+  return TSetupCheck::scStarted;
+}
+
+}  // namespace qv

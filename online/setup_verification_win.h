@@ -1,0 +1,27 @@
+#pragma once
+// The downloaded setup program is started only when it is the file announced (its
+// size), carries a valid Authenticode signature whose chain ends at a trusted root,
+// and is signed by the configured publisher. The file stays open, shared for reading
+// only, from the first check until the program has started, so nobody swaps it.
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+enum class TSetupCheck {
+  scStarted,
+  scCannotOpen,    // missing, or someone holds it open for writing
+  scSizeMismatch,  // not the size the server announced
+  scNoSignature,
+  scBadSignature,    // changed after signing, or a signature the system refuses
+  scUntrusted,       // the signer's chain does not end at a trusted root
+  scOtherPublisher,  // trusted, but not the configured publisher (or none is configured)
+  scStartFailed,
+};
+
+// `publisher` is the signer certificate's subject name, matched exactly.
+TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSize,
+                                const std::string& publisher, const std::string& parameters);
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+#include "online/update_routines_win.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "app/app_globals.h"
+#include "app/file_names_win.h"
+#include "app/settings_store.h"
+#include "online/thread_image_uploader.h"
+#include "online/update_windows_win.h"
+#include "platform/http/http_client_win.h"
+#include "platform/ui/application_win.h"
+
+namespace qv {
+
+std::unique_ptr<TUpdateManager> UpdateManager;
+
+namespace {
+
+// Kept for the tray's new-version item, which shows the popup again.
+void RememberNewVersion(const TVersionControlInfo& v) {
+  UpgradeInfo = TUpgradeInfo{true, v.Major, v.Minor, v.Build, v.ReBuild, v.Link};
+}
+
+}  // namespace
+
+void CreateUpdateManager() {
+  UpdateManager = std::make_unique<TUpdateManager>(std::make_shared<THttpClientWin>(kUserAgent));
+}
+
+void FreeUpdateManager() {
+  UpdateManager.reset();
+}
+
+std::string UpdateSetupFileName() {
+  return GetProgramFolder() + "\\" + kSetupFileName;
+}
+
+void SetUpdateCallback(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates,
+                       TReferenceNotifyEvent error) {
+  UpdateManager->OnNewVersion =
+      newVersion ? std::move(newVersion) : TOnNewVersion([](const TVersionControlInfo& v) {
+        RememberNewVersion(v);
+        ShowUpdateNotification(v);
+      });
+  UpdateManager->OnError =
+      error ? std::move(error)
+            : TReferenceNotifyEvent([](TUpdateManager*) { RaiseUpdateManagerError(); });
+  UpdateManager->OnNoUpdates = std::move(noUpdates);
+}
+
+bool CheckForUpdate(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates,
+                    TReferenceNotifyEvent error) {
+  if (!UpdateManager) CreateUpdateManager();
+  if (UpdateManager->IsRunning()) return false;
+  // Without a site there is nothing to ask: the start-up check stays silent.
+  if (!IsValidHostSetting(ServiceSiteHost) && !newVersion && !noUpdates && !error) return false;
+  SetUpdateCallback(std::move(newVersion), std::move(noUpdates), std::move(error));
+  UpdateManager->CheckingLink = "https://" + ServiceSiteHost + kVersionDocumentPath;
+  return UpdateManager->CheckVersion(
+      MakeVersionInfo(uint16_t(CurrentVersion.Major), uint16_t(CurrentVersion.Minor),
+                      uint16_t(CurrentVersion.Build), uint16_t(CurrentVersion.ReBuild)));
+}
+
+void ShowUpdateNotification(TVersionControlInfo versionInfo) {
+  delete UpdateNotification;  // clears the global
+  UpdateNotification = new TUpdateNotification(&Application());
+  UpdateNotification->SetVersionInfo(versionInfo);
+  UpdateNotification->Show();
+  SetForegroundWindow(UpdateNotification->Handle());
+}
+
+void RaiseUpdateManagerError() {
+  throw std::runtime_error("There was a problem running Update Manager.");
+}
+
+bool DownloadUpdating(const std::string& link, const std::string& target) {
+  if (!UpdateManager) CreateUpdateManager();
+  // A check that still runs would drop the download silently and leave the window waiting.
+  if (UpdateManager->IsRunning()) return false;
+  UpdateDownloadForm = new TUpdateDownloadForm(&Application());
+  UpdateManager->OnDownloadBegin = [](TUpdateManager*, int64_t size) {
+    if (UpdateDownloadForm) UpdateDownloadForm->OnDownloadBegin(nullptr, size);
+  };
+  UpdateManager->OnDownloading = [](TUpdateManager*, int64_t size) {
+    if (UpdateDownloadForm) UpdateDownloadForm->OnDownloading(nullptr, size);
+  };
+  UpdateManager->OnDownloadEnd = [](TUpdateManager*, const std::string& file) {
+    if (UpdateDownloadForm) UpdateDownloadForm->OnDownloadEnd(nullptr, file);
+  };
+  UpdateManager->OnDownloadFileError = [](TUpdateManager*, const std::string& message) {
+    if (UpdateDownloadForm) UpdateDownloadForm->OnDownloadError(nullptr, message);
+  };
+  UpdateManager->DownloadFile(link, target);
+  UpdateDownloadForm->Show();
+  SetForegroundWindow(UpdateDownloadForm->Handle());
+  UpdateDownloadForm->Invalidate();
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,161 @@
+// The update check, the setup download and the setup checks against the loopback server,
+// with setups signed at test time by the server's start (test CA trusted in the prefix).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "online/setup_verification_win.h"
+#include "online/update_manager.h"
+#include "platform/http/http_client_win.h"
+#include "tests/support/test_paths.h"
+#include "tests/win/online/upload_server_win.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kPublisher[] = "Quenvarlix Test Publisher";
+constexpr char kSetupParameters[] = "/SILENT /SUPPRESSMSGBOXES";
+
+std::string SignedSetup(const std::string& name) {
+  return UnixToWine(std::string(std::getenv("QV_UPLOAD_SERVER_DIR")) + "/setup/" + name);
+}
+
+class UpdateWin : public TUploadServerSuite {
+ protected:
+  std::unique_ptr<TUpdateManager> Make() {
+    auto m = std::make_unique<TUpdateManager>(std::make_shared<THttpClientWin>(kUserAgentForTests),
+                                              FDispatcher);
+    m->CheckingLink = "https://" + Server.Host() + kVersionDocumentPath;
+    m->OnNewVersion = [this](const TVersionControlInfo& v) {
+      FEvents.push_back("new " + std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." +
+                        std::to_string(v.Build) + "." + std::to_string(v.ReBuild) + " " + v.Link);
+    };
+    m->OnNoUpdates = [this](TUpdateManager*) { FEvents.push_back("none"); };
+    m->OnError = [this](TUpdateManager*) { FEvents.push_back("error"); };
+    m->OnDownloadBegin = [this](TUpdateManager*, int64_t size) { FBegin = size; };
+    m->OnDownloading = [this](TUpdateManager*, int64_t size) { FLast = size; };
+    m->OnDownloadEnd = [this](TUpdateManager*, const std::string& f) {
+      FEvents.push_back("end " + f);
+    };
+    m->OnDownloadFileError = [this](TUpdateManager*, const std::string&) {
+      FEvents.push_back("fail");
+    };
+    return m;
+  }
+  void Settle(TUpdateManager& m) {
+    ASSERT_TRUE(FDispatcher.WaitServing([&] { return !m.IsRunning(); }, 20s));
+    FDispatcher.WaitServing([] { return false; }, 50ms);
+  }
+  static constexpr char kUserAgentForTests[] = "qv-test";
+  TMainThreadDispatcher FDispatcher;
+  std::vector<std::string> FEvents;
+  int64_t FBegin = -1;
+  int64_t FLast = -1;
+};
+
+TEST_F(UpdateWin, ANewerVersionIsOfferedAnOlderOrEqualOneIsNot) {
+  const std::string link = "https://" + Server.Host() + "/files/setup.exe";
+  struct {
+    const char* numbers;
+    std::string expected;
+  } cases[] = {
+      {"<major>2</major><minor>0</minor><build>1</build><rebuild>2</rebuild>",
+       "new 2.0.1.2 " + link},
+      {"<major>2</major><minor>0</minor><build>1</build><rebuild>1</rebuild>", "none"},
+      {"<major>2</major><minor>0</minor><build>0</build><rebuild>12</rebuild>", "none"},
+      {"<major>1</major><minor>9</minor><build>9</build><rebuild>9</rebuild>", "none"},
+  };
+  auto m = Make();
+  for (const auto& c : cases) {
+    FEvents.clear();
+    Control("POST", "/version",
+            std::string("<version>") + c.numbers + "<linkfile>" + link + "</linkfile></version>");
+    ASSERT_TRUE(m->CheckVersion(MakeVersionInfo(2, 0, 1, 1)));
+    Settle(*m);
+    EXPECT_EQ(FEvents, std::vector<std::string>{c.expected}) << c.numbers;
+  }
+  // A server whose certificate nobody trusts is a failed check.
+  FEvents.clear();
+  m->CheckingLink = "https://" + Server.RogueHost() + kVersionDocumentPath;
+  m->CheckVersion(MakeVersionInfo(2, 0, 1, 1));
+  Settle(*m);
+  EXPECT_EQ(FEvents, std::vector<std::string>{"error"});
+}
+
+TEST_F(UpdateWin, DownloadWritesTheFileWithProgressOrReportsACutReply) {
+  const std::string setup = ReadText(SignedSetup("signed.exe"));
+  ASSERT_FALSE(setup.empty());
+  Control("POST", "/files/setup.exe", setup);
+  const TTempFolder folder;
+  const std::string target = folder.File("quenvarlix_setup.exe");
+  auto m = Make();
+  ASSERT_TRUE(m->DownloadFile("https://" + Server.Host() + "/files/setup.exe", target));
+  Settle(*m);
+  EXPECT_EQ(FEvents, std::vector<std::string>{"end " + target});
+  EXPECT_EQ(FBegin, int64_t(setup.size()));
+  EXPECT_EQ(FLast, int64_t(setup.size()));
+  EXPECT_EQ(ReadText(target), setup);
+
+  FEvents.clear();
+  ASSERT_TRUE(m->DownloadFile("https://" + Server.Host() + "/cut/setup.exe", target));
+  Settle(*m);
+  EXPECT_EQ(FEvents, std::vector<std::string>{"fail"});
+}
+
+TEST_F(UpdateWin, OnlyTheConfiguredPublishersIntactSetupStarts) {
+  const TTempFolder folder;
+  struct {
+    const char* file;
+    TSetupCheck expected;
+  } cases[] = {
+      {"unsigned.exe", TSetupCheck::scNoSignature},
+      {"tampered.exe", TSetupCheck::scBadSignature},
+      {"truncated.exe", TSetupCheck::scBadSignature},
+      {"untrusted.exe", TSetupCheck::scUntrusted},
+      {"self_signed.exe", TSetupCheck::scUntrusted},
+      {"other_publisher.exe", TSetupCheck::scOtherPublisher},
+  };
+  for (const auto& c : cases) {
+    const std::string copy = folder.File(c.file);
+    std::filesystem::copy_file(PathFromUtf8(SignedSetup(c.file)), PathFromUtf8(copy));
+    const int64_t size = int64_t(std::filesystem::file_size(PathFromUtf8(copy)));
+    EXPECT_EQ(VerifyAndStartSetup(copy, size, kPublisher, kSetupParameters), c.expected) << c.file;
+  }
+  const std::string good = folder.File("quenvarlix_setup.exe");
+  std::filesystem::copy_file(PathFromUtf8(SignedSetup("signed.exe")), PathFromUtf8(good));
+  const int64_t size = int64_t(std::filesystem::file_size(PathFromUtf8(good)));
+  EXPECT_EQ(VerifyAndStartSetup(good, size + 1, kPublisher, kSetupParameters),
+            TSetupCheck::scSizeMismatch);
+  EXPECT_EQ(VerifyAndStartSetup(good, size, "", kSetupParameters), TSetupCheck::scOtherPublisher);
+  {
+    // Someone holding it open for writing could change it after the check.
+    const HANDLE writer =
+        CreateFileW(PathFromUtf8(good).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(VerifyAndStartSetup(good, size, kPublisher, kSetupParameters),
+              TSetupCheck::scCannotOpen);
+    CloseHandle(writer);
+  }
+  for (const auto& c : cases)
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(folder.File(c.file) + ".args"))) << c.file;
+
+  EXPECT_EQ(VerifyAndStartSetup(good, size, kPublisher, kSetupParameters), TSetupCheck::scStarted);
+  const std::string args = good + ".args";
+  for (int i = 0; i < 100 && !std::filesystem::exists(PathFromUtf8(args)); ++i)
+    std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(ReadText(args), "/SILENT\n/SUPPRESSMSGBOXES\n");
+  for (const auto& c : cases)
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(folder.File(c.file) + ".args"))) << c.file;
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,217 @@
+// The update road through the real windows against the loopback server: the popup for a
+// newer version, the download window, the checks of the downloaded setup and its start.
+#include "online/update_windows_win.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app_globals.h"
+#include "app/lang_manager.h"
+#include "app/message_texts.h"
+#include "app/monitor_layout.h"
+#include "app/settings_store.h"
+#include "online/update_routines_win.h"
+#include "platform/ui/application_win.h"
+#include "tests/support/error_of.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_test_support_win.h"
+#include "tests/win/online/upload_server_win.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class UpdateWindowsWin : public TUploadServerSuite {
+ protected:
+  void SetUp() override {
+    TUploadServerSuite::SetUp();
+    App = std::make_unique<TApplication>();
+    App->OnException = [this](TObject*, std::exception_ptr e) {
+      Errors.push_back(ExceptionMessage(e));
+    };
+    PrimaryMonitorLeft = PrimaryMonitorTop = 0;
+    PrimaryMonitorWidth = GetSystemMetrics(SM_CXSCREEN);
+    PrimaryMonitorHeight = GetSystemMetrics(SM_CYSCREEN);
+    ServiceSiteHost = Server.Host();
+    UpdatePublisher = "Quenvarlix Test Publisher";
+    UpgradeInfo = TUpgradeInfo{};
+    FTarget = FFolder.File("quenvarlix_setup.exe");
+  }
+  void TearDown() override {
+    delete UpdateNotification;
+    delete UpdateDownloadForm;
+    FreeUpdateManager();
+    App.reset();
+    for (const TMessageTextRow& row : MessageTextRows()) *row.Var = row.Default;
+    LangManager.reset();
+    LangCode.clear();
+    ServiceSiteHost.clear();
+    UpdatePublisher.clear();
+    UpgradeInfo = TUpgradeInfo{};
+  }
+  void English() {
+    LangCode = "EN";
+    LangManager = std::make_unique<TLangManager>(
+        Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+    ASSERT_TRUE(LoadMessageTexts(*LangManager));
+  }
+  void Publish(const std::string& setup) {
+    const std::string bytes =
+        ReadText(UnixToWine(std::string(std::getenv("QV_UPLOAD_SERVER_DIR")) + "/setup/" + setup));
+    ASSERT_FALSE(bytes.empty());
+    Control("POST", "/files/setup.exe", bytes);
+  }
+  std::string Link(const char* path = "/files/setup.exe") const {
+    return "https://" + Server.Host() + path;
+  }
+  void Announce(const char* rebuild) {
+    Control("POST", "/version",
+            std::string("<version><major>2</major><minor>0</minor><build>1</build><rebuild>") +
+                rebuild + "</rebuild><linkfile>" + Link() + "</linkfile></version>");
+  }
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      App->ProcessMessages();
+      Sleep(5);
+    }
+    return done();
+  }
+  // Opens the download window and answers its boxes; true once it has closed.
+  bool Download(const std::string& link) {
+    if (!DownloadUpdating(link, FTarget)) return false;
+    UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+    return PumpUntil([] { return UpdateDownloadForm == nullptr; });
+  }
+  // A started setup records its arguments within a moment (the start itself is over
+  // before the window closes).
+  bool Started(std::chrono::milliseconds limit = 3s) {
+    PumpUntil([&] { return std::filesystem::exists(PathFromUtf8(FTarget + ".args")); }, limit);
+    Sleep(100);
+    return ReadText(FTarget + ".args") == "/SILENT\n/SUPPRESSMSGBOXES\n";
+  }
+  void Shoot(TForm* form, const std::string& name) {
+    App->ProcessMessages();
+    Sleep(150);
+    App->ProcessMessages();
+    RECT r;
+    GetWindowRect(form->Handle(), &r);
+    TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    KeepScreenshot(shot, name);
+  }
+
+  std::unique_ptr<TApplication> App;
+  std::vector<std::string> Errors;
+  std::vector<std::string> Boxes;
+  TTempFolder FFolder;
+  std::string FTarget;
+};
+
+TEST_F(UpdateWindowsWin, ANewerVersionIsOfferedDownloadedCheckedAndStarted) {
+  Announce("1");
+  ASSERT_TRUE(CheckForUpdate());
+  ASSERT_TRUE(PumpUntil([] { return !UpdateManager->IsRunning(); }));
+  PumpUntil([] { return false; }, 200ms);
+  EXPECT_EQ(UpdateNotification, nullptr) << "the same version was offered";
+
+  Announce("2");
+  Publish("signed.exe");
+  ASSERT_TRUE(CheckForUpdate());
+  EXPECT_FALSE(CheckForUpdate()) << "a second check while one runs";
+  EXPECT_FALSE(DownloadUpdating(Link(), FTarget)) << "a download while the check runs";
+  EXPECT_EQ(UpdateDownloadForm, nullptr);
+  ASSERT_TRUE(PumpUntil([] { return UpdateNotification != nullptr; }));
+  EXPECT_EQ(UpdateNotification->LblVersionInfo->Caption(), "Yeni sürüm numarası: 2.0.1.2");
+  EXPECT_TRUE(UpgradeInfo.NewUpgrade);
+  EXPECT_EQ(UpgradeInfo.Link, Link());
+  Shoot(UpdateNotification, "update_notification_tr");
+  RECT r;
+  GetWindowRect(UpdateNotification->Handle(), &r);
+  EXPECT_GT(r.left, PrimaryMonitorWidth / 2) << "not beside the taskbar";
+  EXPECT_GT(r.top, PrimaryMonitorHeight / 2);
+
+  // A new offer replaces the popup.
+  TUpdateNotification* first = UpdateNotification;
+  ShowUpdateNotification(first->VersionInfo());
+  EXPECT_NE(UpdateNotification, first);
+
+  ASSERT_TRUE(DownloadUpdating(Link(), FTarget));
+  EXPECT_EQ(UpdateDownloadForm->Caption(), "Yeni Sürüm İndiriliyor");
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr && !UpdateNotification; }));
+  EXPECT_TRUE(Started());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) {
+  for (const char* setup : {"unsigned.exe", "tampered.exe", "untrusted.exe", "self_signed.exe",
+                            "other_publisher.exe"}) {
+    Boxes.clear();
+    Publish(setup);
+    ASSERT_TRUE(Download(Link())) << setup;
+    EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."}) << setup;
+  }
+  // Cut short on the way: the transport's reason, and nothing started.
+  Boxes.clear();
+  Publish("signed.exe");
+  ASSERT_TRUE(Download(Link("/cut/setup.exe")));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0], "The file could not be downloaded.");
+  // The right file, but no publisher configured.
+  Boxes.clear();
+  UpdatePublisher.clear();
+  ASSERT_TRUE(Download(Link()));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."});
+  EXPECT_FALSE(Started(1500ms)) << "one of them was started";
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
+  ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  UpdateDownloadForm->OnDownloadBegin(nullptr, 3 << 20);
+  UpdateDownloadForm->OnDownloading(nullptr, 1 << 20);
+  Shoot(UpdateDownloadForm, "update_download_tr");
+  EXPECT_EQ(UpdateDownloadForm->LblStatus->Caption().rfind("Durum: İndiriliyor - ", 0), 0u);
+  EXPECT_EQ(UpdateDownloadForm->ProgressBarPercent->Position() * 3,
+            UpdateDownloadForm->ProgressBarPercent->Max());
+  UpdateDownloadForm->BtnStop->OnClick(UpdateDownloadForm->BtnStop);
+  ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr; }));
+  PumpUntil([] { return !UpdateManager->IsRunning(); });
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_FALSE(Started(1s));
+}
+
+TEST_F(UpdateWindowsWin, FailedCheckShowsTheErrorAndTheWindowsSpeakEnglish) {
+  ServiceSiteHost = Server.RogueHost();  // a certificate nobody trusts
+  ASSERT_TRUE(CheckForUpdate());
+  ASSERT_TRUE(PumpUntil([this] { return !Errors.empty(); }));
+  EXPECT_EQ(Errors, std::vector<std::string>{"There was a problem running Update Manager."});
+  Errors.clear();
+  // With no site the start-up check asks nobody and says nothing.
+  ServiceSiteHost.clear();
+  EXPECT_FALSE(CheckForUpdate());
+
+  English();
+  ShowUpdateNotification(MakeVersionInfo(2, 1, 0, 3));
+  EXPECT_EQ(UpdateNotification->LblVersionInfo->Caption(), "New version number: 2.1.0.3");
+  EXPECT_EQ(UpdateNotification->BtnUpdateNow->Caption(), "Update Now");
+  Shoot(UpdateNotification, "update_notification_en");
+  ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
+  EXPECT_EQ(UpdateDownloadForm->Caption(), "Downloading the New Version");
+  EXPECT_EQ(UpdateDownloadForm->BtnStop->Caption(), "Stop");
+  UpdateDownloadForm->OnDownloadBegin(nullptr, 3 << 20);
+  UpdateDownloadForm->OnDownloading(nullptr, 1 << 20);
+  Shoot(UpdateDownloadForm, "update_download_en");
+  UpdateDownloadForm->Close();
+  ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr; }));
+}
+
+}  // namespace
+}  // namespace qv::test
