@@ -404,7 +404,7 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   EXPECT_TRUE(HotkeyFree(MOD_SHIFT, VK_SNAPSHOT));  // off while the dialog is open
   GrabScreenToPng(BinDir() + L"e2e_settings.png");
 
-  // Uncheck the instant save, record Ctrl+F8 for the instant link, press OK. The
+  // Uncheck the instant save, record Ctrl+F8 for the capture, press OK. The
   // shortcut group holds the three check boxes and their edits in their order.
   HWND group = FindDescendant(dialog, L"TGroupBox", nullptr, L"TWinHotkeyEdit");
   ASSERT_NE(group, nullptr);
@@ -419,7 +419,7 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
     after = e;
   }
   ASSERT_NE(edits[2], nullptr);
-  ClickWindow(edits[2], 20);
+  ClickWindow(edits[0], 20);
   SendKeyCombo({VK_CONTROL, VK_F8});
   Sleep(300);
   ClickWindow(Button(dialog, L"OK", L"Tamam"), 20);
@@ -428,13 +428,13 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   DWORD value = 0;
   ASSERT_TRUE(ReadRegDword(kSettingsKey, L"CheckNowScrSave", &value));
   EXPECT_EQ(value, 0u);
-  ASSERT_TRUE(ReadRegDword(kSettingsKey, L"HKeyNowGetScrLink", &value));
+  ASSERT_TRUE(ReadRegDword(kSettingsKey, L"HKeyTakeScrShot", &value));
   EXPECT_EQ(value, (DWORD(VK_F8) << 16) | 2u);
-  const size_t before = Program.CountDebugStrings(NotConnected("InstantUpload"));
   SendKeyCombo({VK_CONTROL, VK_F8});
-  EXPECT_TRUE(WaitUntil(
-      [&] { return Program.CountDebugStrings(NotConnected("InstantUpload")) == before + 1; },
-      kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs))
+      << "the new capture hotkey showed no overlay";
+  HideOverlay();
+  EXPECT_TRUE(HotkeyFree(0, VK_SNAPSHOT));            // the capture's old key is given up
   EXPECT_TRUE(HotkeyFree(MOD_CONTROL, VK_SNAPSHOT));  // unchecked: not registered
 
   // Cancel: the hotkeys in force come back unchanged.
@@ -445,9 +445,8 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   // The hotkeys come back once the closed dialog has gone, a moment after it hid.
   ASSERT_TRUE(WaitUntil([&] { return !HotkeyFree(MOD_CONTROL, VK_F8); }, kWaitMs));
   SendKeyCombo({VK_CONTROL, VK_F8});
-  EXPECT_TRUE(WaitUntil(
-      [&] { return Program.CountDebugStrings(NotConnected("InstantUpload")) == before + 2; },
-      kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
+  HideOverlay();
 }
 
 TEST_F(ProgramSettings, TheLinkHistoryItemShowsTheFilesLines) {

@@ -135,9 +135,11 @@ TEST_F(UpdateWindowsWin, ANewerVersionIsOfferedDownloadedCheckedAndStarted) {
   EXPECT_GT(r.top, PrimaryMonitorHeight / 2);
 
   // A new offer replaces the popup.
-  TUpdateNotification* first = UpdateNotification;
-  ShowUpdateNotification(first->VersionInfo());
-  EXPECT_NE(UpdateNotification, first);
+  // (By its window: the new object may well take the old one's address.)
+  const HWND first = UpdateNotification->Handle();
+  ShowUpdateNotification(UpdateNotification->VersionInfo());
+  ASSERT_NE(UpdateNotification, nullptr);
+  EXPECT_NE(UpdateNotification->Handle(), first);
 
   ASSERT_TRUE(DownloadUpdating(Link(), FTarget));
   EXPECT_EQ(UpdateDownloadForm->Caption(), "Yeni Sürüm İndiriliyor");
