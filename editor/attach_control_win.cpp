@@ -301,6 +301,21 @@ void TAttachControl::ForgetControl(TControl* control) {
   std::erase_if(FItems, [control](const TItems& item) { return item.Item == control; });
 }
 
+void TAttachControl::SelectionZOrder(int order) {
+  if (!FSetSelective || (order != 0 && order != 1)) return;
+  if (order == 0) {
+    FSetSelective->SendToBack();
+    FSetSelective->CornerBringToFront();
+  } else {
+    FSetSelective->BringToFront();
+  }
+  FSetSelective->SizerObject().NodeBringToFront();
+}
+
+void TAttachControl::ZOrderChanged() {
+  if (OnControlChangeFrontOrSend) OnControlChangeFrontOrSend(this);
+}
+
 std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float h,
                                                 const std::string& encoder) {
   const int outW = static_cast<int>(w), outH = static_cast<int>(h);

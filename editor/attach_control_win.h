@@ -67,6 +67,12 @@ class TAttachControl : public TImage32 {
   void CloseSelective();
   // A control going away: it is no longer remembered or selected.
   void ForgetControl(TControl* control);
+  // After an object changed its z-order: 0 puts the selection behind every object
+  // (it paints the undimmed capture) with its edges in front, 1 puts it in front;
+  // its handles go to the front in both cases.
+  void SelectionZOrder(int order);
+  // An object's menu brought it to the front or sent it to the back.
+  void ZOrderChanged();
 
   // The capture with every annotation object over it at its own opacity, cut to
   // the rectangle (capture pixels) and encoded by the encoder's MIME type. The
@@ -76,6 +82,7 @@ class TAttachControl : public TImage32 {
   TNotifyEvent OnSelectiveStartSizing, OnSelectiveEndSizing;
   TNotifyEvent OnSelectiveStartMoving, OnSelectiveEndMoving;
   TNotifyEvent OnFindedWindow;
+  TNotifyEvent OnControlChangeFrontOrSend;
   TKeyEvent OnKeyDown, OnKeyUp;
 
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
