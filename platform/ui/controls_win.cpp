@@ -339,6 +339,16 @@ struct TPaintScope {
 
 }  // namespace
 
+TWinControl* FindControl(HWND hwnd) {
+  const auto& byAtom = ControlClasses().ByAtom;
+  for (; hwnd; hwnd = GetParent(hwnd)) {
+    if (byAtom.count(static_cast<ATOM>(GetClassLongPtrW(hwnd, GCW_ATOM))) == 0) continue;
+    if (auto* control = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+      return control;
+  }
+  return nullptr;
+}
+
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* control = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (msg == WM_NCCREATE) {
@@ -582,16 +592,20 @@ void TWinControl::WndProc(TMessage& message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-      uint16_t key = static_cast<uint16_t>(message.WParam);
-      const bool down = message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN;
-      if (down)
-        KeyDown(key, KeyboardShiftState());
-      else
-        KeyUp(key, KeyboardShiftState());
-      if (key == 0) return;
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+      if (HandleKeyMessage(message)) return;
       break;
-    }
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_DRAWITEM:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+      if (ReflectToChild(message)) return;
+      break;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(message.LParam) != FHandle) FRouter.CaptureLost();
       break;
@@ -782,6 +796,60 @@ bool TWinControl::ShowContextMenu(const TMessage& message) {
 
 void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyPress(wchar_t& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+
+TWinControl* TWinControl::TopLevelControl() {
+  TWinControl* top = this;
+  while (top->Parent()) top = top->Parent();
+  return top;
+}
+
+bool TWinControl::HandleKeyMessage(TMessage& message) {
+  if (message.Msg == WM_CHAR) {
+    wchar_t ch = static_cast<wchar_t>(message.WParam);
+    KeyPress(ch);
+    if (ch == 0) return true;
+    message.WParam = ch;
+    return false;
+  }
+  uint16_t key = static_cast<uint16_t>(message.WParam);
+  const TShiftState shift = KeyboardShiftState();
+  if (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN)
+    KeyDown(key, shift);
+  else
+    KeyUp(key, shift);
+  if (key == 0) return true;
+  if (message.Msg != WM_KEYDOWN || (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE) ||
+      WantsKey(key))
+    return false;
+  // The character of the key was queued already (TranslateMessage), to the window
+  // that had the focus; once the dialog has used the key it must not arrive too.
+  HWND target = GetFocus();
+  if (!TopLevelControl()->DialogKey(key, shift)) return false;
+  MSG pending;
+  if (target && IsWindow(target)) PeekMessageW(&pending, target, WM_CHAR, WM_CHAR, PM_REMOVE);
+  return true;
+}
+
+bool TWinControl::ReflectToChild(TMessage& message) {
+  HWND from = nullptr;
+  switch (message.Msg) {
+    case WM_NOTIFY:
+      from = reinterpret_cast<const NMHDR*>(message.LParam)->hwndFrom;
+      break;
+    case WM_DRAWITEM:
+      from = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam)->hwndItem;
+      break;
+    default:
+      from = reinterpret_cast<HWND>(message.LParam);
+  }
+  if (!from || from == FHandle || GetParent(from) != FHandle) return false;
+  TWinControl* child = FindControl(from);
+  return child && child->FHandle == from && child->ReflectedMessage(message);
 }
 
 void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {

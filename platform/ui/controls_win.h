@@ -19,6 +19,9 @@
 namespace qv {
 
 class TWinControl;
+// The control of one of our windows, or of the nearest of its parents that is
+// ours; null when none is.
+TWinControl* FindControl(HWND hwnd);
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 class TPopupMenu;
 
@@ -53,6 +56,8 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 // `key` is the virtual-key code; a handler may set it to 0 to swallow the key.
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
+// `key` is the typed character; a handler may set it to 0 to drop it.
+using TKeyPressEvent = std::function<void(TObject* sender, wchar_t& key)>;
 
 // The modifier keys held now, as the keyboard state of the message being handled says.
 TShiftState KeyboardShiftState();
@@ -219,8 +224,24 @@ class TWinControl : public TControl, public ITranslationContainer {
   // Keys pressed and released while the window has the keyboard focus.
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
   virtual void KeyDown(uint16_t& key, TShiftState shift);
   virtual void KeyUp(uint16_t& key, TShiftState shift);
+  virtual void KeyPress(wchar_t& key);
+  // Tab, Enter and Escape that the focused control does not want are offered to
+  // its top-level window; true when that window used the key.
+  virtual bool DialogKey(uint16_t key, TShiftState shift) {
+    (void)key;
+    (void)shift;
+    return false;
+  }
+  // The control itself uses the key (a multi-line edit wants Enter).
+  virtual bool WantsKey(uint16_t key) const {
+    (void)key;
+    return false;
+  }
+  // The outermost windowed parent (the form), this control when it has none.
+  TWinControl* TopLevelControl();
 
   TContainerKind ContainerKind() const override { return TContainerKind::ckControl; }
   size_t ChildCount() const override { return FControls.size(); }
@@ -244,6 +265,16 @@ class TWinControl : public TControl, public ITranslationContainer {
   virtual void ChildBoundsChanged(TControl* child) { (void)child; }
   // A notification code the system control sent its parent in WM_COMMAND.
   virtual void CommandNotify(WORD code) { (void)code; }
+  // WM_NOTIFY, WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM and WM_CTLCOLOR* that the system
+  // control sent its parent about itself; true when handled (message.Result set).
+  virtual bool ReflectedMessage(TMessage& message) {
+    (void)message;
+    return false;
+  }
+  // Key and character messages as the window procedure handles them: the events,
+  // then the dialog keys; true when the message was used up. Controls that own
+  // system child windows (a combo box's edit) pass theirs here.
+  bool HandleKeyMessage(TMessage& message);
   virtual void WndProc(TMessage& message);
   void DefaultHandler(TMessage& message);
   // The background, in client coordinates; the windowless children are drawn over it.
@@ -264,6 +295,7 @@ class TWinControl : public TControl, public ITranslationContainer {
   void PaintArea(HDC dc, const RECT& area);
   void PaintControls(HDC dc, const RECT& area);
   void RouteMouse(const TMessage& message);
+  bool ReflectToChild(TMessage& message);
   void HoverOver(TControl* under);
   void MouseLeftWindow();
   bool SetCursorForPoint();

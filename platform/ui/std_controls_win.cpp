@@ -123,7 +123,7 @@ TButton::~TButton() {
 void TButton::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
   params.BaseClassName = L"BUTTON";
-  params.Style |= WS_TABSTOP | BS_PUSHBUTTON;
+  params.Style |= WS_TABSTOP | (Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
 }
 
 void TButton::HandleCreated() {

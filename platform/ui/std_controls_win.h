@@ -77,6 +77,10 @@ class TButton : public TWinControl {
   std::string ClassName() const override { return "TButton"; }
 
   TFont& Font() { return FFont; }
+  // In a dialog form: Enter clicks the default button, Escape the cancel button.
+  // Read when the window is made.
+  bool Default = false;
+  bool Cancel = false;
 
  protected:
   void CreateParams(TCreateParams& params) override;

@@ -87,6 +87,58 @@ inline void LeftUp() {
   SendMouse(MOUSEEVENTF_LEFTUP);
 }
 
+// A key pressed and released, with a modifier (VK_SHIFT, VK_MENU) held meanwhile.
+inline void TapKey(WORD key, WORD modifier = 0) {
+  std::vector<INPUT> inputs;
+  auto add = [&](WORD vk, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  if (modifier) add(modifier, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  if (modifier) add(modifier, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Characters as typed: each reaches the focused window as WM_CHAR.
+inline void TypeChars(std::wstring_view text) {
+  for (wchar_t c : text) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wScan = input[1].ki.wScan = c;
+    input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+  }
+}
+
+// Runs `input` on a thread of its own once `window` is the foreground window, so
+// that it reaches a modal loop running on the test's thread. A window still there
+// after `limitMs` is closed, so that no test hangs on it.
+class TModalInput {
+ public:
+  TModalInput(HWND window, std::function<void()> input, int limitMs = 10000)
+      : FThread([window, input = std::move(input), limitMs] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+          while (GetForegroundWindow() != window && std::chrono::steady_clock::now() < end)
+            Sleep(10);
+          Sleep(100);
+          input();
+          while (IsWindow(window) && IsWindowVisible(window) &&
+                 std::chrono::steady_clock::now() < end)
+            Sleep(10);
+          if (IsWindow(window) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+        }) {}
+  ~TModalInput() { FThread.join(); }
+
+ private:
+  std::thread FThread;
+};
+
 // The screen as the user sees it, one rectangle of it.
 inline TDibSection GrabScreen(int x, int y, int width, int height) {
   TDibSection shot(width, height);

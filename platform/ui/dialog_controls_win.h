@@ -1,0 +1,314 @@
+#pragma once
+// The system controls that dialogs are made of, as thin wrappers: check box, edit,
+// up-down, combo box, list box, rich edit (plain text only) and track bar; and the
+// modal dialog form, which handles Tab, Enter and Escape for its controls.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics/gdi_objects_win.h"
+#include "platform/ui/custom_edit_win.h"
+#include "platform/ui/font.h"
+#include "platform/ui/forms_win.h"
+#include "platform/ui/std_controls_win.h"
+
+namespace qv {
+
+// Item states of an owner-drawn list: odSelected, odFocused, ... as the system gives them.
+using TOwnerDrawState = UINT;
+// Paints item `index` into `rect` of `dc` (the list of a combo box, or the list box).
+using TDrawItemEvent = std::function<void(TObject* sender, int index, HDC dc, const TRect& rect,
+                                          TOwnerDrawState state)>;
+
+// A system control with a font of its own: the system paints it and takes the mouse.
+class TSystemControl : public TWinControl {
+ public:
+  explicit TSystemControl(TComponent* owner);
+  ~TSystemControl() override;
+
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
+
+ protected:
+  void HandleCreated() override;
+  void WndProc(TMessage& message) override;
+  HFONT FontHandle();
+  virtual void ApplyFont();
+
+ private:
+  TFont FFont;
+  TFontHandle FFontHandle;
+};
+
+class TCheckBox : public TSystemControl {
+ public:
+  explicit TCheckBox(TComponent* owner);
+  std::string ClassName() const override { return "TCheckBox"; }
+
+  bool Checked() const;
+  // Fires no OnClick; a click by the user or by BM_CLICK toggles and fires it.
+  void SetChecked(bool checked);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void CommandNotify(WORD code) override;
+  bool ReflectedMessage(TMessage& message) override;
+
+ private:
+  bool FChecked = false;
+  TBrushHandle FBackground;
+};
+
+// The single-line edit of the dialogs: OnChange whenever the text changes (typed or
+// set), a length limit and digits-only input.
+class TEdit : public TCustomEdit {
+ public:
+  explicit TEdit(TComponent* owner);
+  std::string ClassName() const override { return "TEdit"; }
+
+  int MaxLength() const { return FMaxLength; }
+  // 0: no limit beyond the system's.
+  void SetMaxLength(int length);
+  bool NumbersOnly() const { return FNumbersOnly; }
+  // Only the digits 0-9 can be typed or pasted.
+  void SetNumbersOnly(bool value);
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(TMessage& message) override;
+  void CommandNotify(WORD code) override;
+  void KeyPress(wchar_t& key) override;
+
+ private:
+  void Changed();
+
+  int FMaxLength = 0;
+  bool FNumbersOnly = false;
+  std::string FLastText;
+};
+
+// Arrows that step the number of a buddy edit within Min..Max.
+class TUpDown : public TWinControl {
+ public:
+  explicit TUpDown(TComponent* owner);
+  std::string ClassName() const override { return "TUpDown"; }
+
+  // The edit beside which the arrows sit and whose number they change.
+  void SetAssociate(TWinControl* edit);
+  int Min() const { return FMin; }
+  int Max() const { return FMax; }
+  void SetRange(int min, int max);
+  // The buddy's number when it holds one in range, else the last position.
+  int Position() const;
+  void SetPosition(int position);
+
+  // After an arrow (click or key) changed the position.
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(TMessage& message) override;
+  bool ReflectedMessage(TMessage& message) override;
+
+ private:
+  TWinControl* FAssociate = nullptr;
+  int FMin = 0;
+  int FMax = 100;
+  int FPosition = 0;
+};
+
+enum class TComboBoxStyle { csDropDown, csDropDownList };
+
+// The system combo box: an edit with a list (csDropDown) or a list only. Owner-drawn
+// items are painted by OnDrawItem. Keys typed into the edit part reach OnKeyDown,
+// OnKeyPress and the dialog keys as the combo box's own.
+class TComboBox : public TSystemControl {
+ public:
+  explicit TComboBox(TComponent* owner);
+  ~TComboBox() override;
+  std::string ClassName() const override { return "TComboBox"; }
+
+  // Read when the window is made.
+  TComboBoxStyle Style = TComboBoxStyle::csDropDown;
+  bool OwnerDraw = false;
+  int ItemHeight = 16;
+
+  const std::vector<std::string>& Items() const { return FItems; }
+  void SetItems(std::vector<std::string> items);
+  void AddItem(const std::string& item);
+  void Clear();
+  int ItemIndex() const;
+  // -1 selects nothing.
+  void SetItemIndex(int index);
+  // The edit's text (the selected item's for a list-only box).
+  std::string Text() const;
+  // Selects the item of that text when there is one; an edit shows the text anyway.
+  void SetText(const std::string& text);
+  int DropDownCount() const { return FDropDownCount; }
+  void SetDropDownCount(int count);
+  bool DroppedDown() const;
+  bool NumbersOnly() const { return FNumbersOnly; }
+  // Only the digits 0-9 can be typed into the edit part.
+  void SetNumbersOnly(bool value);
+
+  // After the user typed or chose another item (Text already tells the new value).
+  TNotifyEvent OnChange;
+  TDrawItemEvent OnDrawItem;
+
+  void SetBounds(int left, int top, int width, int height) override;
+  bool WantsKey(uint16_t key) const override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void CommandNotify(WORD code) override;
+  bool ReflectedMessage(TMessage& message) override;
+
+ private:
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR data);
+  HWND EditHandle() const;
+  void FillItems();
+  int ListHeight() const;
+
+  std::vector<std::string> FItems;
+  int FItemIndex = -1;
+  int FDropDownCount = 8;
+  bool FNumbersOnly = false;
+  std::string FText;
+};
+
+class TListBox : public TSystemControl {
+ public:
+  explicit TListBox(TComponent* owner);
+  std::string ClassName() const override { return "TListBox"; }
+
+  // Read when the window is made.
+  bool OwnerDraw = false;
+  int ItemHeight = 16;
+
+  const std::vector<std::string>& Items() const { return FItems; }
+  void SetItems(std::vector<std::string> items);
+  void AddItem(const std::string& item);
+  void Clear();
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+
+  // The selection changed by the user.
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TDrawItemEvent OnDrawItem;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void CommandNotify(WORD code) override;
+  bool ReflectedMessage(TMessage& message) override;
+
+ private:
+  void FillItems();
+
+  std::vector<std::string> FItems;
+  int FItemIndex = -1;
+};
+
+// A multi-line rich edit kept in plain-text mode: pasted formatting and embedded
+// objects never enter it, and one font (name, size in points, style, colour)
+// applies to the whole text.
+class TRichEdit : public TSystemControl {
+ public:
+  explicit TRichEdit(TComponent* owner);
+  std::string ClassName() const override { return "TRichEdit"; }
+
+  // Line breaks as "\r\n".
+  std::string Text() const;
+  void SetText(const std::string& text);
+
+  TNotifyEvent OnChange;
+
+  // Enter starts a new line; Tab still moves the focus.
+  bool WantsKey(uint16_t key) const override { return key == VK_RETURN; }
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void ApplyFont() override;
+  void WndProc(TMessage& message) override;
+  void CommandNotify(WORD code) override;
+  void TextChanged() override;
+
+ private:
+  static bool IsPasteKey(const TMessage& message);
+};
+
+enum class TTrackBarOrientation { trHorizontal, trVertical };
+
+class TTrackBar : public TWinControl {
+ public:
+  explicit TTrackBar(TComponent* owner);
+  std::string ClassName() const override { return "TTrackBar"; }
+
+  // Read when the window is made.
+  TTrackBarOrientation Orientation = TTrackBarOrientation::trHorizontal;
+
+  int Min() const { return FMin; }
+  int Max() const { return FMax; }
+  void SetRange(int min, int max);
+  int Position() const { return FPosition; }
+  // Kept within Min..Max; fires no OnChange.
+  void SetPosition(int position);
+
+  // The user moved the thumb (mouse or keys).
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(TMessage& message) override;
+  bool ReflectedMessage(TMessage& message) override;
+
+ private:
+  int FMin = 0;
+  int FMax = 10;
+  int FPosition = 0;
+};
+
+// A modal dialog: Tab and Shift+Tab move the focus through the tab stops in the
+// order the controls were added, Enter clicks the focused button or else the
+// default one, Escape clicks the cancel button or else closes with mrCancel. The
+// focus returns to where it was when the dialog is activated again.
+class TDialogForm : public TForm {
+ public:
+  explicit TDialogForm(TComponent* owner);
+  std::string ClassName() const override { return "TDialogForm"; }
+
+  // Takes the focus when the dialog is shown (else the first tab stop).
+  TWinControl* ActiveControl = nullptr;
+  // Moves the form to the middle of the primary monitor's work area.
+  void CenterOnScreen();
+  // The next (or previous) tab stop after the control; the first when it is null.
+  TWinControl* FindNextControl(TWinControl* current, bool forward) const;
+
+  bool DialogKey(uint16_t key, TShiftState shift) override;
+
+ protected:
+  void WndProc(TMessage& message) override;
+
+ private:
+  void FocusOnActivate();
+  TButton* FindButton(bool isDefault) const;
+
+  HWND FLastFocus = nullptr;
+};
+
+// The names of the installed font families, sorted, without vertical (@) faces.
+std::vector<std::string> ScreenFontNames();
+
+}  // namespace qv
