@@ -1,6 +1,7 @@
 #include "editor/text_draw_win.h"
 
 #include "editor/draw_text_form.h"
+#include "editor/draw_text_form_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
 
@@ -43,6 +44,36 @@ TTextDraw::TTextDraw(TComponent* owner) : TBaseDrawTool(owner) {
 }
 
 TTextDraw::~TTextDraw() = default;
+
+void TTextDraw::GetText() {
+  auto form = std::make_unique<TDrawTextForm>(nullptr, OnCancelFree);
+  TextForm = form.get();
+  form->Control = this;
+  if (!OnCancelFree) {
+    // The menu's colour commands change the brush, not the font.
+    Gdiplus::Color current;
+    Brush.GetColor(&current);
+    FFont.SetColor(ColorFromArgb(current.GetValue()));
+  }
+  form->SetFont(FFont);
+  form->SetText(TextStr);
+  form->SetTransparentBase(TransparentBase);
+  form->SetBackgroundColor(BackColor);
+  form->ShowModal();
+  const bool discard = OnCancelFree && !form->IsSuccessed();
+  OnCancelFree = false;
+  if (form->IsSuccessed())
+    ApplyText(form->GetFont(), form->GetText(), form->GetTransparentBase(),
+              form->BackgroundColor());
+  TextForm = nullptr;
+  form.reset();
+  if (discard) {
+    // This object's own handlers (the press that made it, the menu) may still be
+    // running: it goes once they have returned.
+    Hide();
+    Release();
+  }
+}
 
 float TTextDraw::TextEmSize() const {
   return TextFont ? TextFont->GetSize() : 0.0f;

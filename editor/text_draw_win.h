@@ -12,12 +12,21 @@
 
 namespace qv {
 
+class TDrawTextForm;
+
 class TTextDraw : public TBaseDrawTool {
  public:
   explicit TTextDraw(TComponent* owner);
   ~TTextDraw() override;
   std::string ClassName() const override { return "TTextDraw"; }
 
+  // Opens the text dialog and applies what it gives. Cancelling the first dialog
+  // discards the object: it is hidden at once and freed once the running handlers
+  // have returned.
+  void GetText();
+  void EditText() override { GetText(); }
+  // The dialog while it is open.
+  TDrawTextForm* TextForm = nullptr;
   // What an accepted dialog gives: the text is stored without the blanks and line
   // breaks at its ends, the font's size is taken as pixels, and the object takes
   // the measured size of the text.

@@ -53,3 +53,22 @@ draw inf_close_normal 16 16 \
   -stroke white -strokewidth 14 -draw "line 36,36 92,92" -draw "line 92,36 36,92"
 draw inf_close_over 16 16 -fill '#E04343' -draw "circle 64,64 64,0" \
   -stroke white -strokewidth 14 -draw "line 40,40 88,88" -draw "line 88,40 40,88"
+
+# Text dialog: the caption's badge, the style buttons, the text and background
+# colour buttons (white on the dark tool bar).
+draw text_entry_icon 32 32 -fill '#2F80ED' -draw "roundrectangle 8,8 248,248 40,40" \
+  -fill white -font DejaVu-Sans-Bold -pointsize 176 -gravity center -annotate +0+8 T
+letter() {  # name font letter extra-commands...
+  local name="$1" font="$2" letter="$3"
+  shift 3
+  draw "$name" 16 16 -fill white -font "$font" -pointsize 112 -gravity center \
+    -annotate +0+0 "$letter" -gravity northwest "$@"
+}
+letter text_bold DejaVu-Sans-Bold B
+letter text_italic DejaVu-Serif-Italic I
+letter text_underline DejaVu-Sans U -draw "rectangle 24,116 104,124"
+letter text_strikeout DejaVu-Sans S -draw "rectangle 16,62 112,70"
+letter text_color DejaVu-Sans-Bold A
+draw text_background 16 16 -fill none -stroke white -strokewidth 10 \
+  -draw "roundrectangle 12,20 116,108 14,14" -fill white -stroke none \
+  -draw "roundrectangle 30,38 98,90 8,8"
