@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "widgets/color_form.h"
+
 namespace qv {
 
 class TLangManager;
@@ -116,10 +118,6 @@ extern std::string UpdateDownloadFormCaption;
 
 // The six texts of the colour dialog. They have no built-in values: the dialog
 // keeps its own texts until these are loaded from section "ColorForm".
-struct TColorLang {
-  std::string BtnOK, BtnCancel, BtnClassicSelector, LblNew, LblOld, FormCaption;
-  bool operator==(const TColorLang&) const = default;
-};
 extern TColorLang ColorLangTexts;
 
 // Texts of the settings dialog that are never translated.

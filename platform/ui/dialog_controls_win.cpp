@@ -757,11 +757,15 @@ void TDialogForm::FocusOnActivate() {
   if (FLastFocus && IsWindow(FLastFocus) && IsChild(hwnd, FLastFocus) &&
       IsWindowVisible(FLastFocus) && IsWindowEnabled(FLastFocus)) {
     ::SetFocus(FLastFocus);
-  } else if (ActiveControl && ActiveControl->Showing() && ActiveControl->Enabled()) {
-    ActiveControl->SetFocus();
-  } else if (TWinControl* first = FindNextControl(nullptr, true)) {
-    first->SetFocus();
+    return;
   }
+  TWinControl* first = ActiveControl && ActiveControl->Showing() && ActiveControl->Enabled()
+                           ? ActiveControl
+                           : FindNextControl(nullptr, true);
+  if (!first) return;
+  first->SetFocus();
+  // As in the system's dialogs, typing replaces the text of the first edit.
+  if (dynamic_cast<TCustomEdit*>(first)) SendMessageW(first->Handle(), EM_SETSEL, 0, -1);
 }
 
 void TDialogForm::WndProc(TMessage& message) {

@@ -116,26 +116,33 @@ inline void TypeChars(std::wstring_view text) {
   }
 }
 
-// Runs `input` on a thread of its own once `window` is the foreground window, so
-// that it reaches a modal loop running on the test's thread. A window still there
-// after `limitMs` is closed, so that no test hangs on it.
+// Runs `input` on a thread of its own once the window is the foreground window, so
+// that it reaches a modal loop running on the test's thread. The window is given,
+// or the first visible one of a class (a dialog that does not exist yet). A window
+// still there after `limitMs` is closed, so that no test hangs on it.
 class TModalInput {
  public:
   TModalInput(HWND window, std::function<void()> input, int limitMs = 10000)
-      : FThread([window, input = std::move(input), limitMs] {
-          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-          while (GetForegroundWindow() != window && std::chrono::steady_clock::now() < end)
-            Sleep(10);
-          Sleep(100);
-          input();
-          while (IsWindow(window) && IsWindowVisible(window) &&
-                 std::chrono::steady_clock::now() < end)
-            Sleep(10);
-          if (IsWindow(window) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
-        }) {}
+      : TModalInput([window] { return window; }, [input](HWND) { input(); }, limitMs) {}
+  TModalInput(const std::wstring& className, std::function<void(HWND)> input, int limitMs = 10000)
+      : TModalInput([className] { return FindWindowW(className.c_str(), nullptr); },
+                    std::move(input), limitMs) {}
   ~TModalInput() { FThread.join(); }
 
  private:
+  TModalInput(std::function<HWND()> find, std::function<void(HWND)> input, int limitMs)
+      : FThread([find = std::move(find), input = std::move(input), limitMs] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+          const auto running = [&] { return std::chrono::steady_clock::now() < end; };
+          HWND window = nullptr;
+          while (running() && (!(window = find()) || GetForegroundWindow() != window)) Sleep(10);
+          if (!window) return;
+          Sleep(150);
+          input(window);
+          while (IsWindow(window) && IsWindowVisible(window) && running()) Sleep(10);
+          if (IsWindow(window) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+        }) {}
+
   std::thread FThread;
 };
 
