@@ -3,6 +3,7 @@
 #include "app/app_globals.h"
 #include "app/lang_manager.h"
 #include "app/main_form_run_time_values.h"
+#include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "editor/attach_control_win.h"
 #include "editor/draw_objects_win.h"
@@ -12,7 +13,11 @@
 namespace qv {
 
 TControlPopupMenu::TControlPopupMenu(TBaseDrawTool* control)
-    : FControl(control), Popup(std::make_unique<TPopupMenu>()), CtrLangModule(LangCode) {
+    : FControl(control),
+      Popup(std::make_unique<TPopupMenu>()),
+      ColorSel_(std::make_unique<TQzColorSelector>()),
+      CtrLangModule(LangCode) {
+  ColorSel_->SetNativeLang(false);
   Popup->OnPopup = [this](TObject*) {
     // A menu made before a language change shows the new language.
     if (!IsBlank(LangCode) && !SameTextAscii(LangCode, CtrLangModule)) {
@@ -99,9 +104,26 @@ void TControlPopupMenu::UseColorsClick() {
   }
 }
 
-void TControlPopupMenu::SetNewColorClick() {}
+std::optional<uint32_t> TControlPopupMenu::PickColor(uint32_t old) {
+  ColorSel_->SetOldColor(ColorFromArgb(old));
+  // The texts of the language in force now.
+  ColorSel_->SetLangValues(ColorLangTexts);
+  if (!ColorSel_->Execute()) return std::nullopt;
+  return ColorToArgb(ColorSel_->Color());
+}
 
-void TControlPopupMenu::SetBorderColorClick() {}
+void TControlPopupMenu::SetNewColorClick() {
+  if (!FControl) return;
+  if (const std::optional<uint32_t> color = PickColor(FControl->BrushColor()))
+    FControl->SetColorDraw(*color);
+}
+
+void TControlPopupMenu::SetBorderColorClick() {
+  if (!FControl) return;
+  // The numbered circle's outline: the only object that offers it.
+  if (const std::optional<uint32_t> color = PickColor(FControl->PenColor()))
+    FControl->SetColorDraw(*color);
+}
 
 void TControlPopupMenu::SetThickClick() {
   if (FControl) FControl->SetWidthDraw(TMainFormRunTimeValues::LineWidth);

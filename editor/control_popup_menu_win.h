@@ -6,10 +6,12 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/control_popup_menu.h"
 #include "platform/ui/menus_win.h"
+#include "widgets/qz_color_selector_win.h"
 
 namespace qv {
 
@@ -45,9 +47,12 @@ class TControlPopupMenu : public TObject {
   void SetThickClick();
   void EditTextClick();
   void ZOrderChanged();
+  // Runs the colour picker from `old` (ARGB); the chosen colour as opaque ARGB.
+  std::optional<uint32_t> PickColor(uint32_t old);
 
   TBaseDrawTool* FControl;
   std::unique_ptr<TPopupMenu> Popup;
+  std::unique_ptr<TQzColorSelector> ColorSel_;
   std::array<TMenuItem*, kMenuItemCount> Menus{};
   std::string CtrLangModule;
 };

@@ -142,6 +142,18 @@ void TBaseDrawTool::SetColorDraw(Gdiplus::ARGB value) {
   PenChanged();
 }
 
+Gdiplus::ARGB TBaseDrawTool::PenColor() const {
+  Gdiplus::Color c;
+  Pen.GetColor(&c);
+  return c.GetValue();
+}
+
+Gdiplus::ARGB TBaseDrawTool::BrushColor() const {
+  Gdiplus::Color c;
+  Brush.GetColor(&c);
+  return c.GetValue();
+}
+
 void TBaseDrawTool::SetWidthDraw(int value) {
   value = std::clamp(value, kPenMin, kPenMax);
   if (value == FWidthDraw && value == PenWidth) return;

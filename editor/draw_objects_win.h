@@ -68,6 +68,9 @@ class TBaseDrawTool : public TSizerAlphaControl {
 
   Gdiplus::ARGB ColorDraw() const { return FColorDraw; }
   void SetColorDraw(Gdiplus::ARGB value);
+  // What the pen and the brush draw with now (a text's brush has its own colour).
+  Gdiplus::ARGB PenColor() const;
+  Gdiplus::ARGB BrushColor() const;
   int WidthDraw() const { return FWidthDraw; }
   void SetWidthDraw(int value);
   TDrawMode DrawMode() const { return FDrawMode; }

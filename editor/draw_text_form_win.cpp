@@ -182,6 +182,10 @@ TDrawTextForm::TDrawTextForm(TComponent* owner, bool onCancelFree)
   ColorImg->OnMouseEnter = [this](TObject*) { ColorSel->MouseEnter(); };
   ColorImg->OnMouseLeave = [this](TObject*) { ColorSel->MouseLeave(); };
 
+  ColorSelector = new TQzColorSelector(this);
+  ColorSelector->SetName("ColorSelector");
+  ColorSelector->SetNativeLang(false);
+
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
   transparent = MenuItem(PopupMenu1, "transparent", "Şeffaf Arkaplan");
@@ -286,7 +290,16 @@ void TDrawTextForm::StyleClick(TExAlphaControls* button, TFontStyle style) {
   ShowStyle(button, on);
 }
 
-void TDrawTextForm::ColorSelClick() {}
+bool TDrawTextForm::RunColorSelector() {
+  ColorSelector->SetLangValues(ColorLangTexts);
+  return ColorSelector->Execute();
+}
+
+void TDrawTextForm::ColorSelClick() {
+  if (!RunColorSelector()) return;
+  Rich->Font().SetColor(ColorSelector->Color());
+  FillSwatch(ColorImg, ColorSelector->Color());
+}
 
 void TDrawTextForm::backgroundMouseDown() {
   POINT cursor;
@@ -294,7 +307,9 @@ void TDrawTextForm::backgroundMouseDown() {
   PopupMenu1->Popup(cursor.x, cursor.y);
 }
 
-void TDrawTextForm::selbasecolorClick() {}
+void TDrawTextForm::selbasecolorClick() {
+  if (RunColorSelector()) SetBackgroundColor(ColorSelector->Color());
+}
 
 void TDrawTextForm::BtnOKClick() {
   if (!IsBlank(Rich->Text())) {

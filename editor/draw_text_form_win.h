@@ -8,6 +8,7 @@
 #include "platform/ui/dialog_controls_win.h"
 #include "platform/ui/menus_win.h"
 #include "widgets/ex_alpha_controls_win.h"
+#include "widgets/qz_color_selector_win.h"
 
 namespace qv {
 
@@ -48,6 +49,7 @@ class TDrawTextForm : public TDialogForm {
   TRichEdit* Rich;
   TButton* BtnOK;
   TButton* BtnCancel;
+  TQzColorSelector* ColorSelector;
   TPopupMenu* PopupMenu1;
   TMenuItem *transparent, *opaque, *selbasecolor;
 
@@ -64,6 +66,8 @@ class TDrawTextForm : public TDialogForm {
   void selbasecolorClick();
   void BtnOKClick();
   void BtnCancelClick();
+  // The picker with the texts of the language in force; false when cancelled.
+  bool RunColorSelector();
 
   bool FOnCancelFree;
   bool FIsSuccessed = false;

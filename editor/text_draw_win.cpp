@@ -51,9 +51,7 @@ void TTextDraw::GetText() {
   form->Control = this;
   if (!OnCancelFree) {
     // The menu's colour commands change the brush, not the font.
-    Gdiplus::Color current;
-    Brush.GetColor(&current);
-    FFont.SetColor(ColorFromArgb(current.GetValue()));
+    FFont.SetColor(ColorFromArgb(BrushColor()));
   }
   form->SetFont(FFont);
   form->SetText(TextStr);

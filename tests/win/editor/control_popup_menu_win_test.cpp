@@ -5,6 +5,7 @@
 #include "app/app_globals.h"
 #include "app/lang_manager.h"
 #include "app/main_form_run_time_values.h"
+#include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "editor/line_draw_win.h"
 #include "editor/number_circle_win.h"
@@ -145,6 +146,52 @@ TEST_F(ObjectMenu, ColoursAndThicknessComeFromTheToolBox) {
   // reaches, drawn between the same ends.
   EXPECT_PIXEL_NEAR(flat.At(180, 227), kBlue, 40);
   EXPECT_PIXEL_NEAR(flat.At(180, 233), kBlue, 40);
+}
+
+TEST_F(ObjectMenu, NewAndBorderColoursComeFromThePickerInTheLanguageInForce) {
+  auto* rect = Filled(TRect::Bounds(40, 40, 100, 100), 0xFF0000FF);
+  auto* circle = Tool(Make<TNumberCircle>(0xFFFF0000, 2), TEnumDrawingControl::edcNumbers);
+  circle->SetColorFirstDraw(0xFFFFFF00);
+  circle->SetColorSecondDraw(0xFF0000FF);
+  circle->SetBounds(200, 40, 57, 57);
+  Pump(50);
+  const TColorLang saved = ColorLangTexts;
+  ColorLangTexts = {"OK", "Cancel", "Classic Picker", "New", "Old", "Select a Colour"};
+  struct TCase {
+    const char* what;
+    TPoint at;
+    int item;
+    const wchar_t* typed;  // null: Escape
+  };
+  const TCase cases[] = {
+      {"rectangle, new colour", {90, 90}, 4, L"1A2B3C"},
+      {"rectangle, cancelled", {90, 90}, 4, nullptr},
+      {"circle, border colour", {215, 70}, 4, L"00A000"},
+  };
+  std::vector<std::wstring> titles;
+  for (const TCase& c : cases) {
+    TModalInput picker(L"TColorForm", [&](HWND window) {
+      wchar_t title[64] = {};
+      GetWindowTextW(window, title, 64);
+      titles.push_back(title);
+      if (!c.typed) {
+        TapKey(VK_ESCAPE);
+        return;
+      }
+      for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // R, G, B, then the hexadecimal field
+      TypeChars(c.typed);
+      TapKey(VK_RETURN);
+    });
+    ASSERT_TRUE(RunMenuItem(c.at, c.item)) << c.what;
+  }
+  ColorLangTexts = saved;
+  EXPECT_EQ(titles, std::vector<std::wstring>(3, L"Select a Colour"));
+  EXPECT_EQ(rect->ColorDraw(), 0xFF1A2B3C);
+  EXPECT_EQ(circle->ColorDraw(), 0xFF00A000);
+  const TFlat flat = Flatten();
+  EXPECT_PIXEL_NEAR(flat.At(90, 90), 0x1A2B3C, 4);
+  EXPECT_PIXEL_NEAR(flat.At(201, 68), 0x00A000, 70);  // the outline
+  EXPECT_PIXEL_NEAR(flat.At(228, 45), 0xFFFF00, 70);  // the gradient stays
 }
 
 TEST_F(ObjectMenu, AMenuMadeBeforeALanguageChangeOpensInTheNewLanguage) {

@@ -10,6 +10,7 @@
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/settings_store.h"
+#include "editor/control_popup_menu_win.h"
 #include "editor/text_draw_win.h"
 #include "platform/text/paths.h"
 #include "platform/ui/timer_win.h"
@@ -62,7 +63,7 @@ class TextDialog : public TOverlayTest {
     keys.join();
     return shown;
   }
-  static void Keep(HWND window, const std::string& name) {
+  static void KeepWindow(HWND window, const std::string& name) {
     Sleep(200);  // painted
     RECT r;
     GetWindowRect(window, &r);
@@ -83,7 +84,7 @@ TEST_F(TextDialog, TypedTextWithANewLineBecomesTheObjectsTextAtItsMeasuredSize) 
     TypeChars(L"  Merhaba");
     TapKey(VK_RETURN);  // a new line, not OK
     TypeChars(L"dünya ");
-    Keep(dialog, "text_dialog_tr");
+    KeepWindow(dialog, "text_dialog_tr");
     PressOK();
   }));
   EXPECT_EQ(text->Text(), "Merhaba\r\ndünya");
@@ -138,6 +139,29 @@ TEST_F(TextDialog, CancellingALaterDialogKeepsTheText) {
   EXPECT_TRUE(Overlay->ContainsControl(text));
 }
 
+TEST_F(TextDialog, TheMenusEditCommandReopensTheDialogOnTheText) {
+  auto* text = NewText({30, 40});
+  text->PopupControl().SetItems(VisibleMenuItems(TEnumDrawingControl::edcText));
+  ASSERT_TRUE(Edit(text, [](HWND) {
+    TypeChars(L"bir");
+    PressOK();
+  }));
+  // A glyph's pixel takes the right click; the gaps let it through.
+  text->UpdateSurface();
+  TPoint glyph{-1, -1};
+  for (int y = 0; y < text->Height() && glyph.X < 0; ++y)
+    for (int x = 0; x < text->Width() && glyph.X < 0; ++x)
+      if (IsOpaquePixel(*text, x, y)) glyph = {text->Left() + x, text->Top() + y};
+  ASSERT_GE(glyph.X, 0);
+  TModalInput dialog(L"TDrawTextForm", [&](HWND) {
+    TapKey(VK_END, VK_CONTROL);
+    TypeChars(L" iki");
+    PressOK();
+  });
+  ASSERT_TRUE(RunMenuItem(glyph, 5));  // the edit command, after the colour ones
+  EXPECT_EQ(text->Text(), "bir iki");
+}
+
 TEST_F(TextDialog, OKWithOnlyBlanksWarnsAndKeepsTheDialogOpen) {
   auto* text = NewText({30, 40});
   std::wstring boxTitle;
@@ -150,7 +174,7 @@ TEST_F(TextDialog, OKWithOnlyBlanksWarnsAndKeepsTheDialogOpen) {
     for (int i = 0; i < 300 && !(box = VisibleWindow(L"#32770")); ++i) Sleep(10);
     if (!box) return;
     boxTitle = WindowText(box);
-    Keep(box, "text_dialog_missing_input_tr");
+    KeepWindow(box, "text_dialog_missing_input_tr");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     for (int i = 0; i < 300 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
     Sleep(100);
@@ -221,6 +245,74 @@ TEST_F(TextDialog, AnExistingBoldRedTextOpensWithItsStyleAndColour) {
   EXPECT_EQ(text->Text(), "kalın");
 }
 
+// Clicks the dialog's control (the thread's view: screen coordinates).
+void ClickOn(const TControl* control) {
+  const TPoint at = control->ClientToScreen({control->Width() / 2, control->Height() / 2});
+  MoveMouse(at.X, at.Y);
+  Sleep(100);
+  LeftDown();
+  LeftUp();
+}
+
+// Waits for the colour picker, types a colour into its hexadecimal field and
+// confirms it.
+bool PickHexColour(const wchar_t* hex) {
+  HWND picker = nullptr;
+  for (int i = 0; i < 300 && !(picker = VisibleWindow(L"TColorForm")); ++i) Sleep(10);
+  for (int i = 0; i < 200 && picker && GetForegroundWindow() != picker; ++i) Sleep(10);
+  if (!picker) return false;
+  Sleep(150);
+  for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // R, G, B, then the hexadecimal field
+  TypeChars(hex);
+  TapKey(VK_RETURN);
+  for (int i = 0; i < 300 && IsWindowVisible(picker); ++i) Sleep(10);
+  return true;
+}
+
+TEST_F(TextDialog, TheTextAndBackgroundColoursComeFromThePicker) {
+  auto* text = NewText({30, 40});
+  TDrawTextForm* form = nullptr;
+  bool textColour = false, backColour = false;
+  TTimer find(App.get());
+  find.SetInterval(20);
+  find.SetOnTimer([&](TObject*) { form = text->TextForm; });
+  find.SetEnabled(true);
+  ASSERT_TRUE(Edit(text, [&](HWND dialog) {
+    for (int i = 0; i < 100 && !form; ++i) Sleep(10);
+    if (!form) return;
+    ClickOn(form->ColorSel);
+    textColour = PickHexColour(L"C81E1E");
+    SetForegroundWindow(dialog);
+    ClickOn(form->background);  // its menu: the opaque choice
+    Sleep(300);
+    PressKeys({VK_DOWN, VK_DOWN, VK_RETURN});
+    Sleep(200);
+    ClickOn(form->ColorBase);  // the same menu: the background colour
+    Sleep(300);
+    PressKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    backColour = PickHexColour(L"1E3CC8");
+    SetForegroundWindow(dialog);
+    Sleep(100);
+    ClickOn(form->Rich);
+    TypeChars(L"WWWW");
+    KeepWindow(dialog, "text_dialog_colours");
+    PressOK();
+  }));
+  find.SetEnabled(false);
+  ASSERT_TRUE(textColour);
+  ASSERT_TRUE(backColour);
+  EXPECT_EQ(text->Font().Color(), TColor{0x1E1EC8});
+  EXPECT_FALSE(text->TransparentBase);
+  EXPECT_EQ(text->BackColor, TColor{0xC83C1E});
+  const TFlat flat = Flatten();
+  Keep(flat, "text_dialog_colours_result");
+  EXPECT_PIXEL_NEAR(flat.At(text->Left() + 1, text->Top() + 1), 0x1E3CC8, 10);
+  int red = 0;
+  for (int x = text->Left(); x < text->BoundsRect().Right; ++x)
+    red += Near(flat.At(x, text->Top() + text->Height() / 2), 0xC81E1E, 40);
+  EXPECT_GT(red, 4);
+}
+
 TEST_F(TextDialog, InEnglish) {
   LangCode = "EN";
   LangManager =
@@ -232,14 +324,14 @@ TEST_F(TextDialog, InEnglish) {
     TypeChars(L"Hello");
     TapKey(VK_RETURN);
     TypeChars(L"world");
-    Keep(dialog, "text_dialog_en");
+    KeepWindow(dialog, "text_dialog_en");
     for (int i = 0; i < 12; ++i) TapKey(VK_BACK);
     PressOK();
     HWND box = nullptr;
     for (int i = 0; i < 300 && !(box = VisibleWindow(L"#32770")); ++i) Sleep(10);
     if (!box) return;
     boxTitle = WindowText(box);
-    Keep(box, "text_dialog_missing_input_en");
+    KeepWindow(box, "text_dialog_missing_input_en");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     Sleep(200);
     SetForegroundWindow(dialog);
