@@ -12,6 +12,18 @@
 
 namespace qv {
 
+const std::array<TControlPopupMenu::TMenuProc, kMenuItemCount> TControlPopupMenu::MenuProcList{
+    &TControlPopupMenu::BringToFrontClick,
+    &TControlPopupMenu::SendToBackClick,
+    &TControlPopupMenu::DeleteDrawClick,
+    nullptr,  // opacity: the wheel does it
+    &TControlPopupMenu::UseColorsClick,
+    &TControlPopupMenu::SetNewColorClick,
+    &TControlPopupMenu::SetBorderColorClick,
+    &TControlPopupMenu::SetThickClick,
+    &TControlPopupMenu::EditTextClick,
+};
+
 TControlPopupMenu::TControlPopupMenu(TBaseDrawTool* control)
     : FControl(control),
       Popup(std::make_unique<TPopupMenu>()),
@@ -24,17 +36,6 @@ TControlPopupMenu::TControlPopupMenu(TBaseDrawTool* control)
       CtrLangModule = LangCode;
       Translate();
     }
-  };
-  static constexpr std::array<TMenuProc, kMenuItemCount> MenuProcList{
-      &TControlPopupMenu::BringToFrontClick,
-      &TControlPopupMenu::SendToBackClick,
-      &TControlPopupMenu::DeleteDrawClick,
-      nullptr,  // opacity: the wheel does it
-      &TControlPopupMenu::UseColorsClick,
-      &TControlPopupMenu::SetNewColorClick,
-      &TControlPopupMenu::SetBorderColorClick,
-      &TControlPopupMenu::SetThickClick,
-      &TControlPopupMenu::EditTextClick,
   };
   for (size_t i = 0; i < kMenuItemCount; ++i) {
     auto* item = new TMenuItem(Popup.get());

@@ -37,6 +37,8 @@ class TControlPopupMenu : public TObject {
 
  private:
   using TMenuProc = void (TControlPopupMenu::*)();
+  // The command of each item, in item order.
+  static const std::array<TMenuProc, kMenuItemCount> MenuProcList;
   void Translate();
   void BringToFrontClick();
   void SendToBackClick();

@@ -14,7 +14,6 @@ namespace {
 // The overlay over a white capture of kW x kH; objects are drawn on it through
 // their own API, as the overlay's tool presses would.
 using DrawObjects = TOverlayTest;
-constexpr int kW = TOverlayTest::kW, kH = TOverlayTest::kH;
 
 TEST_F(DrawObjects, ShapesReachTheFlattenedPictureInsideTheirBoundsOnly) {
   Shape<TRectangleDraw>(TRect::Bounds(20, 20, 100, 60), 0xFFFF0000, TDrawMode::dmDraw);
