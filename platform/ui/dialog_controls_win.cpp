@@ -143,12 +143,13 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 void TEdit::CreateParams(TCreateParams& params) {
   TCustomEdit::CreateParams(params);
   if (FNumbersOnly) params.Style |= ES_NUMBER;
+  if (!Bordered) params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
+  FLastText = Caption();  // the window is made with it: no change to tell
 }
 
 void TEdit::HandleCreated() {
   TCustomEdit::HandleCreated();
   SendMessageW(Handle(), EM_LIMITTEXT, WPARAM(FMaxLength), 0);
-  FLastText = Text();
 }
 
 void TEdit::SetMaxLength(int length) {

@@ -69,6 +69,10 @@ class TEdit : public TCustomEdit {
   explicit TEdit(TComponent* owner);
   std::string ClassName() const override { return "TEdit"; }
 
+  // False: no sunken frame (the edit sits in a box of its own). Read when the
+  // window is made.
+  bool Bordered = true;
+
   int MaxLength() const { return FMaxLength; }
   // 0: no limit beyond the system's.
   void SetMaxLength(int length);

@@ -54,6 +54,18 @@ draw inf_close_normal 16 16 \
 draw inf_close_over 16 16 -fill '#E04343' -draw "circle 64,64 64,0" \
   -stroke white -strokewidth 14 -draw "line 40,40 88,88" -draw "line 88,40 40,88"
 
+# Size and position dialog: a dashed selection with a corner arrow for its caption,
+# and the clear-field cross (grey; white under the mouse).
+draw size_move_icon 32 32 -fill none -stroke '#F5B335' -strokewidth 14 \
+  -draw "stroke-dasharray 28 18 rectangle 24,24 184,184" \
+  -stroke white -strokewidth 16 -draw "line 120,120 232,232" \
+  -fill white -stroke none -draw "polygon 240,240 240,168 168,240"
+clear() {  # name colour
+  draw "$1" 19 19 -stroke "$2" -strokewidth 14 -draw "line 44,44 108,108" -draw "line 108,44 44,108"
+}
+clear clear_field '#8C8C8C'
+clear clear_field_over '#E04343'
+
 # Text dialog: the caption's badge, the style buttons, the text and background
 # colour buttons (white on the dark tool bar).
 draw text_entry_icon 32 32 -fill '#2F80ED' -draw "roundrectangle 8,8 248,248 40,40" \

@@ -135,7 +135,9 @@ class TModalInput {
           const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
           const auto running = [&] { return std::chrono::steady_clock::now() < end; };
           HWND window = nullptr;
-          while (running() && (!(window = find()) || GetForegroundWindow() != window)) Sleep(10);
+          while (running() && (!(window = find()) || !IsWindowVisible(window) ||
+                               GetForegroundWindow() != window))
+            Sleep(10);
           if (!window) return;
           Sleep(150);
           input(window);
