@@ -315,6 +315,10 @@ TBaseDrawTool* TAttachControl::CreateDrawObject(TEnumDrawingControl tool,
   return object;
 }
 
+void TAttachControl::ZOrderChanged() {
+  if (OnControlChangeFrontOrSend) OnControlChangeFrontOrSend(this);
+}
+
 std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float h,
                                                 const std::string& encoder) {
   const int outW = static_cast<int>(w), outH = static_cast<int>(h);

@@ -65,3 +65,22 @@ clear() {  # name colour
 }
 clear clear_field '#8C8C8C'
 clear clear_field_over '#E04343'
+
+# Text dialog: the caption's badge, the style buttons, the text and background
+# colour buttons (white on the dark tool bar).
+draw text_entry_icon 32 32 -fill '#2F80ED' -draw "roundrectangle 8,8 248,248 40,40" \
+  -fill white -font DejaVu-Sans-Bold -pointsize 176 -gravity center -annotate +0+8 T
+letter() {  # name font letter extra-commands...
+  local name="$1" font="$2" letter="$3"
+  shift 3
+  draw "$name" 16 16 -fill white -font "$font" -pointsize 112 -gravity center \
+    -annotate +0+0 "$letter" -gravity northwest "$@"
+}
+letter text_bold DejaVu-Sans-Bold B
+letter text_italic DejaVu-Serif-Italic I
+letter text_underline DejaVu-Sans U -draw "rectangle 24,116 104,124"
+letter text_strikeout DejaVu-Sans S -draw "rectangle 16,62 112,70"
+letter text_color DejaVu-Sans-Bold A
+draw text_background 16 16 -fill none -stroke white -strokewidth 10 \
+  -draw "roundrectangle 12,20 116,108 14,14" -fill white -stroke none \
+  -draw "roundrectangle 30,38 98,90 8,8"

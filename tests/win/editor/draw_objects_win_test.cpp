@@ -9,105 +9,14 @@
 #include "editor/line_draw_win.h"
 #include "editor/random_draw_line_win.h"
 #include "editor/rectangle_draw_win.h"
-#include "platform/ui/message_handlers.h"
-#include "platform/ui/message_handlers_win.h"
-#include "tests/support/probe_controls_win.h"
-#include "tests/support/ui_test_support_win.h"
+#include "tests/support/editor_test_support_win.h"
 
 namespace qv::test {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00C000;
-constexpr int kW = 400, kH = 300;
-
-// A decoded flattened picture.
-struct TFlat {
-  std::unique_ptr<Gdiplus::Bitmap> Image;
-  uint32_t At(int x, int y) const {
-    Gdiplus::Color c;
-    Image->GetPixel(x, y, &c);
-    return c.GetValue() & 0xFFFFFF;
-  }
-  int Width() const { return static_cast<int>(Image->GetWidth()); }
-  int Height() const { return static_cast<int>(Image->GetHeight()); }
-};
-
 // The overlay over a white capture of kW x kH; objects are drawn on it through
 // their own API, as the overlay's tool presses would.
-class DrawObjects : public TUiTest {
- protected:
-  void SetUp() override {
-    TUiTest::SetUp();
-    InstallMessageMulticast();
-    ClearMessageHandlers();
-    Host = new TTestForm(App.get(), kW, kH);
-    Host->Show();
-    MoveMouse(5, 790);
-    Pump(150);
-    Overlay = new TAttachControl(App.get());
-    const TRect area = TRect::Bounds(TTestForm::X, TTestForm::Y, kW, kH);
-    // Other tests' windows may pass over the display meanwhile: the capture is
-    // taken again until it is the white form.
-    for (int attempt = 0; attempt < 10 && !CaptureIsWhite(); ++attempt) {
-      Pump(50);
-      Overlay->GetScreenSnap(TGetScreenType::gstScreen, &area);
-    }
-    ASSERT_TRUE(CaptureIsWhite());
-    Overlay->SetParent(Host);
-    Overlay->SetBounds(0, 0, kW, kH);
-    Pump(50);
-  }
-  bool CaptureIsWhite() const {
-    const TDibSection& capture = Overlay->ScreenNormal();
-    if (capture.Width() != kW || capture.Height() != kH) return false;
-    for (int y = 0; y < kH; y += 3)
-      for (int x = 0; x < kW; x += 3)
-        if ((capture.View().At(x, y) & 0xFFFFFF) != kWhite) return false;
-    return true;
-  }
-  template <class T>
-  T* Make(Gdiplus::ARGB color, int width, TDrawMode mode = TDrawMode::dmDraw) {
-    auto* object = new T(Overlay);
-    object->OwnerAttachControl = Overlay;
-    object->SetParent(Overlay);
-    object->SetDrawMode(mode);
-    object->SetColorDraw(color);
-    object->SetWidthDraw(width);
-    return object;
-  }
-  template <class T>
-  T* Shape(TRect r, Gdiplus::ARGB color, TDrawMode mode, int width = 4) {
-    T* object = Make<T>(color, width, mode);
-    object->DrawToPoints(r.Left, r.Top, r.Right, r.Bottom, 0);
-    return object;
-  }
-  // Press at the first point, moves through the others, release.
-  template <class T>
-  T* Stroke(std::initializer_list<TPoint> points, Gdiplus::ARGB color, int width,
-            TDrawMode mode = TDrawMode::dmDraw) {
-    T* object = Make<T>(color, width, mode);
-    auto p = points.begin();
-    object->StartFreeHand(*p);
-    for (++p; p != points.end(); ++p) object->AddPoint(*p);
-    object->EndFreeHand();
-    return object;
-  }
-  TFlat Flatten(TRect r = TRect::Bounds(0, 0, kW, kH), const char* type = "image/png") {
-    std::vector<uint8_t> png =
-        Overlay->OutPicture(static_cast<float>(r.Left), static_cast<float>(r.Top),
-                            static_cast<float>(r.Width()), static_cast<float>(r.Height()), type);
-    return {DecodeImageStream(png)};
-  }
-  void Keep(const TFlat& flat, const std::string& name) {
-    TDibSection shot(flat.Width(), flat.Height());
-    Gdiplus::Graphics g(shot.GdiPlusBitmap());
-    g.DrawImage(flat.Image.get(), 0, 0, flat.Width(), flat.Height());
-    g.Flush(Gdiplus::FlushIntentionSync);
-    KeepScreenshot(shot, name);
-  }
-  TTestForm* Host = nullptr;
-  TAttachControl* Overlay = nullptr;
-};
+using DrawObjects = TOverlayTest;
 
 TEST_F(DrawObjects, ShapesReachTheFlattenedPictureInsideTheirBoundsOnly) {
   Shape<TRectangleDraw>(TRect::Bounds(20, 20, 100, 60), 0xFFFF0000, TDrawMode::dmDraw);
