@@ -23,7 +23,7 @@ class TTextDraw : public TBaseDrawTool {
   // Opens the text dialog and applies what it gives. Cancelling the first dialog
   // discards the object: it is hidden at once and freed once the running handlers
   // have returned.
-  void GetText();
+  void GetText() override;
   void EditText() override { GetText(); }
   // The dialog while it is open.
   TDrawTextForm* TextForm = nullptr;

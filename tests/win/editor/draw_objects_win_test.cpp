@@ -5,10 +5,13 @@
 #include "app/image_encoding_win.h"
 #include "app/main_form_run_time_values.h"
 #include "editor/attach_control_win.h"
+#include "editor/control_popup_menu_win.h"
 #include "editor/ellipse_draw_win.h"
 #include "editor/line_draw_win.h"
+#include "editor/number_circle_win.h"
 #include "editor/random_draw_line_win.h"
 #include "editor/rectangle_draw_win.h"
+#include "editor/text_draw_win.h"
 #include "tests/support/editor_test_support_win.h"
 
 namespace qv::test {
@@ -324,6 +327,124 @@ TEST_F(DrawObjects, ToolPressesOnTheOverlayDrawKeepStraightLinesAndDropFlatShape
   flat = Flatten();
   EXPECT_PIXEL_NEAR(flat.At(300, 250), kWhite, 10);
   TMainFormRunTimeValues::SetColorObjects(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Presses, typing and menus as the user gives them on the overlay; the flattened
+// picture says what was drawn.
+class OverlayTools : public TOverlayTest {
+ protected:
+  void SetUp() override {
+    TOverlayTest::SetUp();
+    TMainFormRunTimeValues::SetColorObjects([this] { return First; }, [] { return 0x00FFFFu; });
+  }
+  void TearDown() override {
+    TMainFormRunTimeValues::SetColorObjects(nullptr, nullptr);
+    TOverlayTest::TearDown();
+  }
+  void Press(TEnumDrawingControl tool, TPoint at, TPoint to) {
+    Overlay->Input().DrawControl = tool;
+    MoveMouse(TTestForm::X + at.X, TTestForm::Y + at.Y);
+    Pump(40);
+    LeftDown();
+    Pump(40);
+    MoveMouse(TTestForm::X + to.X, TTestForm::Y + to.Y);
+    LeftUp();
+    Pump(80);
+  }
+  // A press with the text tool; `input` runs in its dialog.
+  void PressText(TPoint at, const std::function<void()>& input) {
+    Overlay->Input().DrawControl = TEnumDrawingControl::edcText;
+    MoveMouse(TTestForm::X + at.X, TTestForm::Y + at.Y);
+    Pump(40);
+    TModalInput dialog(L"TDrawTextForm", [&](HWND) { input(); });
+    LeftDown();
+    LeftUp();
+    Pump(100);
+  }
+  std::vector<TBaseDrawTool*> Objects() const {
+    std::vector<TBaseDrawTool*> objects;
+    for (size_t i = 0; i < Overlay->ControlCount(); ++i)
+      if (auto* o = dynamic_cast<TBaseDrawTool*>(Overlay->Controls(i))) objects.push_back(o);
+    return objects;
+  }
+  static int Inked(const TFlat& flat, TRect r) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += flat.At(x, y) != kWhite;
+    return n;
+  }
+  uint32_t First = 0x0000FF;  // $00BBGGRR: red
+};
+
+TEST_F(OverlayTools, ATextPressOpensTheDialogAndTheTypedTextIsFlattened) {
+  PressText({40, 60}, [] {
+    TypeChars(L"Merhaba");
+    TapKey(VK_TAB);  // to OK
+    Sleep(50);
+    TapKey(VK_RETURN);
+  });
+  ASSERT_EQ(Overlay->ElementCount(), 0);
+  auto* text = dynamic_cast<TTextDraw*>(Objects().at(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), "Merhaba");
+  EXPECT_EQ(text->Left(), 40);
+  EXPECT_FALSE(text->PopupControl().Item(TEnumMenuItem::emiSetLineWidth).Visible);
+  EXPECT_TRUE(text->PopupControl().Item(TEnumMenuItem::emiEditText).Visible);
+  const TFlat flat = Flatten();
+  Keep(flat, "overlay_text_press");
+  EXPECT_GT(Inked(flat, text->BoundsRect()), 40);
+  EXPECT_EQ(Inked(flat, TRect::Bounds(0, 0, 30, 300)), 0);
+
+  // A cancelled first dialog takes its object away again.
+  PressText({40, 200}, [] { TapKey(VK_ESCAPE); });
+  Pump(100);
+  EXPECT_EQ(Overlay->ElementCount(), 0);
+  EXPECT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Inked(Flatten(), TRect::Bounds(40, 200, 100, 40)), 0);
+}
+
+TEST_F(OverlayTools, TwoNumberPressesGiveCirclesOneAndTwoInTheToolBoxColours) {
+  Overlay->Input().SetNumberValue = 1;
+  Press(TEnumDrawingControl::edcNumbers, {100, 150}, {100, 150});
+  Press(TEnumDrawingControl::edcNumbers, {250, 150}, {260, 170});  // a drag does not size it
+  const std::vector<TBaseDrawTool*> objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    auto* circle = dynamic_cast<TNumberCircle*>(objects[i]);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->NumberValue(), i + 1);
+    EXPECT_EQ(circle->Width(), 57);
+    EXPECT_TRUE(circle->PopupControl().Item(TEnumMenuItem::emiSetBorderColor).Visible);
+    EXPECT_FALSE(circle->PopupControl().Item(TEnumMenuItem::emiSetNewColor).Visible);
+  }
+  EXPECT_EQ(Overlay->Input().SetNumberValue, 3);
+  const TFlat flat = Flatten();
+  Keep(flat, "overlay_number_presses");
+  // The gradient: red at the top, yellow at the bottom; outside the circle the capture.
+  EXPECT_PIXEL_NEAR(flat.At(100 - 14, 150 - 18), 0xFF2000, 60);
+  EXPECT_PIXEL_NEAR(flat.At(250 - 14, 150 + 18), 0xFFE000, 60);
+  EXPECT_PIXEL_NEAR(flat.At(100 - 27, 150 - 27), kWhite, 10);
+}
+
+TEST_F(OverlayTools, TheMenusSendToBackPutsAnObjectUnderTheOther) {
+  int zOrderChanges = 0;
+  Overlay->OnControlChangeFrontOrSend = [&](TObject*) { ++zOrderChanges; };
+  Press(TEnumDrawingControl::edcFillRectangle, {40, 40}, {200, 200});
+  First = 0xFF0000;  // blue
+  Press(TEnumDrawingControl::edcFillRectangle, {120, 120}, {280, 280});
+  EXPECT_PIXEL_NEAR(Flatten().At(150, 150), kBlue, 10);
+  // As the main form does when the pointer tool is chosen.
+  for (TBaseDrawTool* o : Objects()) o->SetEnabled(true);
+  ASSERT_TRUE(RunMenuItem({150, 150}, 1, "overlay_object_menu"));
+  EXPECT_EQ(zOrderChanges, 1);
+  EXPECT_PIXEL_NEAR(Flatten().At(150, 150), kRed, 10);
+  EXPECT_PIXEL_NEAR(Flatten().At(250, 250), kBlue, 10);
 }
 
 }  // namespace
