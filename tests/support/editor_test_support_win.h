@@ -4,6 +4,7 @@
 // presses would make them, the flattened picture decoded, and a right click that
 // runs an item of the real context menu by the keyboard.
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
@@ -138,9 +139,11 @@ class TOverlayTest : public TUiTest {
     KeepScreenshot(shot, name);
   }
   // Right-clicks the overlay at `at` (its client coordinates), waits for the menu,
-  // keeps a screenshot of it when named, and chooses its `visibleIndex`-th shown
-  // item with the arrow keys and Enter (-1: Escape). False when no menu opened.
-  bool RunMenuItem(TPoint at, int visibleIndex, const std::string& screenshot = "") {
+  // keeps a screenshot of it (with the whole overlay around it when `wholeOverlay`)
+  // when named, and chooses its `visibleIndex`-th shown item with the arrow keys and
+  // Enter (-1: Escape). False when no menu opened.
+  bool RunMenuItem(TPoint at, int visibleIndex, const std::string& screenshot = "",
+                   bool wholeOverlay = false) {
     const TPoint screen = Overlay->ClientToScreen(at);
     MoveMouse(screen.X, screen.Y);
     Pump(80);
@@ -154,8 +157,14 @@ class TOverlayTest : public TUiTest {
         if (!screenshot.empty()) {
           RECT r;
           GetWindowRect(menu, &r);
-          TDibSection shot =
-              GrabScreen(r.left - 60, r.top - 40, r.right - r.left + 80, r.bottom - r.top + 50);
+          if (wholeOverlay) {
+            const TPoint o = Overlay->ClientToScreen({0, 0});
+            r = {std::min<LONG>(r.left, o.X), std::min<LONG>(r.top, o.Y),
+                 std::max<LONG>(r.right, o.X + kW), std::max<LONG>(r.bottom, o.Y + kH)};
+          } else {
+            r = {r.left - 60, r.top - 40, r.right + 20, r.bottom + 10};
+          }
+          TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
           KeepScreenshot(shot, screenshot);
         }
         if (visibleIndex < 0) {

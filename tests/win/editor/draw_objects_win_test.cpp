@@ -426,6 +426,15 @@ TEST_F(OverlayTools, TwoNumberPressesGiveCirclesOneAndTwoInTheToolBoxColours) {
   EXPECT_EQ(Overlay->Input().SetNumberValue, 3);
   const TFlat flat = Flatten();
   Keep(flat, "overlay_number_presses");
+  PressText({40, 40}, [] {
+    TypeChars(L"Adım 1, 2");
+    TapKey(VK_TAB);
+    Sleep(50);
+    TapKey(VK_RETURN);
+  });
+  for (TBaseDrawTool* o : Objects()) o->SetEnabled(true);
+  // The circle's menu over the annotated overlay, as the user sees it.
+  EXPECT_TRUE(RunMenuItem({250, 150}, -1, "overlay_text_circles_menu", true));
   // The gradient: red at the top, yellow at the bottom; outside the circle the capture.
   EXPECT_PIXEL_NEAR(flat.At(100 - 14, 150 - 18), 0xFF2000, 60);
   EXPECT_PIXEL_NEAR(flat.At(250 - 14, 150 + 18), 0xFFE000, 60);
