@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/main_form_run_time_values.h"
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
 #include "editor/selective_win.h"
@@ -81,7 +82,7 @@ TEST(EditorOnTwoMonitors, TwoMonitorLayout) {
 
 // The size badge opens the size and position dialog; what is typed there and
 // applied becomes the selection.
-TEST(EditorSizeDialog, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection) {
+TEST(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection) {
   TApplication app;
   InstallMessageMulticast();
   ClearMessageHandlers();
@@ -128,6 +129,46 @@ TEST(EditorSizeDialog, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelec
   EXPECT_EQ(selection.BoundsRect(), TRect::Bounds(200, 150, 320, 240));
   TDibSection shot = GrabScreen(0, 0, CaptureAreaWidth, CaptureAreaHeight);
   KeepScreenshot(shot, "editor_after_size_dialog");
+}
+
+// A click on the tool box's first swatch runs the colour picker; its choice is the
+// colour the next object gets.
+TEST(EditorShell, ASwatchClickPicksTheToolBoxColour) {
+  TApplication app;
+  InstallMessageMulticast();
+  ClearMessageHandlers();
+  CheckPlaySound = false;
+  SilentMode = false;
+  CaptureAreaLeft = CaptureAreaTop = 0;
+  CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
+  CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+  auto* mainForm = new TTopForm(&app);
+  TEditorShellWindows editor(NotConnectedShellWindows());
+  editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
+  editor.CaptureScreenClick();
+  const auto pump = [&app](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      app.ProcessMessages();
+      Sleep(10);
+    }
+  };
+  pump(300);
+  TExAlphaControls* swatch = editor.Toolbox->FirstColor;
+  const TPoint at = swatch->Parent()->ClientToScreen({swatch->Left() + 8, swatch->Top() + 8});
+  {
+    TModalInput picker(L"TColorForm", [](HWND) {
+      for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // to the hexadecimal field
+      TypeChars(L"1A2B3C");
+      TapKey(VK_RETURN);
+    });
+    MoveMouse(at.X, at.Y);
+    pump(100);
+    LeftDown();
+    LeftUp();
+    pump(300);
+  }
+  EXPECT_EQ(editor.Toolbox->SwatchColor(swatch), 0x3C2B1Au);
+  EXPECT_EQ(TMainFormRunTimeValues::GetFirstColor(), 0x3C2B1Au);
 }
 
 }  // namespace
