@@ -9,11 +9,14 @@
 #include "app/main_form_run_time_values.h"
 #include "app/settings_store.h"
 #include "app/silent_items.h"
+#include "editor/control_popup_menu_win.h"
 #include "editor/draw_objects_win.h"
 #include "editor/ellipse_draw_win.h"
 #include "editor/line_draw_win.h"
+#include "editor/number_circle_win.h"
 #include "editor/random_draw_line_win.h"
 #include "editor/rectangle_draw_win.h"
+#include "editor/text_draw_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/message_handlers.h"
@@ -290,13 +293,25 @@ TBaseDrawTool* TAttachControl::CreateDrawObject(TEnumDrawingControl tool,
     case TEnumDrawingControl::edcRandomLine:
       object = new TRandomDrawLine(this);
       break;
-    default:  // the text and numbered-circle objects are not here yet
+    case TEnumDrawingControl::edcText:
+      object = new TTextDraw(this);
+      break;
+    case TEnumDrawingControl::edcNumbers: {
+      auto* circle = new TNumberCircle(this);
+      circle->SetNumberValue(setup.NumberValue);
+      object = circle;
+      break;
+    }
+    default:
       return nullptr;
   }
   object->SetDrawMode(setup.DrawMode);
+  object->PopupControl().SetItems(setup.VisibleItems);
   object->SetWidthDraw(setup.WidthDraw);
   object->SetOpacity(setup.Opacity);
   object->OwnerAttachControl = this;
+  object->SetColorFirstDraw(setup.ColorFirstDraw);
+  object->SetColorSecondDraw(setup.ColorSecondDraw);
   object->SetColorDraw(setup.ColorDraw);
   object->SetEnabled(false);
   object->SetParent(this);
@@ -313,6 +328,10 @@ TBaseDrawTool* TAttachControl::CreateDrawObject(TEnumDrawingControl tool,
     if (OnControlEndMoving) OnControlEndMoving(s);
   };
   return object;
+}
+
+void TAttachControl::ZOrderChanged() {
+  if (OnControlChangeFrontOrSend) OnControlChangeFrontOrSend(this);
 }
 
 std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float h,

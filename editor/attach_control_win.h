@@ -66,6 +66,12 @@ class TAttachControl : public TImage32 {
   void UndoElements() { FInput->UndoElements(); }
   void FreeAllElements() { FInput->FreeAllElements(); }
   int ElementCount() const { return FInput->ElementCount(); }
+  // After an object changed its z-order: 0 puts the selection behind every object
+  // (it paints the undimmed capture) with its edges in front, 1 puts it in front;
+  // its handles go to the front in both cases.
+  void SelectionZOrder(uintptr_t order) { FInput->SelectionZOrder(order); }
+  // An object's menu brought it to the front or sent it to the back.
+  void ZOrderChanged();
 
   // The capture with every annotation object over it at its own opacity, cut to
   // the rectangle (capture pixels) and encoded by the encoder's MIME type. The
@@ -79,6 +85,7 @@ class TAttachControl : public TImage32 {
   TNotifyEvent OnControlStartSizing, OnControlEndSizing;
   TNotifyEvent OnControlStartMoving, OnControlEndMoving;
   TNotifyEvent OnFindedWindow;
+  TNotifyEvent OnControlChangeFrontOrSend;
   TKeyEvent OnKeyDown, OnKeyUp;
 
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

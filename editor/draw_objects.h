@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editor/attach_control.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/geometry.h"
 
 namespace qv {
@@ -61,6 +62,11 @@ TRect DotRect(TPoint at, int penWidth);
 inline int ArrowCapSize(TDrawMode mode) {
   return mode == TDrawMode::dmArrow ? 5 : 1;
 }
+// An object's ARGB colour as a form colour: red, green and blue kept, alpha dropped.
+constexpr TColor ColorFromArgb(uint32_t argb) {
+  return (argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16;
+}
+
 // One wheel notch: towards the user (negative delta) 5 less, else 5 more, clamped.
 uint8_t WheelOpacity(uint8_t opacity, int wheelDelta);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editor/attach_control_win.h"
+#include "editor/control_popup_menu_win.h"
 #include "platform/graphics/gdiplus_win.h"
 #include "platform/ui/message_handlers.h"
 #include "widgets/drawing_routines_win.h"
@@ -122,11 +123,14 @@ void TSizerAlphaControl::DoEndMoving() {
 
 TBaseDrawTool::TBaseDrawTool(TComponent* owner) : TSizerAlphaControl(owner) {
   CheckGdiPlus(Pen.GetLastStatus(), "Pen");
+  FPopupControl = std::make_unique<TControlPopupMenu>(this);
+  PopupMenu = &FPopupControl->Menu();
   AddMessageHandlers({MessageEventOf(this, &TBaseDrawTool::OnMessage)});
 }
 
 TBaseDrawTool::~TBaseDrawTool() {
   RemoveMessageHandler(TMessageEvent{this, {}});
+  PopupMenu = nullptr;
   // Nothing stays selected, and the overlay keeps no pointer to the object.
   if (OwnerAttachControl) OwnerAttachControl->ForgetControl(this);
 }
@@ -136,6 +140,18 @@ void TBaseDrawTool::SetColorDraw(Gdiplus::ARGB value) {
   Pen.SetColor(Gdiplus::Color(value));
   Brush.SetColor(Gdiplus::Color(value));
   PenChanged();
+}
+
+Gdiplus::ARGB TBaseDrawTool::PenColor() const {
+  Gdiplus::Color c;
+  Pen.GetColor(&c);
+  return c.GetValue();
+}
+
+Gdiplus::ARGB TBaseDrawTool::BrushColor() const {
+  Gdiplus::Color c;
+  Brush.GetColor(&c);
+  return c.GetValue();
 }
 
 void TBaseDrawTool::SetWidthDraw(int value) {
@@ -181,6 +197,12 @@ void TBaseDrawTool::SetDrawingQuality() {
   g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
   g->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
   g->SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+}
+
+void TBaseDrawTool::ReCreateLinear() {
+  LinearBrush = std::make_unique<Gdiplus::LinearGradientBrush>(
+      Gdiplus::Rect(0, 0, Width(), Height()), Gdiplus::Color(FColorFirstDraw),
+      Gdiplus::Color(FColorSecondDraw), Gdiplus::LinearGradientModeVertical);
 }
 
 void TBaseDrawTool::DrawToPoints(int x1, int y1, int x2, int y2, int fullScreenDraw) {

@@ -1,8 +1,9 @@
 #pragma once
 // The common behaviour of the annotation objects: TSizerAlphaControl makes an
 // alpha-blended control movable and resizable by its handles and hit-tests it by
-// its drawn pixels; TBaseDrawTool adds the pen, brush and arrow cap, colour, width,
-// draw mode, wheel opacity, selection and the surface a stroke is drawn on.
+// its drawn pixels; TBaseDrawTool adds the pen, brush, gradient and arrow cap,
+// colours, width, draw mode, wheel opacity, selection, the context menu and the
+// surface a stroke is drawn on.
 
 #include <memory>
 
@@ -16,6 +17,7 @@
 namespace qv {
 
 class TAttachControl;
+class TControlPopupMenu;
 
 // The pixel of the control's surface is not 0: it belongs to the object.
 bool IsOpaquePixel(const TAlphaControl& control, int x, int y);
@@ -67,14 +69,25 @@ class TBaseDrawTool : public TSizerAlphaControl, public IDrawObject {
 
   Gdiplus::ARGB ColorDraw() const { return FColorDraw; }
   void SetColorDraw(Gdiplus::ARGB value);
+  // What the pen and the brush draw with now (a text's brush has its own colour).
+  Gdiplus::ARGB PenColor() const;
+  Gdiplus::ARGB BrushColor() const;
   int WidthDraw() const { return FWidthDraw; }
   void SetWidthDraw(int value);
   TDrawMode DrawMode() const { return FDrawMode; }
   void SetDrawMode(TDrawMode value);
   uint8_t OpacityDraw() const { return Opacity(); }
   void SetOpacityDraw(uint8_t value) { SetOpacity(value); }
+  // The numbered circle's gradient, top and bottom; stored only.
+  Gdiplus::ARGB ColorFirstDraw() const { return FColorFirstDraw; }
+  void SetColorFirstDraw(Gdiplus::ARGB value) { FColorFirstDraw = value; }
+  Gdiplus::ARGB ColorSecondDraw() const { return FColorSecondDraw; }
+  void SetColorSecondDraw(Gdiplus::ARGB value) { FColorSecondDraw = value; }
   TBaseMode BaseMode = TBaseMode::bmAll;
   std::function<void(TDrawMode value)> OnChangedDrawMode;
+  TControlPopupMenu& PopupControl() { return *FPopupControl; }
+  // The menu's text command; only the text object has one.
+  virtual void EditText() {}
 
   // Sizes the object for a drag from (x1, y1) to (x2, y2) in the overlay's client
   // coordinates: the spanned rectangle, or with fullScreenDraw the whole drawing
@@ -129,12 +142,15 @@ class TBaseDrawTool : public TSizerAlphaControl, public IDrawObject {
   bool CropToDrawnPixels();
   void DrawCroppedBitmap();
   void SetDrawingQuality();
+  // The vertical gradient over the whole object from ColorFirstDraw to ColorSecondDraw.
+  void ReCreateLinear();
 
   Gdiplus::Pen Pen{Gdiplus::Color(0xFF000000), 1.0f};
   Gdiplus::SolidBrush Brush{Gdiplus::Color(0xFF000000)};
   Gdiplus::AdjustableArrowCap Cap{1.0f, 1.0f, TRUE};
   int CapW = 1, CapH = 1;
   int PenWidth = 1;
+  std::unique_ptr<Gdiplus::LinearGradientBrush> LinearBrush;
   std::unique_ptr<Gdiplus::Bitmap> Bitmap;
   TRealSize RSize;
   float fx1 = 0, fy1 = 0, fx2 = 0, fy2 = 0;
@@ -143,8 +159,10 @@ class TBaseDrawTool : public TSizerAlphaControl, public IDrawObject {
   void OnMessage(TMsg& msg, bool& handled);
 
   Gdiplus::ARGB FColorDraw = 0xFF000000;
+  Gdiplus::ARGB FColorFirstDraw = 0, FColorSecondDraw = 0;
   int FWidthDraw = 1;
   TDrawMode FDrawMode = TDrawMode::dmDraw;
+  std::unique_ptr<TControlPopupMenu> FPopupControl;
 };
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 #include "editor/draw_toolbox_win.h"
 
+#include "app/message_texts.h"
 #include "platform/ui/message_handlers.h"
+#include "widgets/qz_color_selector_win.h"
 
 namespace qv {
 
@@ -92,6 +94,8 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
     FillColorSwatch(FirstColor, SwatchColor(SecondColor));
     FillColorSwatch(SecondColor, first);
   };
+  for (TExAlphaControls* swatch : {FirstColor, SecondColor})
+    swatch->OnClick = [this, swatch](TObject*) { PickSwatchColor(swatch); };
   FillColorSwatch(FirstColor, 0x0000FF);   // red
   FillColorSwatch(SecondColor, 0x00FFFF);  // yellow
 
@@ -187,6 +191,13 @@ void TDrawToolbox::FillColorSwatch(TExAlphaControls* swatch, uint32_t color) {
   swatch->SetEndEnterColor(color);
   swatch->Tag = color;
   swatch->Invalidate();
+}
+
+void TDrawToolbox::PickSwatchColor(TExAlphaControls* swatch) {
+  TQzColorSelector selector;
+  selector.SetOldColor(SwatchColor(swatch));
+  selector.SetLangValues(ColorLangTexts);
+  if (selector.Execute()) FillColorSwatch(swatch, selector.Color());
 }
 
 uint32_t TDrawToolbox::SwatchColor(const TExAlphaControls* swatch) const {

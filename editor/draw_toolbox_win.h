@@ -46,6 +46,8 @@ class TDrawToolbox {
   void SelectMarkerWidth(int width);
   void FillColorSwatch(TExAlphaControls* swatch, uint32_t color);
   uint32_t SwatchColor(const TExAlphaControls* swatch) const;
+  // The colour picker on the swatch's colour; OK fills the swatch with the choice.
+  void PickSwatchColor(TExAlphaControls* swatch);
   bool NeedsCompact(int originMonitorHeight) const;
   void ArrangeCompactToolbox();
 

@@ -193,6 +193,8 @@ void TLineDraw::PenChanged() {
   }
   const TPoint from = Pts[0], to = Pts[1];
   Redrawing = true;
+  // The whole-surface bounds are no move: the ends stay where they are.
+  DoChangePts = false;
   FullSize();
   Finish(from, to);
   Redrawing = false;

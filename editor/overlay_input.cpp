@@ -6,8 +6,6 @@ namespace qv {
 
 namespace {
 
-using enum TEnumMenuItem;
-
 bool IsLineTool(TEnumDrawingControl tool) {
   return tool == TEnumDrawingControl::edcLine || tool == TEnumDrawingControl::edcArrowLine;
 }
@@ -37,46 +35,29 @@ TDrawObjectSetup DrawObjectSetup(TEnumDrawingControl tool, int lineWidth, int ma
                                  uint32_t firstColor, uint32_t secondColor, int numberValue) {
   TDrawObjectSetup s;
   s.WidthDraw = lineWidth;
-  s.ColorDraw = OpaqueARGB(firstColor);
-  const std::vector<TEnumMenuItem> lineItems{emiSetBorderColor, emiEditText, emiSetOpacityValue};
-  const std::vector<TEnumMenuItem> strokeItems{emiSetLineWidth,    emiSetBorderColor,
-                                               emiUseDefaultColor, emiSetNewColor,
-                                               emiEditText,        emiSetOpacityValue};
+  s.ColorDraw = ColorToArgb(firstColor);
+  s.VisibleItems = VisibleMenuItems(tool);
   switch (tool) {
     case TEnumDrawingControl::edcArrowLine:
       s.DrawMode = TDrawMode::dmArrow;
-      s.HiddenItems = lineItems;
       break;
     case TEnumDrawingControl::edcFillRectangle:
-      s.DrawMode = TDrawMode::dmFill;
-      s.HiddenItems = {emiSetBorderColor, emiSetLineWidth, emiEditText, emiSetOpacityValue};
-      break;
     case TEnumDrawingControl::edcFillEllipse:
       s.DrawMode = TDrawMode::dmFill;
-      s.HiddenItems = {emiSetLineWidth, emiSetBorderColor, emiEditText, emiSetOpacityValue};
       break;
     case TEnumDrawingControl::edcMarker:
       s.DrawMode = TDrawMode::dmMarker;
-      s.HiddenItems = strokeItems;
       s.WidthDraw = markerWidth;
       s.Opacity = 127;
       break;
-    case TEnumDrawingControl::edcRandomLine:
-      s.HiddenItems = strokeItems;
-      break;
-    case TEnumDrawingControl::edcText:
-      s.HiddenItems = {emiSetLineWidth, emiSetBorderColor, emiSetOpacityValue};
-      break;
     case TEnumDrawingControl::edcNumbers:
-      s.HiddenItems = {emiSetLineWidth, emiEditText, emiSetNewColor, emiSetOpacityValue};
       s.NumberValue = numberValue;
-      s.ColorFirstDraw = OpaqueARGB(firstColor);
-      s.ColorSecondDraw = OpaqueARGB(secondColor);
+      s.ColorFirstDraw = ColorToArgb(firstColor);
+      s.ColorSecondDraw = ColorToArgb(secondColor);
       s.WidthDraw = 2;
       s.ColorDraw = 0xFFFF0000;
       break;
-    default:  // line, rectangle, ellipse
-      s.HiddenItems = lineItems;
+    default:  // line, rectangle, ellipse, pen, text
       break;
   }
   return s;

@@ -11,24 +11,14 @@
 
 #include "app/window_props.h"
 #include "editor/attach_control.h"
+#include "editor/control_popup_menu.h"
 #include "editor/draw_objects.h"
+#include "editor/number_circle.h"
 #include "editor/sizer_comp.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/geometry.h"
 
 namespace qv {
-
-// The items of an object's menu, which some tools hide.
-enum class TEnumMenuItem {
-  emiBringToFront,
-  emiSendToBack,
-  emiDeleteControl,
-  emiSetOpacityValue,
-  emiUseDefaultColor,
-  emiSetNewColor,
-  emiSetBorderColor,
-  emiSetLineWidth,
-  emiEditText
-};
 
 // Modifier and button bits of a key or mouse event (the values of TShiftState).
 inline constexpr unsigned kShiftBit = 1, kAltBit = 2, kCtrlBit = 4;
@@ -76,7 +66,8 @@ class IDrawObject : public IOverlayControl {
 // What a press gives the object it creates.
 struct TDrawObjectSetup {
   TDrawMode DrawMode = TDrawMode::dmDraw;
-  std::vector<TEnumMenuItem> HiddenItems;
+  // Its menu's items; the others are hidden.
+  TMenuItemSet VisibleItems{};
   int WidthDraw = 1;
   uint8_t Opacity = 255;
   uint32_t ColorDraw = 0;  // ARGB
@@ -85,13 +76,6 @@ struct TDrawObjectSetup {
   uint32_t ColorFirstDraw = 0, ColorSecondDraw = 0;
   friend bool operator==(const TDrawObjectSetup&, const TDrawObjectSetup&) = default;
 };
-
-// A tool-box colour ($00BBGGRR) as an opaque ARGB value.
-inline uint32_t OpaqueARGB(uint32_t color) {
-  return 0xFF000000u | (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
-}
-
-inline constexpr int kNumberCircleSize = 57;
 
 // The setup of the object a press with `tool` makes (not edcSelective).
 TDrawObjectSetup DrawObjectSetup(TEnumDrawingControl tool, int lineWidth, int markerWidth,

@@ -14,6 +14,7 @@
 #include "app/shell_operations_win.h"
 #include "app/sounds_win.h"
 #include "editor/editor_commands.h"
+#include "editor/form_size_move_win.h"
 #include "online/upload_screen_win.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
@@ -175,6 +176,7 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   AttachControl1->SetSelective(Selective1);
   ExPos = NewBadge("ExPos", 100);
   ExSize = NewBadge("ExSize", 100);
+  ExPos->OnClick = ExSize->OnClick = [this](TObject*) { SetSizePos(); };
   ExUpload = NewBadge("ExUpload", 36);
   ExUpload->SetCaption("\xE2\x86\x91");  // an upward arrow
   ExUpload->OnClick = [this](TObject*) { UploadSelected(); };
@@ -195,6 +197,10 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   a.OnSelectiveEndMoving =
       a.OnControlEndMoving = [this](TObject* s) { ControlEndSizingMoving(s, false); };
   a.OnFindedWindow = [this](TObject*) { SelectionFoundWindow(); };
+  a.OnControlChangeFrontOrSend = [this](TObject*) {
+    ExSize->BringToFront();
+    ExPos->BringToFront();
+  };
   a.OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
     AttachControl1KeyDown(key, shift);
   };
@@ -273,6 +279,7 @@ void TEditorShellWindows::MakePopupMenu1() {
   NewMenuItem(FMainForm, m, "UploadEntirely", "Tümüyle Yükle (Alt+ Enter)",
               [this] { UploadEntirely(); });
   NewMenuItem(FMainForm, m, "N6", "-");
+  NewMenuItem(FMainForm, m, "SetSizePos", "Boyut / Konum Ayarla", [this] { SetSizePos(); });
   NewMenuItem(FMainForm, m, "FullSelective", "Ekranı Kapla (Ctrl + A)",
               [this] { FullSelective(); });
   CloseSelectiveItem = NewMenuItem(FMainForm, m, "CloseSelective", "Seçiciyi Kapat (F10) ", [this] {
@@ -397,6 +404,20 @@ void TEditorShellWindows::SetAlphaChildrenEnabled(bool enabled, bool withBadges)
 void TEditorShellWindows::FullSelective() {
   Selective1->SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   Selective1->Show();
+  AttachControl1->UpdatedSettingControlPoint(Selective1);
+  AttachControl1->UpdatedSettingControlSize(Selective1);
+}
+
+void TEditorShellWindows::SetSizePos() {
+  const std::unique_ptr<TFormSizeMove> form = std::make_unique<TFormSizeMove>(nullptr);
+  form->CenterOnScreen();
+  form->SetShowMode(TFormShowMode::fsmFull);
+  const TRect r = Selective1->BoundsRect();
+  form->SetValues(r.Left, r.Top, r.Width(), r.Height());
+  form->ShowModal();
+  if (!SizeMoveApplied) return;
+  const TResultForm& v = form->ResultForm();
+  Selective1->SetBounds(v.X, v.Y, v.W, v.H);
   AttachControl1->UpdatedSettingControlPoint(Selective1);
   AttachControl1->UpdatedSettingControlSize(Selective1);
 }

@@ -58,6 +58,9 @@ class TEditorShellWindows final : public IShellWindows {
   void UploadSelected();
   void UploadEntirely();
   void FullSelective();
+  // The size and position dialog for the selection; its values are applied only
+  // when Apply passed.
+  void SetSizePos();
   // As a tool button does: presses go to the overlay for drawing, or with the
   // selection tool to the objects and the selection again.
   void SelectTool(TEnumDrawingControl tool);

@@ -71,3 +71,22 @@ draw update_smile 75 75 -fill '#F7C531' -stroke '#E0A800' -strokewidth 16 \
   -draw "circle 300,300 300,16" -stroke none -fill '#5A4100' \
   -draw "ellipse 210,230 26,40 0,360" -draw "ellipse 390,230 26,40 0,360" \
   -fill none -stroke '#5A4100' -strokewidth 30 -draw "arc 150,200 450,460 25,155"
+
+# Text dialog: the caption's badge, the style buttons, the text and background
+# colour buttons (white on the dark tool bar).
+draw text_entry_icon 32 32 -fill '#2F80ED' -draw "roundrectangle 8,8 248,248 40,40" \
+  -fill white -font DejaVu-Sans-Bold -pointsize 176 -gravity center -annotate +0+8 T
+letter() {  # name font letter extra-commands...
+  local name="$1" font="$2" letter="$3"
+  shift 3
+  draw "$name" 16 16 -fill white -font "$font" -pointsize 112 -gravity center \
+    -annotate +0+0 "$letter" -gravity northwest "$@"
+}
+letter text_bold DejaVu-Sans-Bold B
+letter text_italic DejaVu-Serif-Italic I
+letter text_underline DejaVu-Sans U -draw "rectangle 24,116 104,124"
+letter text_strikeout DejaVu-Sans S -draw "rectangle 16,62 112,70"
+letter text_color DejaVu-Sans-Bold A
+draw text_background 16 16 -fill none -stroke white -strokewidth 10 \
+  -draw "roundrectangle 12,20 116,108 14,14" -fill white -stroke none \
+  -draw "roundrectangle 30,38 98,90 8,8"

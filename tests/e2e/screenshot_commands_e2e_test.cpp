@@ -236,6 +236,47 @@ TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels
   }
 }
 
+// A numbered circle and a typed text in the saved selection, made with their keys.
+TEST_F(ScreenshotCommandsTest, ANumberedCircleAndATypedTextAreSavedWithTheSelection) {
+  Start();
+  TTestWindows windows;
+  Capture();
+  DragMouse(150, 120, 450, 400);
+  Key({'N'});
+  MouseMoveTo(250, 250);
+  Sleep(100);
+  LeftButton(true);
+  LeftButton(false);
+  Sleep(200);
+  Key({'T'});
+  MouseMoveTo(200, 300);
+  Sleep(100);
+  LeftButton(true);
+  LeftButton(false);
+  ASSERT_NE(WaitForWindow(L"TDrawTextForm", nullptr, Program.Pid(), kWaitMs), nullptr)
+      << "the text press opened no dialog";
+  Sleep(400);
+  for (const WORD letter : {'M', 'E', 'R', 'H', 'A', 'B', 'A'}) Key({letter});
+  Key({VK_TAB});  // to OK
+  Key({VK_RETURN});
+  Sleep(300);
+  MouseMoveTo(1200, 780);
+  Sleep(300);
+  GrabScreen().SavePng(BinDir() + L"..\\screenshots\\e2e_circle_and_text.png");
+  Key({VK_CONTROL, 'S'});
+  ASSERT_TRUE(Exists(Saved(L"Qvarlix_1.png")));
+  Sleep(300);
+  const TPicture saved = DecodeFile(Saved(L"Qvarlix_1.png"));
+  ASSERT_EQ(saved.Width, 300);
+  // The circle's gradient top, red from the tool box, at (250, 250) less the origin.
+  EXPECT_TRUE(Near(saved.At(100 - 14, 130 - 18), 0xFF2000, 60))
+      << std::hex << "0x" << saved.At(86, 112);
+  int inked = 0;  // the text's glyphs over the known window
+  for (int y = 180; y < 210; ++y)
+    for (int x = 50; x < 150; ++x) inked += !Near(saved.At(x, y), Rgb(kKnown), 60);
+  EXPECT_GT(inked, 40);
+}
+
 TEST_F(ScreenshotCommandsTest, TheOverlaysMenuOffersTheCommandsAndHidesTheEditor) {
   Start();
   Capture();

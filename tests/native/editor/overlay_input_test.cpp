@@ -222,7 +222,10 @@ TEST_F(OverlayInput, EachToolsPressConfiguresItsObject) {
     EXPECT_EQ(o.Setup.WidthDraw, c.width);
     EXPECT_EQ(o.Setup.Opacity, c.opacity);
     EXPECT_EQ(o.Setup.ColorDraw, c.color);
-    EXPECT_EQ(o.Setup.HiddenItems, c.hidden);
+    TMenuItemSet visible;
+    visible.fill(true);
+    for (const TEnumMenuItem item : c.hidden) visible[static_cast<size_t>(item)] = false;
+    EXPECT_EQ(o.Setup.VisibleItems, visible);
     EXPECT_EQ(o.Bounds, c.bounds);
     EXPECT_TRUE(o.Visible);
     // The object tells its listeners before it has its bounds.

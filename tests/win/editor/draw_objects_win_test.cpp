@@ -5,109 +5,21 @@
 #include "app/image_encoding_win.h"
 #include "app/main_form_run_time_values.h"
 #include "editor/attach_control_win.h"
+#include "editor/control_popup_menu_win.h"
 #include "editor/ellipse_draw_win.h"
 #include "editor/line_draw_win.h"
+#include "editor/number_circle_win.h"
 #include "editor/random_draw_line_win.h"
 #include "editor/rectangle_draw_win.h"
-#include "platform/ui/message_handlers.h"
-#include "platform/ui/message_handlers_win.h"
-#include "tests/support/probe_controls_win.h"
-#include "tests/support/ui_test_support_win.h"
+#include "editor/text_draw_win.h"
+#include "tests/support/editor_test_support_win.h"
 
 namespace qv::test {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00C000;
-constexpr int kW = 400, kH = 300;
-
-// A decoded flattened picture.
-struct TFlat {
-  std::unique_ptr<Gdiplus::Bitmap> Image;
-  uint32_t At(int x, int y) const {
-    Gdiplus::Color c;
-    Image->GetPixel(x, y, &c);
-    return c.GetValue() & 0xFFFFFF;
-  }
-  int Width() const { return static_cast<int>(Image->GetWidth()); }
-  int Height() const { return static_cast<int>(Image->GetHeight()); }
-};
-
 // The overlay over a white capture of kW x kH; objects are drawn on it through
 // their own API, as the overlay's tool presses would.
-class DrawObjects : public TUiTest {
- protected:
-  void SetUp() override {
-    TUiTest::SetUp();
-    InstallMessageMulticast();
-    ClearMessageHandlers();
-    Host = new TTestForm(App.get(), kW, kH);
-    Host->Show();
-    MoveMouse(5, 790);
-    Pump(150);
-    Overlay = new TAttachControl(App.get());
-    const TRect area = TRect::Bounds(TTestForm::X, TTestForm::Y, kW, kH);
-    // Other tests' windows may pass over the display meanwhile: the capture is
-    // taken again until it is the white form.
-    for (int attempt = 0; attempt < 10 && !CaptureIsWhite(); ++attempt) {
-      Pump(50);
-      Overlay->GetScreenSnap(TGetScreenType::gstScreen, &area);
-    }
-    ASSERT_TRUE(CaptureIsWhite());
-    Overlay->SetParent(Host);
-    Overlay->SetBounds(0, 0, kW, kH);
-    Pump(50);
-  }
-  bool CaptureIsWhite() const {
-    const TDibSection& capture = Overlay->ScreenNormal();
-    if (capture.Width() != kW || capture.Height() != kH) return false;
-    for (int y = 0; y < kH; y += 3)
-      for (int x = 0; x < kW; x += 3)
-        if ((capture.View().At(x, y) & 0xFFFFFF) != kWhite) return false;
-    return true;
-  }
-  template <class T>
-  T* Make(Gdiplus::ARGB color, int width, TDrawMode mode = TDrawMode::dmDraw) {
-    auto* object = new T(Overlay);
-    object->OwnerAttachControl = Overlay;
-    object->SetParent(Overlay);
-    object->SetDrawMode(mode);
-    object->SetColorDraw(color);
-    object->SetWidthDraw(width);
-    return object;
-  }
-  template <class T>
-  T* Shape(TRect r, Gdiplus::ARGB color, TDrawMode mode, int width = 4) {
-    T* object = Make<T>(color, width, mode);
-    object->DrawToPoints(r.Left, r.Top, r.Right, r.Bottom, 0);
-    return object;
-  }
-  // Press at the first point, moves through the others, release.
-  template <class T>
-  T* Stroke(std::initializer_list<TPoint> points, Gdiplus::ARGB color, int width,
-            TDrawMode mode = TDrawMode::dmDraw) {
-    T* object = Make<T>(color, width, mode);
-    auto p = points.begin();
-    object->StartFreeHand(*p);
-    for (++p; p != points.end(); ++p) object->AddPoint(*p);
-    object->EndFreeHand();
-    return object;
-  }
-  TFlat Flatten(TRect r = TRect::Bounds(0, 0, kW, kH), const char* type = "image/png") {
-    std::vector<uint8_t> png =
-        Overlay->OutPicture(static_cast<float>(r.Left), static_cast<float>(r.Top),
-                            static_cast<float>(r.Width()), static_cast<float>(r.Height()), type);
-    return {DecodeImageStream(png)};
-  }
-  void Keep(const TFlat& flat, const std::string& name) {
-    TDibSection shot(flat.Width(), flat.Height());
-    Gdiplus::Graphics g(shot.GdiPlusBitmap());
-    g.DrawImage(flat.Image.get(), 0, 0, flat.Width(), flat.Height());
-    g.Flush(Gdiplus::FlushIntentionSync);
-    KeepScreenshot(shot, name);
-  }
-  TTestForm* Host = nullptr;
-  TAttachControl* Overlay = nullptr;
-};
+using DrawObjects = TOverlayTest;
 
 TEST_F(DrawObjects, ShapesReachTheFlattenedPictureInsideTheirBoundsOnly) {
   Shape<TRectangleDraw>(TRect::Bounds(20, 20, 100, 60), 0xFFFF0000, TDrawMode::dmDraw);
@@ -415,6 +327,133 @@ TEST_F(DrawObjects, ToolPressesOnTheOverlayDrawKeepStraightLinesAndDropFlatShape
   flat = Flatten();
   EXPECT_PIXEL_NEAR(flat.At(300, 250), kWhite, 10);
   TMainFormRunTimeValues::SetColorObjects(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Presses, typing and menus as the user gives them on the overlay; the flattened
+// picture says what was drawn.
+class OverlayTools : public TOverlayTest {
+ protected:
+  void SetUp() override {
+    TOverlayTest::SetUp();
+    TMainFormRunTimeValues::SetColorObjects([this] { return First; }, [] { return 0x00FFFFu; });
+  }
+  void TearDown() override {
+    TMainFormRunTimeValues::SetColorObjects(nullptr, nullptr);
+    TOverlayTest::TearDown();
+  }
+  void Press(TEnumDrawingControl tool, TPoint at, TPoint to) {
+    Overlay->Input().DrawControl = tool;
+    MoveMouse(TTestForm::X + at.X, TTestForm::Y + at.Y);
+    Pump(40);
+    LeftDown();
+    Pump(40);
+    MoveMouse(TTestForm::X + to.X, TTestForm::Y + to.Y);
+    LeftUp();
+    Pump(80);
+  }
+  // A press with the text tool; `input` runs in its dialog.
+  void PressText(TPoint at, const std::function<void()>& input) {
+    Overlay->Input().DrawControl = TEnumDrawingControl::edcText;
+    MoveMouse(TTestForm::X + at.X, TTestForm::Y + at.Y);
+    Pump(40);
+    TModalInput dialog(L"TDrawTextForm", [&](HWND) { input(); });
+    LeftDown();
+    LeftUp();
+    Pump(100);
+  }
+  std::vector<TBaseDrawTool*> Objects() const {
+    std::vector<TBaseDrawTool*> objects;
+    for (size_t i = 0; i < Overlay->ControlCount(); ++i)
+      if (auto* o = dynamic_cast<TBaseDrawTool*>(Overlay->Controls(i))) objects.push_back(o);
+    return objects;
+  }
+  static int Inked(const TFlat& flat, TRect r) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += flat.At(x, y) != kWhite;
+    return n;
+  }
+  uint32_t First = 0x0000FF;  // $00BBGGRR: red
+};
+
+TEST_F(OverlayTools, ATextPressOpensTheDialogAndTheTypedTextIsFlattened) {
+  PressText({40, 60}, [] {
+    TypeChars(L"Merhaba");
+    TapKey(VK_TAB);  // to OK
+    Sleep(50);
+    TapKey(VK_RETURN);
+  });
+  ASSERT_EQ(Overlay->ElementCount(), 0);
+  auto* text = dynamic_cast<TTextDraw*>(Objects().at(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), "Merhaba");
+  EXPECT_EQ(text->Left(), 40);
+  EXPECT_FALSE(text->PopupControl().Item(TEnumMenuItem::emiSetLineWidth).Visible);
+  EXPECT_TRUE(text->PopupControl().Item(TEnumMenuItem::emiEditText).Visible);
+  const TFlat flat = Flatten();
+  Keep(flat, "overlay_text_press");
+  EXPECT_GT(Inked(flat, text->BoundsRect()), 40);
+  EXPECT_EQ(Inked(flat, TRect::Bounds(0, 0, 30, 300)), 0);
+
+  // A cancelled first dialog takes its object away again.
+  PressText({40, 200}, [] { TapKey(VK_ESCAPE); });
+  Pump(100);
+  EXPECT_EQ(Overlay->ElementCount(), 0);
+  EXPECT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Inked(Flatten(), TRect::Bounds(40, 200, 100, 40)), 0);
+}
+
+TEST_F(OverlayTools, TwoNumberPressesGiveCirclesOneAndTwoInTheToolBoxColours) {
+  Overlay->Input().SetNumberValue = 1;
+  Press(TEnumDrawingControl::edcNumbers, {100, 150}, {100, 150});
+  Press(TEnumDrawingControl::edcNumbers, {250, 150}, {260, 170});  // a drag does not size it
+  const std::vector<TBaseDrawTool*> objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    auto* circle = dynamic_cast<TNumberCircle*>(objects[i]);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->NumberValue(), i + 1);
+    EXPECT_EQ(circle->Width(), 57);
+    EXPECT_TRUE(circle->PopupControl().Item(TEnumMenuItem::emiSetBorderColor).Visible);
+    EXPECT_FALSE(circle->PopupControl().Item(TEnumMenuItem::emiSetNewColor).Visible);
+  }
+  EXPECT_EQ(Overlay->Input().SetNumberValue, 3);
+  const TFlat flat = Flatten();
+  Keep(flat, "overlay_number_presses");
+  PressText({40, 40}, [] {
+    TypeChars(L"Adım 1, 2");
+    TapKey(VK_TAB);
+    Sleep(50);
+    TapKey(VK_RETURN);
+  });
+  for (TBaseDrawTool* o : Objects()) o->SetEnabled(true);
+  // The circle's menu over the annotated overlay, as the user sees it.
+  EXPECT_TRUE(RunMenuItem({250, 150}, -1, "overlay_text_circles_menu", true));
+  // The gradient: red at the top, yellow at the bottom; outside the circle the capture.
+  EXPECT_PIXEL_NEAR(flat.At(100 - 14, 150 - 18), 0xFF2000, 60);
+  EXPECT_PIXEL_NEAR(flat.At(250 - 14, 150 + 18), 0xFFE000, 60);
+  EXPECT_PIXEL_NEAR(flat.At(100 - 27, 150 - 27), kWhite, 10);
+}
+
+TEST_F(OverlayTools, TheMenusSendToBackPutsAnObjectUnderTheOther) {
+  int zOrderChanges = 0;
+  Overlay->OnControlChangeFrontOrSend = [&](TObject*) { ++zOrderChanges; };
+  Press(TEnumDrawingControl::edcFillRectangle, {40, 40}, {200, 200});
+  First = 0xFF0000;  // blue
+  Press(TEnumDrawingControl::edcFillRectangle, {120, 120}, {280, 280});
+  EXPECT_PIXEL_NEAR(Flatten().At(150, 150), kBlue, 10);
+  // As the main form does when the pointer tool is chosen.
+  for (TBaseDrawTool* o : Objects()) o->SetEnabled(true);
+  ASSERT_TRUE(RunMenuItem({150, 150}, 1, "overlay_object_menu"));
+  EXPECT_EQ(zOrderChanges, 1);
+  EXPECT_PIXEL_NEAR(Flatten().At(150, 150), kRed, 10);
+  EXPECT_PIXEL_NEAR(Flatten().At(250, 250), kBlue, 10);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "app/main_form_run_time_values.h"
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
+#include "editor/selective_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "tests/support/probe_controls_win.h"
 #include "tests/support/ui_test_support_win.h"
@@ -76,6 +78,97 @@ TEST(EditorOnTwoMonitors, TwoMonitorLayout) {
   TDibSection whole =
       GrabScreen(CaptureAreaLeft, CaptureAreaTop, CaptureAreaWidth, CaptureAreaHeight);
   KeepScreenshot(whole, std::string("editor_two_monitors_") + layout);
+}
+
+// The size badge opens the size and position dialog; what is typed there and
+// applied becomes the selection.
+TEST(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection) {
+  TApplication app;
+  InstallMessageMulticast();
+  ClearMessageHandlers();
+  CheckPlaySound = false;
+  SilentMode = false;
+  CaptureAreaLeft = CaptureAreaTop = 0;
+  CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
+  CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+  auto* mainForm = new TTopForm(&app);
+  TEditorShellWindows editor(NotConnectedShellWindows());
+  editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
+  editor.CaptureScreenClick();
+  const auto pump = [&app](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      app.ProcessMessages();
+      Sleep(10);
+    }
+  };
+  pump(300);
+  TSelective& selection = *editor.Selective1;
+  selection.SetBounds(200, 150, 400, 300);
+  selection.Show();
+  editor.AttachControl1->UpdatedSettingControlPoint(&selection);
+  editor.AttachControl1->UpdatedSettingControlSize(&selection);
+  pump(100);
+  ASSERT_TRUE(editor.ExSize->Visible());
+  const TPoint badge = editor.ExSize->Parent()->ClientToScreen(
+      {editor.ExSize->Left() + 50, editor.ExSize->Top() + 13});
+  {
+    TModalInput dialog(L"TFormSizeMove", [](HWND) {
+      TapKey(VK_TAB);
+      TapKey(VK_TAB);
+      TypeChars(L"320");
+      TapKey(VK_TAB);
+      TypeChars(L"240");
+      TapKey(VK_RETURN);
+    });
+    MoveMouse(badge.X, badge.Y);
+    pump(100);
+    LeftDown();
+    LeftUp();
+    pump(300);
+  }
+  EXPECT_EQ(selection.BoundsRect(), TRect::Bounds(200, 150, 320, 240));
+  TDibSection shot = GrabScreen(0, 0, CaptureAreaWidth, CaptureAreaHeight);
+  KeepScreenshot(shot, "editor_after_size_dialog");
+}
+
+// A click on the tool box's first swatch runs the colour picker; its choice is the
+// colour the next object gets.
+TEST(EditorShell, ASwatchClickPicksTheToolBoxColour) {
+  TApplication app;
+  InstallMessageMulticast();
+  ClearMessageHandlers();
+  CheckPlaySound = false;
+  SilentMode = false;
+  CaptureAreaLeft = CaptureAreaTop = 0;
+  CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
+  CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+  auto* mainForm = new TTopForm(&app);
+  TEditorShellWindows editor(NotConnectedShellWindows());
+  editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
+  editor.CaptureScreenClick();
+  const auto pump = [&app](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      app.ProcessMessages();
+      Sleep(10);
+    }
+  };
+  pump(300);
+  TExAlphaControls* swatch = editor.Toolbox->FirstColor;
+  const TPoint at = swatch->Parent()->ClientToScreen({swatch->Left() + 8, swatch->Top() + 8});
+  {
+    TModalInput picker(L"TColorForm", [](HWND) {
+      for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // to the hexadecimal field
+      TypeChars(L"1A2B3C");
+      TapKey(VK_RETURN);
+    });
+    MoveMouse(at.X, at.Y);
+    pump(100);
+    LeftDown();
+    LeftUp();
+    pump(300);
+  }
+  EXPECT_EQ(editor.Toolbox->SwatchColor(swatch), 0x3C2B1Au);
+  EXPECT_EQ(TMainFormRunTimeValues::GetFirstColor(), 0x3C2B1Au);
 }
 
 }  // namespace
