@@ -39,6 +39,7 @@ TExAlphaControls* FootButton(TSilent* form, TPanel* foot, const char* name, cons
   button->SetBounds(left, 7, 100, 25);
   button->SetCaption(caption);
   button->SetFontName("Tahoma");
+  button->SetCaptionAlign(TCaptionAlign::caCenter);
   button->SetCaptionColor(clWhite);
   button->SetLeaveColor(0x4A4A4A);
   button->SetEndLeaveColor(0x4A4A4A);
@@ -50,16 +51,30 @@ TExAlphaControls* FootButton(TSilent* form, TPanel* foot, const char* name, cons
   return button;
 }
 
-// A white stop square on a dark, rounded, half-transparent ground.
+// A white stop square on a dark, rounded ground that fits inside the busy circle;
+// the rest of the button is clear.
 TPicture StopPicture(int width, int height) {
   TDibSection pixels(width, height);
   const TPixelView& v = pixels.View();
-  const int side = 16, left = (width - side) / 2, top = (height - side) / 2;
+  const int ground = 26, side = 10, corner = 5;
+  const int gx = (width - ground) / 2, gy = (height - ground) / 2;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const bool corner = (x < 4 || x >= width - 4) && (y < 4 || y >= height - 4);
-      const bool square = x >= left && x < left + side && y >= top && y < top + side;
-      v.Row(y)[x] = corner ? 0u : square ? 0xFFFFFFFFu : 0xC0202020u;  // premultiplied
+      const int dx = x - gx, dy = y - gy;
+      const bool inGround = dx >= 0 && dx < ground && dy >= 0 && dy < ground;
+      // Distance into a corner's square, for the rounding.
+      const int cx = dx < corner             ? corner - dx
+                     : dx >= ground - corner ? dx - (ground - corner - 1)
+                                             : 0;
+      const int cy = dy < corner             ? corner - dy
+                     : dy >= ground - corner ? dy - (ground - corner - 1)
+                                             : 0;
+      const bool rounded = cx * cx + cy * cy <= corner * corner;
+      const bool square = dx >= (ground - side) / 2 && dx < (ground + side) / 2 &&
+                          dy >= (ground - side) / 2 && dy < (ground + side) / 2;
+      v.Row(y)[x] = !inGround || !rounded ? 0u
+                    : square              ? 0xFFFFFFFFu
+                                          : 0xE0303030u;  // premultiplied
     }
   TPicture picture;
   picture.Assign(std::move(pixels));
@@ -401,6 +416,8 @@ void TSilent::BtnDeleteAllClick() {
 
 void TSilent::ShowBusy() {
   try {
+    // What the user saw, painted out first: a list shown a moment ago may still owe paints.
+    RedrawWindow(PnlMain->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     TDibSection shot;
     CaptureWindow(PnlMain->Handle(), shot);
     Gdiplus::ColorMatrix dim = {{{0.7f, 0, 0, 0, 0},
