@@ -1,7 +1,8 @@
 #pragma once
 // The innermost of the main form's windows: the silent-mode list. It shows the list,
-// gives each silent capture its row and re-translates it; every other command
-// belongs to the windows wrapped around it, which never pass those on to here.
+// gives each silent capture its row and re-translates it. Every other command belongs
+// to the windows wrapped around it; one that reaches here (the editor's, before the
+// overlay is attached) does nothing.
 
 #include "app/shell_windows_win.h"
 
