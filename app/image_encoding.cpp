@@ -27,4 +27,11 @@ std::string GetUploadMimeType() {
   return FileType == 1 ? "image/png" : "image/jpeg";
 }
 
+std::string ChosenFileName(std::string_view typed, std::string_view extension) {
+  const size_t dot = typed.find_last_of(".\\/");
+  if (dot != std::string_view::npos && typed[dot] == '.' && dot + 1 < typed.size())
+    return std::string(typed);
+  return std::string(typed) + std::string(extension);
+}
+
 }  // namespace qv

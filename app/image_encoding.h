@@ -2,6 +2,7 @@
 // Save and upload formats: their extensions and the MIME types of their encoders.
 
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -20,5 +21,14 @@ TGuidExt GetImageTypeInfo(int saveIndex);
 // By FileType: 1 PNG, anything else JPEG (".jpeg" for uploads, ".jpg" for saves).
 std::string GetUploadFileExt();
 std::string GetUploadMimeType();
+
+// The save dialog's formats, in the order of the save-format index.
+inline constexpr char SaveImageFilter[] =
+    "GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File "
+    "(*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|WebP (*.webp)|*.webp";
+
+// The name typed in the save dialog as it is when it has an extension, else with
+// the format's extension appended.
+std::string ChosenFileName(std::string_view typed, std::string_view extension);
 
 }  // namespace qv

@@ -2,9 +2,16 @@
 
 #include <span>
 
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/file_names.h"
+#include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
+#include "app/shell_operations_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/os/sys_error_win.h"
+#include "platform/text/wide_win.h"
 
 namespace qv {
 
@@ -32,6 +39,44 @@ void CaptureWindow(HWND window, TDibSection& bitmap) {
 std::string MakeImageFileName(const TDibSection& bitmap, int saveIndex, const std::string& folder,
                               const std::string& separator, const std::string& name) {
   return MakeImageFileName(bitmap.Handle(), nullptr, saveIndex, folder, separator, name);
+}
+
+void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  size_t done = 0;
+  DWORD error = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      error = GetLastError();
+      break;
+    }
+    done += written;
+  }
+  CloseHandle(file);
+  if (done < bytes.size()) {
+    DeleteFileW(ToWide(fileName).c_str());  // no truncated picture under the user's name
+    throw EOSError(error);
+  }
+}
+
+std::string TempPngName() {
+  return GetUniqueFileName(GetAppTempFolder(), MakeFileNamePrefix(""), "_", true, ".png");
+}
+
+void SaveAsWebP(const std::function<std::string()>& writePng, const std::string& webpFile) {
+  if (!FileExists(JoinPath(GetProgramFolder(), kWebPEncoderName)))
+    throw std::runtime_error("cwebp.exe file not found");
+  const std::string png = writePng();
+  struct TRemove {
+    const std::string& File;
+    ~TRemove() { DeleteFileW(ToWide(File).c_str()); }
+  } remove{png};
+  if (!FileExists(png)) throw std::runtime_error("image file not found.");
+  ConvertPngToWebP(png, webpFile, GetProgramFolder());
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 namespace qv {
 
 struct TMonitorsData;
+struct TSilentRec;
 
 class IShellWindows {
  public:
@@ -32,6 +33,8 @@ class IShellWindows {
   virtual void ShowSettings(uint8_t page) = 0;
 
   virtual void ShowSilentList() = 0;
+  // A capture made in silent mode gets its row in the list.
+  virtual void AddSilentObject(TSilentRec& rec) = 0;
   // The once-per-start update check, with no windows of its own.
   virtual void CheckForUpdate() = 0;
   // The tray's new-version item: the offer of the version the check found, again.
@@ -41,9 +44,5 @@ class IShellWindows {
   // The long-lived windows translate themselves again.
   virtual void ChangeLang() = 0;
 };
-
-// Until those windows exist: every command is reported to the debugger as
-// "Quenvarlix: not connected: <command>" and does nothing else.
-IShellWindows& NotConnectedShellWindows();
 
 }  // namespace qv

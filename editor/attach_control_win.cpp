@@ -109,6 +109,17 @@ std::unique_ptr<Gdiplus::Bitmap> EncoderView(const TDibSection& pixels) {
                                            PixelFormat32bppPARGB, v.TopRow);
 }
 
+TDibSection DecodePicture(const std::vector<uint8_t>& encoded) {
+  const std::unique_ptr<Gdiplus::Bitmap> picture = DecodeImageStream(encoded);
+  const int w = static_cast<int>(picture->GetWidth()), h = static_cast<int>(picture->GetHeight());
+  TDibSection pixels(w, h);
+  if (pixels.Empty()) throw std::runtime_error("The picture is empty");
+  Gdiplus::Graphics graphics(pixels.GdiPlusBitmap());
+  graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+  CheckGdiPlus(graphics.DrawImage(picture.get(), 0, 0, w, h), "Capture picture");
+  return pixels;
+}
+
 std::vector<uint8_t> Encode(const TDibSection& pixels, const std::string& mimeType) {
   std::vector<uint8_t> stream;
   std::unique_ptr<Gdiplus::Bitmap> view = EncoderView(pixels);
@@ -221,6 +232,15 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
     CurrentSilentRec = rec.get();
     SilentItems.push_back(std::move(rec));
   }
+  FScreenSnapNormal = std::move(normal);
+  SetBitmap(std::move(dimmed));
+  if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
+}
+
+void TAttachControl::SetScreenSnap(const std::vector<uint8_t>& plainPicture,
+                                   const std::vector<uint8_t>& dimmedPicture) {
+  TDibSection normal = DecodePicture(plainPicture);
+  TDibSection dimmed = DecodePicture(dimmedPicture);
   FScreenSnapNormal = std::move(normal);
   SetBitmap(std::move(dimmed));
   if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);

@@ -42,6 +42,11 @@ class TAttachControl : public TImage32 {
   // failure leaves the previous capture in place.
   void GetScreenSnap(TGetScreenType screenType, const TRect* area);
 
+  // A silent capture again: its plain and its dimmed picture (encoded, as the record
+  // keeps them) become the capture. Throws when either does not decode.
+  void SetScreenSnap(const std::vector<uint8_t>& plainPicture,
+                     const std::vector<uint8_t>& dimmedPicture);
+
   const TDibSection& ScreenNormal() const { return FScreenSnapNormal; }
   TSelective* SetSelective() const { return FSetSelective; }
   void SetSelective(TSelective* selection);

@@ -85,13 +85,6 @@ std::string ProposedFileName(std::string_view windowText, std::string_view stamp
   return std::string(trimmed) + "_" + std::string(stamp);
 }
 
-std::string ChosenFileName(std::string_view typed, std::string_view extension) {
-  const size_t dot = typed.find_last_of(".\\/");
-  if (dot != std::string_view::npos && typed[dot] == '.' && dot + 1 < typed.size())
-    return std::string(typed);
-  return std::string(typed) + std::string(extension);
-}
-
 bool UploadsFileUnchanged(std::string_view fileName, int gifFrameCount) {
   const size_t dot = fileName.find_last_of(".\\/");
   if (dot == std::string_view::npos || fileName[dot] != '.') return false;

@@ -7,14 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/image_encoding.h"
 #include "editor/attach_control.h"
 
 namespace qv {
 
-// The save dialog's formats, in the order of the save-format index.
-inline constexpr char SaveImageFilter[] =
-    "GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File "
-    "(*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|WebP (*.webp)|*.webp";
 inline constexpr char OpenImageFilter[] = "All Image Formats|*.jpg;*.png;*.bmp;*.gif";
 
 enum class TEditorCommand {
@@ -51,10 +48,6 @@ TEditorKey EditorKeyCommand(uint16_t key, unsigned shift, bool hasCurrentControl
 // path and wildcard characters and control characters become "-", and trailing
 // dots and blanks go.
 std::string ProposedFileName(std::string_view windowText, std::string_view stamp);
-
-// The name typed in the save dialog as it is when it has an extension, else with
-// the format's extension appended.
-std::string ChosenFileName(std::string_view typed, std::string_view extension);
 
 // A chosen file is uploaded byte for byte only when it is a GIF of more than one
 // frame; anything else is encoded as PNG first.

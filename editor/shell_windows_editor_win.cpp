@@ -26,28 +26,6 @@ namespace qv {
 
 namespace {
 
-void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
-  size_t done = 0;
-  DWORD error = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-      error = GetLastError();
-      break;
-    }
-    done += written;
-  }
-  CloseHandle(file);
-  if (done < bytes.size()) {
-    DeleteFileW(ToWide(fileName).c_str());  // no truncated picture under the user's name
-    throw EOSError(error);
-  }
-}
-
 std::vector<uint8_t> ReadFileBytes(const std::string& fileName) {
   HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -110,27 +88,6 @@ void PutPictureOnClipboard(Gdiplus::Bitmap& picture, HWND owner) {
     throw EOSError(error);
   }
   CloseClipboard();
-}
-
-std::string WebPEncoder() {
-  return JoinPath(GetProgramFolder(), kWebPEncoderName);
-}
-
-// The encoder is looked for before anything is written, and the temporary PNG goes
-// on every path.
-void SaveAsWebP(const std::function<std::string()>& writePng, const std::string& webpFile) {
-  if (!FileExists(WebPEncoder())) throw std::runtime_error("cwebp.exe file not found");
-  const std::string png = writePng();
-  struct TRemove {
-    const std::string& File;
-    ~TRemove() { DeleteFileW(ToWide(File).c_str()); }
-  } remove{png};
-  if (!FileExists(png)) throw std::runtime_error("image file not found.");
-  ConvertPngToWebP(png, webpFile, GetProgramFolder());
-}
-
-std::string TempPngName() {
-  return GetUniqueFileName(GetAppTempFolder(), MakeFileNamePrefix(""), "_", true, ".png");
 }
 
 }  // namespace
@@ -363,8 +320,18 @@ void TEditorShellWindows::CaptureScreenClick() {
   if (FMainForm->Visible() && !IsIconic(FMainForm->Handle())) return;
   const TRect area = GetSelectedAreaRect();
   PlayTakeSound();
+  const size_t silentCount = SilentItems.size();
   AttachControl1->GetScreenSnap(TGetScreenType::gstScreen, &area);
-  if (!SilentMode) ShowEditor();
+  if (!SilentMode) return ShowEditor();
+  // A failed capture made no record: nothing to list.
+  if (SilentItems.size() > silentCount) FInner.AddSilentObject(*SilentItems.back());
+}
+
+void TEditorShellWindows::ShowSilent(TSilentRec& rec) {
+  if (!AttachControl1) return;
+  AttachControl1->SetScreenSnap(rec.ScreenMem, rec.MatrixScreenMem);
+  WindowList = rec.WindowProps;
+  ShowEditor();
 }
 
 void TEditorShellWindows::ShowEditor() {

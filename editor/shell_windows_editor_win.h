@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell_windows_win.h"
+#include "app/silent_items.h"
 #include "editor/attach_control_win.h"
 #include "editor/draw_toolbox_win.h"
 #include "online/upload_screen.h"
@@ -40,12 +41,15 @@ class TEditorShellWindows final : public IShellWindows {
   bool SettingsOpen() const override { return FInner.SettingsOpen(); }
   void ShowSettings(uint8_t page) override { FInner.ShowSettings(page); }
   void ShowSilentList() override { FInner.ShowSilentList(); }
+  void AddSilentObject(TSilentRec& rec) override { FInner.AddSilentObject(rec); }
   void CheckForUpdate() override { FInner.CheckForUpdate(); }
   void ShowNewVersion() override { FInner.ShowNewVersion(); }
   void OpenLink(const std::string& link) override { FInner.OpenLink(link); }
   void ChangeLang() override { FInner.ChangeLang(); }
 
   void ShowEditor();
+  // A silent capture in the editor again, with the windows it listed for snapping.
+  void ShowSilent(TSilentRec& rec);
   // The rectangle of the capture (its pixels) with the objects over it.
   void CopyToClipboard(float x, float y, float w, float h);
   // True when a file was written; false when the dialog was cancelled. A failure

@@ -24,6 +24,7 @@ class TOnlineShellWindows final : public IShellWindows {
   bool SettingsOpen() const override;
   void ShowSettings(uint8_t page) override;
   void ShowSilentList() override { FInner.ShowSilentList(); }
+  void AddSilentObject(TSilentRec& rec) override { FInner.AddSilentObject(rec); }
   void CheckForUpdate() override;
   void ShowNewVersion() override;
   void OpenLink(const std::string& link) override;

@@ -13,7 +13,8 @@ void TUploadSession::Cancel() {
 bool TUploadSession::Attempt(const std::string& fileName) {
   if (!FImageUploadOK) {
     const auto upload = FUploader.UploadImage(fileName);
-    if (!upload) return false;
+    // A cancel that came while the reply was on its way: nothing more is sent.
+    if (!upload || CancelUpload) return false;
     FResponseUpload = *upload;
     FImageUploadOK = upload->Success;  // a retry does not upload the image again
   }

@@ -1,7 +1,8 @@
 #pragma once
-// One upload as the upload window runs it: upload the image (once), register it,
-// take the link, write it to the history; failed attempts are retried up to three
-// in all, a refusal (400) ends at once. The window shows what the events report.
+// One upload as the upload window and the silent-mode list run it: upload the image
+// (once), register it, take the link, write it to the history; failed attempts are
+// retried up to `wRepeatMax` + 1 in all, a refusal (400) ends at once. The window
+// shows what the events report.
 
 #include <functional>
 #include <string>
@@ -26,11 +27,12 @@ struct TUploadSessionEvents {
 class TUploadSession {
  public:
   enum class TResult { urLinked, urFailed, urRefused, urCancelled };
-  static constexpr int WRepeatMax = 2;
+  static constexpr int kUploadFormRepeatMax = 2;    // the upload window: three attempts
   static constexpr size_t kMaxMessageLength = 512;  // server text in message boxes
 
-  TUploadSession(TImageUploader& uploader, TUploadSessionEvents events)
-      : FUploader(uploader), FEvents(std::move(events)) {}
+  TUploadSession(TImageUploader& uploader, TUploadSessionEvents events,
+                 int wRepeatMax = kUploadFormRepeatMax)
+      : WRepeatMax(wRepeatMax), FUploader(uploader), FEvents(std::move(events)) {}
 
   TResult StartUploadImage(const std::string& fileName);
   // The window is closing: the waiting request ends as cancelled.
@@ -44,6 +46,7 @@ class TUploadSession {
   // One attempt; false when it was cancelled. Throws what failed.
   bool Attempt(const std::string& fileName);
 
+  const int WRepeatMax;
   TImageUploader& FUploader;
   TUploadSessionEvents FEvents;
   TResponseUploadImage FResponseUpload;

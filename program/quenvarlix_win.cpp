@@ -6,10 +6,11 @@
 #include "app/main_form_win.h"
 #include "app/platform_helper_win.h"
 #include "app/program_main_win.h"
-#include "app/shell_windows_win.h"
 #include "app/splash_form_win.h"
 #include "editor/shell_windows_editor_win.h"
 #include "online/shell_windows_online_win.h"
+#include "online/shell_windows_silent_win.h"
+#include "online/silent_win.h"
 #include "online/update_routines_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
@@ -53,15 +54,19 @@ int Run() {
     splash->ShowModal();
     delete splash;
   };
+  static qv::TSilentShellWindows silent;
+  static qv::TGIFShellWindows gif(silent);
+  static qv::TEditorShellWindows editor(gif);
+  static qv::TOnlineShellWindows windows(editor);
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
-    static qv::TGIFShellWindows gif(qv::NotConnectedShellWindows());
-    static qv::TEditorShellWindows editor(gif);
-    static qv::TOnlineShellWindows windows(editor);
     auto* form = new qv::TMainForm(owner, windows);
     editor.Attach(*form, [form] { form->SetToTrayClick(); });
     return form;
   };
-  forms.CreateOtherForms = [](qv::TComponent* owner) { new qv::TImageSourceForm(owner); };
+  forms.CreateOtherForms = [](qv::TComponent* owner) {
+    new qv::TImageSourceForm(owner);
+    silent.CreateSilentList(owner).OnEdit = [](qv::TSilentRec& rec) { editor.ShowSilent(rec); };
+  };
   // The forms' creation fails too when the language file lacks the current language.
   int code = 1;
   try {

@@ -22,6 +22,7 @@ class TGIFShellWindows final : public IShellWindows {
   bool SettingsOpen() const override { return FInner.SettingsOpen(); }
   void ShowSettings(uint8_t page) override { FInner.ShowSettings(page); }
   void ShowSilentList() override { FInner.ShowSilentList(); }
+  void AddSilentObject(TSilentRec& rec) override { FInner.AddSilentObject(rec); }
   void CheckForUpdate() override { FInner.CheckForUpdate(); }
   void ShowNewVersion() override { FInner.ShowNewVersion(); }
   void OpenLink(const std::string& link) override { FInner.OpenLink(link); }

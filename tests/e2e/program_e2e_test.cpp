@@ -1,8 +1,7 @@
 // The real program under Wine, driven from outside: start-up, the second instance,
 // start failures (language file, folders), hotkeys (one held by another program), closing, the tray
 // menu, a display change and the settings dialog. The capture command shows the main window as the
-// overlay, the GIF command the GIF capture screen; commands whose windows do not exist yet report
-// themselves to the debugger, which is how their arrival is seen here.
+// overlay, the GIF command the GIF capture screen.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -29,10 +28,6 @@ const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
 
 std::wstring ProgramExe() {
   return BinDir() + L"Quenvarlix.exe";
-}
-
-std::string NotConnected(const std::string& command) {
-  return "Quenvarlix: not connected: " + command;
 }
 
 std::string WindowList(DWORD pid) {
@@ -135,29 +130,19 @@ TEST_F(ProgramTest, ASecondStartSignalsTheRunningOneUnlessSilent) {
 }
 
 TEST_F(ProgramTest, EachDefaultHotkeyReachesItsCommand) {
-  struct Case {
-    std::vector<WORD> Keys;
-    const char* Command;  // null: nothing without a GIF capture screen
-  };
-  const Case cases[] = {
-      {{VK_SNAPSHOT}, nullptr},  // the overlay; the instant save and upload, and the GIF
-                                 // capture, are seen with their results in their own tests
-      {{VK_F9}, nullptr},
-      {{VK_F10}, nullptr},
-  };
-  for (const Case& c : cases) {
+  // The overlay; the instant save and upload, and the GIF capture, are seen with their
+  // results in their own tests. The GIF stop and pause keys do nothing without a GIF
+  // capture screen.
+  const std::vector<WORD> cases[] = {{VK_SNAPSHOT}, {VK_F9}, {VK_F10}};
+  for (const std::vector<WORD>& keys : cases) {
     const size_t before = Program.DebugStrings().size();
-    SendKeyCombo(c.Keys);
-    if (c.Command != nullptr) {
-      EXPECT_TRUE(Program.WaitForDebugString(NotConnected(c.Command), kWaitMs)) << c.Command;
-    } else {
-      // Print Screen after it (or itself): once the overlay is up, the key before it was
-      // handled, and it reported nothing.
-      if (c.Keys != std::vector<WORD>{VK_SNAPSHOT}) SendKeyCombo({VK_SNAPSHOT});
-      ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
-      EXPECT_EQ(Program.DebugStrings().size(), before);
-      HideOverlay();
-    }
+    SendKeyCombo(keys);
+    // Print Screen after it (or itself): once the overlay is up, the key before it was
+    // handled, and it reported nothing.
+    if (keys != std::vector<WORD>{VK_SNAPSHOT}) SendKeyCombo({VK_SNAPSHOT});
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
+    EXPECT_EQ(Program.DebugStrings().size(), before);
+    HideOverlay();
   }
 }
 

@@ -1,8 +1,8 @@
 // The screenshot road of the real program to its end, driven as a user would: the
 // capture hotkey, a selection, a line and a rectangle drawn with the tools' keys, then
 // copy and save; the instant save and upload hotkeys; a WebP save; the upload of a
-// chosen GIF. What it leaves is read from the clipboard, the save folder, the
-// loopback image service and the link history.
+// chosen GIF; silent mode, its list's upload and the capture reopened from it. What it leaves is
+// read from the clipboard, the save folder, the loopback image service and the link history.
 #include <windows.h>
 
 #include <objidl.h>  // gdiplus.h needs it and does not include it
@@ -409,6 +409,83 @@ TEST_F(ScreenshotCommandsTest, SelectAndUploadSendsAnAnimatedGIFUnchanged) {
   EXPECT_NE(state.find("\"size\": 549"), std::string::npos) << state;
   const std::string sha = Sha256Of(ReadAll(std::filesystem::path(ToWide(gif))));
   EXPECT_NE(state.find(sha), std::string::npos) << "not the file's bytes: " << state;
+}
+
+BOOL CALLBACK CollectEdits(HWND hwnd, LPARAM data) {
+  if (ClassOf(hwnd) == L"TCustomEdit") reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+  return TRUE;
+}
+
+// The link fields of the silent-mode list's rows, top first.
+std::vector<HWND> LinkFields(HWND list) {
+  std::vector<HWND> edits;
+  EnumChildWindows(list, CollectEdits, reinterpret_cast<LPARAM>(&edits));
+  return edits;
+}
+
+// Silent mode from the tray: the capture hotkey leaves the editor hidden and the
+// capture in the list; the tray's list item shows its row, whose "Link Al" uploads
+// it and whose "Düzenle" opens it in the editor.
+TEST_F(ScreenshotCommandsTest, SilentModeCollectsACaptureThatItsListUploadsAndReopens) {
+  WriteRegString(kSettingsKey, L"LangCode", L"TR");  // the labels' places follow their texts
+  Start();
+  const WORD down = VK_DOWN;
+  // Open Save Folder, Capture GIF, Capture Screenshot, then the silent-mode switch.
+  ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {down, down, down, down, VK_RETURN}));
+  Sleep(500);
+  SendKeyCombo({VK_SNAPSHOT});
+  Sleep(1500);
+  EXPECT_FALSE(Shown()) << "silent mode showed the editor";
+
+  // The item below the switch shows the list.
+  ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {down, down, down, down, down, VK_RETURN}));
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        list = FindWindowW(L"TSilent", nullptr);
+        return list && IsWindowVisible(list);
+      },
+      kWaitMs));
+  Sleep(500);
+  ASSERT_EQ(LinkFields(list).size(), 1u);
+  HWND field = LinkFields(list)[0];
+  EXPECT_EQ(WindowText(field), L"<Link Alınmamış>");
+  GrabScreenToPng(BinDir() + L"e2e_silent_list.png");
+
+  // The row's command labels sit under its field: "Link Al", then "Düzenle".
+  POINT origin{0, 0};
+  ClientToScreen(list, &origin);
+  MouseMoveTo(origin.x + 140, origin.y + 56);
+  Sleep(100);
+  LeftButton(true);
+  LeftButton(false);
+  ASSERT_TRUE(WaitUntil([&] { return test::JsonValue(State(), "uploads") == "1"; }, 20000))
+      << State();
+  ASSERT_TRUE(
+      WaitUntil([&] { return WindowText(field).starts_with(L"https://127.0.0.1"); }, kWaitMs))
+      << "the field shows " << WindowText(field).size() << " characters";
+  const std::vector<uint8_t> history = ReadAll(LinkHistoryFile());
+  const std::wstring shown = WindowText(field);
+  const std::string link(shown.begin(), shown.end());
+  EXPECT_NE(std::string(history.begin(), history.end()).find("<link>" + link + "</link>"),
+            std::string::npos);
+  Sleep(500);  // the list paints again once the busy picture has gone
+  GrabScreenToPng(BinDir() + L"e2e_silent_list_linked.png");
+
+  MouseMoveTo(origin.x + 200, origin.y + 56);
+  Sleep(100);
+  LeftButton(true);
+  LeftButton(false);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the editor did not open";
+  RECT r;
+  GetWindowRect(Main, &r);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(LinkFields(list).size(), 1u);  // reopening made no new capture
+  Sleep(300);
+  GrabScreenToPng(BinDir() + L"e2e_silent_edit.png");
+  Key({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs));
 }
 
 }  // namespace

@@ -32,5 +32,12 @@ TEST(ImageFormats, UploadFormatByFileType) {
   FileType = saved;
 }
 
+TEST(ChosenFileName, ATypedExtensionIsKeptElseTheFormatsIsAdded) {
+  EXPECT_EQ(ChosenFileName("C:\\a\\shot", ".png"), "C:\\a\\shot.png");
+  EXPECT_EQ(ChosenFileName("C:\\a\\shot.jpg", ".png"), "C:\\a\\shot.jpg");  // stays PNG data
+  EXPECT_EQ(ChosenFileName("C:\\a.b\\shot", ".webp"), "C:\\a.b\\shot.webp");
+  EXPECT_EQ(ChosenFileName("C:\\a\\shot.", ".bmp"), "C:\\a\\shot..bmp");
+}
+
 }  // namespace
 }  // namespace qv

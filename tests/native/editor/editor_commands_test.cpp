@@ -75,13 +75,6 @@ TEST(ProposedFileName, AWindowTitleNeverBringsPathCharactersIntoTheName) {
     EXPECT_EQ(ProposedFileName(c.title, "16-12-2026_10-30"), c.proposal) << c.title;
 }
 
-TEST(ChosenFileName, ATypedExtensionIsKeptElseTheFormatsIsAdded) {
-  EXPECT_EQ(ChosenFileName("C:\\a\\shot", ".png"), "C:\\a\\shot.png");
-  EXPECT_EQ(ChosenFileName("C:\\a\\shot.jpg", ".png"), "C:\\a\\shot.jpg");  // stays PNG data
-  EXPECT_EQ(ChosenFileName("C:\\a.b\\shot", ".webp"), "C:\\a.b\\shot.webp");
-  EXPECT_EQ(ChosenFileName("C:\\a\\shot.", ".bmp"), "C:\\a\\shot..bmp");
-}
-
 TEST(UploadsFileUnchanged, OnlyAnimatedGIFsGoAsTheyAre) {
   EXPECT_TRUE(UploadsFileUnchanged("C:\\x\\anim.gif", 2));
   EXPECT_TRUE(UploadsFileUnchanged("C:\\x\\ANIM.GIF", 12));

@@ -10,6 +10,7 @@
 #include "editor/selective_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "tests/support/probe_controls_win.h"
+#include "tests/support/shell_windows_double_win.h"
 #include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
@@ -57,7 +58,8 @@ TEST(EditorOnTwoMonitors, TwoMonitorLayout) {
   }
 
   auto* mainForm = new TTopForm(&app);
-  TEditorShellWindows editor(NotConnectedShellWindows());
+  TShellWindowsDouble inner;
+  TEditorShellWindows editor(inner);
   editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
   editor.CaptureScreenClick();
   for (int i = 0; i < 30; ++i) {
@@ -92,7 +94,8 @@ TEST(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection)
   CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
   CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
   auto* mainForm = new TTopForm(&app);
-  TEditorShellWindows editor(NotConnectedShellWindows());
+  TShellWindowsDouble inner;
+  TEditorShellWindows editor(inner);
   editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
   editor.CaptureScreenClick();
   const auto pump = [&app](int ms) {
@@ -143,7 +146,8 @@ TEST(EditorShell, ASwatchClickPicksTheToolBoxColour) {
   CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
   CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
   auto* mainForm = new TTopForm(&app);
-  TEditorShellWindows editor(NotConnectedShellWindows());
+  TShellWindowsDouble inner;
+  TEditorShellWindows editor(inner);
   editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
   editor.CaptureScreenClick();
   const auto pump = [&app](int ms) {

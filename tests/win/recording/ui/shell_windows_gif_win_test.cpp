@@ -7,6 +7,7 @@
 
 #include "app/file_names_win.h"
 #include "platform/text/paths.h"
+#include "tests/support/shell_windows_double_win.h"
 
 namespace qv {
 namespace {
@@ -21,7 +22,8 @@ TEST(GIFShellWindows, TheStartRemovesOnlyTheFramesFoldersALostRunLeft) {
   fs::create_directories(other);
   std::ofstream(lost / "1.bmp") << "screen contents";
   std::ofstream(root / "Frames_file") << "not a folder";
-  TGIFShellWindows windows(NotConnectedShellWindows());
+  test::TShellWindowsDouble inner;
+  TGIFShellWindows windows(inner);
   EXPECT_FALSE(fs::exists(lost));
   EXPECT_TRUE(fs::exists(other));
   EXPECT_TRUE(fs::exists(root / "Frames_file"));
