@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-#include "tests/support/ui_test_support_win.h"
+#include "platform/ui/geometry.h"
+#include "tests/support/cursor_ground_win.h"
 
 namespace qv::test {
 namespace {
@@ -12,31 +13,13 @@ namespace {
 // The arrow over a window of ours (Wine gives a cursor only over a window that sets one) is
 // read where the pointer is less its hot spot, at the size of its own bitmaps.
 TEST(ShownCursor, ReadsTheArrowWhereThePointerIsAtItsSize) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"QvShownCursorGround";
-  RegisterClassW(&wc);
-  HWND window = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
-                                500, 400, nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
   TShownCursor cursor;
-  bool there = false;
-  for (int i = 0; i < 300 && !there; ++i) {
-    if (i % 50 == 0) {
-      SetCursorPos(300, 200);
-      MoveMouse(300, 200);
-    }
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    POINT at{};
-    there = GetCursorPos(&at) && at.x == 300 && at.y == 200 && cursor.Read();
-    if (!there) Sleep(10);
+  {
+    TArrowGround ground;
+    ASSERT_NE(ground.Handle(), nullptr);
+    ASSERT_TRUE(MoveCursorTo(300, 200));
+    ASSERT_TRUE(cursor.Read());
   }
-  DestroyWindow(window);
-  ASSERT_TRUE(there) << "no cursor at (300, 200)";
-
   ICONINFO arrow{};
   ASSERT_TRUE(GetIconInfo(LoadCursorW(nullptr, IDC_ARROW), &arrow));
   BITMAP bitmap{};
