@@ -54,41 +54,6 @@ bool IsDigit(wchar_t c) {
 
 }  // namespace
 
-// --- TSystemControl
-
-TSystemControl::TSystemControl(TComponent* owner) : TWinControl(owner) {
-  FFont.OnChange = [this](TObject*) {
-    const TFontHandle old = std::move(FFontHandle);  // deleted once the window has the new one
-    ApplyFont();
-  };
-}
-
-TSystemControl::~TSystemControl() {
-  DestroyHandle();  // before the font it uses
-}
-
-HFONT TSystemControl::FontHandle() {
-  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
-  return FFontHandle.Get();
-}
-
-void TSystemControl::HandleCreated() {
-  ApplyFont();
-}
-
-void TSystemControl::ApplyFont() {
-  if (!HandleAllocated()) return;
-  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
-}
-
-void TSystemControl::WndProc(TMessage& message) {
-  if (IsSystemDrawnMessage(message.Msg)) {
-    DefaultHandler(message);
-    return;
-  }
-  TWinControl::WndProc(message);
-}
-
 // --- TCheckBox
 
 TCheckBox::TCheckBox(TComponent* owner) : TSystemControl(owner) {

@@ -22,26 +22,6 @@ using TOwnerDrawState = UINT;
 using TDrawItemEvent = std::function<void(TObject* sender, int index, HDC dc, const TRect& rect,
                                           TOwnerDrawState state)>;
 
-// A system control with a font of its own: the system paints it and takes the mouse.
-class TSystemControl : public TWinControl {
- public:
-  explicit TSystemControl(TComponent* owner);
-  ~TSystemControl() override;
-
-  TFont& Font() { return FFont; }
-  const TFont& Font() const { return FFont; }
-
- protected:
-  void HandleCreated() override;
-  void WndProc(TMessage& message) override;
-  HFONT FontHandle();
-  virtual void ApplyFont();
-
- private:
-  TFont FFont;
-  TFontHandle FFontHandle;
-};
-
 class TCheckBox : public TSystemControl {
  public:
   explicit TCheckBox(TComponent* owner);
