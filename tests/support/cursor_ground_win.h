@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "tests/support/ui_test_support_win.h"
+
 namespace qv::test {
 
 // Covers (0, 0)-(500, 400) of the screen while it lives.
@@ -36,12 +38,7 @@ inline bool MoveCursorTo(int x, int y) {
   for (int i = 0; i < 300; ++i) {
     if (i % 50 == 0) {
       SetCursorPos(x, y);
-      INPUT input{};
-      input.type = INPUT_MOUSE;
-      input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-      input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-      input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-      SendInput(1, &input, sizeof(input));
+      MoveMouse(x, y);
     }
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
