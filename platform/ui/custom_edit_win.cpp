@@ -5,35 +5,17 @@
 
 namespace qv {
 
-TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+TCustomEdit::TCustomEdit(TComponent* owner) : TSystemControl(owner) {
   FWidth = 121;
   FHeight = 21;
   SetColor(clWindow);
-  FFont.OnChange = [this](TObject*) {
-    const TFontHandle old = std::move(FFontHandle);  // deleted once the edit has the new one
-    ApplyFont();
-  };
-}
-
-TCustomEdit::~TCustomEdit() {
-  DestroyHandle();  // before the font it uses
 }
 
 void TCustomEdit::CreateParams(TCreateParams& params) {
-  TWinControl::CreateParams(params);
+  TSystemControl::CreateParams(params);
   params.BaseClassName = L"EDIT";
   params.Style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT | (FReadOnly ? ES_READONLY : 0);
   params.ExStyle |= WS_EX_CLIENTEDGE;
-}
-
-void TCustomEdit::HandleCreated() {
-  ApplyFont();
-}
-
-void TCustomEdit::ApplyFont() {
-  if (!HandleAllocated()) return;
-  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
-  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), TRUE);
 }
 
 std::string TCustomEdit::Text() const {
@@ -58,14 +40,6 @@ void TCustomEdit::TextChanged() {
 void TCustomEdit::SetReadOnly(bool value) {
   FReadOnly = value;
   if (HandleAllocated()) SendMessageW(Handle(), EM_SETREADONLY, value ? TRUE : FALSE, 0);
-}
-
-void TCustomEdit::WndProc(TMessage& message) {
-  if (IsSystemDrawnMessage(message.Msg)) {
-    DefaultHandler(message);
-    return;
-  }
-  TWinControl::WndProc(message);
 }
 
 }  // namespace qv

@@ -10,35 +10,27 @@
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/ui/controls_win.h"
 #include "platform/ui/font.h"
+#include "platform/ui/std_controls_win.h"
 
 namespace qv {
 
-class TCustomEdit : public TWinControl {
+class TCustomEdit : public TSystemControl {
  public:
   explicit TCustomEdit(TComponent* owner);
-  ~TCustomEdit() override;
   std::string ClassName() const override { return "TCustomEdit"; }
 
   // What the edit shows now (also what the user typed).
   std::string Text() const;
   void SetText(const std::string& text);
 
-  TFont& Font() { return FFont; }
-  const TFont& Font() const { return FFont; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value);
 
  protected:
   void CreateParams(TCreateParams& params) override;
-  void HandleCreated() override;
-  void WndProc(TMessage& message) override;
   void TextChanged() override;
 
  private:
-  void ApplyFont();
-
-  TFont FFont;
-  TFontHandle FFontHandle;
   bool FReadOnly = false;
 };
 

@@ -54,41 +54,6 @@ bool IsDigit(wchar_t c) {
 
 }  // namespace
 
-// --- TSystemControl
-
-TSystemControl::TSystemControl(TComponent* owner) : TWinControl(owner) {
-  FFont.OnChange = [this](TObject*) {
-    const TFontHandle old = std::move(FFontHandle);  // deleted once the window has the new one
-    ApplyFont();
-  };
-}
-
-TSystemControl::~TSystemControl() {
-  DestroyHandle();  // before the font it uses
-}
-
-HFONT TSystemControl::FontHandle() {
-  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
-  return FFontHandle.Get();
-}
-
-void TSystemControl::HandleCreated() {
-  ApplyFont();
-}
-
-void TSystemControl::ApplyFont() {
-  if (!HandleAllocated()) return;
-  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
-}
-
-void TSystemControl::WndProc(TMessage& message) {
-  if (IsSystemDrawnMessage(message.Msg)) {
-    DefaultHandler(message);
-    return;
-  }
-  TWinControl::WndProc(message);
-}
-
 // --- TCheckBox
 
 TCheckBox::TCheckBox(TComponent* owner) : TSystemControl(owner) {
@@ -197,9 +162,33 @@ void TEdit::Changed() {
   if (OnChange) OnChange(this);
 }
 
+// --- TRangeControl
+
+TRangeControl::TRangeControl(TComponent* owner, int max) : TWinControl(owner), FMax(max) {}
+
+void TRangeControl::WndProc(TMessage& message) {
+  if (IsSystemDrawnMessage(message.Msg)) {
+    DefaultHandler(message);
+    return;
+  }
+  TWinControl::WndProc(message);
+}
+
+void TRangeControl::SetRange(int min, int max) {
+  FMin = min;
+  FMax = std::max(min, max);
+  FPosition = std::clamp(FPosition, FMin, FMax);
+  if (HandleAllocated()) SendRange();
+}
+
+void TRangeControl::SetPosition(int position) {
+  FPosition = std::clamp(position, FMin, FMax);
+  if (HandleAllocated()) SendPosition();
+}
+
 // --- TUpDown
 
-TUpDown::TUpDown(TComponent* owner) : TWinControl(owner) {
+TUpDown::TUpDown(TComponent* owner) : TRangeControl(owner, 100) {
   FWidth = 17;
   FHeight = 21;
 }
@@ -216,33 +205,24 @@ void TUpDown::HandleCreated() {
   SendMessageW(hwnd, UDM_SETRANGE32, WPARAM(FMin), LPARAM(FMax));
   if (FAssociate && FAssociate->HandleAllocated())
     SendMessageW(hwnd, UDM_SETBUDDY, reinterpret_cast<WPARAM>(FAssociate->Handle()), 0);
-  SendMessageW(hwnd, UDM_SETPOS32, 0, LPARAM(FPosition));
-}
-
-void TUpDown::WndProc(TMessage& message) {
-  if (IsSystemDrawnMessage(message.Msg)) {
-    DefaultHandler(message);
-    return;
-  }
-  TWinControl::WndProc(message);
+  SendPosition();
 }
 
 void TUpDown::SetAssociate(TWinControl* edit) {
   FAssociate = edit;
   if (HandleAllocated() && edit) {
     SendMessageW(Handle(), UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit->Handle()), 0);
-    SendMessageW(Handle(), UDM_SETPOS32, 0, LPARAM(FPosition));
+    SendPosition();
   }
 }
 
-void TUpDown::SetRange(int min, int max) {
-  FMin = min;
-  FMax = std::max(min, max);
-  FPosition = std::clamp(FPosition, FMin, FMax);
-  if (HandleAllocated()) {
-    SendMessageW(Handle(), UDM_SETRANGE32, WPARAM(FMin), LPARAM(FMax));
-    SendMessageW(Handle(), UDM_SETPOS32, 0, LPARAM(FPosition));
-  }
+void TUpDown::SendRange() {
+  SendMessageW(Handle(), UDM_SETRANGE32, WPARAM(FMin), LPARAM(FMax));
+  SendPosition();
+}
+
+void TUpDown::SendPosition() {
+  SendMessageW(Handle(), UDM_SETPOS32, 0, LPARAM(FPosition));
 }
 
 int TUpDown::Position() const {
@@ -253,11 +233,6 @@ int TUpDown::Position() const {
   return failed ? FPosition : pos;
 }
 
-void TUpDown::SetPosition(int position) {
-  FPosition = std::clamp(position, FMin, FMax);
-  if (HandleAllocated()) SendMessageW(Handle(), UDM_SETPOS32, 0, LPARAM(FPosition));
-}
-
 bool TUpDown::ReflectedMessage(TMessage& message) {
   if (message.Msg != WM_VSCROLL && message.Msg != WM_HSCROLL) return false;
   if (LOWORD(message.WParam) == SB_ENDSCROLL) return true;
@@ -266,12 +241,64 @@ bool TUpDown::ReflectedMessage(TMessage& message) {
   return true;
 }
 
+// --- TCustomListControl
+
+TCustomListControl::TCustomListControl(TComponent* owner, const TListMessages& messages)
+    : TSystemControl(owner), FMessages(messages) {
+  SetColor(clWindow);
+}
+
+void TCustomListControl::FillItems() {
+  if (!HandleAllocated()) return;
+  HWND hwnd = Handle();
+  SendMessageW(hwnd, FMessages.ResetContent, 0, 0);
+  for (const std::string& item : FItems)
+    SendMessageW(hwnd, FMessages.AddString, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
+  SendMessageW(hwnd, FMessages.SetCurSel, WPARAM(FItemIndex), 0);
+}
+
+void TCustomListControl::SetItems(std::vector<std::string> items) {
+  FItems = std::move(items);
+  FItemIndex = -1;
+  FillItems();
+}
+
+void TCustomListControl::AddItem(const std::string& item) {
+  FItems.push_back(item);
+  if (HandleAllocated())
+    SendMessageW(Handle(), FMessages.AddString, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
+}
+
+void TCustomListControl::Clear() {
+  FItems.clear();
+  FItemIndex = -1;
+  FillItems();
+}
+
+int TCustomListControl::ItemIndex() const {
+  if (!HandleAllocated()) return FItemIndex;
+  return static_cast<int>(
+      SendMessageW(const_cast<TCustomListControl*>(this)->Handle(), FMessages.GetCurSel, 0, 0));
+}
+
+void TCustomListControl::SetItemIndex(int index) {
+  FItemIndex = index >= 0 && index < static_cast<int>(FItems.size()) ? index : -1;
+  if (HandleAllocated()) SendMessageW(Handle(), FMessages.SetCurSel, WPARAM(FItemIndex), 0);
+}
+
+bool TCustomListControl::ReflectedMessage(TMessage& message) {
+  if (message.Msg != WM_DRAWITEM) return false;
+  message.Result = DrawListItem(this, OnDrawItem, FItems,
+                                *reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
+  return true;
+}
+
 // --- TComboBox
 
-TComboBox::TComboBox(TComponent* owner) : TSystemControl(owner) {
+TComboBox::TComboBox(TComponent* owner)
+    : TCustomListControl(owner, {CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, CB_GETCURSEL}) {
   FWidth = 145;
   FHeight = 21;
-  SetColor(clWindow);
 }
 
 TComboBox::~TComboBox() {
@@ -356,44 +383,20 @@ void TComboBox::SetBounds(int left, int top, int width, int height) {
 }
 
 void TComboBox::FillItems() {
-  if (!HandleAllocated()) return;
-  HWND hwnd = Handle();
-  SendMessageW(hwnd, CB_RESETCONTENT, 0, 0);
-  for (const std::string& item : FItems)
-    SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
-  SendMessageW(hwnd, CB_SETCURSEL, WPARAM(FItemIndex), 0);
-  if (FItemIndex < 0 && Style == TComboBoxStyle::csDropDown)
-    SetWindowTextW(hwnd, ToWide(FText).c_str());
-}
-
-void TComboBox::SetItems(std::vector<std::string> items) {
-  FItems = std::move(items);
-  FItemIndex = -1;
-  FillItems();
-}
-
-void TComboBox::AddItem(const std::string& item) {
-  FItems.push_back(item);
-  if (HandleAllocated())
-    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
+  TCustomListControl::FillItems();
+  if (HandleAllocated() && FItemIndex < 0 && Style == TComboBoxStyle::csDropDown)
+    SetWindowTextW(Handle(), ToWide(FText).c_str());
 }
 
 void TComboBox::Clear() {
-  FItems.clear();
-  FItemIndex = -1;
   FText.clear();
-  FillItems();
-}
-
-int TComboBox::ItemIndex() const {
-  if (!HandleAllocated()) return FItemIndex;
-  return static_cast<int>(SendMessageW(const_cast<TComboBox*>(this)->Handle(), CB_GETCURSEL, 0, 0));
+  TCustomListControl::Clear();
 }
 
 void TComboBox::SetItemIndex(int index) {
-  FItemIndex = index >= 0 && index < static_cast<int>(FItems.size()) ? index : -1;
-  if (FItemIndex >= 0) FText = FItems[static_cast<size_t>(FItemIndex)];
-  if (HandleAllocated()) SendMessageW(Handle(), CB_SETCURSEL, WPARAM(FItemIndex), 0);
+  if (index >= 0 && index < static_cast<int>(FItems.size()))
+    FText = FItems[static_cast<size_t>(index)];
+  TCustomListControl::SetItemIndex(index);
 }
 
 std::string TComboBox::Text() const {
@@ -449,19 +452,12 @@ void TComboBox::CommandNotify(WORD code) {
   }
 }
 
-bool TComboBox::ReflectedMessage(TMessage& message) {
-  if (message.Msg != WM_DRAWITEM) return false;
-  message.Result = DrawListItem(this, OnDrawItem, FItems,
-                                *reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
-  return true;
-}
-
 // --- TListBox
 
-TListBox::TListBox(TComponent* owner) : TSystemControl(owner) {
+TListBox::TListBox(TComponent* owner)
+    : TCustomListControl(owner, {LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, LB_GETCURSEL}) {
   FWidth = 121;
   FHeight = 97;
-  SetColor(clWindow);
 }
 
 void TListBox::CreateParams(TCreateParams& params) {
@@ -478,43 +474,6 @@ void TListBox::HandleCreated() {
   FillItems();
 }
 
-void TListBox::FillItems() {
-  if (!HandleAllocated()) return;
-  HWND hwnd = Handle();
-  SendMessageW(hwnd, LB_RESETCONTENT, 0, 0);
-  for (const std::string& item : FItems)
-    SendMessageW(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
-  SendMessageW(hwnd, LB_SETCURSEL, WPARAM(FItemIndex), 0);
-}
-
-void TListBox::SetItems(std::vector<std::string> items) {
-  FItems = std::move(items);
-  FItemIndex = -1;
-  FillItems();
-}
-
-void TListBox::AddItem(const std::string& item) {
-  FItems.push_back(item);
-  if (HandleAllocated())
-    SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
-}
-
-void TListBox::Clear() {
-  FItems.clear();
-  FItemIndex = -1;
-  FillItems();
-}
-
-int TListBox::ItemIndex() const {
-  if (!HandleAllocated()) return FItemIndex;
-  return static_cast<int>(SendMessageW(const_cast<TListBox*>(this)->Handle(), LB_GETCURSEL, 0, 0));
-}
-
-void TListBox::SetItemIndex(int index) {
-  FItemIndex = index >= 0 && index < static_cast<int>(FItems.size()) ? index : -1;
-  if (HandleAllocated()) SendMessageW(Handle(), LB_SETCURSEL, WPARAM(FItemIndex), 0);
-}
-
 void TListBox::CommandNotify(WORD code) {
   if (code == LBN_SELCHANGE) {
     FItemIndex = ItemIndex();
@@ -522,13 +481,6 @@ void TListBox::CommandNotify(WORD code) {
   } else if (code == LBN_DBLCLK) {
     if (OnDblClick) OnDblClick(this);
   }
-}
-
-bool TListBox::ReflectedMessage(TMessage& message) {
-  if (message.Msg != WM_DRAWITEM) return false;
-  message.Result = DrawListItem(this, OnDrawItem, FItems,
-                                *reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
-  return true;
 }
 
 // --- TRichEdit
@@ -622,7 +574,7 @@ void TRichEdit::CommandNotify(WORD code) {
 
 // --- TTrackBar
 
-TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner) {
+TTrackBar::TTrackBar(TComponent* owner) : TRangeControl(owner, 10) {
   FWidth = 150;
   FHeight = 45;
 }
@@ -636,30 +588,18 @@ void TTrackBar::CreateParams(TCreateParams& params) {
 }
 
 void TTrackBar::HandleCreated() {
+  SendRange();
+}
+
+void TTrackBar::SendRange() {
   HWND hwnd = Handle();
   SendMessageW(hwnd, TBM_SETRANGEMIN, FALSE, FMin);
   SendMessageW(hwnd, TBM_SETRANGEMAX, FALSE, FMax);
-  SendMessageW(hwnd, TBM_SETPOS, TRUE, FPosition);
+  SendPosition();
 }
 
-void TTrackBar::WndProc(TMessage& message) {
-  if (IsSystemDrawnMessage(message.Msg)) {
-    DefaultHandler(message);
-    return;
-  }
-  TWinControl::WndProc(message);
-}
-
-void TTrackBar::SetRange(int min, int max) {
-  FMin = min;
-  FMax = std::max(min, max);
-  FPosition = std::clamp(FPosition, FMin, FMax);
-  if (HandleAllocated()) HandleCreated();
-}
-
-void TTrackBar::SetPosition(int position) {
-  FPosition = std::clamp(position, FMin, FMax);
-  if (HandleAllocated()) SendMessageW(Handle(), TBM_SETPOS, TRUE, FPosition);
+void TTrackBar::SendPosition() {
+  SendMessageW(Handle(), TBM_SETPOS, TRUE, FPosition);
 }
 
 bool TTrackBar::ReflectedMessage(TMessage& message) {

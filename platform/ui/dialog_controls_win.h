@@ -22,26 +22,6 @@ using TOwnerDrawState = UINT;
 using TDrawItemEvent = std::function<void(TObject* sender, int index, HDC dc, const TRect& rect,
                                           TOwnerDrawState state)>;
 
-// A system control with a font of its own: the system paints it and takes the mouse.
-class TSystemControl : public TWinControl {
- public:
-  explicit TSystemControl(TComponent* owner);
-  ~TSystemControl() override;
-
-  TFont& Font() { return FFont; }
-  const TFont& Font() const { return FFont; }
-
- protected:
-  void HandleCreated() override;
-  void WndProc(TMessage& message) override;
-  HFONT FontHandle();
-  virtual void ApplyFont();
-
- private:
-  TFont FFont;
-  TFontHandle FFontHandle;
-};
-
 class TCheckBox : public TSystemControl {
  public:
   explicit TCheckBox(TComponent* owner);
@@ -97,35 +77,87 @@ class TEdit : public TCustomEdit {
   std::string FLastText;
 };
 
+// A control whose position lies within Min..Max: the up-down's arrows, the track bar's thumb.
+class TRangeControl : public TWinControl {
+ public:
+  int Min() const { return FMin; }
+  int Max() const { return FMax; }
+  void SetRange(int min, int max);
+  virtual int Position() const { return FPosition; }
+  // Kept within Min..Max; fires no OnChange.
+  void SetPosition(int position);
+
+  // After the user changed the position (mouse or keys).
+  TNotifyEvent OnChange;
+
+ protected:
+  TRangeControl(TComponent* owner, int max);
+  void WndProc(TMessage& message) override;
+  // Tell the window the range with the position, or the position alone.
+  virtual void SendRange() = 0;
+  virtual void SendPosition() = 0;
+
+  int FMin = 0;
+  int FMax;
+  int FPosition = 0;
+};
+
 // Arrows that step the number of a buddy edit within Min..Max.
-class TUpDown : public TWinControl {
+class TUpDown : public TRangeControl {
  public:
   explicit TUpDown(TComponent* owner);
   std::string ClassName() const override { return "TUpDown"; }
 
   // The edit beside which the arrows sit and whose number they change.
   void SetAssociate(TWinControl* edit);
-  int Min() const { return FMin; }
-  int Max() const { return FMax; }
-  void SetRange(int min, int max);
   // The buddy's number when it holds one in range, else the last position.
-  int Position() const;
-  void SetPosition(int position);
-
-  // After an arrow (click or key) changed the position.
-  TNotifyEvent OnChange;
+  int Position() const override;
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void HandleCreated() override;
-  void WndProc(TMessage& message) override;
   bool ReflectedMessage(TMessage& message) override;
+  void SendRange() override;
+  void SendPosition() override;
 
  private:
   TWinControl* FAssociate = nullptr;
-  int FMin = 0;
-  int FMax = 100;
-  int FPosition = 0;
+};
+
+// The items of a combo box or a list box, kept while there is no window and put into it
+// when there is. The two windows take the same messages under other names.
+class TCustomListControl : public TSystemControl {
+ public:
+  // Read when the window is made.
+  bool OwnerDraw = false;
+  int ItemHeight = 16;
+
+  const std::vector<std::string>& Items() const { return FItems; }
+  void SetItems(std::vector<std::string> items);
+  void AddItem(const std::string& item);
+  virtual void Clear();
+  int ItemIndex() const;
+  // -1 selects nothing.
+  virtual void SetItemIndex(int index);
+
+  TDrawItemEvent OnDrawItem;
+
+ protected:
+  struct TListMessages {
+    UINT ResetContent;
+    UINT AddString;
+    UINT SetCurSel;
+    UINT GetCurSel;
+  };
+  TCustomListControl(TComponent* owner, const TListMessages& messages);
+  bool ReflectedMessage(TMessage& message) override;
+  virtual void FillItems();
+
+  std::vector<std::string> FItems;
+  int FItemIndex = -1;
+
+ private:
+  TListMessages FMessages;
 };
 
 enum class TComboBoxStyle { csDropDown, csDropDownList };
@@ -133,7 +165,7 @@ enum class TComboBoxStyle { csDropDown, csDropDownList };
 // The system combo box: an edit with a list (csDropDown) or a list only. Owner-drawn
 // items are painted by OnDrawItem. Keys typed into the edit part reach OnKeyDown,
 // OnKeyPress and the dialog keys as the combo box's own.
-class TComboBox : public TSystemControl {
+class TComboBox : public TCustomListControl {
  public:
   explicit TComboBox(TComponent* owner);
   ~TComboBox() override;
@@ -141,16 +173,9 @@ class TComboBox : public TSystemControl {
 
   // Read when the window is made.
   TComboBoxStyle Style = TComboBoxStyle::csDropDown;
-  bool OwnerDraw = false;
-  int ItemHeight = 16;
 
-  const std::vector<std::string>& Items() const { return FItems; }
-  void SetItems(std::vector<std::string> items);
-  void AddItem(const std::string& item);
-  void Clear();
-  int ItemIndex() const;
-  // -1 selects nothing.
-  void SetItemIndex(int index);
+  void Clear() override;
+  void SetItemIndex(int index) override;
   // The edit's text (the selected item's for a list-only box).
   std::string Text() const;
   // Selects the item of that text when there is one; an edit shows the text anyway.
@@ -164,7 +189,6 @@ class TComboBox : public TSystemControl {
 
   // After the user typed or chose another item (Text already tells the new value).
   TNotifyEvent OnChange;
-  TDrawItemEvent OnDrawItem;
 
   void SetBounds(int left, int top, int width, int height) override;
   bool WantsKey(uint16_t key) const override;
@@ -173,54 +197,32 @@ class TComboBox : public TSystemControl {
   void CreateParams(TCreateParams& params) override;
   void HandleCreated() override;
   void CommandNotify(WORD code) override;
-  bool ReflectedMessage(TMessage& message) override;
+  void FillItems() override;
 
  private:
   static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                    DWORD_PTR data);
   HWND EditHandle() const;
-  void FillItems();
   int ListHeight() const;
 
-  std::vector<std::string> FItems;
-  int FItemIndex = -1;
   int FDropDownCount = 8;
   bool FNumbersOnly = false;
   std::string FText;
 };
 
-class TListBox : public TSystemControl {
+class TListBox : public TCustomListControl {
  public:
   explicit TListBox(TComponent* owner);
   std::string ClassName() const override { return "TListBox"; }
 
-  // Read when the window is made.
-  bool OwnerDraw = false;
-  int ItemHeight = 16;
-
-  const std::vector<std::string>& Items() const { return FItems; }
-  void SetItems(std::vector<std::string> items);
-  void AddItem(const std::string& item);
-  void Clear();
-  int ItemIndex() const;
-  void SetItemIndex(int index);
-
   // The selection changed by the user.
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
-  TDrawItemEvent OnDrawItem;
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void HandleCreated() override;
   void CommandNotify(WORD code) override;
-  bool ReflectedMessage(TMessage& message) override;
-
- private:
-  void FillItems();
-
-  std::vector<std::string> FItems;
-  int FItemIndex = -1;
 };
 
 // A multi-line rich edit kept in plain-text mode: pasted formatting and embedded
@@ -254,7 +256,7 @@ class TRichEdit : public TSystemControl {
 
 enum class TTrackBarOrientation { trHorizontal, trVertical };
 
-class TTrackBar : public TWinControl {
+class TTrackBar : public TRangeControl {
  public:
   explicit TTrackBar(TComponent* owner);
   std::string ClassName() const override { return "TTrackBar"; }
@@ -262,26 +264,12 @@ class TTrackBar : public TWinControl {
   // Read when the window is made.
   TTrackBarOrientation Orientation = TTrackBarOrientation::trHorizontal;
 
-  int Min() const { return FMin; }
-  int Max() const { return FMax; }
-  void SetRange(int min, int max);
-  int Position() const { return FPosition; }
-  // Kept within Min..Max; fires no OnChange.
-  void SetPosition(int position);
-
-  // The user moved the thumb (mouse or keys).
-  TNotifyEvent OnChange;
-
  protected:
   void CreateParams(TCreateParams& params) override;
   void HandleCreated() override;
-  void WndProc(TMessage& message) override;
   bool ReflectedMessage(TMessage& message) override;
-
- private:
-  int FMin = 0;
-  int FMax = 10;
-  int FPosition = 0;
+  void SendRange() override;
+  void SendPosition() override;
 };
 
 // A modal dialog: Tab and Shift+Tab move the focus through the tab stops in the

@@ -125,34 +125,20 @@ void TGroupBox::PaintWindow(HDC dc, const RECT& area) {
 
 // --- TRadioButton
 
-TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
+TRadioButton::TRadioButton(TComponent* owner) : TSystemControl(owner) {
   FWidth = 113;
   FHeight = 17;
-  FFont.OnChange = [this](TObject*) {
-    const TFontHandle old = std::move(FFontHandle);  // deleted once the button has the new one
-    ApplyFont();
-  };
-}
-
-TRadioButton::~TRadioButton() {
-  DestroyHandle();  // before the font it uses
 }
 
 void TRadioButton::CreateParams(TCreateParams& params) {
-  TWinControl::CreateParams(params);
+  TSystemControl::CreateParams(params);
   params.BaseClassName = L"BUTTON";
   params.Style |= WS_TABSTOP | BS_RADIOBUTTON;
 }
 
 void TRadioButton::HandleCreated() {
-  ApplyFont();
+  TSystemControl::HandleCreated();
   SendMessageW(Handle(), BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void TRadioButton::ApplyFont() {
-  if (!HandleAllocated()) return;
-  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
-  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), TRUE);
 }
 
 void TRadioButton::SetChecked(bool checked) {
@@ -167,14 +153,6 @@ void TRadioButton::SetChecked(bool checked) {
     if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
       other->SetChecked(false);
   }
-}
-
-void TRadioButton::WndProc(TMessage& message) {
-  if (IsSystemDrawnMessage(message.Msg)) {
-    DefaultHandler(message);
-    return;
-  }
-  TWinControl::WndProc(message);
 }
 
 void TRadioButton::CommandNotify(WORD code) {

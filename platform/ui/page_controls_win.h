@@ -12,6 +12,7 @@
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/ui/controls_win.h"
 #include "platform/ui/font.h"
+#include "platform/ui/std_controls_win.h"
 
 namespace qv {
 
@@ -82,28 +83,21 @@ class TGroupBox : public TWinControl {
 
 // The system's radio button; the buttons of one parent form a group: checking one
 // unchecks the others. A click fires OnClick after the state changed.
-class TRadioButton : public TWinControl {
+class TRadioButton : public TSystemControl {
  public:
   explicit TRadioButton(TComponent* owner);
-  ~TRadioButton() override;
   std::string ClassName() const override { return "TRadioButton"; }
 
   bool Checked() const { return FChecked; }
   void SetChecked(bool checked);
-  TFont& Font() { return FFont; }
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void HandleCreated() override;
-  void WndProc(TMessage& message) override;
   void CommandNotify(WORD code) override;
 
  private:
-  void ApplyFont();
-
   bool FChecked = false;
-  TFont FFont;
-  TFontHandle FFontHandle;
 };
 
 // The shell's folder browser (new style), rooted at the desktop and modal to `owner`:

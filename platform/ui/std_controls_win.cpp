@@ -105,43 +105,52 @@ void TImage::PaintControl(HDC dc) {
   if (const TDibSection* pixels = FPicture.Graphic()) pixels->AlphaBlendTo(dc, 0, 0);
 }
 
-// --- TButton
+// --- TSystemControl
 
-TButton::TButton(TComponent* owner) : TWinControl(owner) {
-  FWidth = 75;
-  FHeight = 25;
+TSystemControl::TSystemControl(TComponent* owner) : TWinControl(owner) {
   FFont.OnChange = [this](TObject*) {
-    const TFontHandle old = std::move(FFontHandle);  // deleted once the button has the new one
+    const TFontHandle old = std::move(FFontHandle);  // deleted once the window has the new one
     ApplyFont();
   };
 }
 
-TButton::~TButton() {
+TSystemControl::~TSystemControl() {
   DestroyHandle();  // before the font it uses
 }
 
-void TButton::CreateParams(TCreateParams& params) {
-  TWinControl::CreateParams(params);
-  params.BaseClassName = L"BUTTON";
-  params.Style |= WS_TABSTOP | (Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+HFONT TSystemControl::FontHandle() {
+  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
+  return FFontHandle.Get();
 }
 
-void TButton::HandleCreated() {
+void TSystemControl::HandleCreated() {
   ApplyFont();
 }
 
-void TButton::ApplyFont() {
+void TSystemControl::ApplyFont() {
   if (!HandleAllocated()) return;
-  if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
-  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), TRUE);
+  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
 }
 
-void TButton::WndProc(TMessage& message) {
+void TSystemControl::WndProc(TMessage& message) {
   if (IsSystemDrawnMessage(message.Msg)) {
     DefaultHandler(message);
     return;
   }
   TWinControl::WndProc(message);
+}
+
+// --- TButton
+
+TButton::TButton(TComponent* owner) : TSystemControl(owner) {
+  FWidth = 75;
+  FHeight = 25;
+}
+
+void TButton::CreateParams(TCreateParams& params) {
+  TSystemControl::CreateParams(params);
+  params.BaseClassName = L"BUTTON";
+  params.Style |= WS_TABSTOP | (Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
 }
 
 void TButton::CommandNotify(WORD code) {

@@ -1,7 +1,8 @@
 #pragma once
 // The plain controls the forms are made of: a panel (a windowed container), a
 // label and an image (windowless, painted onto their parent), and the system's
-// push button and progress bar.
+// push button and progress bar; and the base of the system's controls that have a
+// font of their own.
 
 #include <windows.h>
 
@@ -13,6 +14,26 @@
 namespace qv {
 
 TFontHandle CreateFontHandle(const TFont& font);
+
+// A system control with a font of its own: the system paints it and takes the mouse.
+class TSystemControl : public TWinControl {
+ public:
+  explicit TSystemControl(TComponent* owner);
+  ~TSystemControl() override;
+
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
+
+ protected:
+  void HandleCreated() override;
+  void WndProc(TMessage& message) override;
+  HFONT FontHandle();
+  virtual void ApplyFont();
+
+ private:
+  TFont FFont;
+  TFontHandle FFontHandle;
+};
 
 class TPanel : public TWinControl {
  public:
@@ -70,13 +91,11 @@ class TImage : public TControl {
 };
 
 // The system's push button; a click (mouse, keyboard or BM_CLICK) fires OnClick.
-class TButton : public TWinControl {
+class TButton : public TSystemControl {
  public:
   explicit TButton(TComponent* owner);
-  ~TButton() override;
   std::string ClassName() const override { return "TButton"; }
 
-  TFont& Font() { return FFont; }
   // In a dialog form: Enter clicks the default button, Escape the cancel button.
   // Read when the window is made.
   bool Default = false;
@@ -84,15 +103,7 @@ class TButton : public TWinControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
-  void HandleCreated() override;
-  void WndProc(TMessage& message) override;
   void CommandNotify(WORD code) override;
-
- private:
-  void ApplyFont();
-
-  TFont FFont;
-  TFontHandle FFontHandle;
 };
 
 // The system's progress bar: a position within 0..Max, or a marquee that runs on

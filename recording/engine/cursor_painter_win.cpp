@@ -5,30 +5,11 @@
 
 namespace qv {
 
-TCursorPainter::~TCursorPainter() {
-  if (FIcon) DestroyIcon(FIcon);
-}
-
 void TCursorPainter::Draw(TFrameBitmap& target, TPoint origin) {
   if (target.BitsPerPixel() != 32 || !target.Bits()) return;
-  CURSORINFO cursor{};
-  cursor.cbSize = sizeof(cursor);
-  if (!GetCursorInfo(&cursor) || cursor.flags != CURSOR_SHOWING) return;
-  HICON icon = CopyIcon(cursor.hCursor);
-  if (!icon) return;
-  if (FIcon) DestroyIcon(FIcon);
-  FIcon = icon;
-  ICONINFO info{};
-  if (!GetIconInfo(FIcon, &info)) return;
-  BITMAP mask{};
-  const bool sized = GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(mask), &mask);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (!sized) return;
-  const int width = mask.bmWidth;
-  const int height = info.hbmColor ? mask.bmHeight : mask.bmHeight / 2;  // AND and XOR halves
-  const int x = cursor.ptScreenPos.x - static_cast<int>(info.xHotspot) - origin.X;
-  const int y = cursor.ptScreenPos.y - static_cast<int>(info.yHotspot) - origin.Y;
+  if (!FCursor.Read()) return;
+  const int width = FCursor.Width(), height = FCursor.Height();
+  const int x = FCursor.TopLeft().X - origin.X, y = FCursor.TopLeft().Y - origin.Y;
   const int left = std::max(x, 0), top = std::max(y, 0);
   const int right = std::min(x + width, target.Width());
   const int bottom = std::min(y + height, target.Height());
@@ -42,7 +23,7 @@ void TCursorPainter::Draw(TFrameBitmap& target, TPoint origin) {
   {
     TMemoryDC dc;
     TSelectObject select(dc.Get(), FPatch.Handle());
-    DrawIconEx(dc.Get(), 0, 0, FIcon, width, height, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc.Get(), 0, 0, FCursor.Icon(), width, height, 0, nullptr, DI_NORMAL);
     GdiFlush();
   }
   for (int row = top; row < bottom; ++row)

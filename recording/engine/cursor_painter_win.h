@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/graphics/dib_section_win.h"
+#include "platform/graphics/shown_cursor_win.h"
 #include "platform/ui/geometry.h"
 #include "recording/engine/frame_bitmap.h"
 
@@ -12,17 +13,12 @@ namespace qv {
 
 class TCursorPainter {
  public:
-  TCursorPainter() = default;
-  TCursorPainter(const TCursorPainter&) = delete;
-  TCursorPainter& operator=(const TCursorPainter&) = delete;
-  ~TCursorPainter();
-
   // `origin`: the virtual-screen position of the target's top-left pixel. A 32-bit target
   // only; a hidden or unreadable cursor is not drawn.
   void Draw(TFrameBitmap& target, TPoint origin);
 
  private:
-  HICON FIcon = nullptr;
+  TShownCursor FCursor;
   TDibSection FPatch;
 };
 

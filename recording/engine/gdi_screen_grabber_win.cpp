@@ -7,10 +7,6 @@
 
 namespace qv {
 
-TCustomGDIScreenGrabber::~TCustomGDIScreenGrabber() {
-  if (FIcon) DestroyIcon(FIcon);
-}
-
 void TCustomGDIScreenGrabber::CopyScreen(int left, int top, TFrameBitmap& target, bool withCursor) {
   const int width = target.Width(), height = target.Height();
   if (FSection.Width() != width || FSection.Height() != height)
@@ -33,20 +29,9 @@ void TCustomGDIScreenGrabber::CopyScreen(int left, int top, TFrameBitmap& target
 
 // A cursor that cannot be read, copied or described is not drawn.
 void TCustomGDIScreenGrabber::DrawCursor(HDC dc, int left, int top) {
-  CURSORINFO cursor{};
-  cursor.cbSize = sizeof(cursor);
-  if (!GetCursorInfo(&cursor) || cursor.flags != CURSOR_SHOWING) return;
-  HICON icon = CopyIcon(cursor.hCursor);
-  if (!icon) return;
-  if (FIcon) DestroyIcon(FIcon);
-  FIcon = icon;
-  ICONINFO info{};
-  if (!GetIconInfo(FIcon, &info)) return;
-  DrawIconEx(dc, cursor.ptScreenPos.x - static_cast<int>(info.xHotspot) - left,
-             cursor.ptScreenPos.y - static_cast<int>(info.yHotspot) - top, FIcon, 0, 0, 0, nullptr,
-             DI_NORMAL);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
-  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (!FCursor.Read()) return;
+  DrawIconEx(dc, FCursor.TopLeft().X - left, FCursor.TopLeft().Y - top, FCursor.Icon(), 0, 0, 0,
+             nullptr, DI_NORMAL);
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/graphics/dib_section_win.h"
+#include "platform/graphics/shown_cursor_win.h"
 #include "recording/engine/grabber.h"
 
 namespace qv {
@@ -15,7 +16,6 @@ namespace qv {
 class TCustomGDIScreenGrabber : public TCustomScreenGrabber {
  public:
   using TCustomScreenGrabber::TCustomScreenGrabber;
-  ~TCustomGDIScreenGrabber() override;
 
   std::string ClassName() const override { return "TCustomGDIScreenGrabber"; }
 
@@ -26,7 +26,7 @@ class TCustomGDIScreenGrabber : public TCustomScreenGrabber {
   void DrawCursor(HDC dc, int left, int top);
 
   TDibSection FSection;  // on the frame clock's thread only, under the grabber's lock
-  HICON FIcon = nullptr;
+  TShownCursor FCursor;
 };
 
 class TGDIScreenGrabber : public TCustomGDIScreenGrabber {

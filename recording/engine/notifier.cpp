@@ -10,6 +10,14 @@ namespace qv {
 
 namespace {
 
+// Every type is tried, also after one fails; true when all succeeded.
+template <class F>
+bool ForEachType(std::initializer_list<TNotificationType> types, F&& f) {
+  bool result = true;
+  for (TNotificationType t : types) result = f(t) && result;
+  return result;
+}
+
 std::string AddressHex(const void* p) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   uintptr_t v = reinterpret_cast<uintptr_t>(p);
@@ -91,9 +99,8 @@ bool TNotifierComponent::RegisterNotification(TNotificationType type,
 
 bool TNotifierComponent::RegisterNotification(std::initializer_list<TNotificationType> types,
                                               TNotificationRecipient recipient) {
-  bool result = true;
-  for (TNotificationType t : types) result = RegisterNotification(t, recipient) && result;
-  return result;
+  return ForEachType(types,
+                     [&](TNotificationType t) { return RegisterNotification(t, recipient); });
 }
 
 bool TNotifierComponent::DeleteNotification(TNotificationType type,
@@ -103,9 +110,7 @@ bool TNotifierComponent::DeleteNotification(TNotificationType type,
 
 bool TNotifierComponent::DeleteNotification(std::initializer_list<TNotificationType> types,
                                             TNotificationRecipient recipient) {
-  bool result = true;
-  for (TNotificationType t : types) result = DeleteNotification(t, recipient) && result;
-  return result;
+  return ForEachType(types, [&](TNotificationType t) { return DeleteNotification(t, recipient); });
 }
 
 void TNotifierComponent::Notify(TNotificationType type) {

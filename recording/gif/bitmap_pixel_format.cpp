@@ -24,13 +24,10 @@ TGIFBitmap ExpandIndices(const TGIFBitmapView& source) {
   return result;
 }
 
-// The frame's own colours, or nothing when it has more than 256.
-std::optional<TGIFBitmap> ExactColors(const TPixelView& source) {
-  TGIFBitmap result(source.Width, source.Height, pf8bit);
-  constexpr int slotBits = 10;  // 1024 slots for at most 256 keys
-  std::vector<uint32_t> keys(size_t{1} << slotBits, 0xFFFFFFFFu);
-  std::vector<uint8_t> indices(keys.size());
-  std::vector<TGIFRGBQuad>& table = result.ColorTable;
+// Gives every pixel the index that indexOf tells for its colour (0xRRGGBB), asked once per
+// run of one colour; false as soon as indexOf tells none (a negative value).
+template <class IndexOf>
+bool MapColorRuns(const TPixelView& source, TGIFBitmap& result, IndexOf indexOf) {
   for (int y = 0; y < source.Height; ++y) {
     const uint32_t* in = source.Row(y);
     uint8_t* out = result.ScanLine(y);
@@ -39,23 +36,39 @@ std::optional<TGIFBitmap> ExactColors(const TPixelView& source) {
     for (int x = 0; x < source.Width; ++x) {
       const uint32_t color = in[x] & 0xFFFFFF;
       if (color != last) {
-        uint32_t slot = (color * 2654435761u) >> (32 - slotBits);
-        while (keys[slot] != color && keys[slot] != 0xFFFFFFFFu) {
-          slot = (slot + 1) & ((1u << slotBits) - 1);
-        }
-        if (keys[slot] != color) {
-          if (table.size() == 256) return std::nullopt;
-          keys[slot] = color;
-          indices[slot] = static_cast<uint8_t>(table.size());
-          table.push_back(TGIFRGBQuad{static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
-                                      static_cast<uint8_t>(color >> 16), 0});
-        }
+        const int index = indexOf(color);
+        if (index < 0) return false;
         last = color;
-        lastIndex = indices[slot];
+        lastIndex = static_cast<uint8_t>(index);
       }
       out[x] = lastIndex;
     }
   }
+  return true;
+}
+
+// The frame's own colours, or nothing when it has more than 256.
+std::optional<TGIFBitmap> ExactColors(const TPixelView& source) {
+  TGIFBitmap result(source.Width, source.Height, pf8bit);
+  constexpr int slotBits = 10;  // 1024 slots for at most 256 keys
+  std::vector<uint32_t> keys(size_t{1} << slotBits, 0xFFFFFFFFu);
+  std::vector<uint8_t> indices(keys.size());
+  std::vector<TGIFRGBQuad>& table = result.ColorTable;
+  const bool fits = MapColorRuns(source, result, [&](uint32_t color) {
+    uint32_t slot = (color * 2654435761u) >> (32 - slotBits);
+    while (keys[slot] != color && keys[slot] != 0xFFFFFFFFu) {
+      slot = (slot + 1) & ((1u << slotBits) - 1);
+    }
+    if (keys[slot] != color) {
+      if (table.size() == 256) return -1;
+      keys[slot] = color;
+      indices[slot] = static_cast<uint8_t>(table.size());
+      table.push_back(TGIFRGBQuad{static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
+                                  static_cast<uint8_t>(color >> 16), 0});
+    }
+    return int{indices[slot]};
+  });
+  if (!fits) return std::nullopt;
   return result;
 }
 
@@ -71,22 +84,10 @@ TGIFBitmap NearestOfQuantized(const TPixelView& source) {
     result.ColorTable.push_back(TGIFRGBQuad{c.Blue, c.Green, c.Red, 0});
   }
   uint8_t r, g, b;
-  for (int y = 0; y < source.Height; ++y) {
-    const uint32_t* in = source.Row(y);
-    uint8_t* out = result.ScanLine(y);
-    uint32_t last = 0xFFFFFFFFu;
-    uint8_t lastIndex = 0;
-    for (int x = 0; x < source.Width; ++x) {
-      const uint32_t color = in[x] & 0xFFFFFF;
-      if (color != last) {
-        lastIndex =
-            lookup.Lookup(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                          static_cast<uint8_t>(color), r, g, b);
-        last = color;
-      }
-      out[x] = lastIndex;
-    }
-  }
+  MapColorRuns(source, result, [&](uint32_t color) {
+    return int{lookup.Lookup(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                             static_cast<uint8_t>(color), r, g, b)};
+  });
   return result;
 }
 

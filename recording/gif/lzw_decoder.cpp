@@ -193,16 +193,8 @@ size_t TLZWDecoder::Decode(uint8_t* out, size_t count, uint8_t fill) {
     int code = ReadCode(CodeSize);
     if (code < 0) break;
     if (code == ClearCode) {
-      ResetTable();
-      do {
-        code = ReadCode(CodeSize);
-      } while (code == ClearCode);
-      if (code == EndCode) {
-        EndOfData();
-        break;
-      }
-      FirstCode = OldCode = code;
-      if (code < 0) break;
+      code = RestartAfterClear();
+      if (code == EndCode || code < 0) break;
       // Whatever else follows a clear code is a pixel, even a code beyond the roots.
       out[p] = static_cast<uint8_t>(code);
       oldString = code < ClearCode ? out + p : nullptr;
@@ -250,19 +242,25 @@ size_t TLZWDecoder::Decode(uint8_t* out, size_t count, uint8_t fill) {
   return p;
 }
 
+int TLZWDecoder::RestartAfterClear() {
+  ResetTable();
+  int code;
+  do {
+    code = ReadCode(CodeSize);
+  } while (code == ClearCode);
+  if (code == EndCode)
+    EndOfData();
+  else
+    FirstCode = OldCode = code;
+  return code;
+}
+
 int TLZWDecoder::NextLZWValue() {
   int code = ReadCode(CodeSize);
   if (code < 0) return code;
   if (code == ClearCode) {
-    ResetTable();
-    do {
-      code = ReadCode(CodeSize);
-    } while (code == ClearCode);
-    if (code == EndCode) {
-      EndOfData();
-      return -2;
-    }
-    FirstCode = OldCode = code;
+    code = RestartAfterClear();
+    if (code == EndCode) return -2;
     return code < 0 ? code : 1;
   }
   if (code == EndCode) {

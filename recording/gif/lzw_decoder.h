@@ -65,6 +65,9 @@ class TLZWDecoder {
   // negative value at the end of the data.
   int NextLZWValue();
   void ResetTable();
+  // After a clear code: the table reset and further clear codes passed over. The code that
+  // starts anew (now FirstCode and OldCode), EndCode after an end code, or negative.
+  int RestartAfterClear();
   // The expansion of a code through the table onto the stack; sets FirstCode.
   void Expand(int code);
   void AddEntry(const uint8_t* oldString, uint32_t oldLength);

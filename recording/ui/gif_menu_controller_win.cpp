@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics/dib_section_win.h"
+#include "recording/ui/icon_button_win.h"
 
 namespace qv {
 
@@ -41,41 +41,13 @@ double GlyphInside(TGlyph glyph, double x, double y, double r) {
   return -1;
 }
 
-TPicture GlyphPicture(TGlyph glyph, int size) {
-  TDibSection pixels(size, size);
-  const TPixelView& v = pixels.View();
-  const double c = size / 2.0, r = size * 0.3;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const double a = std::clamp(GlyphInside(glyph, x + 0.5 - c, y + 0.5 - c, r) + 0.5, 0.0, 1.0);
-      const auto alpha = static_cast<uint32_t>(std::lround(a * 255));
-      v.Row(y)[x] = alpha << 24 | alpha << 16 | alpha << 8 | alpha;
-    }
-  TPicture picture;
-  picture.Assign(std::move(pixels));
-  return picture;
-}
-
 TExAlphaControls* StripButton(TComponent* owner, TWinControl* parent, const char* name,
                               TGlyph glyph, int top, int height) {
-  auto* b = new TExAlphaControls(owner);
-  b->SetName(name);
-  b->SetParent(parent);
-  b->SetBounds(1, top, 30, height);
-  b->SetLeaveColor(kStripColor);
-  b->SetEndLeaveColor(kStripColor);
-  b->SetEnterColor(kHoverColor);
-  b->SetEndEnterColor(kHoverColor);
-  b->SetDownColor(kHoverColor);
-  b->SetActiveMouseOver(true);
-  const TPicture picture = GlyphPicture(glyph, std::min(height, 23));
-  b->SetImage(picture);
-  b->SetImageOver(picture);
-  b->SetShowImageOver(true);
-  b->SetOpacityImageOver(255);
-  b->SetImageAlign(TImageAlign::iaCenterCenter);
-  b->SetCursor(TCursor::crHandPoint);
-  return b;
+  const TPicture picture = IconPicture(std::min(height, 23), [glyph](double x, double y, double r) {
+    return GlyphInside(glyph, x, y, r);
+  });
+  return IconButton(owner, parent, name, TRect::Bounds(1, top, 30, height), kStripColor,
+                    kHoverColor, picture);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/message_texts.h"
 #include "recording/ui/header_recorder_controller.h"
+#include "recording/ui/icon_button_win.h"
 #include "recording/ui/recorder_frame.h"
 
 namespace qv {
@@ -18,60 +19,28 @@ constexpr int kBarWidth = 661;
 
 enum class TBarIcon { biPlay, biPause, biStop, biClose };
 
-// The buttons' white icons, drawn once: premultiplied pixels with soft edges.
-TPicture BarIcon(TBarIcon kind, int size) {
-  TDibSection pixels(size, size);
-  const TPixelView& v = pixels.View();
-  const double c = size / 2.0, r = size * 0.3;
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const double px = x + 0.5 - c, py = y + 0.5 - c;
-      double inside = 0;  // signed distance to the shape's edge, in pixels
-      switch (kind) {
-        case TBarIcon::biPlay:
-          inside = std::min({px + r * 0.8, r - std::abs(py) - (px + r * 0.8) * 0.5});
-          break;
-        case TBarIcon::biPause:
-          inside = std::min(r - std::abs(py), r * 0.3 - std::abs(std::abs(px) - r * 0.5));
-          break;
-        case TBarIcon::biStop:
-          inside = std::min(r * 0.8 - std::abs(px), r * 0.8 - std::abs(py));
-          break;
-        case TBarIcon::biClose:
-          inside = std::min(r - std::max(std::abs(px), std::abs(py)),
-                            1.2 - std::abs(std::abs(px) - std::abs(py)) * 0.7071);
-          break;
-      }
-      const double a = std::clamp(inside + 0.5, 0.0, 1.0);
-      const auto alpha = static_cast<uint32_t>(std::lround(a * 255));
-      v.Row(y)[x] = alpha << 24 | alpha << 16 | alpha << 8 | alpha;
-    }
+// Signed distance in pixels (positive inside) to the icon's outline.
+double BarIconInside(TBarIcon kind, double x, double y, double r) {
+  switch (kind) {
+    case TBarIcon::biPlay:
+      return std::min({x + r * 0.8, r - std::abs(y) - (x + r * 0.8) * 0.5});
+    case TBarIcon::biPause:
+      return std::min(r - std::abs(y), r * 0.3 - std::abs(std::abs(x) - r * 0.5));
+    case TBarIcon::biStop:
+      return std::min(r * 0.8 - std::abs(x), r * 0.8 - std::abs(y));
+    case TBarIcon::biClose:
+      return std::min(r - std::max(std::abs(x), std::abs(y)),
+                      1.2 - std::abs(std::abs(x) - std::abs(y)) * 0.7071);
   }
-  TPicture picture;
-  picture.Assign(std::move(pixels));
-  return picture;
+  return 0;
 }
 
 TExAlphaControls* BarButton(TComponent* owner, TWinControl* parent, const char* name, TBarIcon icon,
                             TColor hover, int left, int width) {
-  auto* b = new TExAlphaControls(owner);
-  b->SetName(name);
-  b->SetParent(parent);
-  b->SetBounds(left, 1, width, 23);
-  b->SetLeaveColor(kBarColor);
-  b->SetEndLeaveColor(kBarColor);
-  b->SetEnterColor(hover);
-  b->SetEndEnterColor(hover);
-  b->SetDownColor(hover);
-  b->SetActiveMouseOver(true);
-  const TPicture picture = BarIcon(icon, 23);
-  b->SetImage(picture);
-  b->SetImageOver(picture);
-  b->SetShowImageOver(true);
-  b->SetOpacityImageOver(255);
-  b->SetImageAlign(TImageAlign::iaCenterCenter);
-  b->SetCursor(TCursor::crHandPoint);
-  return b;
+  const TPicture picture = IconPicture(
+      23, [icon](double x, double y, double r) { return BarIconInside(icon, x, y, r); });
+  return IconButton(owner, parent, name, TRect::Bounds(left, 1, width, 23), kBarColor, hover,
+                    picture);
 }
 
 TLabel* BarLabel(TComponent* owner, TWinControl* parent, const char* name) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "app/main_form_run_time_values.h"
 #include "app/monitor_layout.h"
@@ -23,6 +24,36 @@ class TTopForm : public TForm {
     FormStyle = TFormStyle::fsStayOnTop;
   }
   std::string ClassName() const override { return "TTopForm"; }
+};
+
+void Pump(TApplication& app, int ms) {
+  for (int i = 0; i < ms / 10; ++i) {
+    app.ProcessMessages();
+    Sleep(10);
+  }
+}
+
+// The overlay over the primary monitor, opened by the capture command.
+class EditorShell : public ::testing::Test {
+ protected:
+  EditorShell() {
+    InstallMessageMulticast();
+    ClearMessageHandlers();
+    CheckPlaySound = false;
+    SilentMode = false;
+    CaptureAreaLeft = CaptureAreaTop = 0;
+    CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
+    CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+    auto* mainForm = new TTopForm(&app);
+    editor = std::make_unique<TEditorShellWindows>(inner);
+    editor->Attach(*mainForm, [mainForm] { mainForm->Hide(); });
+    editor->CaptureScreenClick();
+    Pump(app, 300);
+  }
+
+  TApplication app;
+  TShellWindowsDouble inner;
+  std::unique_ptr<TEditorShellWindows> editor;
 };
 
 // Under the two-monitor displays of tests/win/app/two_monitors.sh: the capture area
@@ -52,20 +83,14 @@ TEST(EditorOnTwoMonitors, TwoMonitorLayout) {
   white->SetBounds(at.x, at.y, 200, 150);
   white->SetColor(clWhite);
   white->Show();
-  for (int i = 0; i < 30; ++i) {
-    app.ProcessMessages();
-    Sleep(10);
-  }
+  Pump(app, 300);
 
   auto* mainForm = new TTopForm(&app);
   TShellWindowsDouble inner;
   TEditorShellWindows editor(inner);
   editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
   editor.CaptureScreenClick();
-  for (int i = 0; i < 30; ++i) {
-    app.ProcessMessages();
-    Sleep(10);
-  }
+  Pump(app, 300);
   EXPECT_EQ(mainForm->BoundsRect(),
             TRect::Bounds(CaptureAreaLeft, CaptureAreaTop, CaptureAreaWidth, CaptureAreaHeight));
   const TDibSection& plain = editor.AttachControl1->ScreenNormal();
@@ -84,36 +109,16 @@ TEST(EditorOnTwoMonitors, TwoMonitorLayout) {
 
 // The size badge opens the size and position dialog; what is typed there and
 // applied becomes the selection.
-TEST(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection) {
-  TApplication app;
-  InstallMessageMulticast();
-  ClearMessageHandlers();
-  CheckPlaySound = false;
-  SilentMode = false;
-  CaptureAreaLeft = CaptureAreaTop = 0;
-  CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
-  CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
-  auto* mainForm = new TTopForm(&app);
-  TShellWindowsDouble inner;
-  TEditorShellWindows editor(inner);
-  editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
-  editor.CaptureScreenClick();
-  const auto pump = [&app](int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-      app.ProcessMessages();
-      Sleep(10);
-    }
-  };
-  pump(300);
-  TSelective& selection = *editor.Selective1;
+TEST_F(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection) {
+  TSelective& selection = *editor->Selective1;
   selection.SetBounds(200, 150, 400, 300);
   selection.Show();
-  editor.AttachControl1->UpdatedSettingControlPoint(&selection);
-  editor.AttachControl1->UpdatedSettingControlSize(&selection);
-  pump(100);
-  ASSERT_TRUE(editor.ExSize->Visible());
-  const TPoint badge = editor.ExSize->Parent()->ClientToScreen(
-      {editor.ExSize->Left() + 50, editor.ExSize->Top() + 13});
+  editor->AttachControl1->UpdatedSettingControlPoint(&selection);
+  editor->AttachControl1->UpdatedSettingControlSize(&selection);
+  Pump(app, 100);
+  ASSERT_TRUE(editor->ExSize->Visible());
+  const TPoint badge = editor->ExSize->Parent()->ClientToScreen(
+      {editor->ExSize->Left() + 50, editor->ExSize->Top() + 13});
   {
     TModalInput dialog(L"TFormSizeMove", [](HWND) {
       TapKey(VK_TAB);
@@ -124,10 +129,10 @@ TEST(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection)
       TapKey(VK_RETURN);
     });
     MoveMouse(badge.X, badge.Y);
-    pump(100);
+    Pump(app, 100);
     LeftDown();
     LeftUp();
-    pump(300);
+    Pump(app, 300);
   }
   EXPECT_EQ(selection.BoundsRect(), TRect::Bounds(200, 150, 320, 240));
   TDibSection shot = GrabScreen(0, 0, CaptureAreaWidth, CaptureAreaHeight);
@@ -136,28 +141,8 @@ TEST(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection)
 
 // A click on the tool box's first swatch runs the colour picker; its choice is the
 // colour the next object gets.
-TEST(EditorShell, ASwatchClickPicksTheToolBoxColour) {
-  TApplication app;
-  InstallMessageMulticast();
-  ClearMessageHandlers();
-  CheckPlaySound = false;
-  SilentMode = false;
-  CaptureAreaLeft = CaptureAreaTop = 0;
-  CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
-  CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
-  auto* mainForm = new TTopForm(&app);
-  TShellWindowsDouble inner;
-  TEditorShellWindows editor(inner);
-  editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
-  editor.CaptureScreenClick();
-  const auto pump = [&app](int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-      app.ProcessMessages();
-      Sleep(10);
-    }
-  };
-  pump(300);
-  TExAlphaControls* swatch = editor.Toolbox->FirstColor;
+TEST_F(EditorShell, ASwatchClickPicksTheToolBoxColour) {
+  TExAlphaControls* swatch = editor->Toolbox->FirstColor;
   const TPoint at = swatch->Parent()->ClientToScreen({swatch->Left() + 8, swatch->Top() + 8});
   {
     TModalInput picker(L"TColorForm", [](HWND) {
@@ -166,12 +151,12 @@ TEST(EditorShell, ASwatchClickPicksTheToolBoxColour) {
       TapKey(VK_RETURN);
     });
     MoveMouse(at.X, at.Y);
-    pump(100);
+    Pump(app, 100);
     LeftDown();
     LeftUp();
-    pump(300);
+    Pump(app, 300);
   }
-  EXPECT_EQ(editor.Toolbox->SwatchColor(swatch), 0x3C2B1Au);
+  EXPECT_EQ(editor->Toolbox->SwatchColor(swatch), 0x3C2B1Au);
   EXPECT_EQ(TMainFormRunTimeValues::GetFirstColor(), 0x3C2B1Au);
 }
 

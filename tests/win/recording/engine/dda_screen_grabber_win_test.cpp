@@ -14,6 +14,7 @@
 #include "recording/engine/dda_screen_grabber_win.h"
 #include "recording/engine/dxgcapture_loader_win.h"
 #include "recording/engine/gdi_screen_grabber_win.h"
+#include "tests/support/cursor_ground_win.h"
 
 namespace qv {
 namespace {
@@ -48,30 +49,6 @@ void Resolve(T& proc, const char* name) {
   proc = reinterpret_cast<T>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"fake_dxgcapture.dll"), name)));
   ASSERT_NE(proc, nullptr) << name;
-}
-
-// Moves the pointer by input and pumps until this process sees it there with a cursor.
-bool MoveCursorTo(int x, int y) {
-  for (int i = 0; i < 300; ++i) {
-    if (i % 50 == 0) {
-      SetCursorPos(x, y);
-      INPUT input{};
-      input.type = INPUT_MOUSE;
-      input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-      input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-      input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-      SendInput(1, &input, sizeof(input));
-    }
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    CURSORINFO cursor{};
-    cursor.cbSize = sizeof(cursor);
-    if (GetCursorInfo(&cursor) && cursor.hCursor && cursor.ptScreenPos.x == x &&
-        cursor.ptScreenPos.y == y)
-      return true;
-    Sleep(10);
-  }
-  return false;
 }
 
 uint32_t Pattern(uint32_t seed, int x, int y) {
@@ -211,17 +188,9 @@ TEST_F(TDDAGrabberWithTestLibrary, TheCursorIsPlacedRelativeToTheDuplicatedMonit
   Grabber->SetMonitorOrigin({200, 100});
   Grabber->SetShowMouse(true);
   Select(0, 0, kMonitorWidth, kMonitorHeight, kMonitorWidth, kMonitorHeight);
-  // Wine gives a cursor only over a window that sets one, and moves it with input.
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"QvCursorGround";
-  RegisterClassW(&wc);
-  HWND window = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
-                                500, 400, nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(MoveCursorTo(260, 150));
+  auto ground = std::make_unique<test::TArrowGround>();
+  ASSERT_NE(ground->Handle(), nullptr);
+  ASSERT_TRUE(test::MoveCursorTo(260, 150));
   Fake.NewPicture(kGround, 1);
   TFrameBitmap frame(kMonitorWidth, kMonitorHeight, 32);
   ASSERT_EQ(Grabber->Grab(&frame), &frame);
@@ -242,10 +211,10 @@ TEST_F(TDDAGrabberWithTestLibrary, TheCursorIsPlacedRelativeToTheDuplicatedMonit
   EXPECT_LT(maxX, 60 + 40);
   EXPECT_LT(maxY, 50 + 40);
   // The kept copy holds no cursor: a reused picture shows it where it is now.
-  ASSERT_TRUE(MoveCursorTo(210, 110));
+  ASSERT_TRUE(test::MoveCursorTo(210, 110));
   TFrameBitmap again(kMonitorWidth, kMonitorHeight, 32);
   ASSERT_EQ(Grabber->Grab(&again), &again);
-  DestroyWindow(window);
+  ground.reset();
   EXPECT_EQ(PixelAt(again, maxX, maxY) & 0xFFFFFF, kGround & 0xFFFFFF);
   EXPECT_NE(PixelAt(again, 10, 10) & 0xFFFFFF, kGround & 0xFFFFFF);
 }
