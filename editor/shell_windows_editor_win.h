@@ -43,7 +43,8 @@ class TEditorShellWindows final : public IShellWindows {
   void CheckForUpdate() override { FInner.CheckForUpdate(); }
   void ShowNewVersion() override { FInner.ShowNewVersion(); }
   void OpenLink(const std::string& link) override { FInner.OpenLink(link); }
-  void ChangeLang() override { FInner.ChangeLang(); }
+  // The tool box and the overlay's menus, then the windows it wraps.
+  void ChangeLang() override;
 
   void ShowEditor();
   // The rectangle of the capture (its pixels) with the objects over it.
@@ -94,6 +95,7 @@ class TEditorShellWindows final : public IShellWindows {
   TExAlphaControls* NewBadge(const char* name, int width);
   void ToolButtonClick(const TToolButtonSpec& button);
   void MakePopupMenu1();
+  void TranslateEditor();
   void AttachControl1MouseMove(int x, int y);
 
   IShellWindows& FInner;
