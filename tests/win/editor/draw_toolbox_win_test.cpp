@@ -8,6 +8,7 @@
 #include "app/settings_store.h"
 #include "editor/shell_windows_editor_win.h"
 #include "platform/text/paths.h"
+#include "platform/ui/hint_window_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
@@ -64,12 +65,32 @@ class EditorToolbox : public TUiTest {
     return nullptr;
   }
 
+  // Rests the mouse on a tool button until its hint shows.
+  bool HoverUntilHint(TExAlphaControls* button) {
+    const TPoint at = button->ClientToScreen({button->Width() / 2, button->Height() / 2});
+    MoveMouse(at.X, at.Y);
+    THintWindow& hint = *Editor->Toolbox->ToolHint;
+    return PumpUntil([&] { return hint.Showing() && hint.HintControl() == button; });
+  }
+  // The hint's own colour at its middle, as the screen shows it.
+  bool HintOnScreen() {
+    const TRect r = Editor->Toolbox->ToolHint->BoundsRect();
+    TDibSection shot = GrabScreen(r.Left + r.Width() - 3, r.Top + r.Height() / 2, 1, 1);
+    const COLORREF back = GetSysColor(COLOR_INFOBK);
+    const uint32_t rgb = GetRValue(back) << 16 | GetGValue(back) << 8 | GetBValue(back);
+    return Near(shot.View().At(0, 0), rgb, 8);
+  }
+  void KeepScreen(const std::string& name) {
+    TDibSection shot = GrabScreen(0, 0, CaptureAreaWidth, CaptureAreaHeight);
+    KeepScreenshot(shot, name);
+  }
+
   TTopForm* MainForm = nullptr;
   std::unique_ptr<TEditorShellWindows> Editor;
 };
 
-// Every item of the overlay's menu and of the numbers button's menu has its rows: in
-// English none keeps its built-in Turkish text, back in Turkish each has it again.
+// Every item of the overlay's menu, every tool button's hint and of the numbers button's menu has
+// its rows: in English none keeps its built-in Turkish text, back in Turkish each has it again.
 TEST_F(EditorToolbox, TheMenusOfTheOverlayAndTheNumbersButtonFollowTheLanguage) {
   ShowEditor();  // no language yet: the built-in texts
   TMenu* const menus[] = {Editor->PopupMenu1, Editor->Toolbox->PopupNumbers};
@@ -79,16 +100,82 @@ TEST_F(EditorToolbox, TheMenusOfTheOverlayAndTheNumbersButtonFollowTheLanguage) 
       if (!menu->Items().Items(i)->IsSeparator())
         builtIn.emplace_back(menu->Items().Items(i), menu->Items().Items(i)->Caption);
   ASSERT_EQ(builtIn.size(), 14u);
+  const auto& buttons = Editor->Toolbox->ToolButton;
 
   UseLanguage("EN");
   Editor->ChangeLang();
   for (const auto& [item, turkish] : builtIn) EXPECT_NE(item->Caption, turkish) << item->Name();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    EXPECT_NE(buttons[i]->Hint, ToolButtons()[i].Hint) << buttons[i]->Name();
+  EXPECT_EQ(buttons[1]->Hint, "Highlighter (M)");
   EXPECT_EQ(MenuItem(*Editor->PopupMenu1, "SetSizePos")->Caption, "Set Size / Position");
   EXPECT_EQ(MenuItem(*menus[1], "BtnResetSequence")->Caption, "Reset Numbering");
 
   UseLanguage("TR");
   Editor->ChangeLang();
   for (const auto& [item, turkish] : builtIn) EXPECT_EQ(item->Caption, turkish) << item->Name();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    EXPECT_EQ(buttons[i]->Hint, ToolButtons()[i].Hint) << buttons[i]->Name();
+}
+
+// The hint comes after the pause, beside the button, in the language in force, and
+// goes when the mouse leaves the button.
+TEST_F(EditorToolbox, ARestingMouseShowsTheToolsHintBesideItsButtonUntilItLeaves) {
+  UseLanguage("TR");
+  ShowEditor();
+  THintWindow& hint = *Editor->Toolbox->ToolHint;
+  TExAlphaControls* line = Editor->Toolbox->ToolButton[3];
+  const TPoint origin = line->ClientToScreen({0, 0});
+  MoveMouse(origin.X + 30, origin.Y + 20);
+  Pump(hint.HintPause / 3);
+  EXPECT_FALSE(hint.Showing()) << "before the pause";
+  ASSERT_TRUE(PumpUntil([&] { return hint.Showing(); }));
+  EXPECT_EQ(hint.Text(), "Düz Çizgi (L)");
+  const TRect r = hint.BoundsRect();
+  EXPECT_EQ(r.Left, origin.X + line->Width());
+  EXPECT_EQ(r.Top, origin.Y + (line->Height() - 20) / 2);
+  EXPECT_EQ(r.Height(), 20);
+  EXPECT_GT(r.Width(), 40);
+  Pump(100);
+  EXPECT_TRUE(HintOnScreen());
+  KeepScreen("toolbox_hint_tr");
+
+  // The next button's hint replaces it; its own place follows its button.
+  TExAlphaControls* close = Editor->Toolbox->ToolButton[14];
+  ASSERT_TRUE(HoverUntilHint(close));
+  EXPECT_EQ(hint.Text(), "Araç Kutusunu Kapat (F12 / Ctrl)");
+  EXPECT_EQ(hint.BoundsRect().Top, close->ClientToScreen({0, 0}).Y + (close->Height() - 20) / 2);
+
+  MoveMouse(origin.X + 400, origin.Y + 20);  // over the overlay
+  EXPECT_TRUE(PumpUntil([&] { return !hint.Showing(); }));
+
+  UseLanguage("EN");
+  Editor->ChangeLang();
+  MoveMouse(origin.X + 30, origin.Y + 50);
+  ASSERT_TRUE(HoverUntilHint(Editor->Toolbox->ToolButton[4]));
+  EXPECT_EQ(hint.Text(), "Straight Arrow (A)");
+  Pump(100);
+  KeepScreen("toolbox_hint_en");
+}
+
+// A press ends the hint until the mouse comes again; so does the editor going away
+// under a resting mouse, which no leave reports.
+TEST_F(EditorToolbox, APressOrTheEditorHidingEndsTheHint) {
+  ShowEditor();
+  THintWindow& hint = *Editor->Toolbox->ToolHint;
+  TExAlphaControls* draw = Editor->Toolbox->ToolButton[2];
+  ASSERT_TRUE(HoverUntilHint(draw));
+  EXPECT_EQ(hint.Text(), "Kalem (P)");
+  LeftDown();
+  LeftUp();
+  EXPECT_TRUE(PumpUntil([&] { return !hint.Showing(); }));
+  Pump(hint.HintPause * 2);
+  EXPECT_FALSE(hint.Showing());
+
+  ASSERT_TRUE(HoverUntilHint(Editor->Toolbox->ToolButton[6]));
+  MainForm->Hide();
+  EXPECT_TRUE(PumpUntil([&] { return !hint.Showing(); }, 1000));
+  EXPECT_FALSE(IsWindowVisible(hint.Handle()));
 }
 
 // An editor made while a language is in force starts in it.
