@@ -36,9 +36,13 @@ THintWindow::~THintWindow() {
 
 void THintWindow::HandleNeeded() {
   if (FHandle) return;
-  FHandle = CreateUtilityWindow(kClassName, WindowProc,
-                                WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                WS_POPUP | WS_BORDER, nullptr, this);
+  // Layered and transparent: the mouse passes through to what lies below, also from
+  // other threads (and under Wine, where a hit test's HTTRANSPARENT does not).
+  FHandle = CreateUtilityWindow(
+      kClassName, WindowProc,
+      WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT,
+      WS_POPUP | WS_BORDER, nullptr, this);
+  SetLayeredWindowAttributes(FHandle, 0, 255, LWA_ALPHA);
 }
 
 TSize THintWindow::CalcHintSize(const std::string& text) {
@@ -132,7 +136,7 @@ LRESULT CALLBACK THintWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   try {
     switch (msg) {
       case WM_NCHITTEST:
-        return HTTRANSPARENT;  // the mouse goes to what lies below
+        return HTTRANSPARENT;
       case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
       case WM_PAINT:
