@@ -15,7 +15,7 @@ enum class TToolAction { taTool, taSaveImage, taSettings, taUndo, taCloseToolBox
 struct TToolButtonSpec {
   const char* Name;
   const char* Hint;
-  const char* Glyph;  // what the button shows
+  const char* Icon;  // the picture it shows, by its name among the shared icons
   TToolAction Action;
   TEnumDrawingControl Tool;  // for taTool
 };

@@ -2,6 +2,7 @@
 
 #include "app/message_texts.h"
 #include "platform/ui/message_handlers.h"
+#include "resources/icons/icons.h"
 #include "widgets/qz_color_selector_win.h"
 
 namespace qv {
@@ -42,6 +43,21 @@ TExAlphaControls* NewButton(TComponent* owner, TWinControl* parent, const std::s
   auto* b = new TExAlphaControls(owner);
   StyleButton(b, parent, name, bounds, caption, color);
   return b;
+}
+
+// Light on the dark box, full white under the mouse (a hovered button draws only its
+// hover picture).
+void SetIcon(TExAlphaControls* button, const char* name) {
+  const auto bytes = IconPng(name);
+  if (bytes.empty()) throw std::runtime_error(std::string("Icon missing: ") + name);
+  TPicture picture;
+  picture.LoadFromBytes(bytes);
+  button->SetImage(picture);
+  button->SetImageOver(picture);
+  button->SetShowImageOver(true);
+  button->SetOpacityImage(210);
+  button->SetOpacityImageOver(255);
+  button->SetImageAlign(TImageAlign::iaCenterCenter);
 }
 
 // The image button whose hint shows beside it rather than under the mouse.
@@ -87,7 +103,8 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
     StyleButton(b, PanelTools, specs[i].Name,
                 TRect::Bounds(0, static_cast<int>(i) * kToolButtonHeight, kToolButtonWidth,
                               last ? kCloseToolBoxHeight : kToolButtonHeight),
-                specs[i].Glyph, kBoxColor);
+                "", kBoxColor);
+    SetIcon(b, specs[i].Icon);
     b->Hint = specs[i].Hint;
     b->ShowHint = true;
     b->OnClick = [this, i](TObject*) {

@@ -178,6 +178,47 @@ TEST_F(EditorToolbox, APressOrTheEditorHidingEndsTheHint) {
   EXPECT_FALSE(IsWindowVisible(hint.Handle()));
 }
 
+// Each tool button shows its picture, light on the dark box, and the current tool's
+// mark stays visible beside it, also on a hovered button.
+TEST_F(EditorToolbox, EveryToolButtonShowsItsIconClearOfTheCurrentToolsMark) {
+  ShowEditor();
+  TDrawToolbox& box = *Editor->Toolbox;
+  MoveMouse(600, 400);
+  Pump(200);
+  const auto brightest = [](const TDibSection& shot) {
+    int most = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < shot.Width(); ++x) {
+        const uint32_t c = shot.View().At(x, y);
+        most = std::max(most, int(std::min({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF})));
+      }
+    return most;
+  };
+  for (TExAlphaControls* b : box.ToolButton) {
+    const TPoint at = b->ClientToScreen({0, 0});
+    // The picture's middle is white (or yellow), its corners the box's own colour.
+    EXPECT_GT(brightest(GrabScreen(at.X + b->Width() / 2 - 8, at.Y + b->Height() / 2 - 8, 16, 16)),
+              150)
+        << b->Name();
+    EXPECT_PIXEL_NEAR(GrabScreen(at.X + 3, at.Y + b->Height() - 3, 1, 1).View().At(0, 0), 0x1F1F1Fu,
+                      3)
+        << b->Name();
+  }
+  for (int i : {3, 10}) {  // the line and the numbers
+    Editor->SelectTool(ToolButtons()[i].Tool);
+    TExAlphaControls* b = box.ToolButton[i];
+    if (i == 10) MoveMouse(b->ClientToScreen({5, 5}).X, b->ClientToScreen({5, 5}).Y);
+    Pump(200);
+    const TPoint mark = box.ActiveSymbol->ClientToScreen({4, 4});
+    EXPECT_EQ(box.ActiveSymbol->BoundsRect(),
+              TRect::Bounds(b->Left() + b->Width() - 10, b->Top() + 2, 8, 8));
+    EXPECT_PIXEL_NEAR(GrabScreen(mark.X, mark.Y, 1, 1).View().At(0, 0), 0xFFA500u, 3);
+    const TPoint at = b->ClientToScreen({b->Width() / 2 - 8, b->Height() / 2 - 8});
+    EXPECT_GT(brightest(GrabScreen(at.X, at.Y, 16, 16)), 150);
+  }
+  KeepScreen("toolbox_icons");
+}
+
 // An editor made while a language is in force starts in it.
 TEST_F(EditorToolbox, AnEditorMadeInEnglishStartsInEnglish) {
   UseLanguage("EN");
