@@ -10,20 +10,12 @@
 #include "platform/text/paths.h"
 #include "platform/ui/hint_window_win.h"
 #include "platform/ui/message_handlers_win.h"
+#include "tests/support/probe_controls_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {
-
-class TTopForm : public TForm {
- public:
-  explicit TTopForm(TComponent* owner) : TForm(owner) {
-    BorderStyle = TFormBorderStyle::bsNone;
-    FormStyle = TFormStyle::fsStayOnTop;
-  }
-  std::string ClassName() const override { return "TTopForm"; }
-};
 
 // The editor on a form over the whole screen, with its tool box, in a language.
 class EditorToolbox : public TUiTest {
@@ -52,7 +44,7 @@ class EditorToolbox : public TUiTest {
     LangManager->SetLangCode(LangCode);
   }
   void ShowEditor() {
-    MainForm = new TTopForm(App.get());
+    MainForm = new TTestForm(App.get());
     Editor = std::make_unique<TEditorShellWindows>(NotConnectedShellWindows());
     Editor->Attach(*MainForm, [this] { MainForm->Hide(); });
     Editor->CaptureScreenClick();
@@ -85,7 +77,7 @@ class EditorToolbox : public TUiTest {
     KeepScreenshot(shot, name);
   }
 
-  TTopForm* MainForm = nullptr;
+  TTestForm* MainForm = nullptr;
   std::unique_ptr<TEditorShellWindows> Editor;
 };
 
