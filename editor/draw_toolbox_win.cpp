@@ -1,5 +1,7 @@
 #include "editor/draw_toolbox_win.h"
 
+#include <stdexcept>
+
 #include "app/message_texts.h"
 #include "platform/ui/message_handlers.h"
 #include "resources/icons/icons.h"
