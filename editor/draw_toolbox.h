@@ -15,7 +15,7 @@ enum class TToolAction { taTool, taSaveImage, taSettings, taUndo, taCloseToolBox
 struct TToolButtonSpec {
   const char* Name;
   const char* Hint;
-  const char* Glyph;  // what the button shows
+  const char* Icon;  // the picture it shows, by its name among the shared icons
   TToolAction Action;
   TEnumDrawingControl Tool;  // for taTool
 };
@@ -33,6 +33,13 @@ inline bool NeedsCompactToolbox(int panelTools, int colorPanel, int panelLine,
 }
 // A colour swatch's side in the compact tool box: five sixths, rounded.
 int CompactSwatchSide(int side);
+// A tool button's hint beside it: at its right edge, vertically centred for a hint
+// 20 pixels high (the halving rounds toward zero).
+inline constexpr int kToolHintHeight = 20;
+inline TRect ToolHintBounds(const TRect& button, int hintWidth) {
+  return TRect::Bounds(button.Right, button.Top + (button.Height() - kToolHintHeight) / 2,
+                       hintWidth, kToolHintHeight);
+}
 // The current tool's mark at the button's top right.
 inline TPoint ActiveSymbolPos(const TRect& button, int markWidth) {
   return {button.Left + button.Width() - markWidth - 2, button.Top + 2};

@@ -1,7 +1,10 @@
 #include "editor/draw_toolbox_win.h"
 
+#include <stdexcept>
+
 #include "app/message_texts.h"
 #include "platform/ui/message_handlers.h"
+#include "resources/icons/icons.h"
 #include "widgets/qz_color_selector_win.h"
 
 namespace qv {
@@ -21,9 +24,8 @@ TPanel* NewPanel(TComponent* owner, TWinControl* parent, const char* name, TRect
   return panel;
 }
 
-TExAlphaControls* NewButton(TComponent* owner, TWinControl* parent, const std::string& name,
-                            TRect bounds, const std::string& caption, TColor color = kBoxColor) {
-  auto* b = new TExAlphaControls(owner);
+void StyleButton(TExAlphaControls* b, TWinControl* parent, const std::string& name, TRect bounds,
+                 const std::string& caption, TColor color) {
   b->SetName(name);
   b->SetParent(parent);
   b->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
@@ -36,25 +38,75 @@ TExAlphaControls* NewButton(TComponent* owner, TWinControl* parent, const std::s
   b->SetCaptionSize(12);
   b->SetCaptionAlign(TCaptionAlign::caCenter);
   b->SetCaption(caption);
+}
+
+TExAlphaControls* NewButton(TComponent* owner, TWinControl* parent, const std::string& name,
+                            TRect bounds, const std::string& caption, TColor color = kBoxColor) {
+  auto* b = new TExAlphaControls(owner);
+  StyleButton(b, parent, name, bounds, caption, color);
   return b;
 }
+
+// Light on the dark box, full white under the mouse (a hovered button draws only its
+// hover picture).
+void SetIcon(TExAlphaControls* button, const char* name) {
+  const auto bytes = IconPng(name);
+  if (bytes.empty()) throw std::runtime_error(std::string("Icon missing: ") + name);
+  TPicture picture;
+  picture.LoadFromBytes(bytes);
+  button->SetImage(picture);
+  button->SetImageOver(picture);
+  button->SetShowImageOver(true);
+  button->SetOpacityImage(210);
+  button->SetOpacityImageOver(255);
+  button->SetImageAlign(TImageAlign::iaCenterCenter);
+}
+
+// The image button whose hint shows beside it rather than under the mouse.
+class TSideHintButton : public TExAlphaControls {
+ public:
+  TSideHintButton(TComponent* owner, THintWindow& hint) : TExAlphaControls(owner), FHint(hint) {}
+  ~TSideHintButton() override { FHint.ControlGone(*this); }
+
+  void MouseEnter() override {
+    TExAlphaControls::MouseEnter();
+    FHint.HoverStart(*this, [this](TSize hint) {
+      const TPoint at = ClientToScreen({0, 0});
+      return ToolHintBounds(TRect::Bounds(at.X, at.Y, Width(), Height()), hint.cx);
+    });
+  }
+  void MouseLeave() override {
+    FHint.CancelHint();
+    TExAlphaControls::MouseLeave();
+  }
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override {
+    FHint.CancelHint();
+    TExAlphaControls::MouseDown(button, shift, x, y);
+  }
+
+ private:
+  THintWindow& FHint;
+};
 
 }  // namespace
 
 TDrawToolbox::TDrawToolbox(TForm& form, int height) {
   const auto& specs = ToolButtons();
   const int toolsHeight = 14 * kToolButtonHeight + kCloseToolBoxHeight;
+  // Made first, so that the form destroys it after the buttons that use it.
+  ToolHint = new THintWindow(&form);
   DrawToolbox = NewPanel(&form, &form, "DrawToolbox", TRect::Bounds(-1, 0, 60, height));
   PanelTools = NewPanel(&form, DrawToolbox, "PanelTools", TRect::Bounds(0, 0, 60, toolsHeight));
   ActiveSymbol =
       NewButton(&form, PanelTools, "ActiveSymbol", TRect::Bounds(0, 0, 8, 8), "", kMarkColor);
   for (size_t i = 0; i < specs.size(); ++i) {
     const bool last = i + 1 == specs.size();
-    TExAlphaControls* b =
-        NewButton(&form, PanelTools, specs[i].Name,
-                  TRect::Bounds(0, static_cast<int>(i) * kToolButtonHeight, kToolButtonWidth,
-                                last ? kCloseToolBoxHeight : kToolButtonHeight),
-                  specs[i].Glyph);
+    auto* b = new TSideHintButton(&form, *ToolHint);
+    StyleButton(b, PanelTools, specs[i].Name,
+                TRect::Bounds(0, static_cast<int>(i) * kToolButtonHeight, kToolButtonWidth,
+                              last ? kCloseToolBoxHeight : kToolButtonHeight),
+                "", kBoxColor);
+    SetIcon(b, specs[i].Icon);
     b->Hint = specs[i].Hint;
     b->ShowHint = true;
     b->OnClick = [this, i](TObject*) {

@@ -1,13 +1,14 @@
 #pragma once
 // The editor's tool box on the main form: the tool buttons with the current tool's
-// mark, the two colour swatches, the five line widths, the marker widths that a
-// right click on the marker opens and the numbering menu of the numbers button.
+// mark and their hints beside them, the two colour swatches, the five line widths, the marker
+// widths that a right click on the marker opens and the numbering menu of the numbers button.
 
 #include <array>
 #include <functional>
 
 #include "editor/draw_toolbox.h"
 #include "platform/ui/forms_win.h"
+#include "platform/ui/hint_window_win.h"
 #include "platform/ui/menus_win.h"
 #include "platform/ui/message.h"
 #include "platform/ui/std_controls_win.h"
@@ -21,6 +22,8 @@ class TDrawToolbox {
   TDrawToolbox(TForm& form, int height);
   ~TDrawToolbox();
 
+  // Shows the tool buttons' hints beside them.
+  THintWindow* ToolHint;
   TPanel* DrawToolbox;
   TPanel* PanelTools;
   TPanel* ColorPanel;

@@ -14,6 +14,7 @@
 #include "app/settings_store.h"
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
+#include "platform/ui/screen_cursors_win.h"
 #include "resources/icons/icons.h"
 
 namespace qv {
@@ -132,7 +133,30 @@ TFieldsPanel* FieldsPanel(TComponent* owner, TWinControl* parent, const char* na
   return panel;
 }
 
+HCURSOR DragCopyCursor = nullptr;
+
+// Runs with the module's static data, before the program's entry and after it.
+struct TDragCopyCursorModule {
+  TDragCopyCursorModule() { InstallDragCopyCursor(); }
+  ~TDragCopyCursorModule() { FreeDragCopyCursor(); }
+} DragCopyCursorModule;
+
 }  // namespace
+
+void InstallDragCopyCursor() {
+  FreeDragCopyCursor();
+  // Loaded as the module's own copy, not shared, so that destroying it is right.
+  DragCopyCursor = static_cast<HCURSOR>(
+      LoadImageW(GetModuleHandleW(nullptr), L"CAT_DRAG_COPY", IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+  SetScreenCursor(kDragCopyCursorIndex, DragCopyCursor);
+}
+
+void FreeDragCopyCursor() {
+  if (!DragCopyCursor) return;
+  SetScreenCursor(kDragCopyCursorIndex, nullptr);
+  DestroyCursor(DragCopyCursor);
+  DragCopyCursor = nullptr;
+}
 
 TFormSizeMove::TFormSizeMove(TComponent* owner) : TDialogForm(owner) {
   BorderStyle = TFormBorderStyle::bsNone;

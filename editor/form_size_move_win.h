@@ -50,4 +50,12 @@ class TFormSizeMove : public TDialogForm {
   TFormShowMode FShowMode = TFormShowMode::fsmFull;
 };
 
+// The screen cursor index of the drag-copy cursor that this module registers.
+inline constexpr int kDragCopyCursorIndex = -23;
+// The module's start: the program's cursor resource "CAT_DRAG_COPY" becomes the
+// screen cursor kDragCopyCursorIndex (nothing when the program has no such
+// resource). Its end removes the cursor and destroys it. Both run by themselves.
+void InstallDragCopyCursor();
+void FreeDragCopyCursor();
+
 }  // namespace qv

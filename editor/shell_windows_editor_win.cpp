@@ -6,6 +6,7 @@
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
 #include "app/image_files_win.h"
+#include "app/lang_manager.h"
 #include "app/main_form_run_time_values.h"
 #include "app/message_texts.h"
 #include "app/monitor_layout.h"
@@ -17,6 +18,7 @@
 #include "editor/form_size_move_win.h"
 #include "online/upload_screen_win.h"
 #include "platform/os/sys_error_win.h"
+#include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/message_handlers_win.h"
@@ -195,6 +197,20 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   t.SelectLineWidth(3);
   t.SelectMarkerWidth(19);
   CheckCompactToolbox();
+  // The main form translated itself before the editor was on it.
+  TranslateEditor();
+}
+
+void TEditorShellWindows::ChangeLang() {
+  TranslateEditor();
+  FInner.ChangeLang();
+}
+
+void TEditorShellWindows::TranslateEditor() {
+  if (!Toolbox || !LangManager || IsBlank(LangCode)) return;
+  ITranslationContainer* const containers[] = {Toolbox->PanelTools, PopupMenu1,
+                                               Toolbox->PopupNumbers};
+  LangManager->AssignTranslationsToControls("MainForm", containers);
 }
 
 namespace {

@@ -45,7 +45,8 @@ class TEditorShellWindows final : public IShellWindows {
   void CheckForUpdate() override { FInner.CheckForUpdate(); }
   void ShowNewVersion() override { FInner.ShowNewVersion(); }
   void OpenLink(const std::string& link) override { FInner.OpenLink(link); }
-  void ChangeLang() override { FInner.ChangeLang(); }
+  // The tool box and the overlay's menus, then the windows it wraps.
+  void ChangeLang() override;
 
   void ShowEditor();
   // A silent capture in the editor again, with the windows it listed for snapping.
@@ -98,6 +99,7 @@ class TEditorShellWindows final : public IShellWindows {
   TExAlphaControls* NewBadge(const char* name, int width);
   void ToolButtonClick(const TToolButtonSpec& button);
   void MakePopupMenu1();
+  void TranslateEditor();
   void AttachControl1MouseMove(int x, int y);
 
   IShellWindows& FInner;

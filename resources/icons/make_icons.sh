@@ -90,3 +90,39 @@ letter text_color DejaVu-Sans-Bold A
 draw text_background 16 16 -fill none -stroke white -strokewidth 10 \
   -draw "roundrectangle 12,20 116,108 14,14" -fill white -stroke none \
   -draw "roundrectangle 30,38 98,90 8,8"
+
+# The editor's tool buttons: white on the dark tool box, one per tool, clear of the
+# current tool's mark in the top right corner.
+tool() {  # name draw-commands...
+  local name="$1"
+  shift
+  draw "$name" 24 24 "$@"
+}
+tool tool_pointer -fill white -draw "polygon 60,18 60,158 92,128 114,174 138,163 116,118 160,118"
+tool tool_marker -fill '#F5D90A' -draw "roundrectangle 20,154 172,176 6,6" \
+  -draw "polygon 56,92 92,128 64,140 44,120" -fill white -draw "polygon 116,16 168,68 100,136 48,84"
+tool tool_pen -fill white -draw "polygon 136,22 170,56 78,148 44,114" \
+  -draw "polygon 36,122 70,156 22,170"
+tool tool_line -stroke white -strokewidth 16 -draw "stroke-linecap round line 40,152 152,40"
+tool tool_arrow -stroke white -strokewidth 16 -draw "stroke-linecap round line 40,152 124,68" \
+  -stroke none -fill white -draw "polygon 166,26 158,106 86,34"
+tool tool_text -fill white -draw "rectangle 34,26 158,54" -draw "rectangle 82,26 110,166" \
+  -draw "rectangle 62,150 130,166"
+tool tool_rectangle -fill none -stroke white -strokewidth 16 -draw "rectangle 32,48 160,144"
+tool tool_fill_rectangle -fill white -draw "rectangle 24,40 168,152"
+tool tool_ellipse -fill none -stroke white -strokewidth 16 -draw "ellipse 96,96 68,52 0,360"
+tool tool_fill_ellipse -fill white -draw "ellipse 96,96 76,60 0,360"
+# Cut-outs are drawn black without smoothing and made clear; the scaling smooths them.
+tool tool_numbers -fill white -draw "circle 96,96 96,14" +antialias -fill black \
+  -font DejaVu-Sans-Bold -pointsize 120 -gravity center -annotate +0+2 1 -gravity northwest \
+  -transparent black
+tool tool_save -stroke white -strokewidth 16 -draw "stroke-linecap round line 96,22 96,100" \
+  -stroke none -fill white -draw "polygon 54,86 138,86 96,132" \
+  -stroke white -strokewidth 14 -draw "line 28,116 28,171 line 21,164 171,164 line 164,171 164,116"
+tool tool_settings -fill white -stroke white -strokewidth 32 -draw "line 96,12 96,180" \
+  -draw "line 12,96 180,96" -draw "line 37,37 155,155" -draw "line 155,37 37,155" \
+  -stroke none -draw "circle 96,96 96,30" +antialias -fill black -draw "circle 96,96 96,70" \
+  -transparent black
+tool tool_undo +antialias -fill none -stroke white -strokewidth 16 -draw "circle 116,116 116,72" \
+  -stroke none -fill black -draw "rectangle 0,0 115,191" -fill white \
+  -draw "rectangle 60,64 116,80 rectangle 52,152 116,168 polygon 20,72 68,30 68,114" -transparent black

@@ -8,6 +8,7 @@
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
 #include "platform/text/paths.h"
+#include "platform/ui/screen_cursors_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
 
@@ -209,6 +210,43 @@ TEST_F(FormSizeMove, EachModeShowsItsPanelsInTurkishAndEnglish) {
               c.English ? "Set Size / Position" : "Boyut / Konum Ayarla");
     delete form;
   }
+}
+
+// The module registered the program's drag-copy cursor before the tests began: a
+// cursor with its hot spot on the arrow's tip, which the system shows; the module's
+// end removes and destroys it.
+TEST(DragCopyCursor, TheProgramsCursorIsRegisteredAtStartAndDestroyedAtTheEnd) {
+  const HCURSOR cursor = ScreenCursor(kDragCopyCursorIndex);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(ScreenCursor(kDragCopyCursorIndex + 1), nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(cursor, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(info.xHotspot, 1u);
+  EXPECT_EQ(info.yHotspot, 1u);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+
+  // Drawn over blue: a white arrow, and the plus's black middle in its box.
+  TDibSection picture(32, 32);
+  {
+    TMemoryDC dc(nullptr);
+    TSelectObject select(dc.Get(), picture.Handle());
+    TBrushHandle blue(CreateSolidBrush(RGB(0, 0, 255)));
+    const RECT all{0, 0, 32, 32};
+    FillRect(dc.Get(), &all, blue.Get());
+    ASSERT_TRUE(DrawIconEx(dc.Get(), 0, 0, cursor, 32, 32, 0, nullptr, DI_NORMAL));
+    GdiFlush();
+  }
+  EXPECT_PIXEL_NEAR(picture.View().At(4, 12), 0xFFFFFFu, 40);
+  EXPECT_PIXEL_NEAR(picture.View().At(23, 25), 0x000000u, 40);
+  EXPECT_PIXEL_NEAR(picture.View().At(30, 2), 0x0000FFu, 10);
+
+  FreeDragCopyCursor();
+  EXPECT_EQ(ScreenCursor(kDragCopyCursorIndex), nullptr);
+  FreeDragCopyCursor();  // twice does no harm
+  InstallDragCopyCursor();
+  EXPECT_NE(ScreenCursor(kDragCopyCursorIndex), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,222 @@
+#include "editor/draw_toolbox_win.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_globals.h"
+#include "app/lang_manager.h"
+#include "app/monitor_layout.h"
+#include "app/settings_store.h"
+#include "editor/shell_windows_editor_win.h"
+#include "platform/text/paths.h"
+#include "platform/ui/hint_window_win.h"
+#include "platform/ui/message_handlers_win.h"
+#include "tests/support/probe_controls_win.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_test_support_win.h"
+
+namespace qv::test {
+namespace {
+
+// The editor on a form over the whole screen, with its tool box, in a language.
+class EditorToolbox : public TUiTest {
+ protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    InstallMessageMulticast();
+    ClearMessageHandlers();
+    CheckPlaySound = false;
+    SilentMode = false;
+    CaptureAreaLeft = CaptureAreaTop = 0;
+    CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
+    CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+  }
+  void TearDown() override {
+    Editor.reset();
+    LangManager.reset();
+    LangCode.clear();
+    TUiTest::TearDown();
+  }
+  void UseLanguage(const std::string& code) {
+    LangCode = code;
+    if (!LangManager)
+      LangManager = std::make_unique<TLangManager>(
+          Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+    LangManager->SetLangCode(LangCode);
+  }
+  void ShowEditor() {
+    MainForm = new TTestForm(App.get());
+    Editor = std::make_unique<TEditorShellWindows>(NotConnectedShellWindows());
+    Editor->Attach(*MainForm, [this] { MainForm->Hide(); });
+    Editor->CaptureScreenClick();
+    Pump(300);
+  }
+  TMenuItem* MenuItem(TMenu& menu, const std::string& name) {
+    for (size_t i = 0; i < menu.Items().Count(); ++i)
+      if (menu.Items().Items(i)->Name() == name) return menu.Items().Items(i);
+    ADD_FAILURE() << "no menu item " << name;
+    return nullptr;
+  }
+
+  // Rests the mouse on a tool button until its hint shows.
+  bool HoverUntilHint(TExAlphaControls* button) {
+    const TPoint at = button->ClientToScreen({button->Width() / 2, button->Height() / 2});
+    MoveMouse(at.X, at.Y);
+    THintWindow& hint = *Editor->Toolbox->ToolHint;
+    return PumpUntil([&] { return hint.Showing() && hint.HintControl() == button; });
+  }
+  // The hint's own colour at its middle, as the screen shows it.
+  bool HintOnScreen() {
+    const TRect r = Editor->Toolbox->ToolHint->BoundsRect();
+    TDibSection shot = GrabScreen(r.Left + r.Width() - 3, r.Top + r.Height() / 2, 1, 1);
+    const COLORREF back = GetSysColor(COLOR_INFOBK);
+    const uint32_t rgb = GetRValue(back) << 16 | GetGValue(back) << 8 | GetBValue(back);
+    return Near(shot.View().At(0, 0), rgb, 8);
+  }
+  void KeepScreen(const std::string& name) {
+    TDibSection shot = GrabScreen(0, 0, CaptureAreaWidth, CaptureAreaHeight);
+    KeepScreenshot(shot, name);
+  }
+
+  TTestForm* MainForm = nullptr;
+  std::unique_ptr<TEditorShellWindows> Editor;
+};
+
+// Every item of the overlay's menu, every tool button's hint and of the numbers button's menu has
+// its rows: in English none keeps its built-in Turkish text, back in Turkish each has it again.
+TEST_F(EditorToolbox, TheMenusOfTheOverlayAndTheNumbersButtonFollowTheLanguage) {
+  ShowEditor();  // no language yet: the built-in texts
+  TMenu* const menus[] = {Editor->PopupMenu1, Editor->Toolbox->PopupNumbers};
+  std::vector<std::pair<TMenuItem*, std::string>> builtIn;
+  for (TMenu* menu : menus)
+    for (size_t i = 0; i < menu->Items().Count(); ++i)
+      if (!menu->Items().Items(i)->IsSeparator())
+        builtIn.emplace_back(menu->Items().Items(i), menu->Items().Items(i)->Caption);
+  ASSERT_EQ(builtIn.size(), 14u);
+  const auto& buttons = Editor->Toolbox->ToolButton;
+
+  UseLanguage("EN");
+  Editor->ChangeLang();
+  for (const auto& [item, turkish] : builtIn) EXPECT_NE(item->Caption, turkish) << item->Name();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    EXPECT_NE(buttons[i]->Hint, ToolButtons()[i].Hint) << buttons[i]->Name();
+  EXPECT_EQ(buttons[1]->Hint, "Highlighter (M)");
+  EXPECT_EQ(MenuItem(*Editor->PopupMenu1, "SetSizePos")->Caption, "Set Size / Position");
+  EXPECT_EQ(MenuItem(*menus[1], "BtnResetSequence")->Caption, "Reset Numbering");
+
+  UseLanguage("TR");
+  Editor->ChangeLang();
+  for (const auto& [item, turkish] : builtIn) EXPECT_EQ(item->Caption, turkish) << item->Name();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    EXPECT_EQ(buttons[i]->Hint, ToolButtons()[i].Hint) << buttons[i]->Name();
+}
+
+// The hint comes after the pause, beside the button, in the language in force, and
+// goes when the mouse leaves the button.
+TEST_F(EditorToolbox, ARestingMouseShowsTheToolsHintBesideItsButtonUntilItLeaves) {
+  UseLanguage("TR");
+  ShowEditor();
+  THintWindow& hint = *Editor->Toolbox->ToolHint;
+  TExAlphaControls* line = Editor->Toolbox->ToolButton[3];
+  const TPoint origin = line->ClientToScreen({0, 0});
+  MoveMouse(origin.X + 30, origin.Y + 20);
+  Pump(hint.HintPause / 3);
+  EXPECT_FALSE(hint.Showing()) << "before the pause";
+  ASSERT_TRUE(PumpUntil([&] { return hint.Showing(); }));
+  EXPECT_EQ(hint.Text(), "Düz Çizgi (L)");
+  const TRect r = hint.BoundsRect();
+  EXPECT_EQ(r.Left, origin.X + line->Width());
+  EXPECT_EQ(r.Top, origin.Y + (line->Height() - 20) / 2);
+  EXPECT_EQ(r.Height(), 20);
+  EXPECT_GT(r.Width(), 40);
+  Pump(100);
+  EXPECT_TRUE(HintOnScreen());
+  KeepScreen("toolbox_hint_tr");
+
+  // The next button's hint replaces it; its own place follows its button.
+  TExAlphaControls* close = Editor->Toolbox->ToolButton[14];
+  ASSERT_TRUE(HoverUntilHint(close));
+  EXPECT_EQ(hint.Text(), "Araç Kutusunu Kapat (F12 / Ctrl)");
+  EXPECT_EQ(hint.BoundsRect().Top, close->ClientToScreen({0, 0}).Y + (close->Height() - 20) / 2);
+
+  MoveMouse(origin.X + 400, origin.Y + 20);  // over the overlay
+  EXPECT_TRUE(PumpUntil([&] { return !hint.Showing(); }));
+
+  UseLanguage("EN");
+  Editor->ChangeLang();
+  MoveMouse(origin.X + 30, origin.Y + 50);
+  ASSERT_TRUE(HoverUntilHint(Editor->Toolbox->ToolButton[4]));
+  EXPECT_EQ(hint.Text(), "Straight Arrow (A)");
+  Pump(100);
+  KeepScreen("toolbox_hint_en");
+}
+
+// A press ends the hint until the mouse comes again; so does the editor going away
+// under a resting mouse, which no leave reports.
+TEST_F(EditorToolbox, APressOrTheEditorHidingEndsTheHint) {
+  ShowEditor();
+  THintWindow& hint = *Editor->Toolbox->ToolHint;
+  TExAlphaControls* draw = Editor->Toolbox->ToolButton[2];
+  ASSERT_TRUE(HoverUntilHint(draw));
+  EXPECT_EQ(hint.Text(), "Kalem (P)");
+  LeftDown();
+  LeftUp();
+  EXPECT_TRUE(PumpUntil([&] { return !hint.Showing(); }));
+  Pump(hint.HintPause * 2);
+  EXPECT_FALSE(hint.Showing());
+
+  ASSERT_TRUE(HoverUntilHint(Editor->Toolbox->ToolButton[6]));
+  MainForm->Hide();
+  EXPECT_TRUE(PumpUntil([&] { return !hint.Showing(); }, 1000));
+  EXPECT_FALSE(IsWindowVisible(hint.Handle()));
+}
+
+// Each tool button shows its picture, light on the dark box, and the current tool's
+// mark stays visible beside it, also on a hovered button.
+TEST_F(EditorToolbox, EveryToolButtonShowsItsIconClearOfTheCurrentToolsMark) {
+  ShowEditor();
+  TDrawToolbox& box = *Editor->Toolbox;
+  MoveMouse(600, 400);
+  Pump(200);
+  const auto brightest = [](const TDibSection& shot) {
+    int most = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < shot.Width(); ++x) {
+        const uint32_t c = shot.View().At(x, y);
+        most = std::max(most, int(std::min({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF})));
+      }
+    return most;
+  };
+  for (TExAlphaControls* b : box.ToolButton) {
+    const TPoint at = b->ClientToScreen({0, 0});
+    // The picture's middle is white (or yellow), its corners the box's own colour.
+    EXPECT_GT(brightest(GrabScreen(at.X + b->Width() / 2 - 8, at.Y + b->Height() / 2 - 8, 16, 16)),
+              150)
+        << b->Name();
+    EXPECT_PIXEL_NEAR(GrabScreen(at.X + 3, at.Y + b->Height() - 3, 1, 1).View().At(0, 0), 0x1F1F1Fu,
+                      3)
+        << b->Name();
+  }
+  for (int i : {3, 10}) {  // the line and the numbers
+    Editor->SelectTool(ToolButtons()[i].Tool);
+    TExAlphaControls* b = box.ToolButton[i];
+    if (i == 10) MoveMouse(b->ClientToScreen({5, 5}).X, b->ClientToScreen({5, 5}).Y);
+    Pump(200);
+    const TPoint mark = box.ActiveSymbol->ClientToScreen({4, 4});
+    EXPECT_EQ(box.ActiveSymbol->BoundsRect(),
+              TRect::Bounds(b->Left() + b->Width() - 10, b->Top() + 2, 8, 8));
+    EXPECT_PIXEL_NEAR(GrabScreen(mark.X, mark.Y, 1, 1).View().At(0, 0), 0xFFA500u, 3);
+    const TPoint at = b->ClientToScreen({b->Width() / 2 - 8, b->Height() / 2 - 8});
+    EXPECT_GT(brightest(GrabScreen(at.X, at.Y, 16, 16)), 150);
+  }
+  KeepScreen("toolbox_icons");
+}
+
+// An editor made while a language is in force starts in it.
+TEST_F(EditorToolbox, AnEditorMadeInEnglishStartsInEnglish) {
+  UseLanguage("EN");
+  ShowEditor();
+  EXPECT_EQ(MenuItem(*Editor->PopupMenu1, "SetSizePos")->Caption, "Set Size / Position");
+}
+
+}  // namespace
+}  // namespace qv::test
