@@ -11,6 +11,7 @@
 #include "platform/ui/hint_window_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "tests/support/probe_controls_win.h"
+#include "tests/support/shell_windows_double_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
 
@@ -45,7 +46,7 @@ class EditorToolbox : public TUiTest {
   }
   void ShowEditor() {
     MainForm = new TTestForm(App.get());
-    Editor = std::make_unique<TEditorShellWindows>(NotConnectedShellWindows());
+    Editor = std::make_unique<TEditorShellWindows>(Inner);
     Editor->Attach(*MainForm, [this] { MainForm->Hide(); });
     Editor->CaptureScreenClick();
     Pump(300);
@@ -78,6 +79,7 @@ class EditorToolbox : public TUiTest {
   }
 
   TTestForm* MainForm = nullptr;
+  TShellWindowsDouble Inner;
   std::unique_ptr<TEditorShellWindows> Editor;
 };
 
