@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,7 @@ class SilentWin : public TUploadServerSuite {
     FHistory = GetLinksFileName();
     FSavedHistory = ReadBytes(FHistory);
     std::filesystem::remove(PathFromUtf8(FHistory));
+    FEarlierUploads = TempUploads();
     List = new TSilent(App.get());
     List->OnErrorBox = [this](const std::string& text) { Boxes.push_back(text); };
     List->OnAskYesNo = [this](const std::string& text, const std::string&) {
@@ -116,11 +118,16 @@ class SilentWin : public TUploadServerSuite {
     std::error_code error;
     for (const auto& e :
          std::filesystem::directory_iterator(PathFromUtf8(GetAppTempFolder()), error))
-      if (e.path().filename().string().starts_with("Tmp_")) files.push_back(e.path());
+      if (e.path().filename().string().starts_with("Tmp_") &&
+          std::find(FEarlierUploads.begin(), FEarlierUploads.end(), e.path()) ==
+              FEarlierUploads.end())
+        files.push_back(e.path());
     return files;
   }
 
   std::unique_ptr<TApplication> App;
+  // Upload files other programs in this prefix left behind are not ours to count.
+  std::vector<std::filesystem::path> FEarlierUploads;
   TSilent* List = nullptr;
   std::vector<std::string> Errors, Boxes, Questions;
   bool Answer = true;
