@@ -201,7 +201,7 @@ void TMonitorTileImage::PaintWindow(HDC dc, const RECT& area) {
 namespace {
 
 // The active desktop's wallpaper file; the system's desktop setting where there is
-// no active desktop to ask (Wine has none).
+// no active desktop to ask (Wine has none, nor has a thread without COM).
 std::wstring GetWallpaperPath() {
   wchar_t path[MAX_PATH] = {};
   IActiveDesktop* desktop = nullptr;

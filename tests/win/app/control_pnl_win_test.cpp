@@ -348,12 +348,12 @@ class TWallpaper {
 
 TEST_F(ControlPnlWin, TheMonitorTilesShowTheWallpaperWithTheNumberOrBlackWithoutOne) {
   const std::string file = FFolder.File("wallpaper.bmp");
-  WriteBmp(file, 64, 36, 0x1E5AC8);
+  WriteBmp(file, 64, 36, 0x3C8C46);
   struct TCase {
     const char* What;
     std::wstring Wallpaper;
     uint32_t Ground;
-  } const cases[] = {{"wallpaper", ToWide(file), 0x1E5AC8},
+  } const cases[] = {{"wallpaper", ToWide(file), 0x3C8C46},
                      {"none", L"", 0x000000},
                      {"missing file", ToWide(FFolder.File("gone.bmp")), 0x000000}};
   for (const TCase& c : cases) {
@@ -389,6 +389,12 @@ TEST_F(ControlPnlWin, TheMonitorTilesShowTheWallpaperWithTheNumberOrBlackWithout
     // What the user sees on the page.
     const TPoint at = tile->ClientToScreen({tile->Width() / 2, 10});
     EXPECT_PIXEL_NEAR(GrabScreen(at.X, at.Y, 1, 1).View().At(0, 0), c.Ground, 3);
+    if (c.Ground != 0) {
+      RECT r;
+      GetWindowRect(dialog->Handle(), &r);
+      TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      KeepScreenshot(shot, "settings_monitors_wallpaper");
+    }
     delete dialog;
   }
 }
