@@ -1112,7 +1112,8 @@ void TControlPnl::BtnCancelClick() {
 // --- Update check
 
 void TControlPnl::LblUpgradeClick() {
-  if (!FUpdates) return;
+  // While our own check runs, its report is still to come and ends the busy picture.
+  if (!FUpdates || UpGif->Visible()) return;
   const std::weak_ptr<bool> alive = FAlive;
   const bool started = FUpdates->CheckForUpdate(
       [this, alive](const TUpgradeInfo& version) {

@@ -66,6 +66,8 @@ class SettingsDialogUpdates : public TUploadServerSuite {
   void CheckNow() {
     Dialog->LblUpgrade->Click();
     EXPECT_TRUE(Dialog->UpGif->Visible() && Dialog->UpGif->Animate()) << "no busy picture";
+    Dialog->LblUpgrade->Click();  // again, while the check runs: it stays busy
+    EXPECT_TRUE(Dialog->UpGif->Visible() && Dialog->UpGif->Animate()) << "a second click";
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (Dialog->UpGif->Visible() && std::chrono::steady_clock::now() < end) {
       App->ProcessMessages();
@@ -125,6 +127,22 @@ TEST_F(SettingsDialogUpdates, YesStartsTheDownloadAndCancelsTheDialog) {
                 .AsInt64(),
             -1)
       << "something was saved";
+  UpdateDownloadForm->Close();
+  App->ProcessMessages();
+}
+
+TEST_F(SettingsDialogUpdates, YesWhileTheManagerIsBusyKeepsTheDialogOpen) {
+  Announce(2, 2);
+  Dialog->OnMessageBox = [this](const std::string& text, const std::string& caption, UINT flags) {
+    Boxes.push_back({text, caption, flags});
+    // Meanwhile another download has started (the popup's button, say).
+    EXPECT_TRUE(DownloadUpdating("https://" + Server.Host() + "/hang", FFolder.File("setup.exe")));
+    return IDYES;
+  };
+  CheckNow();
+  ASSERT_EQ(Boxes.size(), 1u);
+  ASSERT_NE(UpdateDownloadForm, nullptr);  // the other one
+  EXPECT_EQ(Dialog->ModalResult(), mrNone) << "cancelled for a download that never started";
   UpdateDownloadForm->Close();
   App->ProcessMessages();
 }
