@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/app_globals.h"
 #include "app/hotkeys.h"
 #include "app/monitor_layout.h"
 
@@ -163,6 +165,20 @@ class IControlPnlLinks {
   // Blocks (the message loop runs) until the host has answered.
   virtual THostDeleteResult DeleteImageFromHost(const std::string& deleteHash) = 0;
   virtual void OpenLink(const std::string& link) = 0;
+};
+
+// The footer's update check, which the online part provides.
+class IControlPnlUpdates {
+ public:
+  virtual ~IControlPnlUpdates() = default;
+  // Starts a check of the version document; its end arrives later, on the main
+  // thread, as one of the three reports. False when none started (the update
+  // manager runs a check or a download).
+  virtual bool CheckForUpdate(std::function<void(const TUpgradeInfo&)> newVersion,
+                              std::function<void()> noUpdates, std::function<void()> failed) = 0;
+  // Opens the download window for the setup at `link`; false, with no window opened,
+  // while the update manager is busy.
+  virtual bool DownloadUpdating(const std::string& link) = 0;
 };
 
 }  // namespace qv

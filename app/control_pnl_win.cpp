@@ -1,5 +1,9 @@
 #include "app/control_pnl_win.h"
 
+#include <wininet.h>  // shlobj.h's active-desktop declarations need it first
+
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +27,7 @@
 #include "platform/ui/application_win.h"
 #include "platform/ui/clipboard_win.h"
 #include "resources/icons/icons.h"
+#include "widgets/drawing_routines_win.h"
 #include "widgets/qz_color_selector_win.h"
 
 namespace qv {
@@ -186,10 +191,68 @@ void TCheckbox::TextChanged() {
   SetWidth(int(extent.cx) + GetSystemMetrics(SM_CXMENUCHECK) + 4);
 }
 
+// --- Monitor tiles
+
+void TMonitorTileImage::PaintWindow(HDC dc, const RECT& area) {
+  TPanel::PaintWindow(dc, area);
+  if (const TDibSection* pixels = FPicture.Graphic()) pixels->AlphaBlendTo(dc, 0, 0);
+}
+
+namespace {
+
+// The active desktop's wallpaper file; the system's desktop setting where there is
+// no active desktop to ask (Wine has none, nor has a thread without COM).
+std::wstring GetWallpaperPath() {
+  wchar_t path[MAX_PATH] = {};
+  IActiveDesktop* desktop = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ActiveDesktop, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IActiveDesktop, reinterpret_cast<void**>(&desktop)))) {
+    const HRESULT got = desktop->GetWallpaper(path, MAX_PATH, 0);
+    desktop->Release();
+    if (SUCCEEDED(got) && path[0]) return path;
+  }
+  path[0] = 0;
+  if (!SystemParametersInfoW(SPI_GETDESKWALLPAPER, MAX_PATH, path, 0)) return {};
+  return path;
+}
+
+}  // namespace
+
+std::unique_ptr<Gdiplus::Bitmap> LoadWallpaper() {
+  const std::wstring path = GetWallpaperPath();
+  if (!path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    auto wallpaper = std::make_unique<Gdiplus::Bitmap>(path.c_str());
+    if (wallpaper->GetLastStatus() == Gdiplus::Ok && wallpaper->GetWidth() > 0) return wallpaper;
+  }
+  auto black = std::make_unique<Gdiplus::Bitmap>(20, 20, PixelFormat32bppARGB);
+  Gdiplus::Graphics g(black.get());
+  g.Clear(Gdiplus::Color(255, 0, 0, 0));
+  return black;
+}
+
+void DrawMonitorTile(Gdiplus::Image& wallpaper, int width, int height, int number,
+                     TPicture& target) {
+  Gdiplus::Bitmap digits(100, 100, PixelFormat32bppPARGB);
+  {
+    Gdiplus::Graphics g(&digits);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+    g.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+    DrawTextPath(g, std::to_string(number), "Tahoma", 20, 1.0f, 0xFF000000, 0xFFFFFFFF);
+  }
+  TRealSize box;
+  std::unique_ptr<Gdiplus::Bitmap> cropped = CropToOpaqueBounds(digits, box);
+  if (!cropped) cropped = std::make_unique<Gdiplus::Bitmap>(1, 1, PixelFormat32bppPARGB);
+  DrawMonitorOverlay(
+      width, height, wallpaper, *cropped,
+      Gdiplus::PointF(Gdiplus::REAL(width - box.w - 7), Gdiplus::REAL(height - box.h - 7)), target);
+}
+
 // --- Building
 
-TControlPnl::TControlPnl(TComponent* owner, IControlPnlLinks& links)
-    : TDialogForm(owner), FLinks(links) {
+TControlPnl::TControlPnl(TComponent* owner, IControlPnlLinks& links, IControlPnlUpdates* updates)
+    : TDialogForm(owner), FLinks(links), FUpdates(updates) {
   SetName("ControlPnl");
   BorderStyle = TFormBorderStyle::bsDialog;
   SetCaption(SettingsFormName);
@@ -207,7 +270,9 @@ TControlPnl::TControlPnl(TComponent* owner, IControlPnlLinks& links)
   FormCreate();
 }
 
-TControlPnl::~TControlPnl() = default;
+TControlPnl::~TControlPnl() {
+  FAlive.reset();
+}
 
 void TControlPnl::CreateParams(TCreateParams& params) {
   TDialogForm::CreateParams(params);
@@ -271,7 +336,13 @@ void TControlPnl::BuildFrame() {
   LblUpgrade->SetNormalColor(clWhite);
   LblUpgrade->SetCaption("Güncellemeleri Denetle");
   LblUpgrade->SetBounds(12, 12, LblUpgrade->Width(), LblUpgrade->Height());
-  LblUpgrade->Hide();  // the update check is not part of this dialog yet
+  LblUpgrade->SetVisible(FUpdates != nullptr);
+  LblUpgrade->OnClick = [this](TObject*) { LblUpgradeClick(); };
+  UpGif = new TLoadingAnimation(this);
+  UpGif->SetName("UpGif");
+  UpGif->SetParent(PnlFoot);
+  UpGif->SetBounds(0, (kFootHeight - 20) / 2, 20, 20);
+  UpGif->Hide();
   BtnOK = Make<TButton>(this, PnlFoot, "BtnOK", 420, 7, 80, 25, "Tamam");
   BtnOK->Default = true;
   BtnOK->OnClick = [this](TObject*) { BtnOKClick(); };
@@ -669,7 +740,7 @@ void TControlPnl::LoadLinkHistory() {
 }
 
 void TControlPnl::BuildMonitorMap() {
-  for (TPanel* tile : ImageMons) delete tile;  // their check boxes and labels go with them
+  for (TMonitorTileImage* tile : ImageMons) delete tile;  // their check boxes go with them
   ImageMons.clear();
   MonitorChecks.clear();
   ImgMonBack->Hide();
@@ -679,29 +750,25 @@ void TControlPnl::BuildMonitorMap() {
       ComputeMonitorMap(geometry, PnlShowDisplay->Width(), PnlShowDisplay->Height());
   MonitorScaleFactor = map.ScaleFactor;
   ScaleMonitorRects(*Monitors, map.ScaleFactor);
+  const std::unique_ptr<Gdiplus::Bitmap> wallpaper = LoadWallpaper();
   const bool layoutMatches = SavedMonRects.size() == geometry.size();
   for (size_t i = 0; i < Monitors->Data.size() && i < map.Tiles.size(); ++i) {
     TMonitorsData& data = *Monitors->Data[i];
     data.lIndent = map.Tiles[i].lIndent;
     data.tIndent = map.Tiles[i].tIndent;
     const TRect b = map.Tiles[i].Bounds;
-    auto* tile = new TPanel(this);
+    auto* tile = new TMonitorTileImage(this);
     tile->SetName("ImageMon" + std::to_string(i + 1));
     tile->SetParent(PnlShowDisplay);
     tile->SetBounds(b.Left, b.Top, b.Width(), b.Height());
-    tile->SetColor(clBlack);  // the tile shows the monitor; without the wallpaper, black
+    tile->SetColor(clBlack);
+    DrawMonitorTile(*wallpaper, b.Width(), b.Height(), int(i + 1), tile->Picture());
     tile->Tag = reinterpret_cast<intptr_t>(&data);
     const bool primary = geometry[i].Primary;
     tile->ShowHint = true;
     tile->Hint = (primary ? PrimaryScreenHint + "\r\n" : std::string()) + ResolutionHint + " " +
                  std::to_string(geometry[i].Right - geometry[i].Left) + " x " +
                  std::to_string(geometry[i].Bottom - geometry[i].Top);
-    TLabel* number = MakeLabel(this, tile, "", 0, 0, std::to_string(i + 1));
-    number->Font().SetSize(14);
-    number->Font().SetStyle(fsBold);
-    number->Font().SetColor(clWhite);
-    number->SetLeft(b.Width() - number->Width() - 7);
-    number->SetTop(b.Height() - number->Height() - 4);
     tile->OnClick = [this, tile](TObject*) { HighlightMonitorTile(tile); };
     tile->OnMouseDown = [this, tile](TObject*, TMouseButton button, TShiftState, int, int) {
       if (button != TMouseButton::mbRight) return;
@@ -735,7 +802,7 @@ void TControlPnl::BuildMonitorMap() {
   if (!ImageMons.empty()) HighlightMonitorTile(ImageMons.front());
 }
 
-void TControlPnl::HighlightMonitorTile(TPanel* tile) {
+void TControlPnl::HighlightMonitorTile(TMonitorTileImage* tile) {
   ImgMonBack->SetBounds(tile->Left() - 4, tile->Top() - 4, tile->Width() + 8, tile->Height() + 8);
   ImgMonBack->Show();
 }
@@ -1042,20 +1109,67 @@ void TControlPnl::BtnCancelClick() {
   SetModalResult(mrCancel);
 }
 
+// --- Update check
+
+void TControlPnl::LblUpgradeClick() {
+  // While our own check runs, its report is still to come and ends the busy picture.
+  if (!FUpdates || UpGif->Visible()) return;
+  const std::weak_ptr<bool> alive = FAlive;
+  const bool started = FUpdates->CheckForUpdate(
+      [this, alive](const TUpgradeInfo& version) {
+        if (!alive.expired()) UpdateCheckNewVersion(version);
+      },
+      [this, alive] {
+        if (!alive.expired()) UpdateCheckNoUpdates();
+      },
+      [this, alive] {
+        if (!alive.expired()) UpdateCheckFailed();
+      });
+  SetUpdateAnimation(started);
+}
+
+void TControlPnl::UpdateCheckNewVersion(const TUpgradeInfo& version) {
+  const std::string text =
+      DownloadUpgrade + "\r\n\r\nVersion: " +
+      FormatText("%d.%d.%d.%d", {version.Major, version.Minor, version.Build, version.ReBuild});
+  const bool download = ShowBox(text, "Quenvarlix", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  SetUpdateAnimation(false);
+  // A busy update manager opens no download window: then the dialog stays, with
+  // nothing lost, and the link can be tried again.
+  if (download && FUpdates->DownloadUpdating(version.Link)) BtnCancelClick();
+}
+
+void TControlPnl::UpdateCheckNoUpdates() {
+  ShowBox(NoUpdate, "Quenvarlix", MB_ICONINFORMATION | MB_OK);
+  SetUpdateAnimation(false);
+}
+
+void TControlPnl::UpdateCheckFailed() {
+  SetUpdateAnimation(false);
+}
+
+void TControlPnl::SetUpdateAnimation(bool on) {
+  // Beside the link, whose width follows its translated caption.
+  UpGif->SetLeft(LblUpgrade->Left() + LblUpgrade->Width() + 8);
+  UpGif->SetVisible(on);
+  UpGif->SetAnimate(on);
+}
+
 // --- Opening
 
 bool ControlPnlOpen() {
   return ControlPnlIsOpen;
 }
 
-void ShowControlPnl(uint8_t page, IControlPnlLinks& links) {
+void ShowControlPnl(uint8_t page, IControlPnlLinks& links, IControlPnlUpdates* updates) {
   if (ControlPnlIsOpen) return;
   ControlPnlIsOpen = true;
   struct TOpenFlag {
     ~TOpenFlag() { ControlPnlIsOpen = false; }
   } openFlag;
   TSuspendedHotkeys hotkeys;  // declared first: it outlives the dialog on every path
-  std::unique_ptr<TControlPnl> dialog = std::make_unique<TControlPnl>(&Application(), links);
+  std::unique_ptr<TControlPnl> dialog =
+      std::make_unique<TControlPnl>(&Application(), links, updates);
   dialog->SelectPage(page);
   dialog->ShowModal();
   if (dialog->SavedForm) hotkeys.Keep();

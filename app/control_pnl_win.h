@@ -6,16 +6,19 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/control_pnl.h"
 #include "app/win_hotkey_edit_win.h"
+#include "platform/graphics/gdiplus_win.h"
 #include "platform/ui/dialog_controls_win.h"
 #include "platform/ui/edit_grid_win.h"
 #include "platform/ui/menus_win.h"
 #include "platform/ui/page_controls_win.h"
 #include "widgets/ex_alpha_controls_win.h"
+#include "widgets/loading_animation_win.h"
 #include "widgets/qz_link_label_win.h"
 
 namespace qv {
@@ -33,6 +36,28 @@ class TCheckbox : public TCheckBox {
   void TextChanged() override;
 };
 
+// A monitor tile of the Monitors page: the monitor's picture under its check box.
+class TMonitorTileImage : public TPanel {
+ public:
+  explicit TMonitorTileImage(TComponent* owner) : TPanel(owner) {}
+  std::string ClassName() const override { return "TMonitorTileImage"; }
+  TPicture& Picture() { return FPicture; }
+
+ protected:
+  void PaintWindow(HDC dc, const RECT& area) override;
+
+ private:
+  TPicture FPicture;
+};
+
+// The desktop's wallpaper, or 20 x 20 opaque black when there is none or it cannot
+// be read.
+std::unique_ptr<Gdiplus::Bitmap> LoadWallpaper();
+// A tile's picture: the wallpaper stretched to width x height with the monitor's
+// number, white outlined in black, 7 pixels from the bottom-right corner.
+void DrawMonitorTile(Gdiplus::Image& wallpaper, int width, int height, int number,
+                     TPicture& target);
+
 enum TControlPnlPage : uint8_t {
   cpGeneral,
   cpLinks,
@@ -46,7 +71,8 @@ class TControlPnl : public TDialogForm {
  public:
   // Throws when a page cannot be built (the save folder cannot be made, the link
   // history's folder fails); the caller's hotkey guard puts the hotkeys back.
-  TControlPnl(TComponent* owner, IControlPnlLinks& links);
+  // Without `updates` the footer offers no update check.
+  TControlPnl(TComponent* owner, IControlPnlLinks& links, IControlPnlUpdates* updates = nullptr);
   ~TControlPnl() override;
   std::string ClassName() const override { return "TControlPnl"; }
 
@@ -59,6 +85,7 @@ class TControlPnl : public TDialogForm {
 
   void BtnOKClick();
   void BtnCancelClick();
+  void LblUpgradeClick();
 
   // --- Frame.
   TPanel* PnlMenu;
@@ -73,6 +100,7 @@ class TControlPnl : public TDialogForm {
   TTabSheet* TbMonitors;
   TPanel* PnlFoot;
   TQzLinkLabel* LblUpgrade;
+  TLoadingAnimation* UpGif;
   TButton* BtnOK;
   TButton* BtnCancel;
 
@@ -162,7 +190,7 @@ class TControlPnl : public TDialogForm {
   TLabel* ImgMonBack;  // windowless: always under the tiles
   TPopupMenu* PopupImageMons;
   TMenuItem* mnuIdentifyMons;
-  std::vector<TPanel*> ImageMons;  // the monitor tiles, in monitor order
+  std::vector<TMonitorTileImage*> ImageMons;  // the monitor tiles, in monitor order
   std::vector<TCheckbox*> MonitorChecks;
 
   // --- About.
@@ -189,7 +217,7 @@ class TControlPnl : public TDialogForm {
   void FillBrowserCombo();
   void LoadLinkHistory();
   void BuildMonitorMap();
-  void HighlightMonitorTile(TPanel* tile);
+  void HighlightMonitorTile(TMonitorTileImage* tile);
   void MoveActiveSymbol(TExAlphaControls* button);
   void AdjustInformationControlByCaption();
   void ApplyDependentStates();
@@ -200,8 +228,16 @@ class TControlPnl : public TDialogForm {
   void DeleteLinkFromServerClick();
   void BtnBrowseFolderClick();
   void FrameColorBtnClick();
+  void UpdateCheckNewVersion(const TUpgradeInfo& version);
+  void UpdateCheckNoUpdates();
+  void UpdateCheckFailed();
+  void SetUpdateAnimation(bool on);
 
   IControlPnlLinks& FLinks;
+  IControlPnlUpdates* FUpdates;
+  // The update check's reports may come after the dialog has gone; they hold this
+  // weakly and are dropped then.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   std::string SavePath_;
   bool ChangedCurr = false;
   bool IsDisplayChange = false;
@@ -213,7 +249,7 @@ class TControlPnl : public TDialogForm {
 // Opens the dialog modally on a page unless it is open already. The global hotkeys
 // are off while it is; Cancel, closing, and a dialog that cannot be built or
 // shown all put the previous ones back, OK registers the new ones.
-void ShowControlPnl(uint8_t page, IControlPnlLinks& links);
+void ShowControlPnl(uint8_t page, IControlPnlLinks& links, IControlPnlUpdates* updates = nullptr);
 bool ControlPnlOpen();
 
 }  // namespace qv

@@ -17,7 +17,7 @@ bool TOnlineShellWindows::SettingsOpen() const {
 }
 
 void TOnlineShellWindows::ShowSettings(uint8_t page) {
-  ShowControlPnl(page, FLinks);
+  ShowControlPnl(page, FLinks, &FUpdates);
 }
 
 void TOnlineShellWindows::CheckForUpdate() {

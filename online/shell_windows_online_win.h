@@ -1,10 +1,11 @@
 #pragma once
 // The main form's windows with the online part's link opening, the update check and
-// the settings dialog (whose Links page it serves) in place; every other command goes
-// on to the windows it wraps.
+// the settings dialog (whose Links page and update link it serves) in place; every other command
+// goes on to the windows it wraps.
 
 #include "app/shell_windows_win.h"
 #include "online/control_pnl_links_win.h"
+#include "online/control_pnl_updates_win.h"
 
 namespace qv {
 
@@ -33,6 +34,7 @@ class TOnlineShellWindows final : public IShellWindows {
  private:
   IShellWindows& FInner;
   TControlPnlLinks FLinks;
+  TControlPnlUpdates FUpdates;
 };
 
 }  // namespace qv

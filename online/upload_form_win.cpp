@@ -40,41 +40,6 @@ TButton* Button(TComponent* owner, TWinControl* parent, const char* name, const 
 
 }  // namespace
 
-// --- TLoadingAnimation
-
-TLoadingAnimation::TLoadingAnimation(TComponent* owner) : TControl(owner) {
-  FWidth = FHeight = 96;
-  FTimer = new TTimer(this);
-  FTimer->SetEnabled(false);
-  FTimer->SetInterval(100);
-  FTimer->SetOnTimer([this](TObject*) {
-    FStep = (FStep + 1) % 8;
-    Invalidate();
-  });
-}
-
-void TLoadingAnimation::SetAnimate(bool animate) {
-  FTimer->SetEnabled(animate);
-}
-
-void TLoadingAnimation::PaintControl(HDC dc) {
-  // Eight dots; the leading one darkest, the three behind it fading.
-  static constexpr int kOffsets[8][2] = {{0, -30}, {21, -21}, {30, 0},  {21, 21},
-                                         {0, 30},  {-21, 21}, {-30, 0}, {-21, -21}};
-  static constexpr COLORREF kShades[4] = {RGB(0, 102, 204), RGB(90, 150, 215), RGB(160, 195, 230),
-                                          RGB(215, 225, 235)};
-  const int cx = FWidth / 2, cy = FHeight / 2;
-  TPenHandle pen(CreatePen(PS_NULL, 0, 0));
-  TSelectObject selectPen(dc, pen.Get());
-  for (int i = 0; i < 8; ++i) {
-    const int behind = (FStep - i + 8) % 8;
-    TBrushHandle brush(CreateSolidBrush(kShades[behind < 4 ? behind : 3]));
-    TSelectObject selectBrush(dc, brush.Get());
-    const int x = cx + kOffsets[i][0], y = cy + kOffsets[i][1];
-    Ellipse(dc, x - 7, y - 7, x + 7, y + 7);
-  }
-}
-
 // --- TUploadForm
 
 TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {

@@ -13,28 +13,13 @@
 #include "platform/ui/forms_win.h"
 #include "platform/ui/std_controls_win.h"
 #include "platform/ui/timer_win.h"
+#include "widgets/loading_animation_win.h"
 
 namespace qv {
 
 // The file the upload window sends: emptied when one is made, taken from its
 // UploadFile on the first attempt, deleted when the upload has ended.
 extern std::string UploadTempFile;
-
-// Dots running round a circle while the image is being deleted.
-class TLoadingAnimation : public TControl {
- public:
-  explicit TLoadingAnimation(TComponent* owner);
-  std::string ClassName() const override { return "TLoadingAnimation"; }
-  bool Animate() const { return FTimer->Enabled(); }
-  void SetAnimate(bool animate);
-
- protected:
-  void PaintControl(HDC dc) override;
-
- private:
-  TTimer* FTimer;
-  int FStep = 0;
-};
 
 class TUploadForm : public TForm {
  public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -10,6 +12,7 @@
 #include "app/hotkeys_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
+#include "app/monitor_num_win.h"
 #include "app/monitors_win.h"
 #include "app/settings_store_win.h"
 #include "tests/support/probe_controls_win.h"
@@ -39,6 +42,18 @@ class TFakeLinks final : public IControlPnlLinks {
     return THostDeleteResult::hdDeleted;
   }
   void OpenLink(const std::string& link) override { Calls.push_back("open " + link); }
+};
+
+// A check that never ends: the footer stays busy.
+class TFakeUpdates final : public IControlPnlUpdates {
+ public:
+  int Checks = 0;
+  bool CheckForUpdate(std::function<void(const TUpgradeInfo&)>, std::function<void()>,
+                      std::function<void()>) override {
+    ++Checks;
+    return true;
+  }
+  bool DownloadUpdating(const std::string&) override { return false; }
 };
 
 class ControlPnlWin : public TUiTest {
@@ -84,7 +99,7 @@ class ControlPnlWin : public TUiTest {
     ASSERT_TRUE(LoadMessageTexts(*LangManager));
   }
   TControlPnl* Make() {
-    auto* dialog = new TControlPnl(App.get(), Links);
+    auto* dialog = new TControlPnl(App.get(), Links, &Updates);
     dialog->OnMessageBox = [this](const std::string& text, const std::string&, UINT) {
       Boxes.push_back(text);
       return IDYES;
@@ -96,6 +111,7 @@ class ControlPnlWin : public TUiTest {
   TTestForm* Main = nullptr;
   TTestForm* Holder = nullptr;
   TFakeLinks Links;
+  TFakeUpdates Updates;
   std::vector<std::string> Boxes;
 };
 
@@ -128,6 +144,7 @@ TEST_F(ControlPnlWin, EveryPageInBothLanguagesFitsAndIsKeptAsAScreenshot) {
                                              "custom",  "gif",   "monitors"};
     for (uint8_t page = 0; page < 6; ++page) {
       dialog->SelectPage(page);
+      if (page == cpAbout) dialog->LblUpgrade->Click();  // the busy picture beside it
       Pump(250);
       ExpectInsideParents(dialog, std::string(code) + " " + kPages[page]);
       RECT r;
@@ -289,6 +306,175 @@ TEST_F(ControlPnlWin, AnotherLanguageIsStoredAndTheRegisteredWindowsAreTold) {
   SetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
   NotifyWindows.clear();
   delete dialog;
+}
+
+// A 24-bit BMP of one colour (0xRRGGBB), as a user's wallpaper file.
+void WriteBmp(const std::string& file, int width, int height, uint32_t rgb) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + DWORD(stride * height);
+  ih.biSize = sizeof ih;
+  ih.biWidth = width;
+  ih.biHeight = height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  std::string row(size_t(stride), '\0');
+  for (int x = 0; x < width; ++x) {
+    row[size_t(x) * 3] = char(rgb & 0xFF);
+    row[size_t(x) * 3 + 1] = char(rgb >> 8 & 0xFF);
+    row[size_t(x) * 3 + 2] = char(rgb >> 16 & 0xFF);
+  }
+  std::ofstream out(PathFromUtf8(file), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+  out.write(reinterpret_cast<const char*>(&ih), sizeof ih);
+  for (int y = 0; y < height; ++y) out.write(row.data(), stride);
+}
+
+// The desktop's wallpaper for as long as it lives, the previous one again afterwards.
+class TWallpaper {
+ public:
+  explicit TWallpaper(const std::wstring& file) {
+    SystemParametersInfoW(SPI_GETDESKWALLPAPER, MAX_PATH, FPrevious, 0);
+    SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, const_cast<wchar_t*>(file.c_str()), 0);
+  }
+  ~TWallpaper() { SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, FPrevious, 0); }
+
+ private:
+  wchar_t FPrevious[MAX_PATH] = {};
+};
+
+TEST_F(ControlPnlWin, TheMonitorTilesShowTheWallpaperWithTheNumberOrBlackWithoutOne) {
+  const std::string file = FFolder.File("wallpaper.bmp");
+  WriteBmp(file, 64, 36, 0x3C8C46);
+  struct TCase {
+    const char* What;
+    std::wstring Wallpaper;
+    uint32_t Ground;
+  } const cases[] = {{"wallpaper", ToWide(file), 0x3C8C46},
+                     {"none", L"", 0x000000},
+                     {"missing file", ToWide(FFolder.File("gone.bmp")), 0x000000}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TWallpaper wallpaper(c.Wallpaper);
+    TControlPnl* dialog = Make();
+    dialog->SetLeft(20);
+    dialog->SetTop(20);
+    dialog->Show();
+    dialog->SelectPage(cpMonitors);
+    Pump(150);
+    ASSERT_FALSE(dialog->ImageMons.empty());
+    TMonitorTileImage* tile = dialog->ImageMons[0];
+    const TDibSection* picture = tile->Picture().Graphic();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->Width(), tile->Width());
+    ASSERT_EQ(picture->Height(), tile->Height());
+    EXPECT_PIXEL_NEAR(picture->View().At(picture->Width() / 2, 10), c.Ground, 3);
+    EXPECT_EQ(picture->View().At(picture->Width() / 2, 10) >> 24, 0xFFu) << "not opaque";
+    // The number: white, within the box 7 pixels from the bottom-right corner, and
+    // nothing of it nearer the edges.
+    int white = 0;
+    for (int y = 0; y < picture->Height(); ++y)
+      for (int x = 0; x < picture->Width(); ++x)
+        if (Near(picture->View().At(x, y), 0xFFFFFF, 30)) {
+          ++white;
+          EXPECT_LE(x, picture->Width() - 7);
+          EXPECT_LE(y, picture->Height() - 7);
+          EXPECT_GT(x, picture->Width() - 40);
+          EXPECT_GT(y, picture->Height() - 40);
+        }
+    EXPECT_GT(white, 10) << "no number";
+    // What the user sees on the page.
+    const TPoint at = tile->ClientToScreen({tile->Width() / 2, 10});
+    EXPECT_PIXEL_NEAR(GrabScreen(at.X, at.Y, 1, 1).View().At(0, 0), c.Ground, 3);
+    if (c.Ground != 0) {
+      RECT r;
+      GetWindowRect(dialog->Handle(), &r);
+      TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      KeepScreenshot(shot, "settings_monitors_wallpaper");
+    }
+    delete dialog;
+  }
+}
+
+TEST_F(ControlPnlWin, ADisplayChangeRebuildsTheTilesWithOnlyThePrimaryChecked) {
+  ASSERT_EQ(SavedMonRects.size(), Monitors->Data.size());
+  for (TSavedMonRects& r : SavedMonRects) r.Selected = false;  // the layout in force
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  ASSERT_FALSE(dialog->MonitorChecks.empty());
+  EXPECT_FALSE(dialog->MonitorChecks[0]->Checked());
+  const HWND before = dialog->ImageMons[0]->Handle();
+  PostMessageW(dialog->Handle(), WM_DISPLAY_CHANGED_APP, 0, 0);
+  Pump(100);
+  EXPECT_FALSE(IsWindow(before)) << "the tiles were not rebuilt";
+  ASSERT_EQ(dialog->ImageMons.size(), Monitors->Data.size());
+  ASSERT_EQ(dialog->MonitorChecks.size(), Monitors->Data.size());
+  for (size_t i = 0; i < Monitors->Data.size(); ++i) {
+    const bool primary = (Monitors->Data[i]->MonitorInfoEx.dwFlags & MONITORINFOF_PRIMARY) != 0;
+    EXPECT_EQ(dialog->MonitorChecks[i]->Checked(), primary) << i;
+    EXPECT_EQ(Monitors->Data[i]->Selected, primary) << i;
+  }
+  // A dialog opened later follows the layout again.
+  delete dialog;
+  dialog = Make();
+  EXPECT_FALSE(dialog->MonitorChecks[0]->Checked());
+  delete dialog;
+}
+
+TEST_F(ControlPnlWin, IdentifyOnATilesMenuShowsThatMonitorsNumberOnIt) {
+  TControlPnl* dialog = Make();
+  dialog->SetLeft(20);
+  dialog->SetTop(20);
+  dialog->Show();
+  dialog->SelectPage(cpMonitors);
+  Pump(150);
+  TMonitorTileImage* tile = dialog->ImageMons[0];
+  const TPoint at = tile->ClientToScreen({tile->Width() / 2, tile->Height() / 3});
+  MoveMouse(at.X, at.Y);
+  Pump(80);
+  std::atomic<bool> opened = false, done = false;
+  std::thread keys([&] {
+    HWND menu = nullptr;
+    for (int i = 0; i < 300 && !menu; ++i) {
+      Sleep(10);
+      menu = FindWindowW(L"#32768", nullptr);
+      if (menu && !IsWindowVisible(menu)) menu = nullptr;
+    }
+    if (menu) {
+      opened = true;
+      Sleep(150);
+      TapKey(VK_DOWN);
+      TapKey(VK_RETURN);
+    }
+    done = true;
+  });
+  SendMouse(MOUSEEVENTF_RIGHTDOWN);
+  SendMouse(MOUSEEVENTF_RIGHTUP);
+  PumpUntil([&] { return done.load(); }, 6000);
+  keys.join();
+  ASSERT_TRUE(opened) << "no menu on the tile";
+  HWND shown = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    shown = FindWindowW(L"TMonitorNum", nullptr);
+    return shown && IsWindowVisible(shown);
+  }));
+  // The window of "1" on the first monitor: its digits' size, centred on it.
+  auto* reference = new TMonitorNum(App.get(), std::to_string(Monitors->Data[0]->Index));
+  reference->MonitorInfoEx = &Monitors->Data[0]->MonitorInfoEx;
+  reference->ShowMonitorNumber();
+  RECT got{}, want{};
+  GetWindowRect(shown, &got);
+  GetWindowRect(reference->Handle(), &want);
+  EXPECT_EQ(got.left, want.left);
+  EXPECT_EQ(got.top, want.top);
+  EXPECT_EQ(got.right, want.right);
+  EXPECT_EQ(got.bottom, want.bottom);
+  EXPECT_EQ(Monitors->Data[0]->Index, 1);
+  delete dialog;
+  PumpUntil([] { return FindWindowW(L"TMonitorNum", nullptr) == nullptr; }, 4000);
 }
 
 }  // namespace
