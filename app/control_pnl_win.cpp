@@ -268,6 +268,7 @@ TControlPnl::TControlPnl(TComponent* owner, IControlPnlLinks& links, IControlPnl
   BuildGIFSettings();
   BuildMonitors();
   FormCreate();
+  CenterOnScreen();
 }
 
 TControlPnl::~TControlPnl() {
@@ -299,6 +300,8 @@ void TControlPnl::BuildFrame() {
     button->SetCaptionColor(0x333333);
     button->SetCaptionSize(12);
     button->SetCaptionAlign(TCaptionAlign::caCenter);
+    // The page's name is the button's only picture: it must stay under the mouse too.
+    button->SetCaptionShowMode(TCaptionShowMode::csmAlways);
     button->SetActiveMouseOver(true);
     button->SetCursor(TCursor::crHandPoint);
     const uint8_t page = kPages[i];
