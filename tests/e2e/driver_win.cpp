@@ -388,6 +388,12 @@ bool GrabScreenToPng(const std::wstring& path) {
   return ok;
 }
 
+HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
+  for (HWND hwnd : TopLevelWindows(pid))
+    if (ClassOf(hwnd) == cls && IsWindowVisible(hwnd)) return hwnd;
+  return nullptr;
+}
+
 bool ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys) {
   HWND tray = nullptr;
   for (HWND hwnd : TopLevelWindows(pid))
@@ -408,6 +414,15 @@ bool ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys) {
     PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
   }
   return true;
+}
+
+HWND OpenSettingsFromTray(DWORD pid, DWORD timeoutMs) {
+  ChooseFromTrayMenu(pid, {VK_UP, VK_UP, VK_UP, VK_RETURN});
+  HWND dialog = nullptr;
+  WaitUntil([&] { return (dialog = VisibleWindowOfClass(pid, L"TControlPnl")) != nullptr; },
+            timeoutMs);
+  Sleep(300);  // its controls are still being painted
+  return dialog;
 }
 
 bool AnswerFileDialog(DWORD pid, const std::wstring& fileName, DWORD timeoutMs) {

@@ -63,6 +63,8 @@ bool WaitUntil(F predicate, DWORD timeoutMs) {
 std::vector<HWND> TopLevelWindows(DWORD pid);
 std::wstring WindowText(HWND hwnd);
 std::wstring ClassOf(HWND hwnd);
+// The first visible top-level window of class `cls` of process `pid`, or null.
+HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls);
 // The texts of a window's child controls, in Z order.
 std::vector<std::wstring> ChildTexts(HWND hwnd);
 
@@ -97,6 +99,9 @@ std::wstring ClipboardText();
 // Opens the tray icon's menu of process `pid` and posts the keys to it (Wine's popup
 // menus track keys posted to them); false when there is no icon or no menu.
 bool ChooseFromTrayMenu(DWORD pid, const std::vector<WORD>& keys);
+// The settings dialog of process `pid`, chosen from its tray menu (Close is the last
+// item, Select-and-upload above it), once it shows; null when it does not in time.
+HWND OpenSettingsFromTray(DWORD pid, DWORD timeoutMs);
 // Waits for a file dialog of process `pid`, types the name and confirms it.
 bool AnswerFileDialog(DWORD pid, const std::wstring& fileName, DWORD timeoutMs);
 

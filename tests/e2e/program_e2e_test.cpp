@@ -39,13 +39,6 @@ std::string WindowList(DWORD pid) {
   return list;
 }
 
-HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
-  for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassOf(hwnd) == cls && IsWindowVisible(hwnd)) return hwnd;
-  }
-  return nullptr;
-}
-
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -372,15 +365,7 @@ bool HotkeyFree(UINT modifiers, UINT vkey) {
 
 class ProgramSettings : public ProgramTest {
  protected:
-  // Settings from the tray menu: Close is the last item, Select-and-upload above it.
-  HWND OpenSettings() {
-    ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_UP, VK_RETURN});
-    HWND dialog = nullptr;
-    WaitUntil([&] { return (dialog = VisibleWindowOfClass(Program.Pid(), L"TControlPnl")); },
-              kWaitMs);
-    Sleep(300);
-    return dialog;
-  }
+  HWND OpenSettings() { return OpenSettingsFromTray(Program.Pid(), kWaitMs); }
 };
 
 TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeepsIt) {

@@ -49,12 +49,6 @@ void Click(HWND hwnd) {
   Sleep(200);
 }
 
-HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
-  for (HWND hwnd : TopLevelWindows(pid))
-    if (ClassOf(hwnd) == cls && IsWindowVisible(hwnd)) return hwnd;
-  return nullptr;
-}
-
 class SettingsLanguage : public test::TUploadServerSuite {
  protected:
   void SetUp() override {
@@ -76,15 +70,7 @@ class SettingsLanguage : public test::TUploadServerSuite {
     Program.Kill();
     DeleteRegTree(kSettingsKey);
   }
-  // Settings from the tray menu: Close is the last item, Select-and-upload above it.
-  HWND OpenSettings() {
-    ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_UP, VK_RETURN});
-    HWND dialog = nullptr;
-    WaitUntil([&] { return (dialog = VisibleWindowOfClass(Program.Pid(), L"TControlPnl")); },
-              kWaitMs);
-    Sleep(300);
-    return dialog;
-  }
+  HWND OpenSettings() { return OpenSettingsFromTray(Program.Pid(), kWaitMs); }
   // The tray menu as it shows (another process's menu cannot be read under Wine),
   // kept as a PNG; closed again. It opens at the pointer, always the same place, so
   // that only its texts can change the picture.
