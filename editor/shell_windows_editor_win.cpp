@@ -211,6 +211,7 @@ void TEditorShellWindows::TranslateEditor() {
   ITranslationContainer* const containers[] = {Toolbox->PanelTools, PopupMenu1,
                                                Toolbox->PopupNumbers};
   LangManager->AssignTranslationsToControls("MainForm", containers);
+  ExSelect->SetCaption(SelectArea);  // a message text, loaded by the main form just before
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "app/app_globals.h"
 #include "app/lang_manager.h"
+#include "app/message_texts.h"
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
 #include "editor/shell_windows_editor_win.h"
@@ -33,6 +34,7 @@ class EditorToolbox : public TUiTest {
   }
   void TearDown() override {
     Editor.reset();
+    for (const TMessageTextRow& row : MessageTextRows()) *row.Var = row.Default;
     LangManager.reset();
     LangCode.clear();
     TUiTest::TearDown();
@@ -43,6 +45,7 @@ class EditorToolbox : public TUiTest {
       LangManager = std::make_unique<TLangManager>(
           Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
     LangManager->SetLangCode(LangCode);
+    ASSERT_TRUE(LoadMessageTexts(*LangManager));  // as the main form does before the editor
   }
   void ShowEditor() {
     MainForm = new TTestForm(App.get());
@@ -84,7 +87,8 @@ class EditorToolbox : public TUiTest {
 };
 
 // Every item of the overlay's menu, every tool button's hint and of the numbers button's menu has
-// its rows: in English none keeps its built-in Turkish text, back in Turkish each has it again.
+// its rows, and the overlay's "select an area" hint follows too: in English none keeps its built-in
+// Turkish text, back in Turkish each has it again.
 TEST_F(EditorToolbox, TheMenusOfTheOverlayAndTheNumbersButtonFollowTheLanguage) {
   ShowEditor();  // no language yet: the built-in texts
   TMenu* const menus[] = {Editor->PopupMenu1, Editor->Toolbox->PopupNumbers};
@@ -104,12 +108,14 @@ TEST_F(EditorToolbox, TheMenusOfTheOverlayAndTheNumbersButtonFollowTheLanguage) 
   EXPECT_EQ(buttons[1]->Hint, "Highlighter (M)");
   EXPECT_EQ(MenuItem(*Editor->PopupMenu1, "SetSizePos")->Caption, "Set Size / Position");
   EXPECT_EQ(MenuItem(*menus[1], "BtnResetSequence")->Caption, "Reset Numbering");
+  EXPECT_EQ(Editor->ExSelect->Caption(), "Please select an area to upload");
 
   UseLanguage("TR");
   Editor->ChangeLang();
   for (const auto& [item, turkish] : builtIn) EXPECT_EQ(item->Caption, turkish) << item->Name();
   for (size_t i = 0; i < buttons.size(); ++i)
     EXPECT_EQ(buttons[i]->Hint, ToolButtons()[i].Hint) << buttons[i]->Name();
+  EXPECT_EQ(Editor->ExSelect->Caption(), "Lütfen yüklemek için alan seçin");
 }
 
 // The hint comes after the pause, beside the button, in the language in force, and
