@@ -393,7 +393,8 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   SendKeyCombo({VK_CONTROL, VK_F8});
   Sleep(300);
   ClickWindow(Button(dialog, L"OK", L"Tamam"), 20);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitMs))
+      << "OK left the dialog open; the program's windows: " << WindowList(Program.Pid());
 
   DWORD value = 0;
   ASSERT_TRUE(ReadRegDword(kSettingsKey, L"CheckNowScrSave", &value));
