@@ -80,15 +80,6 @@ TPicture Icon(const char* name) {
   return picture;
 }
 
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int x, int y, int w, int h) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(x, y, w, h);
-  return control;
-}
-
 TLabel* FieldLabel(TComponent* owner, TWinControl* parent, const char* name, int x,
                    const char* caption) {
   auto* label = Place<TLabel>(owner, parent, name, x, 1, 0, 0);

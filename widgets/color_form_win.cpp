@@ -20,15 +20,6 @@ int BlueOf(TColor c) {
   return static_cast<int>(c >> 16 & 0xFF);
 }
 
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int x, int y, int w, int h) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(x, y, w, h);
-  return control;
-}
-
 TLabel* PlaceLabel(TComponent* owner, TWinControl* parent, const char* name, int x, int y,
                    const char* caption) {
   auto* label = new TLabel(owner);

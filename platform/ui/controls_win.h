@@ -309,4 +309,14 @@ class TWinControl : public TControl, public ITranslationContainer {
   bool FTrackingLeave = false;
 };
 
+// A new control of `owner`, named and placed on `parent` (the forms built in code).
+template <class T>
+T* Place(TComponent* owner, TWinControl* parent, const char* name, int x, int y, int w, int h) {
+  auto* control = new T(owner);
+  control->SetName(name);
+  control->SetParent(parent);
+  control->SetBounds(x, y, w, h);
+  return control;
+}
+
 }  // namespace qv

@@ -12,6 +12,12 @@
 
 namespace qv::test {
 
+// The host's reply to an accepted image, and the site's to its registration.
+inline constexpr char kUploadOk[] =
+    "<data status=\"200\"><id>aB3dE5f</id><deletehash>Xy12Zz</deletehash>"
+    "<link>https://i.test/aB3dE5f.png</link></data>";
+inline constexpr char kSiteOk[] = "<data><link>https://site.test/v/aB3dE5f</link></data>";
+
 // Scripted replies; a step may hang until aborted, or ignore the abort and answer.
 class TFakeHttp final : public IHttpClient {
  public:

@@ -15,11 +15,8 @@ namespace {
 using test::TFakeHttp;
 using TStep = TFakeHttp::TStep;
 using TEnd = TSilentUpload::TEnd;
-
-const char* kUploadOk =
-    "<data status=\"200\"><id>aB3dE5f</id><deletehash>Xy12Zz</deletehash>"
-    "<link>https://i.test/aB3dE5f.png</link></data>";
-const char* kSiteOk = "<data><link>https://site.test/v/aB3dE5f</link></data>";
+using test::kSiteOk;
+using test::kUploadOk;
 
 class SilentUpload : public ::testing::Test {
  protected:
