@@ -13,13 +13,16 @@ namespace {
 
 constexpr DWORD kChunk = 64 * 1024;
 
-// What the status callback hands back to the waiting thread. Once the callback is
-// installed it owns the context and frees it at the handle's closing notification,
-// which may come long after an abort (WinHTTP finishes a pending read first).
+// What the status callback hands back to the waiting thread, and the one buffer every
+// write and read goes through. Once the callback is installed it owns the context and
+// frees it at the handle's closing notification, which may come long after an abort:
+// a pending write still reads the buffer and a pending read still fills it, so no
+// memory of the caller's is ever handed to WinHTTP.
 struct TRequestContext {
   HANDLE Done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   DWORD Error = 0;
   DWORD Bytes = 0;
+  std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kChunk);
   ~TRequestContext() { CloseHandle(Done); }
 };
 
@@ -77,7 +80,7 @@ bool IsTokenOrValue(const std::string& text) {
   return true;
 }
 
-// One request's handles; closing waits for WinHTTP's last callback on the context.
+// One request's handles; the context outlives them until WinHTTP's last callback.
 class TRequest {
  public:
   TRequest(HINTERNET session, HANDLE abortEvent, const THttpRequest& r, const int* timeouts)
@@ -98,6 +101,7 @@ class TRequest {
   ~TRequest() { Close(); }
   HINTERNET Handle() const { return FRequest; }
   DWORD_PTR Context() { return reinterpret_cast<DWORD_PTR>(FContext); }
+  char* Buffer() { return FContext->Buffer.get(); }
 
   // Waits for the completion of the call just made (`started` is its result), at
   // most `timeoutMs`: WinHTTP's own time-outs are not kept by every implementation.
@@ -251,9 +255,9 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     DWORD sent = 0;
     while (sent < total) {
       const DWORD chunk = std::min(kChunk, total - sent);
-      sent +=
-          request.Await(WinHttpWriteData(request.Handle(), r.Body.data() + sent, chunk, nullptr),
-                        "Send", timeouts[2]);
+      std::copy_n(r.Body.data() + sent, chunk, request.Buffer());
+      sent += request.Await(WinHttpWriteData(request.Handle(), request.Buffer(), chunk, nullptr),
+                            "Send", timeouts[2]);
       if (events.OnWork) events.OnWork(TWorkMode::wmWrite, sent);
     }
     if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmWrite);
@@ -271,20 +275,19 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     if (!file) throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
   }
   if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmRead, length);
-  std::string buffer(kChunk, '\0');
   int64_t received = 0;
   for (;;) {
     const DWORD available =
         request.Await(WinHttpQueryDataAvailable(request.Handle(), nullptr), "Receive", timeouts[3]);
     if (available == 0) break;
     const DWORD got = request.Await(
-        WinHttpReadData(request.Handle(), buffer.data(), std::min(available, kChunk), nullptr),
+        WinHttpReadData(request.Handle(), request.Buffer(), std::min(available, kChunk), nullptr),
         "Receive", timeouts[3]);
     if (got == 0) break;
     if (toFile)
-      file.write(buffer.data(), got);
+      file.write(request.Buffer(), got);
     else
-      response.Body.append(buffer.data(), got);
+      response.Body.append(request.Buffer(), got);
     received += got;
     if (events.OnWork) events.OnWork(TWorkMode::wmRead, received);
   }

@@ -11,6 +11,9 @@ The update check: GET /modules/currentversion.xml serves the body of the last
 POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
 GET /cut/<name> announces that file's size but sends half of it; GET /hang answers
 only when the connection is closed or /reset is posted.
+POST /slowsink reads 1 MiB of its body, then the rest only after POST /release, and
+reports in /state how many bytes arrived and how many were not "A"; GET /slowreply
+announces 1 MiB, sends 64 KiB and the rest only after POST /release.
   upload_test_server.py sign <state dir> <exe>   signs copies of a program for the setup
                                             checks into <state dir>/setup (see sign_setups)
 
@@ -72,6 +75,8 @@ class Service:
         self.port = 0
         self.requests = 0  # every request that got past the TLS handshake
         self.rogue = None  # on the trusted server: the untrusted one, to report on
+        self.release = threading.Event()
+        self.sink = None
         self.version = "<version><major>2</major><minor>0</minor><build>1</build><rebuild>1</rebuild></version>"
         self.files = {}
 
@@ -162,7 +167,7 @@ def make_handler(service):
             elif self.path == "/state":
                 with service.lock:
                     state = {"uploads": service.uploads, "registrations": service.registrations,
-                             "deletes": service.deletes,
+                             "deletes": service.deletes, "sink": service.sink,
                              "images": {h: {k: v for k, v in i.items() if k != "data"}
                                         for h, i in service.images.items()}}
                 self.reply(200, json.dumps(state), "application/json")
@@ -192,12 +197,48 @@ def make_handler(service):
                     self.reply(200, data, "application/octet-stream")
             elif self.path == "/hang":
                 self.scripted("hang")
+            elif self.path == "/slowreply":
+                self.send_response(200)
+                self.send_header("Content-Length", str(1 << 20))
+                self.end_headers()
+                self.wfile.write(b"R" * (64 << 10))
+                self.wfile.flush()
+                service.release.wait(60)
+                try:
+                    self.wfile.write(b"R" * ((1 << 20) - (64 << 10)))
+                    self.wfile.flush()
+                except OSError:
+                    pass
+                self.close_connection = True
             elif self.path.startswith("/bytes/"):
                 self.reply(200, bytes(range(256)) * int(self.path[7:]), "application/octet-stream")
             else:
                 self.reply(404, "not found", "text/plain")
 
+        def slow_sink(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            received = foreign = 0
+            try:
+                while received < length:
+                    if received >= 1 << 20:
+                        service.release.wait(60)
+                    data = self.rfile.read(min(64 << 10, length - received))
+                    if not data:
+                        break
+                    received += len(data)
+                    foreign += len(data) - data.count(b"A")
+            except OSError:
+                pass
+            with service.lock:
+                service.sink = {"received": received, "foreign": foreign}
+            self.close_connection = True
+            if received == length:
+                self.reply(200, "ok", "text/plain")
+
         def do_POST(self):
+            if self.path == "/slowsink":
+                self.slow_sink()
+                return
             body = self.body()
             if self.path == "/script":
                 with service.lock:
@@ -214,8 +255,14 @@ def make_handler(service):
                 with service.lock:
                     service.files[self.path[7:]] = body
                 self.reply(200, "ok", "text/plain")
+            elif self.path == "/release":
+                service.release.set()
+                self.reply(200, "ok", "text/plain")
             elif self.path == "/reset":
+                service.release.set()
+                service.release = threading.Event()
                 with service.lock:
+                    service.sink = None
                     service.script = {"upload": [], "site": [], "delete": []}
                     service.uploads, service.registrations, service.deletes = 0, [], 0
                     service.images.clear()
