@@ -35,12 +35,17 @@ struct TUpdateManager::TJob {
 
 namespace {
 
+// The setup's size is checked against its announcement afterwards; this only keeps a
+// server that never ends from filling the disk.
+constexpr int64_t kMaxSetupSize = int64_t(1) << 30;
+
 std::string GetText(IHttpClient& http, const std::string& url, const THttpWorkEvents& events,
                     const std::string& outputFile = {}) {
   THttpRequest request;
   if (!SplitHttpsURL(url, request.Host, request.Path))
     throw std::runtime_error("Only https addresses are used for updates");
   request.OutputFile = outputFile;
+  if (!outputFile.empty()) request.MaxReply = kMaxSetupSize;
   return http.Send(request, events).Body;
 }
 

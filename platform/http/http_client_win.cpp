@@ -74,6 +74,12 @@ void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID 
                    std::string(what) + " failed (" + std::to_string(code) + ")");
 }
 
+[[noreturn]] void TooLarge(int64_t limit) {
+  throw EHttpError(THttpErrorKind::hekTooLarge, 0,
+                   "The server's reply is larger than the " + std::to_string(limit / 1024) +
+                       " KB expected; it was refused");
+}
+
 bool IsTokenOrValue(const std::string& text) {
   for (unsigned char c : text)
     if (c < 0x20 || c == 0x7F) return false;
@@ -268,21 +274,31 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
   constexpr DWORD kNoLength = DWORD(-1);
   const DWORD announced = QueryNumber(request.Handle(), WINHTTP_QUERY_CONTENT_LENGTH, kNoLength);
   const DWORD length = announced == kNoLength ? 0 : announced;
+  const bool failed = response.Status >= 400;
+  const int64_t limit = failed ? std::min(r.MaxReply, kMaxErrorBody) : r.MaxReply;
+  if (!failed && announced != kNoLength && int64_t(announced) > limit) TooLarge(limit);
   std::ofstream file;
-  const bool toFile = !r.OutputFile.empty() && response.Status < 400;
+  const bool toFile = !r.OutputFile.empty() && !failed;
   if (toFile) {
     file.open(std::filesystem::u8path(r.OutputFile), std::ios::binary | std::ios::trunc);
     if (!file) throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
   }
   if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmRead, length);
   int64_t received = 0;
+  bool cut = false;  // an error body kept only in part
   for (;;) {
     const DWORD available =
         request.Await(WinHttpQueryDataAvailable(request.Handle(), nullptr), "Receive", timeouts[3]);
     if (available == 0) break;
-    const DWORD got = request.Await(
-        WinHttpReadData(request.Handle(), request.Buffer(), std::min(available, kChunk), nullptr),
-        "Receive", timeouts[3]);
+    if (received >= limit) {
+      if (!failed) TooLarge(limit);
+      cut = true;
+      break;
+    }
+    const DWORD wanted = DWORD(std::min<int64_t>({available, kChunk, limit - received}));
+    const DWORD got =
+        request.Await(WinHttpReadData(request.Handle(), request.Buffer(), wanted, nullptr),
+                      "Receive", timeouts[3]);
     if (got == 0) break;
     if (toFile)
       file.write(request.Buffer(), got);
@@ -293,12 +309,12 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
   }
   if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmRead);
   // A connection closed early ends the body like a complete one would.
-  if (announced != kNoLength && received < int64_t(announced))
+  if (!cut && announced != kNoLength && received < int64_t(announced))
     throw EHttpError(THttpErrorKind::hekConnection, int(ERROR_WINHTTP_CONNECTION_ERROR),
                      "The connection closed before the whole reply arrived");
   if (toFile && !file.flush())
     throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
-  if (response.Status >= 400)
+  if (failed)
     throw EHttpError(
         THttpErrorKind::hekStatus, response.Status,
         "HTTP/1.1 " + std::to_string(response.Status) + " " + QueryStatusText(request.Handle()),

@@ -18,7 +18,8 @@ announces 1 MiB, sends 64 KiB and the rest only after POST /release.
                                             checks into <state dir>/setup (see sign_setups)
 
 Scripted failures: POST /script with lines "<endpoint> <behaviour>" (endpoint upload,
-site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut),
+site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut,
+endless: 32 MB of reply), also GET /endless/<status>/<length|close>,
 used in order, one per request to that endpoint. GET /state gives what was received.
 """
 import hashlib
@@ -145,6 +146,8 @@ def make_handler(service):
                 self.wfile.flush()
                 self.close_connection = True
                 self.connection.shutdown(2)
+            elif behaviour == "endless":
+                self.endless(200, False)
             elif behaviour == "hang":
                 event = threading.Event()
                 with service.lock:
@@ -197,6 +200,8 @@ def make_handler(service):
                     self.reply(200, data, "application/octet-stream")
             elif self.path == "/hang":
                 self.scripted("hang")
+            elif self.path.startswith("/endless/"):
+                self.endless(int(self.path.split("/")[2]), self.path.endswith("/length"))
             elif self.path == "/slowreply":
                 self.send_response(200)
                 self.send_header("Content-Length", str(1 << 20))
@@ -214,6 +219,21 @@ def make_handler(service):
                 self.reply(200, bytes(range(256)) * int(self.path[7:]), "application/octet-stream")
             else:
                 self.reply(404, "not found", "text/plain")
+
+        def endless(self, status, announce):
+            """32 MB of reply, announced or until the connection closes: a server that
+            has no end, as far as a client that should stop much earlier can tell."""
+            self.send_response(status)
+            if announce:
+                self.send_header("Content-Length", str(32 << 20))
+            self.end_headers()
+            try:
+                for _ in range(512):
+                    self.wfile.write(b"E" * (64 << 10))
+                self.wfile.flush()
+            except OSError:
+                pass
+            self.close_connection = True
 
         def slow_sink(self):
             length = int(self.headers.get("Content-Length", "0"))

@@ -34,7 +34,9 @@ TEST_F(HttpClientWin, GetToMemoryAndFileWithReadProgress) {
   events.OnWork = [&](TWorkMode mode, int64_t count) {
     if (mode == TWorkMode::wmRead) last = count;
   };
-  const THttpResponse r = http.Send(Request("GET", Server.Host(), "/bytes/1000"), events);
+  THttpRequest big = Request("GET", Server.Host(), "/bytes/1000");
+  big.MaxReply = 256000;
+  const THttpResponse r = http.Send(big, events);
   EXPECT_EQ(r.Status, 200);
   ASSERT_EQ(r.Body.size(), 256000u);
   EXPECT_EQ(uint8_t(r.Body[255]), 255);
@@ -137,6 +139,40 @@ TEST_F(HttpClientWin, TimeoutAndClosedPortAndBadRequests) {
   }
 }
 
+// A reply past the request's cap is refused, announced or streamed; an error status's
+// body is kept only in part. The server sends 32 MB in each case.
+TEST_F(HttpClientWin, RepliesPastTheirCapAreRefused) {
+  THttpClientWin http("qv-test");
+  struct TCase {
+    const char* path;
+    THttpErrorKind kind;
+  } cases[] = {{"/endless/200/length", THttpErrorKind::hekTooLarge},
+               {"/endless/200/close", THttpErrorKind::hekTooLarge},
+               {"/endless/500/length", THttpErrorKind::hekStatus},
+               {"/endless/500/close", THttpErrorKind::hekStatus}};
+  for (const TCase& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      http.Send(Request("GET", Server.Host(), c.path), {});
+      ADD_FAILURE() << c.path << " was taken whole";
+    } catch (const EHttpError& e) {
+      EXPECT_EQ(e.Kind(), c.kind) << c.path << ": " << e.what();
+      EXPECT_LE(e.Body().size(), size_t(kMaxErrorBody)) << c.path;
+      if (c.kind == THttpErrorKind::hekTooLarge) {
+        EXPECT_NE(std::string(e.what()).find("64 KB"), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.path;
+  }
+  // Within its cap a reply arrives whole, also to a file.
+  const test::TTempFolder folder;
+  THttpRequest toFile = Request("GET", Server.Host(), "/bytes/1000");
+  toFile.OutputFile = folder.File("capped.bin");
+  EXPECT_THROW(http.Send(toFile, {}), EHttpError);
+  toFile.MaxReply = 256000;
+  EXPECT_EQ(http.Send(toFile, {}).Status, 200);
+}
+
 // Runs `request` on a thread and aborts it once its progress has stalled, i.e. while
 // a write or read is pending on a server that has stopped taking or giving.
 void AbortWhenStalled(THttpClientWin& http, const THttpRequest& request, TWorkMode mode) {
@@ -209,7 +245,9 @@ TEST_F(HttpClientWin, CancelDuringASlowUploadSendsNothingButTheBody) {
 // memory the client still owns, and the client works on.
 TEST_F(HttpClientWin, CancelDuringASlowReplyKeepsTheHeapIntact) {
   THttpClientWin http("qv-test");
-  AbortWhenStalled(http, Request("GET", Server.Host(), "/slowreply"), TWorkMode::wmRead);
+  THttpRequest slow = Request("GET", Server.Host(), "/slowreply");
+  slow.MaxReply = 1 << 20;
+  AbortWhenStalled(http, slow, TWorkMode::wmRead);
   // Blocks of the read buffer's size, marked, where a late read would land.
   std::vector<std::string> blocks;
   for (int i = 0; i < 32; ++i) blocks.emplace_back(64 * 1024, char('a' + i % 26));

@@ -81,6 +81,15 @@ TEST_F(UpdateWin, ANewerVersionIsOfferedAnOlderOrEqualOneIsNot) {
     Settle(*m);
     EXPECT_EQ(FEvents, std::vector<std::string>{c.expected}) << c.numbers;
   }
+  // A version document past any real one's size is a failed check, not a parse of it.
+  FEvents.clear();
+  Control("POST", "/version",
+          "<version><major>9</major><minor>0</minor><build>0</build><rebuild>0</rebuild>"
+          "<linkfile>" +
+              link + "</linkfile>" + std::string(200000, ' ') + "</version>");
+  m->CheckVersion(MakeVersionInfo(2, 0, 1, 1));
+  Settle(*m);
+  EXPECT_EQ(FEvents, std::vector<std::string>{"error"});
   // A server whose certificate nobody trusts is a failed check.
   FEvents.clear();
   m->CheckingLink = "https://" + Server.RogueHost() + kVersionDocumentPath;
