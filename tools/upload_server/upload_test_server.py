@@ -38,6 +38,7 @@ CLIENT_ID = "0123456789abcde"
 UPLOAD_PATH = "/modulesqvarlix_net/uploadpic.php"
 SITE_PATH = "/modules/upload.php"
 DELETE_PREFIX = "/3/image/"
+PUBLISHER = "/C=TR/O=Quenvarlix Test/CN=Quenvarlix Test Publisher"
 
 
 def openssl(*args, cwd):
@@ -399,29 +400,37 @@ def main():
 
 
 def sign_setups(folder, exe):
-    """Copies of `exe` in <folder>/setup: signed.exe (by "Quenvarlix Test Publisher" under the
-    trusted test CA), other_publisher.exe (another name, same CA), untrusted.exe (the same
-    name under the rogue CA), self_signed.exe, unsigned.exe, tampered.exe (signed, one byte
-    changed) and truncated.exe (signed, cut short)."""
+    """Copies of `exe` in <folder>/setup: signed.exe (by PUBLISHER under the trusted test CA;
+    its thumbprints in publisher.sha1 and publisher.sha256), other_publisher.exe (another
+    name, same CA), impostor.exe (the same common name in another subject, same CA),
+    untrusted.exe (the same subject under the rogue CA), self_signed.exe, unsigned.exe,
+    tampered.exe (signed, one byte changed) and truncated.exe (signed, cut short)."""
     out = os.path.join(folder, "setup")
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "codesign.ext"), "w") as f:
         f.write("extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n"
                 "basicConstraints=CA:FALSE\n")
-    signers = (("publisher", "ca", "Quenvarlix Test Publisher"),
-               ("other", "ca", "Someone Else"),
-               ("untrusted", "rogue_ca", "Quenvarlix Test Publisher"))
+    signers = (("publisher", "ca", PUBLISHER),
+               ("other", "ca", "/CN=Someone Else"),
+               ("impostor", "ca", "/C=TR/O=Impostor Ltd/CN=Quenvarlix Test Publisher"),
+               ("untrusted", "rogue_ca", PUBLISHER))
     for name, ca, subject in signers:
         openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
-                name + ".csr", "-subj", "/CN=" + subject, cwd=out)
+                name + ".csr", "-subj", subject, cwd=out)
         openssl("x509", "-req", "-in", name + ".csr", "-CA", "../" + ca + ".crt", "-CAkey",
                 "../" + ca + ".key", "-CAcreateserial", "-out", name + ".crt", "-days", "2",
                 "-extfile", "codesign.ext", cwd=out)
         with open(os.path.join(out, name + "_chain.pem"), "w") as chain:
             chain.write(open(os.path.join(out, name + ".crt")).read())
             chain.write(open(os.path.join(folder, ca + ".crt")).read())
+    for digest in ("sha1", "sha256"):
+        fingerprint = subprocess.run(["openssl", "x509", "-noout", "-fingerprint", "-" + digest,
+                                      "-in", "publisher.crt"], cwd=out, check=True,
+                                     capture_output=True, text=True).stdout
+        with open(os.path.join(out, "publisher." + digest), "w") as f:
+            f.write(fingerprint.strip().split("=", 1)[1])
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out",
-            "self.crt", "-days", "2", "-subj", "/CN=Quenvarlix Test Publisher",
+            "self.crt", "-days", "2", "-subj", PUBLISHER,
             "-addext", "extendedKeyUsage=codeSigning", cwd=out)
 
     def sign(key, certs, target):
@@ -433,6 +442,7 @@ def sign_setups(folder, exe):
 
     sign("publisher.key", "publisher_chain.pem", "signed.exe")
     sign("other.key", "other_chain.pem", "other_publisher.exe")
+    sign("impostor.key", "impostor_chain.pem", "impostor.exe")
     sign("untrusted.key", "untrusted_chain.pem", "untrusted.exe")
     sign("self.key", "self.crt", "self_signed.exe")
     data = open(exe, "rb").read()

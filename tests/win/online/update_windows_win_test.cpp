@@ -37,7 +37,7 @@ class UpdateWindowsWin : public TUploadServerSuite {
     PrimaryMonitorWidth = GetSystemMetrics(SM_CXSCREEN);
     PrimaryMonitorHeight = GetSystemMetrics(SM_CYSCREEN);
     ServiceSiteHost = Server.Host();
-    UpdatePublisher = "Quenvarlix Test Publisher";
+    UpdatePublisher = "CN=Quenvarlix Test Publisher, O=Quenvarlix Test, C=TR";
     UpgradeInfo = TUpgradeInfo{};
     FTarget = FFolder.File("quenvarlix_setup.exe");
   }
