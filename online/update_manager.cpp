@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qv {
@@ -182,6 +183,9 @@ void TUpdateManager::RunDownload(TJob& job, const std::string& link, const std::
       if (OnDownloadEnd) OnDownloadEnd(this, fileName);
     };
   } catch (const std::exception& e) {
+    // Nothing of a failed or stopped download stays behind to be mistaken for a setup.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(fileName), ignored);
     report = [this, message = std::string(e.what())] {
       if (OnDownloadFileError) OnDownloadFileError(this, message);
     };

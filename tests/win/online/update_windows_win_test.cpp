@@ -2,6 +2,8 @@
 // newer version, the download window, the checks of the downloaded setup and its start.
 #include "online/update_windows_win.h"
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -157,6 +159,7 @@ TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) 
     Publish(setup);
     ASSERT_TRUE(Download(Link())) << setup;
     EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."}) << setup;
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << setup << " was kept";
   }
   // Cut short on the way: the transport's reason, and nothing started.
   Boxes.clear();
@@ -164,6 +167,7 @@ TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) 
   ASSERT_TRUE(Download(Link("/cut/setup.exe")));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0], "The file could not be downloaded.");
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << "the part was kept";
   // The right file, but no publisher configured.
   Boxes.clear();
   UpdatePublisher.clear();
@@ -171,6 +175,24 @@ TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) 
   EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."});
   EXPECT_FALSE(Started(1500ms)) << "one of them was started";
   EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// A standard user cannot write the program's folder: the setup goes to the user's own.
+TEST_F(UpdateWindowsWin, TheSetupIsDownloadedIntoTheUsersOwnFolderAndStarted) {
+  const std::string target = UpdateSetupFileName();
+  wchar_t appData[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, appData)));
+  EXPECT_EQ(target, FromWide(appData) + "\\Qvarlix\\Update\\quenvarlix_setup.exe");
+  EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(target).parent_path()));
+  EXPECT_NE(PathFromUtf8(target).parent_path(), ExeFolder());
+  Publish("signed.exe");
+  FTarget = target;
+  ASSERT_TRUE(Download(Link()));
+  EXPECT_TRUE(Started());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  std::error_code ignored;
+  std::filesystem::remove(PathFromUtf8(target + ".args"), ignored);
+  for (int i = 0; i < 50 && !std::filesystem::remove(PathFromUtf8(target), ignored); ++i) Sleep(50);
 }
 
 TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
