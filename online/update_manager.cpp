@@ -39,6 +39,7 @@ namespace {
 // The setup's size is checked against its announcement afterwards; this only keeps a
 // server that never ends from filling the disk.
 constexpr int64_t kMaxSetupSize = int64_t(1) << 30;
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 std::string GetText(IHttpClient& http, const std::string& url, const THttpWorkEvents& events,
                     const std::string& outputFile = {}) {
@@ -163,15 +164,24 @@ void TUpdateManager::RunCheck(TJob& job, const TVersionControlInfo& current,
 
 void TUpdateManager::RunDownload(TJob& job, const std::string& link, const std::string& fileName) {
   THttpWorkEvents events;
+  int64_t announced = 0;
+  auto lastReport = std::chrono::steady_clock::time_point{};
   // Queued like the progress after it, so nothing waits on the main thread.
-  events.OnWorkBegin = [this, &job](TWorkMode mode, int64_t total) {
+  events.OnWorkBegin = [this, &job, &announced](TWorkMode mode, int64_t total) {
     if (mode != TWorkMode::wmRead) return;
+    announced = total;
     job.Report([this, total] {
       if (OnDownloadBegin) OnDownloadBegin(this, total);
     });
   };
-  events.OnWork = [this, &job](TWorkMode mode, int64_t count) {
+  // A fast transfer reads a chunk every few microseconds; a report for each would flood
+  // the main thread until its clicks and paints wait for seconds. The eye needs ~20 a
+  // second, and the last one.
+  events.OnWork = [this, &job, &announced, &lastReport](TWorkMode mode, int64_t count) {
     if (mode != TWorkMode::wmRead) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastReport < kProgressInterval && count != announced) return;
+    lastReport = now;
     job.Report([this, count] {
       if (OnDownloading) OnDownloading(this, count);
     });

@@ -113,11 +113,13 @@ class TRequest {
   // most `timeoutMs`: WinHTTP's own time-outs are not kept by every implementation.
   DWORD Await(BOOL started, const char* what, int timeoutMs) {
     if (!started) Fail(GetLastError(), what);
-    const HANDLE handles[] = {FContext->Done, FAbort};
+    // The abort first: on a fast transfer the completion is always signalled already,
+    // and a wait that preferred it would never see the abort.
+    const HANDLE handles[] = {FAbort, FContext->Done};
     const DWORD which =
         WaitForMultipleObjects(2, handles, FALSE, timeoutMs > 0 ? DWORD(timeoutMs) : INFINITE);
     if (which == WAIT_TIMEOUT) Fail(ERROR_WINHTTP_TIMEOUT, what);
-    if (which != WAIT_OBJECT_0)
+    if (which != WAIT_OBJECT_0 + 1)
       throw EHttpError(THttpErrorKind::hekAborted, ERROR_WINHTTP_OPERATION_CANCELLED,
                        "The request was cancelled");
     if (FContext->Error) Fail(FContext->Error, what);

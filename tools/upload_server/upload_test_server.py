@@ -9,7 +9,8 @@ host's API, for the Wine tests. Listens on 127.0.0.1 only, on free ports.
 
 The update check: GET /modules/currentversion.xml serves the body of the last
 POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
-GET /cut/<name> announces that file's size but sends half of it; GET /hang answers
+GET /cut/<name> announces that file's size but sends half of it; GET /big/<n> sends
+n MiB as fast as the client takes them; GET /hang answers
 only when the connection is closed or /reset is posted.
 POST /slowsink reads 1 MiB of its body, then the rest only after POST /release, and
 reports in /state how many bytes arrived and how many were not "A"; GET /slowreply
@@ -213,6 +214,18 @@ def make_handler(service):
                 try:
                     self.wfile.write(b"R" * ((1 << 20) - (64 << 10)))
                     self.wfile.flush()
+                except OSError:
+                    pass
+                self.close_connection = True
+            elif self.path.startswith("/big/"):
+                size = int(self.path[5:]) << 20
+                self.send_response(200)
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                block = b"B" * (1 << 20)
+                try:
+                    for _ in range(size >> 20):
+                        self.wfile.write(block)
                 except OSError:
                     pass
                 self.close_connection = True

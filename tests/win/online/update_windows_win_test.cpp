@@ -195,6 +195,25 @@ TEST_F(UpdateWindowsWin, TheSetupIsDownloadedIntoTheUsersOwnFolderAndStarted) {
   for (int i = 0; i < 50 && !std::filesystem::remove(PathFromUtf8(target), ignored); ++i) Sleep(50);
 }
 
+// Stop during a download as fast as the loopback goes: the click is served at once,
+// the transfer ends there and its part is removed.
+TEST_F(UpdateWindowsWin, StopEndsAFastDownloadAtOnceAndRemovesThePart) {
+  ASSERT_TRUE(DownloadUpdating(Link("/big/256"), FTarget));
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  ASSERT_TRUE(PumpUntil(
+      [] { return UpdateDownloadForm && UpdateDownloadForm->ProgressBarPercent->Position() > 0; }));
+  EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(FTarget)));
+  PostMessageW(UpdateDownloadForm->BtnStop->Handle(), BM_CLICK, 0, 0);
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr; }, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1s) << "the click waited";
+  ASSERT_TRUE(PumpUntil([] { return !UpdateManager->IsRunning(); }, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s) << "the transfer went on";
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << "the part was kept";
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
   ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
   UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
