@@ -109,6 +109,18 @@ TEST_F(ImageUploaderWin, ANeverAnsweringServerIsCancelledWithoutAHang) {
   uploader.reset();  // and destroying it does not wait either
 }
 
+TEST_F(ImageUploaderWin, NoServiceSetIsSaidSo) {
+  TImageUploader uploader(std::make_shared<THttpClientWin>(kUserAgent), {"", "", Server.Host()},
+                          FDispatcher);
+  EXPECT_THROW(uploader.UploadImage(Png()), EUploadError);
+  EXPECT_EQ(uploader.GetLastErrorMessage(), "No upload service is set");
+  TResponseUploadImage uploaded;
+  uploaded.Id = "abcd1234";
+  uploaded.DeleteHash = "0123456789abcdef";
+  EXPECT_THROW(uploader.PostSite(uploaded), EUploadError);
+  EXPECT_EQ(uploader.GetLastErrorMessage(), "No upload service is set");
+}
+
 TEST_F(ImageUploaderWin, UntrustedServerFailsAsTLS) {
   auto http = std::make_shared<THttpClientWin>(kUserAgent);
   TImageUploader uploader(http, {Server.RogueHost(), Server.RogueHost(), Server.RogueHost()},
