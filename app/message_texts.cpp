@@ -87,6 +87,7 @@ constexpr std::array kRows{
         "Geçersiz çözünürlük. [Genişlik]x[Yükseklik] şeklinde yazılmalıdır. (örnek: 1920x1080)"),
     QV_TEXT_ROW("ControlPnl", PrimaryScreenHint, "Bu monitör, şu anda birincil ekranınız."),
     QV_TEXT_ROW("ControlPnl", ResolutionHint, "Çözünürlük:"),
+    QV_TEXT_ROW("ControlPnl", UpdateCheckFailedMsg, "Güncelleme denetlenemedi: %s"),
     QV_TEXT_ROW("UploadForm", ErrorUploadMsg,
                 "Görüntü yüklenemedi lütfen daha sonra tekrar deneyiniz."),
     QV_TEXT_ROW(
@@ -134,6 +135,20 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UpdateDownloadForm", StatusStr, "Durum"),
     QV_TEXT_ROW("UpdateDownloadForm", StatusUploading, "İndiriliyor"),
     QV_TEXT_ROW("UpdateDownloadForm", UpdateDownloadFormCaption, "Yeni Sürüm İndiriliyor"),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupRefused,
+                "İndirilen kurulum dosyası reddedildi ve silindi: %s"),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupCannotOpen,
+                "dosya açılamadı veya başka bir program ona yazıyor."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupSizeMismatch,
+                "boyutu sunucunun bildirdiği boyut değil."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupNotSigned, "dijital imzası yok."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupBadSignature,
+                "dijital imzası geçersiz veya dosya imzalandıktan sonra değiştirilmiş."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupUntrusted,
+                "imzalayanın sertifikası güvenilir bir kök sertifikaya ulaşmıyor."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupOtherPublisher,
+                "beklenen yayıncı tarafından imzalanmamış."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupStartFailed, "Kurulum programı başlatılamadı."),
 };
 
 #undef QV_TEXT_ROW
@@ -205,6 +220,7 @@ QV_TEXT(MonitorAnyNoSelectedWarning);
 QV_TEXT(InvalidOutputSize);
 QV_TEXT(PrimaryScreenHint);
 QV_TEXT(ResolutionHint);
+QV_TEXT(UpdateCheckFailedMsg);
 QV_TEXT(ErrorUploadMsg);
 QV_TEXT(OutOfService);
 QV_TEXT(ConnectionError);
@@ -241,6 +257,14 @@ QV_TEXT(NewVersionNumber);
 QV_TEXT(StatusStr);
 QV_TEXT(StatusUploading);
 QV_TEXT(UpdateDownloadFormCaption);
+QV_TEXT(SetupRefused);
+QV_TEXT(SetupCannotOpen);
+QV_TEXT(SetupSizeMismatch);
+QV_TEXT(SetupNotSigned);
+QV_TEXT(SetupBadSignature);
+QV_TEXT(SetupUntrusted);
+QV_TEXT(SetupOtherPublisher);
+QV_TEXT(SetupStartFailed);
 #undef QV_TEXT
 
 TColorLang ColorLangTexts;

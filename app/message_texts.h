@@ -66,6 +66,7 @@ extern std::string MonitorAnyNoSelectedWarning;
 extern std::string InvalidOutputSize;
 extern std::string PrimaryScreenHint;
 extern std::string ResolutionHint;
+extern std::string UpdateCheckFailedMsg;
 
 // Section "UploadForm"
 extern std::string ErrorUploadMsg;
@@ -116,6 +117,16 @@ extern std::string NewVersionNumber;
 extern std::string StatusStr;
 extern std::string StatusUploading;
 extern std::string UpdateDownloadFormCaption;
+// Why a downloaded setup was not started: SetupRefused with one of the reasons after it,
+// or SetupStartFailed alone.
+extern std::string SetupRefused;
+extern std::string SetupCannotOpen;
+extern std::string SetupSizeMismatch;
+extern std::string SetupNotSigned;
+extern std::string SetupBadSignature;
+extern std::string SetupUntrusted;
+extern std::string SetupOtherPublisher;
+extern std::string SetupStartFailed;
 
 // The six texts of the colour dialog. They have no built-in values: the dialog
 // keeps its own texts until these are loaded from section "ColorForm".

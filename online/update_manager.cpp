@@ -154,9 +154,9 @@ void TUpdateManager::RunCheck(TJob& job, const TVersionControlInfo& current,
       else if (OnNoUpdates)
         OnNoUpdates(this);
     };
-  } catch (...) {
-    report = [this] {
-      if (OnError) OnError(this);
+  } catch (const std::exception& e) {
+    report = [this, message = std::string(e.what())] {
+      if (OnError) OnError(this, message);
     };
   }
   job.EndWith(std::move(report));

@@ -68,6 +68,12 @@ void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID 
     throw EHttpError(THttpErrorKind::hekTimeout, int(code), "The server did not answer in time");
   if (code == ERROR_WINHTTP_REDIRECT_FAILED)
     throw EHttpError(THttpErrorKind::hekRedirect, int(code), "Redirect refused");
+  if (code == ERROR_WINHTTP_CANNOT_CONNECT)
+    throw EHttpError(THttpErrorKind::hekConnection, int(code),
+                     "The server could not be reached (" + std::to_string(code) + ")");
+  if (code == ERROR_WINHTTP_NAME_NOT_RESOLVED)
+    throw EHttpError(THttpErrorKind::hekConnection, int(code),
+                     "The server's name is unknown (" + std::to_string(code) + ")");
   if (code == ERROR_WINHTTP_OPERATION_CANCELLED)
     throw EHttpError(THttpErrorKind::hekAborted, int(code), "The request was cancelled");
   throw EHttpError(THttpErrorKind::hekConnection, int(code),

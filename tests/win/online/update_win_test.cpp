@@ -38,7 +38,10 @@ class UpdateWin : public TUploadServerSuite {
                         std::to_string(v.Build) + "." + std::to_string(v.ReBuild) + " " + v.Link);
     };
     m->OnNoUpdates = [this](TUpdateManager*) { FEvents.push_back("none"); };
-    m->OnError = [this](TUpdateManager*) { FEvents.push_back("error"); };
+    m->OnError = [this](TUpdateManager*, const std::string& reason) {
+      FEvents.push_back("error");
+      FReasons.push_back(reason);
+    };
     m->OnDownloadBegin = [this](TUpdateManager*, int64_t size) { FBegin = size; };
     m->OnDownloading = [this](TUpdateManager*, int64_t size) { FLast = size; };
     m->OnDownloadEnd = [this](TUpdateManager*, const std::string& f) {
@@ -56,6 +59,7 @@ class UpdateWin : public TUploadServerSuite {
   static constexpr char kUserAgentForTests[] = "qv-test";
   TMainThreadDispatcher FDispatcher;
   std::vector<std::string> FEvents;
+  std::vector<std::string> FReasons;
   int64_t FBegin = -1;
   int64_t FLast = -1;
 };
@@ -96,6 +100,8 @@ TEST_F(UpdateWin, ANewerVersionIsOfferedAnOlderOrEqualOneIsNot) {
   m->CheckVersion(MakeVersionInfo(2, 0, 1, 1));
   Settle(*m);
   EXPECT_EQ(FEvents, std::vector<std::string>{"error"});
+  ASSERT_FALSE(FReasons.empty());
+  EXPECT_NE(FReasons.back().find("TLS"), std::string::npos) << FReasons.back();
 }
 
 TEST_F(UpdateWin, DownloadWritesTheFileWithProgressOrReportsACutReply) {

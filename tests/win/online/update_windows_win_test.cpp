@@ -16,6 +16,7 @@
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
 #include "online/update_routines_win.h"
+#include "platform/text/format.h"
 #include "platform/ui/application_win.h"
 #include "tests/support/error_of.h"
 #include "tests/support/test_paths.h"
@@ -152,27 +153,38 @@ TEST_F(UpdateWindowsWin, ANewerVersionIsOfferedDownloadedCheckedAndStarted) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
-TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) {
-  for (const char* setup : {"unsigned.exe", "tampered.exe", "untrusted.exe", "self_signed.exe",
-                            "other_publisher.exe"}) {
+TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithItsReasonAndNeverStarted) {
+  const struct {
+    const char* setup;
+    const std::string* reason;
+  } cases[] = {{"unsigned.exe", &SetupNotSigned},
+               {"tampered.exe", &SetupBadSignature},
+               {"untrusted.exe", &SetupUntrusted},
+               {"self_signed.exe", &SetupUntrusted},
+               {"other_publisher.exe", &SetupOtherPublisher},
+               {"impostor.exe", &SetupOtherPublisher}};
+  for (const auto& c : cases) {
     Boxes.clear();
-    Publish(setup);
-    ASSERT_TRUE(Download(Link())) << setup;
-    EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."}) << setup;
-    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << setup << " was kept";
+    Publish(c.setup);
+    ASSERT_TRUE(Download(Link())) << c.setup;
+    EXPECT_EQ(Boxes, std::vector<std::string>{FormatText(SetupRefused, {*c.reason})}) << c.setup;
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << c.setup << " was kept";
   }
+  EXPECT_EQ(SetupCheckText(TSetupCheck::scOtherPublisher),
+            "İndirilen kurulum dosyası reddedildi ve silindi: beklenen yayıncı tarafından "
+            "imzalanmamış.");
   // Cut short on the way: the transport's reason, and nothing started.
   Boxes.clear();
   Publish("signed.exe");
   ASSERT_TRUE(Download(Link("/cut/setup.exe")));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0], "The file could not be downloaded.");
+  EXPECT_EQ(Boxes[0].find(SetupRefused.substr(0, 20)), std::string::npos) << Boxes[0];
   EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << "the part was kept";
   // The right file, but no publisher configured.
   Boxes.clear();
   UpdatePublisher.clear();
   ASSERT_TRUE(Download(Link()));
-  EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."});
+  EXPECT_EQ(Boxes, std::vector<std::string>{FormatText(SetupRefused, {SetupOtherPublisher})});
   EXPECT_FALSE(Started(1500ms)) << "one of them was started";
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
@@ -217,6 +229,7 @@ TEST_F(UpdateWindowsWin, StopEndsAFastDownloadAtOnceAndRemovesThePart) {
 TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
   ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
   UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  EXPECT_EQ(UpdateDownloadForm->LblStatus->Caption(), "Durum: İndiriliyor");
   UpdateDownloadForm->OnDownloadBegin(nullptr, 3 << 20);
   UpdateDownloadForm->OnDownloading(nullptr, 1 << 20);
   Shoot(UpdateDownloadForm, "update_download_tr");
@@ -231,12 +244,13 @@ TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
   EXPECT_FALSE(Started(1s));
 }
 
-TEST_F(UpdateWindowsWin, FailedCheckShowsTheErrorAndTheWindowsSpeakEnglish) {
+TEST_F(UpdateWindowsWin, TheStartUpCheckFailsSilentlyAndTheWindowsSpeakEnglish) {
   ServiceSiteHost = Server.RogueHost();  // a certificate nobody trusts
   ASSERT_TRUE(CheckForUpdate());
-  ASSERT_TRUE(PumpUntil([this] { return !Errors.empty(); }));
-  EXPECT_EQ(Errors, std::vector<std::string>{"There was a problem running Update Manager."});
-  Errors.clear();
+  ASSERT_TRUE(PumpUntil([] { return !UpdateManager->IsRunning(); }));
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(UpdateNotification, nullptr);
   // With no site the start-up check asks nobody and says nothing.
   ServiceSiteHost.clear();
   EXPECT_FALSE(CheckForUpdate());
@@ -249,6 +263,10 @@ TEST_F(UpdateWindowsWin, FailedCheckShowsTheErrorAndTheWindowsSpeakEnglish) {
   ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
   EXPECT_EQ(UpdateDownloadForm->Caption(), "Downloading the New Version");
   EXPECT_EQ(UpdateDownloadForm->BtnStop->Caption(), "Stop");
+  EXPECT_EQ(UpdateDownloadForm->LblStatus->Caption(), "Status: Downloading");
+  EXPECT_EQ(SetupCheckText(TSetupCheck::scUntrusted),
+            "The downloaded setup was refused and deleted: its signer's certificate does not "
+            "lead to a trusted root.");
   UpdateDownloadForm->OnDownloadBegin(nullptr, 3 << 20);
   UpdateDownloadForm->OnDownloading(nullptr, 1 << 20);
   Shoot(UpdateDownloadForm, "update_download_en");
