@@ -1,5 +1,7 @@
 #include "online/upload_form_win.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -343,9 +345,12 @@ TEST_F(UploadFormWin, ClosingDuringARequestThatNeverEndsCancelsItAtOnce) {
       EXPECT_EQ(form->State(), c.State);
       EXPECT_TRUE(form->ProgressBar->Visible());
       EXPECT_EQ(form->lblConErr->Visible(), c.State == TUploadFormState::ufsRetrying);
-      // The whole body is out; the reply never comes.
-      EXPECT_FALSE(form->Progress().Marquee);
+      // The whole body is out and the reply never comes: the bar says it waits,
+      // rather than standing full.
+      EXPECT_TRUE(form->Progress().Marquee);
       EXPECT_EQ(form->Progress().Position, form->Progress().Max);
+      EXPECT_TRUE(form->ProgressBar->Marquee());
+      EXPECT_TRUE(GetWindowLongPtrW(form->ProgressBar->Handle(), GWL_STYLE) & PBS_MARQUEE);
       Shoot(form, c.Shot);
       shown = true;
       form->BtnCancel->Perform(BM_CLICK);
@@ -443,43 +448,81 @@ TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
   ASSERT_TRUE(form->StartUploadImage(&link));
 
   const std::string hash = ReadLinkHistory().at(0).DeleteHash;
-  Control("POST", "/script", "delete http500\n");
+  // The host's refusal is told as its answer; only a host out of reach is a
+  // connection error.
+  const struct {
+    const char* Script;
+    std::string Text;
+  } failures[] = {{"delete http500\n", NotDeletedImage + "\r\nHTTP/1.1 500 Internal Server Error"},
+                  {"delete cut\n", DeleteConnectionError}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.Script);
+    Boxes.clear();
+    Control("POST", "/script", f.Script);
+    form->BtnDeleteLink->Perform(BM_CLICK);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, f.Text);
+    EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
+    // Back to the link, as it was.
+    EXPECT_EQ(form->State(), TUploadFormState::ufsDone);
+    EXPECT_TRUE(form->edtLink->Visible());
+    EXPECT_TRUE(form->PnlFoot->Visible());
+    EXPECT_FALSE(form->lblConErr->Visible());
+    EXPECT_FALSE(form->loadGif->Visible());
+    EXPECT_EQ(ReadLinkHistory().size(), 1u);
+  }
+
+  Boxes.clear();
   form->BtnDeleteLink->Perform(BM_CLICK);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, DeleteConnectionError);
-  // Back to the link, as it was.
-  EXPECT_EQ(form->State(), TUploadFormState::ufsDone);
-  EXPECT_TRUE(form->edtLink->Visible());
-  EXPECT_TRUE(form->PnlFoot->Visible());
-  EXPECT_FALSE(form->lblConErr->Visible());
-  EXPECT_FALSE(form->loadGif->Visible());
-  EXPECT_EQ(ReadLinkHistory().size(), 1u);
-
-  form->BtnDeleteLink->Perform(BM_CLICK);
-  ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[1].Text, DeletedImage);
-  EXPECT_EQ(Boxes[1].Icon, UINT(MB_ICONINFORMATION));
+  EXPECT_EQ(Boxes[0].Text, DeletedImage);
+  EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONINFORMATION));
   EXPECT_TRUE(ReadLinkHistory().empty());
   EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
   EXPECT_TRUE(Freed(form));
 }
 
-TEST_F(UploadFormWin, ClosingWhileDeletingEndsTheWaitWithoutAMessage) {
+// A deletion that succeeds on the host but whose history line cannot be removed
+// says the image is deleted, and why the line stays.
+TEST_F(UploadFormWin, ADeletedImageWhoseLineStaysIsToldAsDeleted) {
+  TUploadForm* form = Make();
+  ASSERT_TRUE(form->StartUploadImage());
+  const HANDLE locked = CreateFileW(PathFromUtf8(FHistory).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  form->BtnDeleteLink->Perform(BM_CLICK);
+  CloseHandle(locked);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.rfind(DeletedImage + "\r\n", 0), 0u) << Boxes[0].Text;
+  EXPECT_GT(Boxes[0].Text.size(), DeletedImage.size() + 2);
+  EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONINFORMATION));
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "deletes"), "1");
+  EXPECT_TRUE(Freed(form));
+}
+
+// A host that never answers a deletion: Cancel stays, and ends the wait at once.
+TEST_F(UploadFormWin, CancelWhileDeletingEndsTheWaitWithoutAMessage) {
   TUploadForm* form = Make();
   ASSERT_TRUE(form->StartUploadImage());
   Control("POST", "/script", "delete hang\n");
   bool shown = false;
+  std::chrono::steady_clock::time_point clicked;
   After(800, [&] {
     EXPECT_EQ(form->State(), TUploadFormState::ufsDeleting);
     EXPECT_TRUE(form->loadGif->Visible());
     EXPECT_TRUE(form->loadGif->Animate());
-    EXPECT_FALSE(form->PnlFoot->Visible());
+    ASSERT_TRUE(form->PnlFoot->Visible());
+    ASSERT_TRUE(form->BtnCancel->Visible());
+    EXPECT_FALSE(form->PnlSuccBtn->Visible()) << "a second request could start";
+    EXPECT_LE(form->loadGif->Top() + form->loadGif->Height(), form->PnlFoot->Top());
     Shoot(form, "upload_form_deleting");
     shown = true;
-    form->Close();  // as the program does when it ends
+    clicked = std::chrono::steady_clock::now();
+    form->BtnCancel->Perform(BM_CLICK);
   });
   form->BtnDeleteLink->Perform(BM_CLICK);
   EXPECT_TRUE(shown);
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(ReadLinkHistory().size(), 1u);
   EXPECT_TRUE(Freed(form));
