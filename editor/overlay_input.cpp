@@ -73,7 +73,7 @@ TRect NewObjectBounds(TEnumDrawingControl tool, TPoint at) {
 
 bool DropsDrawing(TEnumDrawingControl tool, TPoint press, TPoint cursor) {
   if (IsLineTool(tool)) return !KeepsLine(press, cursor);
-  if (IsShapeTool(tool)) return !KeepsShape(cursor.X - press.X, cursor.Y - press.Y);
+  if (IsShapeTool(tool)) return !KeepsShape(press, cursor);
   return false;
 }
 

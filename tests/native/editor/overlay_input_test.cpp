@@ -260,12 +260,23 @@ TEST_F(OverlayInput, ReleasesDropOnlyDrawingsOfNoLengthOrNoArea) {
     bool kept;
   } cases[] = {
       {Tool::edcLine, {200, 100}, true},  // exactly horizontal: kept
-      {Tool::edcArrowLine, {100, 250}, true},  {Tool::edcLine, {200, 101}, true},
-      {Tool::edcLine, {100, 100}, false},      {Tool::edcArrowLine, {100, 100}, false},
-      {Tool::edcRectangle, {200, 100}, false}, {Tool::edcFillEllipse, {100, 180}, false},
-      {Tool::edcEllipse, {100, 100}, false},   {Tool::edcFillRectangle, {160, 150}, true},
+      {Tool::edcArrowLine, {100, 250}, true},
+      {Tool::edcLine, {200, 101}, true},
+      {Tool::edcLine, {100, 100}, false},
+      {Tool::edcArrowLine, {100, 100}, false},
+      {Tool::edcRectangle, {200, 100}, false},
+      {Tool::edcFillEllipse, {100, 180}, false},
+      {Tool::edcEllipse, {100, 100}, false},
+      {Tool::edcFillRectangle, {160, 150}, true},
+      // Up, left, or both: the shape spans the drag all the same.
+      {Tool::edcRectangle, {40, 30}, true},
+      {Tool::edcFillRectangle, {160, 30}, true},
+      {Tool::edcEllipse, {40, 150}, true},
+      {Tool::edcFillEllipse, {40, 30}, true},
+      {Tool::edcRectangle, {40, 100}, false},
       {Tool::edcRandomLine, {100, 100}, true},  // a dot
-      {Tool::edcMarker, {100, 100}, true},     {Tool::edcText, {100, 100}, true},
+      {Tool::edcMarker, {100, 100}, true},
+      {Tool::edcText, {100, 100}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.tool));
@@ -287,6 +298,8 @@ TEST_F(OverlayInput, DragsSizeShapesButNotTextOrNumbersAndAReleaseEndsOnlyOnce) 
   TFakeObject* rect = DrawWith(Tool::edcRectangle, {300, 200}, {120, 90});
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->Bounds, (TRect{120, 90, 300, 200}));
+  EXPECT_FALSE(rect->Freed);
+  EXPECT_EQ(Input.ElementCount(), 0);
   TFakeObject* text = DrawWith(Tool::edcText, {40, 40}, {90, 90});
   EXPECT_EQ(text->Bounds, TRect::Bounds(40, 40, 1, 1));
   F.EventLog.clear();
