@@ -250,5 +250,40 @@ TEST_F(EditorToolsTest, EveryShapeToolDrawnInAllFourDirectionsIsInTheSavedPictur
   }
 }
 
+// Overlapping strokes are the common case: a press on an earlier stroke or line
+// with its tool still chosen starts a new one and leaves the earlier one in place.
+TEST_F(EditorToolsTest, APressOnAnEarlierStrokeOrLineStartsTheNextOne) {
+  TWhiteBackdrop backdrop;
+  Capture();
+  const struct {
+    const char* name;
+    WORD key;
+    int y;
+    uint32_t color;
+  } tools[] = {
+      {"marker", 'M', 150, kMarker},
+      {"pen", 'P', 300, kRed},
+      {"line", 'L', 450, kRed},
+  };
+  for (const auto& tool : tools) {
+    Key({tool.key});
+    DragMouse(300, tool.y, 700, tool.y);
+    MouseMoveTo(1270, 790);  // away, then back onto the first one's pixels
+    Sleep(200);
+    DragMouse(500, tool.y, 500, tool.y + 100);
+  }
+  MouseMoveTo(1270, 790);
+  Sleep(300);
+  Key({VK_CONTROL, 'A'});
+  const TPicture saved = SaveSelection(L"Qvarlix_1.png");
+  ASSERT_EQ(saved.Width, GetSystemMetrics(SM_CXSCREEN));
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    EXPECT_GT(saved.CountNear(350, tool.y, 2, tool.color, 40), 0) << "the first one moved";
+    EXPECT_GT(saved.CountNear(500, tool.y + 70, 2, tool.color, 40), 0) << "no second one";
+    EXPECT_TRUE(Near(saved.At(350, tool.y + 100), kWhite, 10)) << "the first one was dragged";
+  }
+}
+
 }  // namespace
 }  // namespace qv::e2e
