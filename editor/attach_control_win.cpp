@@ -397,6 +397,7 @@ std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float
 void TAttachControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TImage32::MouseDown(button, shift, x, y);
   if (button != TMouseButton::mbLeft) return;
+  FInput->ClientSize = {Width(), Height()};
   FInput->Press({x, y}, {x + Left(), y + Top()});
 }
 

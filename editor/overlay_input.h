@@ -129,6 +129,9 @@ class TOverlayInput {
   int SetNumberValue = 1;
   int LineWidth = 3;
   int MarkerWidth = 15;
+  // The overlay's client size. The cursor cannot pass its last column and row, so a
+  // selection or shape dragged onto them reaches the edge.
+  TSize ClientSize;
   // The tool box's two colours ($00BBGGRR).
   std::function<uint32_t()> FirstColor, SecondColor;
 
@@ -180,6 +183,9 @@ class TOverlayInput {
  private:
   void PressObject(TPoint at);
   void ProcessMouseProc();
+  // A point of an area drag (parent coordinates) on the last column or row moves
+  // onto the edge; other tools draw where the cursor is.
+  TPoint AreaPoint(TPoint parent) const;
 
   IDrawObjectFactory& FFactory;
   ISnapSource& FSnap;
@@ -194,6 +200,7 @@ class TOverlayInput {
   std::vector<IDrawObject*> FDrawingElement;
   std::string FFoundedWindowText;
   TPoint FPress, FPressParent;
+  TPoint FClientOrigin;  // the overlay's client origin in its parent
   bool FGoDraw = false;
   bool FIsStartNewSelDraw = false;
   bool FLockProcessMouse = false;

@@ -285,5 +285,26 @@ TEST_F(EditorToolsTest, APressOnAnEarlierStrokeOrLineStartsTheNextOne) {
   }
 }
 
+// The cursor cannot go past the last column and row: a drag there reaches the edge.
+TEST_F(EditorToolsTest, ASelectionDraggedToTheScreensCornerIncludesItsLastColumnAndRow) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  const struct {
+    POINT from, to;
+    const wchar_t* file;
+  } drags[] = {
+      {{w - 280, h - 200}, {w - 1, h - 1}, L"Qvarlix_1.png"},
+      {{w - 1, h - 1}, {w - 280, h - 200}, L"Qvarlix_2.png"},
+  };
+  for (const auto& drag : drags) {
+    Capture();
+    DragMouse(drag.from.x, drag.from.y, drag.to.x, drag.to.y);
+    MouseMoveTo(w / 2, h / 2);
+    Sleep(200);
+    const TPicture saved = SaveSelection(drag.file);
+    EXPECT_EQ(saved.Width, 280) << drag.from.x << "," << drag.from.y;
+    EXPECT_EQ(saved.Height, 200) << drag.from.x << "," << drag.from.y;
+  }
+}
+
 }  // namespace
 }  // namespace qv::e2e

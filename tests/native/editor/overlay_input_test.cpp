@@ -310,6 +310,28 @@ TEST_F(OverlayInput, DragsSizeShapesButNotTextOrNumbersAndAReleaseEndsOnlyOnce) 
   EXPECT_FALSE(Input.Drawing());
 }
 
+// The cursor stops on the last column and row: a drag there reaches the edge, in
+// either direction; strokes and lines stay where the cursor is.
+TEST_F(OverlayInput, AnAreaDraggedOntoTheLastColumnAndRowReachesTheEdge) {
+  Input.ClientSize = {1280, 800};
+  SelectArea({1000, 600, 1279, 799});
+  EXPECT_EQ(Selection.Bounds, (TRect{1000, 600, 1280, 800}));
+  SelectArea({1279, 799, 1000, 600});
+  EXPECT_EQ(Selection.Bounds, (TRect{1000, 600, 1280, 800}));
+  TFakeObject* rect = DrawWith(Tool::edcFillRectangle, {1279, 300}, {1100, 799});
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->Bounds, (TRect{1100, 300, 1280, 800}));
+  // A shape one column wide at the edge is still a shape of no width.
+  TFakeObject* flat = DrawWith(Tool::edcRectangle, {1279, 300}, {1279, 500});
+  ASSERT_NE(flat, nullptr);
+  EXPECT_TRUE(flat->Freed);
+  TFakeObject* line = DrawWith(Tool::edcLine, {1000, 600}, {1279, 799});
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Bounds, (TRect{1000, 600, 1279, 799}));
+  SelectArea({20, 30, 1278, 798});  // short of the edge: as dragged
+  EXPECT_EQ(Selection.Bounds, (TRect{20, 30, 1278, 798}));
+}
+
 TEST_F(OverlayInput, ANewSelectionIsDrawnRememberedAndAnEmptyOneRestoresOrHides) {
   Input.DrawControl = Tool::edcSelective;
   // No area yet: an empty selection is hidden.
