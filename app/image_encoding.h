@@ -27,8 +27,15 @@ inline constexpr char SaveImageFilter[] =
     "GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File "
     "(*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|WebP (*.webp)|*.webp";
 
-// The name typed in the save dialog as it is when it has an extension, else with
-// the format's extension appended.
+// The save-format index that a file name's extension names (".jpeg" counts as
+// JPEG; any case), or 0 when it names none of the five.
+int SaveIndexOfName(std::string_view fileName);
+// The name typed in the save dialog as it is when its extension names one of the
+// five formats, else with the format's extension appended: a saved picture always
+// has an image extension.
 std::string ChosenFileName(std::string_view typed, std::string_view extension);
+// The format a typed name is written in: the one its extension names, else the
+// dialog's filter's. A file's contents never contradict its name.
+TGuidExt ChosenFileType(std::string_view typed, int filterIndex);
 
 }  // namespace qv

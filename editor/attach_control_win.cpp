@@ -235,6 +235,7 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
   FScreenSnapNormal = std::move(normal);
   SetBitmap(std::move(dimmed));
   if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
+  FInput->ForgetFoundedWindow();
 }
 
 void TAttachControl::SetScreenSnap(const std::vector<uint8_t>& plainPicture,
@@ -244,6 +245,7 @@ void TAttachControl::SetScreenSnap(const std::vector<uint8_t>& plainPicture,
   FScreenSnapNormal = std::move(normal);
   SetBitmap(std::move(dimmed));
   if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
+  FInput->ForgetFoundedWindow();
 }
 
 void TAttachControl::SetSelective(TSelective* selection) {

@@ -186,6 +186,7 @@ void TOverlayInput::Press(TPoint client, TPoint parent) {
   if (!FSetSelective) return;
   FDrawingControl = FSetSelective;
   FIsStartNewSelDraw = true;
+  ForgetFoundedWindow();
   if (FSetSelective->NodeColors() == TNodeColorMode::ncmSelected)
     FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
   if (OnSelectiveStartSizing) OnSelectiveStartSizing(FSetSelective);

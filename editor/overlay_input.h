@@ -168,7 +168,10 @@ class TOverlayInput {
   void KeyUp();
   // One tick of the snapping timer.
   void SnapTick();
+  // The text of the window the selection was snapped to; a selection made any other
+  // way, and a new capture, forget it.
   const std::string& FoundedWindowText() const { return FFoundedWindowText; }
+  void ForgetFoundedWindow() { FFoundedWindowText.clear(); }
 
   // 0: the selection behind the objects; 1: in front.
   void SelectionZOrder(uintptr_t front);

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +115,7 @@ class EditorToolsTest : public ::testing::Test {
     WriteRegDword(kSettingsKey, L"CheckPlaySound", 0);
     WriteRegDword(kSettingsKey, L"CheckMouseShow", 0);
     WriteRegDword(kSettingsKey, L"FilterIndex", 2);  // PNG
+    Configure();
     MouseMoveTo(1200, 780);
     ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
@@ -124,6 +127,7 @@ class EditorToolsTest : public ::testing::Test {
     DeleteRegTree(kSettingsKey);
     std::filesystem::remove_all(SaveFolder);
   }
+  virtual void Configure() {}
   bool Shown() const { return IsWindowVisible(Main) != FALSE; }
   void Capture() {
     SendKeyCombo({VK_SNAPSHOT});
@@ -304,6 +308,116 @@ TEST_F(EditorToolsTest, ASelectionDraggedToTheScreensCornerIncludesItsLastColumn
     EXPECT_EQ(saved.Width, 280) << drag.from.x << "," << drag.from.y;
     EXPECT_EQ(saved.Height, 200) << drag.from.x << "," << drag.from.y;
   }
+}
+
+// The save dialog of this capture: opened in the save folder, proposing the window
+// the selection was snapped to with the format's extension, a name completed with the
+// filter's extension and asked about when it exists, and a typed extension deciding
+// what the file holds.
+class EditorSaveDialogTest : public EditorToolsTest {
+ protected:
+  void Configure() override { WriteRegDword(kSettingsKey, L"CheckAskAlwaysSavePath", 1); }
+  HWND WaitForDialog(HWND except = nullptr) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+          for (HWND hwnd : TopLevelWindows(Program.Pid()))
+            if (hwnd != except && ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) found = hwnd;
+          return found != nullptr;
+        },
+        kWaitMs);
+    Sleep(300);
+    return found;
+  }
+  static HWND NameBox(HWND dialog) {
+    constexpr int kFileNameCombo = 0x47C, kFileNameEdit = 0x480;  // cmb13, edt1
+    HWND name = GetDlgItem(dialog, kFileNameCombo);
+    return name ? name : GetDlgItem(dialog, kFileNameEdit);
+  }
+  static void Answer(HWND dialog, const std::wstring& name) {
+    SendMessageW(NameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  }
+  static std::vector<uint8_t> Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void SnapToTheKnownWindow() {
+    for (int k = 1; k <= 5; ++k) {
+      MouseMoveTo(1200 - (1200 - 320) * k / 5, 780 - (780 - 260) * k / 5);
+      Sleep(40);
+    }
+    Sleep(100);
+    SendKey(VK_SHIFT, false);
+    Sleep(400);
+    SendKey(VK_SHIFT, true);
+    MouseMoveTo(1200, 780);
+    Sleep(300);
+  }
+};
+
+TEST_F(EditorSaveDialogTest, TheDialogProposesThisCapturesWindowAndWritesWhatTheNameSays) {
+  TTestWindows windows;
+  std::filesystem::create_directories(SaveFolder);
+  const std::filesystem::path first = SaveFolder / L"first.png";
+
+  // Snapped: the window's title, the stamp and ".png"; a bare name lands in the folder.
+  Capture();
+  SnapToTheKnownWindow();
+  Key({VK_CONTROL, 'S'});
+  HWND dialog = WaitForDialog();
+  if (!dialog) GrabScreen().SavePng(BinDir() + L"..\\screenshots\\e2e_editor_no_dialog.png");
+  ASSERT_NE(dialog, nullptr) << "no save dialog";
+  const std::wstring proposal = WindowText(NameBox(dialog));
+  EXPECT_TRUE(proposal.starts_with(L"Known colour_"))
+      << std::string(proposal.begin(), proposal.end());
+  EXPECT_TRUE(proposal.ends_with(L".png")) << std::string(proposal.begin(), proposal.end());
+  Answer(dialog, L"first");
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(first); }, kWaitMs))
+      << "not written as first.png in the save folder";
+  WaitUntil([&] { return !Shown(); }, kWaitMs);
+  Sleep(300);
+  const std::vector<uint8_t> firstBytes = Bytes(first);
+  ASSERT_GT(firstBytes.size(), 8u);
+  EXPECT_EQ(firstBytes[1], 'P');  // \x89PNG
+  EXPECT_EQ(DecodeFile(first).Width, kKnownRect.right - kKnownRect.left);
+
+  // The next capture drawn by hand proposes nothing of the earlier window; "mism.jpg"
+  // with the PNG filter holds JPEG data.
+  Capture();
+  DragMouse(600, 450, 800, 600);
+  Key({VK_CONTROL, 'S'});
+  dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(WindowText(NameBox(dialog)), L"");
+  Answer(dialog, L"mism.jpg");
+  const std::filesystem::path mism = SaveFolder / L"mism.jpg";
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(mism); }, kWaitMs));
+  WaitUntil([&] { return !Shown(); }, kWaitMs);
+  Sleep(300);
+  const std::vector<uint8_t> jpeg = Bytes(mism);
+  ASSERT_GT(jpeg.size(), 3u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);  // a JPEG's start of image
+
+  // "first" again: first.png exists, so the question comes; No keeps the file.
+  Capture();
+  DragMouse(600, 450, 700, 500);
+  Key({VK_CONTROL, 'S'});
+  dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  Answer(dialog, L"first");
+  HWND question = WaitForDialog(dialog);
+  ASSERT_NE(question, nullptr) << "no question before replacing first.png";
+  PostMessageW(question, WM_COMMAND, IDNO, 0);
+  Sleep(500);
+  for (HWND hwnd : TopLevelWindows(Program.Pid()))
+    if (ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd))
+      PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+  Sleep(500);
+  EXPECT_EQ(Bytes(first), firstBytes) << "first.png was replaced without a yes";
+  EXPECT_TRUE(Shown()) << "a cancelled save left the editor";
 }
 
 }  // namespace

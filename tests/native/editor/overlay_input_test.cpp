@@ -455,6 +455,12 @@ TEST_F(OverlayInput, ShiftAloneSnapsToTheUppermostWindowUnderTheCursor) {
   EXPECT_EQ(Selection.Bounds, (TRect{0, 50, 800, 750}));
   Input.KeyUp();
   EXPECT_FALSE(F.TimerOn);
+  // A selection drawn by hand after a snap is no longer that window.
+  F.Cursor = {400, 300};
+  Input.SnapTick();
+  ASSERT_EQ(Input.FoundedWindowText(), "Upper");
+  SelectArea({10, 10, 60, 60});
+  EXPECT_EQ(Input.FoundedWindowText(), "");
 }
 
 TEST_F(OverlayInput, UndoFreesTheNewestAndFreeAllEmptiesTheList) {
