@@ -1,6 +1,8 @@
 #include "app/image_encoding.h"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 #include "app/settings_store.h"
 
@@ -27,6 +29,17 @@ std::string GetUploadFileExt() {
 
 std::string GetUploadMimeType() {
   return FileType == 1 ? "image/png" : "image/jpeg";
+}
+
+TGuidExt UploadTypeOfPicture(std::span<const uint8_t> bytes) {
+  auto starts = [&](std::initializer_list<uint8_t> signature) {
+    return bytes.size() >= signature.size() &&
+           std::equal(signature.begin(), signature.end(), bytes.begin());
+  };
+  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return {".png", "image/png"};
+  if (starts({'G', 'I', 'F', '8'})) return {".gif", "image/gif"};
+  if (starts({0xFF, 0xD8, 0xFF})) return {".jpeg", "image/jpeg"};
+  return {GetUploadFileExt(), GetUploadMimeType()};
 }
 
 int SaveIndexOfName(std::string_view fileName) {

@@ -1,6 +1,8 @@
 #pragma once
 // Save and upload formats: their extensions and the MIME types of their encoders.
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,11 @@ TGuidExt GetImageTypeInfo(int saveIndex);
 // By FileType: 1 PNG, anything else JPEG (".jpeg" for uploads, ".jpg" for saves).
 std::string GetUploadFileExt();
 std::string GetUploadMimeType();
+
+// The name extension and MIME type of an upload by what its bytes are: PNG, GIF or
+// JPEG by their signatures, else the upload format's. The upload then says what it
+// sends.
+TGuidExt UploadTypeOfPicture(std::span<const uint8_t> bytes);
 
 // The save dialog's formats, in the order of the save-format index.
 inline constexpr char SaveImageFilter[] =

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/settings_store.h"
 
 namespace qv {
@@ -59,6 +61,22 @@ TEST(ChosenFileName, ATypedImageExtensionDecidesTheNameAndTheFormatElseTheFilter
   }
   EXPECT_EQ(ChosenFileType("C:\\a\\shot", 5).Ext, ".webp");  // no extension: the filter's
   EXPECT_EQ(SaveIndexOfName("x.tiff"), 0);
+}
+
+// Select-and-upload sends PNG (or a GIF's own bytes) whatever the upload format.
+TEST(UploadTypeOfPicture, NamesWhatTheBytesAre) {
+  const int saved = FileType;
+  FileType = 0;  // JPEG uploads
+  const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0};
+  EXPECT_EQ(UploadTypeOfPicture(png), (TGuidExt{".png", "image/png"}));
+  const std::vector<uint8_t> gif{'G', 'I', 'F', '8', '9', 'a'};
+  EXPECT_EQ(UploadTypeOfPicture(gif), (TGuidExt{".gif", "image/gif"}));
+  const std::vector<uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE0};
+  EXPECT_EQ(UploadTypeOfPicture(jpeg), (TGuidExt{".jpeg", "image/jpeg"}));
+  FileType = 1;
+  EXPECT_EQ(UploadTypeOfPicture(jpeg), (TGuidExt{".jpeg", "image/jpeg"}));
+  EXPECT_EQ(UploadTypeOfPicture({}), (TGuidExt{".png", "image/png"}));  // unknown: the format's
+  FileType = saved;
 }
 
 }  // namespace
