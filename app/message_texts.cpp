@@ -33,6 +33,10 @@ constexpr std::array kRows{
     QV_TEXT_ROW("MainForm", DisplayStr, "Ekran"),
     QV_TEXT_ROW("MainForm", MonitorSettingsSaveDiscError, "Monitör ayarları diske kaydedilemedi."),
     QV_TEXT_ROW("MainForm", GlobalFileNotFound, "Dosya silinmiş veya taşınmış"),
+    QV_TEXT_ROW("MainForm", FileExistsReplace, "%s zaten var.\nÜzerine yazılsın mı?"),
+    QV_TEXT_ROW("MainForm", ScreenCopyFailed,
+                "Ekran görüntüsü alınamadı. Ekran kilitliyken veya güvenli masaüstü "
+                "açıkken ekran kopyalanamaz."),
     QV_TEXT_ROW("MainForm", GlobalErrorTitle, "Hata"),
     QV_TEXT_ROW("FormSizeMove", WidthCanGreaterThanZero, "Genişlik sıfır (0)'dan büyük olmalıdır."),
     QV_TEXT_ROW("FormSizeMove", HeightCanGreaterThanZero,
@@ -171,6 +175,8 @@ QV_TEXT(NotPreDefinOption);
 QV_TEXT(DisplayStr);
 QV_TEXT(MonitorSettingsSaveDiscError);
 QV_TEXT(GlobalFileNotFound);
+QV_TEXT(FileExistsReplace);
+QV_TEXT(ScreenCopyFailed);
 QV_TEXT(GlobalErrorTitle);
 QV_TEXT(WidthCanGreaterThanZero);
 QV_TEXT(HeightCanGreaterThanZero);

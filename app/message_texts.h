@@ -30,6 +30,8 @@ extern std::string NotPreDefinOption;
 extern std::string DisplayStr;
 extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
+extern std::string FileExistsReplace;
+extern std::string ScreenCopyFailed;
 extern std::string GlobalErrorTitle;
 
 // Section "FormSizeMove"

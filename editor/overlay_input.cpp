@@ -73,7 +73,7 @@ TRect NewObjectBounds(TEnumDrawingControl tool, TPoint at) {
 
 bool DropsDrawing(TEnumDrawingControl tool, TPoint press, TPoint cursor) {
   if (IsLineTool(tool)) return !KeepsLine(press, cursor);
-  if (IsShapeTool(tool)) return !KeepsShape(cursor.X - press.X, cursor.Y - press.Y);
+  if (IsShapeTool(tool)) return !KeepsShape(press, cursor);
   return false;
 }
 
@@ -165,15 +165,28 @@ void TOverlayInput::CloseSelective() {
 
 // --- press, drag, release
 
+TPoint TOverlayInput::AreaPoint(TPoint parent) const {
+  if (FDrawingTool != TEnumDrawingControl::edcSelective && !IsShapeTool(FDrawingTool))
+    return parent;
+  const TPoint client{parent.X - FClientOrigin.X, parent.Y - FClientOrigin.Y};
+  if (ClientSize.cx > 0 && client.X == ClientSize.cx - 1) ++parent.X;
+  if (ClientSize.cy > 0 && client.Y == ClientSize.cy - 1) ++parent.Y;
+  return parent;
+}
+
 void TOverlayInput::Press(TPoint client, TPoint parent) {
+  FClientOrigin = {parent.X - client.X, parent.Y - client.Y};
+  FDrawingTool = DrawControl;
+  parent = AreaPoint(parent);
+  client = {parent.X - FClientOrigin.X, parent.Y - FClientOrigin.Y};
   FPress = client;
   FPressParent = parent;
   FGoDraw = true;
-  FDrawingTool = DrawControl;
   if (DrawControl != TEnumDrawingControl::edcSelective) return PressObject(parent);
   if (!FSetSelective) return;
   FDrawingControl = FSetSelective;
   FIsStartNewSelDraw = true;
+  ForgetFoundedWindow();
   if (FSetSelective->NodeColors() == TNodeColorMode::ncmSelected)
     FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
   if (OnSelectiveStartSizing) OnSelectiveStartSizing(FSetSelective);
@@ -202,6 +215,7 @@ void TOverlayInput::PressObject(TPoint at) {
 
 void TOverlayInput::Drag(TPoint parent) {
   if (!FGoDraw || !FDrawingControl) return;
+  parent = AreaPoint(parent);
   if (FDrawingControl == FSetSelective) {
     FSetSelective->MouseDraw(FPress.X, FPress.Y, parent.X, parent.Y);
     return;
@@ -227,7 +241,7 @@ void TOverlayInput::Release(TPoint parentCursor) {
   }
   IDrawObject* object = FDrawingObject;
   if (!object) return;
-  if (DropsDrawing(FDrawingTool, FPressParent, parentCursor)) {
+  if (DropsDrawing(FDrawingTool, FPressParent, AreaPoint(parentCursor))) {
     ForgetControl(object);
     object->FreeObject();
     if (OnControlEndSizing) OnControlEndSizing(nullptr);

@@ -388,6 +388,7 @@ void TEditorShellWindows::SetAlphaChildrenEnabled(bool enabled, bool withBadges)
 void TEditorShellWindows::FullSelective() {
   Selective1->SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   Selective1->Show();
+  AttachControl1->Input().ForgetFoundedWindow();  // no window's name for the whole screen
   AttachControl1->UpdatedSettingControlPoint(Selective1);
   AttachControl1->UpdatedSettingControlSize(Selective1);
 }
@@ -501,14 +502,11 @@ bool TEditorShellWindows::SavePicture(const std::string& title, float x, float y
   TGuidExt type;
   std::string fileName;
   if (CheckAskAlwaysSavePath) {
-    const std::string proposal =
-        ProposedFileName(AttachControl1->FoundedWindowText(), DateTimeStamp());
-    int index = FilterIndex;
-    std::string typed;
-    if (!PromptForSaveFile(FMainForm->Handle(), title, proposal, SaveImageFilter, index, typed))
+    const std::string proposal = ProposedFileName(
+        AttachControl1->FoundedWindowText(), DateTimeStamp(), GetImageTypeInfo(FilterIndex).Ext);
+    if (!PromptForPictureFile(FMainForm->Handle(), title, proposal, FilterIndex, SavePath, fileName,
+                              type))
       return false;
-    type = GetImageTypeInfo(index);
-    fileName = ChosenFileName(typed, type.Ext);
   } else {
     type = GetImageTypeInfo(FilterIndex);
     fileName = GetUniqueFileName(SavePath, MakeFileNamePrefix(""), "_", true, type.Ext);

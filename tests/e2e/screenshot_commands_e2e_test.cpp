@@ -411,6 +411,21 @@ TEST_F(ScreenshotCommandsTest, SelectAndUploadSendsAnAnimatedGIFUnchanged) {
   EXPECT_NE(state.find(sha), std::string::npos) << "not the file's bytes: " << state;
 }
 
+// With JPEG uploads a one-frame GIF goes as PNG: named and typed as PNG.
+TEST_F(ScreenshotCommandsTest, SelectAndUploadNamesAndTypesAStillPictureAsThePngItSends) {
+  WriteRegDword(kSettingsKey, L"FileType", 0);  // JPEG uploads
+  Start();
+  std::string gif = test::FixturesDir() + "gif/gif87a.gif";
+  std::replace(gif.begin(), gif.end(), '/', '\\');
+  ChooseSelectUpload(gif);
+  ASSERT_TRUE(WaitUntil([&] { return test::JsonValue(State(), "uploads") == "1"; }, 20000))
+      << State();
+  const std::string state = State();
+  EXPECT_NE(state.find("\"type\": \"image/png\""), std::string::npos) << state;
+  EXPECT_NE(state.find(".png\""), std::string::npos) << state;
+  EXPECT_EQ(state.find(".jpeg\""), std::string::npos) << state;
+}
+
 BOOL CALLBACK CollectEdits(HWND hwnd, LPARAM data) {
   if (ClassOf(hwnd) == L"TCustomEdit") reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
   return TRUE;
