@@ -165,6 +165,13 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   };
   a.OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { AttachControl1KeyUp(); };
   a.SetKeyEvent(&mainForm);
+  // Keys held while the editor hides are released where it cannot see them: their
+  // modes (Shift snapping, Ctrl's new selection) end with it.
+  mainForm.OnHide = [this, previous = std::move(mainForm.OnHide)](TObject* sender) {
+    if (previous) previous(sender);
+    AttachControl1->Input().KeyUp();
+    AttachControl1KeyUp();
+  };
 
   ExSelect = NewBadge("ExSelect", 212);
   ExSelect->SetHeight(19);
