@@ -312,7 +312,7 @@ void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {
       SavePicture(SaveFullScreen, 0, 0, float(CaptureAreaWidth), float(CaptureAreaHeight));
       break;
     case TToolAction::taSettings:
-      FInner.ShowSettings(0);
+      if (OnShowSettings) OnShowSettings(0);
       break;
     case TToolAction::taUndo:
       AttachControl1->UndoElements();

@@ -222,5 +222,24 @@ TEST_F(OverlayTest, TheKeysWorkAfterARightClickMenuWasLeftWithEscape) {
   EXPECT_TRUE(Program.Running());
 }
 
+// The tool box's settings button (the thirteenth, 40 pixels apart) opens the settings
+// dialog over the editor: while the overlay covers the tray it is the only way there.
+TEST_F(OverlayTest, TheToolBoxsSettingsButtonOpensTheSettingsDialog) {
+  Capture();
+  MouseMoveTo(20, 12 * 40 + 15);
+  Sleep(200);
+  LeftButton(true);
+  LeftButton(false);
+  HWND dialog = nullptr;
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (dialog = VisibleWindowOfClass(Program.Pid(), L"TControlPnl")) != nullptr; },
+      kWaitMs))
+      << "the settings button opened nothing";
+  if (dialog) PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(
+      WaitUntil([&] { return !VisibleWindowOfClass(Program.Pid(), L"TControlPnl"); }, kWaitMs));
+  EXPECT_TRUE(Program.Running());
+}
+
 }  // namespace
 }  // namespace qv::e2e
