@@ -296,11 +296,7 @@ void TEditorShellWindows::AttachControl1MouseMove(int x, int y) {
 }
 
 void TEditorShellWindows::CheckCompactToolbox() {
-  if (!Toolbox) return;
-  if (Toolbox->NeedsCompact(OriginMonitorHeight)) {
-    Toolbox->ArrangeCompactToolbox();
-    Toolbox->MarkTool(AttachControl1->Input().DrawControl);
-  }
+  if (Toolbox) Toolbox->ArrangeToolbox(OriginMonitorHeight);
 }
 
 void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {

@@ -222,11 +222,12 @@ TEST_F(OverlayTest, TheKeysWorkAfterARightClickMenuWasLeftWithEscape) {
   EXPECT_TRUE(Program.Running());
 }
 
-// The tool box's settings button (the thirteenth, 40 pixels apart) opens the settings
+// The tool box's settings button (the thirteenth, in rows 33 pixels apart on a screen 800
+// high) opens the settings
 // dialog over the editor: while the overlay covers the tray it is the only way there.
 TEST_F(OverlayTest, TheToolBoxsSettingsButtonOpensTheSettingsDialog) {
   Capture();
-  MouseMoveTo(20, 12 * 40 + 15);
+  MouseMoveTo(20, 12 * 33 + 15);
   Sleep(200);
   LeftButton(true);
   LeftButton(false);

@@ -45,6 +45,7 @@ class EditorShell : public ::testing::Test {
     CaptureAreaLeft = CaptureAreaTop = 0;
     CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
     CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+    OriginMonitorHeight = CaptureAreaHeight;
     auto* mainForm = new TTopForm(&app);
     editor = std::make_unique<TEditorShellWindows>(inner);
     editor->Attach(*mainForm, [mainForm] { mainForm->Hide(); });
