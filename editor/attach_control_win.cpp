@@ -417,7 +417,8 @@ void TAttachControl::OnMessage(TMsg& msg, bool&) {
 
 void TAttachControl::WinControlKeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(sender, key, shift);
-  FInput->KeyDown(key, shift);
+  // The key may have hidden the editor (Escape, a save): nothing may snap then.
+  if (Showing()) FInput->KeyDown(key, shift);
 }
 
 void TAttachControl::WinControlKeyUp(TObject* sender, uint16_t& key, TShiftState shift) {

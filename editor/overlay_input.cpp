@@ -100,6 +100,7 @@ TItems* TOverlayInput::ItemOf(const IOverlayControl* control) {
 }
 
 void TOverlayInput::UpdatedSettingControlPoint(IOverlayControl* control) {
+  if (control == FSetSelective) FSelectionSnapped = FSnapping;
   if (TItems* item = ItemOf(control)) {
     const TRect r = control->ControlBounds();
     item->FLeft = r.Left;
@@ -108,6 +109,7 @@ void TOverlayInput::UpdatedSettingControlPoint(IOverlayControl* control) {
 }
 
 void TOverlayInput::UpdatedSettingControlSize(IOverlayControl* control) {
+  if (control == FSetSelective) FSelectionSnapped = FSnapping;
   TItems* item = ItemOf(control);
   const TRect r = control->ControlBounds();
   if (r.Width() <= 0 || r.Height() <= 0) {
@@ -257,9 +259,13 @@ void TOverlayInput::Release(TPoint parentCursor) {
 void TOverlayInput::KeyDown(uint16_t key, unsigned shift) {
   if (!FCurrentSelective) {
     FIsShiftPressed = shift == kShiftBit;
+    // Another key with Shift (Ctrl on the way to Ctrl+Shift+C) ends the snapping.
+    if (!FIsShiftPressed) return FTimer.SetEnabled(false);
     if (!FTimer.Enabled()) {
       FLockProcessMouse = false;
-      FTimer.SetEnabled(FIsShiftPressed);
+      const TItems* selection = ItemOf(FSetSelective);
+      FSnapWait = selection && selection->FVisible && !FSelectionSnapped ? kSnapDelayTicks : 0;
+      FTimer.SetEnabled(true);
     }
     return;
   }
@@ -316,6 +322,7 @@ void TOverlayInput::KeyDown(uint16_t key, unsigned shift) {
   if (!handled) return;
   c->SetControlBounds(TRect::Bounds(left, top, width, height));
   if (TItems* item = ItemOf(c)) Remember(*item, c->ControlBounds());
+  if (c == FSetSelective) FSelectionSnapped = false;
 }
 
 void TOverlayInput::KeyUp() {
@@ -324,7 +331,11 @@ void TOverlayInput::KeyUp() {
 }
 
 void TOverlayInput::SnapTick() {
-  if (FLockProcessMouse) return;
+  if (FLockProcessMouse || !FIsShiftPressed) return;
+  if (FSnapWait > 0) {
+    --FSnapWait;
+    return;
+  }
   FLockProcessMouse = true;
   struct TUnlock {
     bool& Lock;
@@ -346,8 +357,10 @@ void TOverlayInput::ProcessMouseProc() {
   const TPoint topLeft = FSnap.ScreenToParent({window.WinRect.Left, window.WinRect.Top});
   const TPoint bottomRight = FSnap.ScreenToParent({window.WinRect.Right, window.WinRect.Bottom});
   FSetSelective->SetControlBounds({topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y});
+  FSnapping = true;
   UpdatedSettingControlPoint(FSetSelective);
   UpdatedSettingControlSize(FSetSelective);
+  FSnapping = false;
   FSetSelective->SetControlVisible(true);
   if (OnFindedWindow) OnFindedWindow();
 }

@@ -20,6 +20,11 @@
 
 namespace qv {
 
+// Ticks of the 10 ms snapping timer that Shift must be held alone before snapping
+// replaces a selection drawn by hand: a Shift pressed on the way to Ctrl+Shift+C is
+// no request to snap.
+inline constexpr int kSnapDelayTicks = 30;
+
 // Modifier and button bits of a key or mouse event (the values of TShiftState).
 inline constexpr unsigned kShiftBit = 1, kAltBit = 2, kCtrlBit = 4;
 // The keys the overlay itself handles (virtual-key codes).
@@ -208,6 +213,10 @@ class TOverlayInput {
   bool FIsStartNewSelDraw = false;
   bool FLockProcessMouse = false;
   bool FIsShiftPressed = false;
+  int FSnapWait = 0;  // ticks left before snapping starts
+  // The selection's last change came from snapping, not from the user's hand.
+  bool FSelectionSnapped = false;
+  bool FSnapping = false;
 };
 
 }  // namespace qv

@@ -165,6 +165,13 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   };
   a.OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { AttachControl1KeyUp(); };
   a.SetKeyEvent(&mainForm);
+  // Keys held while the editor hides are released where it cannot see them: their
+  // modes (Shift snapping, Ctrl's new selection) end with it.
+  mainForm.OnHide = [this, previous = std::move(mainForm.OnHide)](TObject* sender) {
+    if (previous) previous(sender);
+    AttachControl1->Input().KeyUp();
+    AttachControl1KeyUp();
+  };
 
   ExSelect = NewBadge("ExSelect", 212);
   ExSelect->SetHeight(19);
@@ -289,11 +296,7 @@ void TEditorShellWindows::AttachControl1MouseMove(int x, int y) {
 }
 
 void TEditorShellWindows::CheckCompactToolbox() {
-  if (!Toolbox) return;
-  if (Toolbox->NeedsCompact(OriginMonitorHeight)) {
-    Toolbox->ArrangeCompactToolbox();
-    Toolbox->MarkTool(AttachControl1->Input().DrawControl);
-  }
+  if (Toolbox) Toolbox->ArrangeToolbox(OriginMonitorHeight);
 }
 
 void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {
@@ -305,7 +308,7 @@ void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {
       SavePicture(SaveFullScreen, 0, 0, float(CaptureAreaWidth), float(CaptureAreaHeight));
       break;
     case TToolAction::taSettings:
-      FInner.ShowSettings(0);
+      if (OnShowSettings) OnShowSettings(0);
       break;
     case TToolAction::taUndo:
       AttachControl1->UndoElements();

@@ -61,6 +61,7 @@ int Run() {
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
     auto* form = new qv::TMainForm(owner, windows);
     editor.Attach(*form, [form] { form->SetToTrayClick(); });
+    editor.OnShowSettings = [form](uint8_t page) { form->ShowSettings(page); };
     return form;
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) {

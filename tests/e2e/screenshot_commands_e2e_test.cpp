@@ -192,8 +192,9 @@ TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels
   DragMouse(150, 120, 450, 400);
   Key({'L'});
   DragMouse(200, 200, 400, 200);  // exactly horizontal: kept
-  // The rectangle tool from its button in the tool box (the seventh, 40 pixels apart).
-  MouseMoveTo(20, 6 * 40 + 15);
+  // The rectangle tool from its button in the tool box (the seventh; the compact box of a
+  // screen 800 high has rows 33 pixels apart).
+  MouseMoveTo(20, 6 * 33 + 15);
   Sleep(100);
   LeftButton(true);
   LeftButton(false);

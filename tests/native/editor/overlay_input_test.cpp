@@ -463,6 +463,47 @@ TEST_F(OverlayInput, ShiftAloneSnapsToTheUppermostWindowUnderTheCursor) {
   EXPECT_EQ(Input.FoundedWindowText(), "");
 }
 
+// Shift on the way to Ctrl+Shift+C keeps a selection drawn by hand; Shift held alone
+// past the delay snaps it, and from a snapped selection snapping starts at once.
+TEST_F(OverlayInput, AHandDrawnSelectionSnapsOnlyToShiftHeldAlonePastTheDelay) {
+  F.WindowsList = {{{300, 200, 700, 500}, "Upper", "A", 1}};
+  F.Cursor = {400, 300};
+  SelectArea(TRect::Bounds(10, 20, 50, 40));
+  const TRect drawn = Selection.Bounds;
+  Input.KeyDown(16, kShiftBit);
+  for (int i = 0; i < kSnapDelayTicks / 2; ++i) Input.SnapTick();
+  Input.KeyDown(17, kShiftBit | kCtrlBit);  // Ctrl follows: a command, no snapping
+  EXPECT_FALSE(F.TimerOn);
+  for (int i = 0; i < kSnapDelayTicks * 2; ++i) Input.SnapTick();  // ticks already queued
+  EXPECT_EQ(Selection.Bounds, drawn);
+  EXPECT_EQ(Input.FoundedWindowText(), "");
+  Input.KeyUp();
+
+  Input.KeyDown(16, kShiftBit);
+  for (int i = 0; i < kSnapDelayTicks; ++i) Input.SnapTick();
+  EXPECT_EQ(Selection.Bounds, drawn);
+  Input.SnapTick();
+  EXPECT_EQ(Selection.Bounds, (TRect{200, 150, 600, 450}));
+  Input.KeyUp();
+
+  // Snapped: the next Shift snaps at the first tick.
+  F.WindowsList = {{{100, 100, 400, 400}, "Other", "B", 2}};
+  Input.KeyDown(16, kShiftBit);
+  Input.SnapTick();
+  EXPECT_EQ(Input.FoundedWindowText(), "Other");
+  Input.KeyUp();
+
+  // Moved by hand again: the delay is back.
+  Input.SelectControl(&Selection, TBaseMode::bmAll);
+  Input.KeyDown(kKeyLeft, 0);
+  Input.KeyDown(kKeyEscape, 0);
+  Input.KeyDown(16, kShiftBit);
+  F.Cursor = {350, 250};
+  F.WindowsList = {{{300, 200, 700, 500}, "Upper", "A", 1}};
+  Input.SnapTick();
+  EXPECT_EQ(Input.FoundedWindowText(), "Other");
+}
+
 TEST_F(OverlayInput, UndoFreesTheNewestAndFreeAllEmptiesTheList) {
   TFakeObject* a = DrawWith(Tool::edcRectangle, {10, 10}, {50, 50});
   DrawWith(Tool::edcLine, {10, 10}, {50, 10});
