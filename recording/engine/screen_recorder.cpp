@@ -15,6 +15,19 @@ void Disable(const std::unique_ptr<T>& clock) {
   if (clock) clock->SetEnabled(false);
 }
 
+// Marks a state change under way for as long as it runs, nested ones included.
+class TTransition {
+ public:
+  explicit TTransition(bool& flag) : FFlag(flag), FOld(flag) { FFlag = true; }
+  ~TTransition() { FFlag = FOld; }
+  TTransition(const TTransition&) = delete;
+  TTransition& operator=(const TTransition&) = delete;
+
+ private:
+  bool& FFlag;
+  const bool FOld;
+};
+
 }  // namespace
 
 TCustomScreenRecorder::TCustomScreenRecorder(TComponent* owner, TMainThreadDispatcher& dispatcher)
@@ -204,6 +217,7 @@ void TCustomScreenRecorder::BeginCapture() {
     }
   }
   try {
+    const TTransition transition(FInTransition);
     totalesc.store(0);
     FrameList.SetFirstAddMode();
     {
@@ -272,6 +286,7 @@ void TCustomScreenRecorder::EndCapture() {
   if (state != rsRunning && state != rsPaused) return;
   const bool aborting = request == rtrAbort || request == rtrAbortWithError;
   try {
+    const TTransition transition(FInTransition);
     IsStopSignal.store(true);
     DisableClocks();
     TFrameDelay::Stop();
@@ -333,27 +348,27 @@ void TCustomScreenRecorder::EndCapture() {
 }
 
 void TCustomScreenRecorder::PauseCapture() {
-  if (RecordState() != rsRunning) return;
+  if (FInTransition || RecordState() != rsRunning) return;
   RecorderTaskRequest = rtrPause;
   EndCapture();
 }
 
 void TCustomScreenRecorder::ResumeCapture() {
-  if (RecordState() != rsPaused) return;
+  if (FInTransition || RecordState() != rsPaused) return;
   RecorderTaskRequest = rtrResume;
   BeginCapture();
 }
 
 void TCustomScreenRecorder::StopCapture() {
   const TRecordState state = RecordState();
-  if (state != rsRunning && state != rsPaused) return;
+  if (FInTransition || (state != rsRunning && state != rsPaused)) return;
   RecorderTaskRequest = rtrStop;
   EndCapture();
 }
 
 void TCustomScreenRecorder::AbortCapture() {
   const TRecordState state = RecordState();
-  if (state != rsRunning && state != rsPaused) return;
+  if (FInTransition || (state != rsRunning && state != rsPaused)) return;
   RecorderTaskRequest = rtrAbort;
   EndCapture();
 }

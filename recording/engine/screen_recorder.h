@@ -58,6 +58,8 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   // Raise when the recorder cannot start; a start that fails later ends in rsAborted.
   void CaptureScreen();
   void CaptureScreenInfinite();
+  // These four do nothing while a start, resume, pause, stop or abort is under way (its
+  // waits serve the workers, and a worker's call may ask for another one).
   void PauseCapture();
   void ResumeCapture();
   void StopCapture();
@@ -157,6 +159,7 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   TScreenRecorderCaptureMode CaptureMode = srcmLimitedTime;
   int64_t FRemainingRecordTime = 0;  // signed: a segment may outlast what remained
   std::atomic<bool> IsStopSignal{false};
+  bool FInTransition = false;  // main thread: BeginCapture or EndCapture is running
   int64_t FirstStartTime = 0, NextStartTime = 0, PauseTime = 0, TotalStandByTime = 0;
   std::unique_ptr<TCustomClockGen> ClockGen_Frame_Tick, ClockGen_FPS_Tick,
       ClockGen_PassingTime_Tick;

@@ -307,6 +307,52 @@ TEST(TScreenRecorder, FailuresReachOnErrorAndAFailedStartAborts) {
   }
 }
 
+// A stop waits for the optimizer and the encoder; meanwhile the time limit, an error report
+// or a worker's synchronised call may ask for another stop, pause or abort. The recording
+// ends once, as the first request said.
+TEST(TScreenRecorder, AStopCoincidingWithTheTimeLimitOrAnotherRequestEndsItOnce) {
+  TDeadlockGuard guard;
+  {
+    SCOPED_TRACE("the time limit ran out as the user stopped");
+    TRig rig;
+    rig.Recorder.SetRecordTime(1000);
+    rig.Recorder.CaptureScreen();
+    rig.Frame();
+    std::this_thread::sleep_for(1300ms);  // the time-out is queued, not yet served
+    rig.Recorder.StopCapture();
+    EXPECT_EQ(rig.Events, "BC");
+    MainThread().ProcessPending();
+    EXPECT_EQ(rig.Events, "BC");
+  }
+  {
+    SCOPED_TRACE("an error report queued an abort");
+    TRig rig;
+    rig.Recorder.CaptureScreenInfinite();
+    rig.Frame();
+    MainThread().Queue(&rig, [&rig] { rig.Recorder.AbortCapture(); });
+    rig.Recorder.StopCapture();
+    EXPECT_EQ(rig.Events, "BC");
+    MainThread().ProcessPending();
+    EXPECT_EQ(rig.Events, "BC");
+    EXPECT_EQ(rig.Recorder.RecordState(), rsFinished);
+  }
+  {
+    SCOPED_TRACE("the encoder's start, served inside the stop, asks for more");
+    TRig rig;
+    rig.Encoder.OnStarted = [&rig](TObject*) {
+      rig.Recorder.AbortCapture();
+      rig.Recorder.PauseCapture();
+      rig.Recorder.StopCapture();
+    };
+    rig.Recorder.CaptureScreenInfinite();
+    rig.Frame();
+    rig.Recorder.StopCapture();
+    EXPECT_EQ(rig.Events, "BC");
+    EXPECT_EQ(rig.Recorder.RecordState(), rsFinished);
+  }
+  MainThread().ProcessPending();
+}
+
 // A recorder destroyed in the middle of a recording stops everything that uses its frames
 // before it frees them.
 TEST(TScreenRecorder, DestroyedWhileRecordingToDisk) {
