@@ -89,6 +89,9 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   double totaldelay() const { return totald; }
   int totalesc_() const { return totalesc.load(); }
   int64_t RemainingRecordTime() const { return FRemainingRecordTime; }
+  // Ticks of this recording whose grab failed (their frame was left out: the one before
+  // stays on the screen for longer).
+  int FailedGrabCount() const { return FFailedGrabs.load(); }
   TFrameList& Frames() { return FrameList; }
 
   void ReceiveNotification(TObject* sender, TNotificationType type) override;
@@ -137,6 +140,7 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   void OnClockGen_PassingTime_Tick();
   void OnClockGen_FPS_Tick();
   void CaptureTimeOut();
+  void GrabFailed();
   void AddFrame(std::unique_ptr<TFrameBitmap> bitmap, double delay);
   void FrameEncoded(PFrameStream frame);
   void FrameDropped(PFrameStream frame);
@@ -174,6 +178,12 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   std::mutex CriticalSectionForSharedFPSCount;
   double totald = 0;
   std::atomic<int> totalesc{0};
+  // The frame clock's thread only (reset before the clock starts): the current run of failed
+  // grabs, and whether it has been reported.
+  std::atomic<int> FFailedGrabs{0};
+  int64_t FFailingSince = 0;
+  bool FFailing = false;
+  bool FFailureReported = false;
 };
 
 class TScreenRecorder : public TCustomScreenRecorder {
