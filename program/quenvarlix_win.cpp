@@ -75,6 +75,10 @@ int Run() {
   } catch (...) {
     code = StopStart(std::current_exception());
   }
+  // The reverse of the start: the forms first (a recording ends, an encoding GIF is saved
+  // while the settings still stand), then the modules, the capture library last, so that
+  // no grab runs through an unloaded library.
+  app.DestroyForms();
   qv::FinalizeMainUnit();
   qv::FreeUpdateManager();
   qv::UnloadDXGCapture();
