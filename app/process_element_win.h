@@ -63,6 +63,7 @@ class TProcessElement : public TObject {
   void CallOperationCancelProc();
   // A failed row with items shows its menu button too.
   void SetVisibilityMenuItems(const TVisiblityMenuItemTypes& menuId);
+  const TVisiblityMenuItemTypes& MenuItems() const { return ItemsVisibility; }
   void RefreshVisibility();
 
   TWinControl* ContainerParent = nullptr;
