@@ -516,7 +516,9 @@ void TGIFCaptureMain::RecorderCaptured() {
 
 void TGIFCaptureMain::RecorderAborted() {
   FreeRecordingForms();
-  ReleaseScreen();
+  // A start that failed has queued its report before this abort: the screen goes after
+  // it, or its destruction would drop it unseen.
+  MainThread().Queue(this, [this] { ReleaseScreen(); });
 }
 
 void TGIFCaptureMain::RecordingFailed(const std::string& message) {

@@ -10,6 +10,7 @@
 #include "app/monitors_win.h"
 #include "app/settings_store.h"
 #include "online/link_history_win.h"
+#include "platform/clock/clock_gen.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
 #include "recording/ui/gif_record_process_form_win.h"
@@ -146,6 +147,33 @@ TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
   EXPECT_EQ(HeaderRecorderController, nullptr);
   EXPECT_TRUE(Saved().empty());
   EXPECT_FALSE(fs::exists(PathFromUtf8(folder)));  // the frames went with the screen
+}
+
+// A frame clock that cannot be started: the recording fails as it begins.
+class TDeadClock final : public TCustomClockGen {
+ public:
+  double Rate() const override { return FRate; }
+  void SetRate(double value) override { FRate = value; }
+  bool Enabled() const override { return false; }
+  void SetEnabled(bool value) override {
+    if (value) throw std::runtime_error("The clock cannot start");
+  }
+
+ private:
+  double FRate = 1;
+};
+
+TEST_F(GIFCaptureMainWin, AFailedStartIsShownAndTheScreenGoes) {
+  Screen->Recorder->ClockFactory = [] { return std::make_unique<TDeadClock>(); };
+  // Started from inside a handler, as a key or a menu click starts it: the screen's release
+  // then takes effect as soon as the handler returns.
+  MainThread().Queue(nullptr, [this] { Screen->StartCapture(AfterSaveSet({asSave})); });
+  ASSERT_TRUE(Released());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("The clock cannot start"), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  EXPECT_EQ(RecorderFrame, nullptr);
+  EXPECT_TRUE(Saved().empty());
 }
 
 TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
