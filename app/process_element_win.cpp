@@ -184,7 +184,8 @@ bool TProcessElement::Pop(const void* item) {
 }
 
 void TProcessElement::CallOperationCancelProc() {
-  if (FOperationCancelProc) FOperationCancelProc(this);
+  // A copy: the job may clear its cancel procedure from inside it.
+  if (const TNotifyEvent proc = FOperationCancelProc) proc(this);
 }
 
 void TProcessElement::RefreshVisibility() {

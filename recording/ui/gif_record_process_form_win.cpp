@@ -188,17 +188,17 @@ void TGIFRecordProcessForm::ChangeLang() {
 
 void TGIFRecordProcessForm::BtnCloseClick() {
   if (FIsWaitDestroyingProcessForClose) return;
-  bool cancelled = false;
-  for (int i = 0; i < FProcessElements->ItemCount(); ++i) {
-    TProcessElement* row = FProcessElements->GetItem(i);
-    if (!row->IsAssignedCancelProc()) continue;
-    cancelled = true;
-    row->CallOperationCancelProc();
-  }
-  if (cancelled)
-    FIsWaitDestroyingProcessForClose = true;
-  else
+  std::vector<TProcessElement*> running;
+  for (int i = 0; i < FProcessElements->ItemCount(); ++i)
+    if (FProcessElements->GetItem(i)->IsAssignedCancelProc())
+      running.push_back(FProcessElements->GetItem(i));
+  if (running.empty()) {
     Close();
+    return;
+  }
+  // Set first: a job may be done (and pop its row) inside its own cancel procedure.
+  FIsWaitDestroyingProcessForClose = true;
+  for (TProcessElement* row : running) row->CallOperationCancelProc();
 }
 
 TProcessElement* TGIFRecordProcessForm::MenuRow() const {

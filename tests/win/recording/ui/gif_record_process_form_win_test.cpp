@@ -219,6 +219,20 @@ TEST_F(GIFRecordProcessFormWin, CloseCancelsTheRunningJobAndGoesOnlyAfterItsRowI
   EXPECT_EQ(GIFRecordProcessForm->ProcessElements().ItemCount(), 1);
 }
 
+TEST_F(GIFRecordProcessFormWin, CloseGoesWhenTheJobIsDoneInsideItsCancel) {
+  TProcessElement* row = AddRow();
+  const HWND window = GIFRecordProcessForm->Handle();
+  const void* token = row->Push(row);
+  // The job ends at once when cancelled: it pops its row inside the cancel procedure.
+  row->SetOperationCancelProc([row, token](TObject*) {
+    row->SetOperationCancelProc(nullptr);
+    row->Pop(token);
+  });
+  GIFRecordProcessForm->BtnCloseClick();
+  ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
+  EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(GIFRecordProcessFormWin, CloseWithOnlyFinishedRowsClosesAtOnce) {
   TProcessElement* row = AddRow();
   row->SetProcessType(TProcessElementType::petCompleted);
