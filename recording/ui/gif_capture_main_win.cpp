@@ -283,6 +283,14 @@ void TGIFCaptureMain::CreateParams(TCreateParams& params) {
   params.ExStyle = (params.ExStyle | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
 }
 
+void TGIFCaptureMain::WndProc(TMessage& message) {
+  TForm::WndProc(message);
+  // Activating the screen (after a move or a resize of the selection) focuses the form
+  // itself: its keys and the Shift snapping belong to the background.
+  if (message.Msg == WM_SETFOCUS && BackgroundContainer1 && BackgroundContainer1->HandleAllocated())
+    BackgroundContainer1->SetFocus();
+}
+
 void TGIFCaptureMain::SetSelectedMon(const TMonitorsData& value) {
   const RECT& r = value.MonitorInfoEx.rcMonitor;
   FMonitor = {r.left, r.top, r.right, r.bottom};

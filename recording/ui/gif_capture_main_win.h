@@ -83,6 +83,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
 
  private:
   void InstallHook();

@@ -102,6 +102,26 @@ TEST_F(GIFCaptureMainWin, TheSystemKeysAreHeldOnlyWhileTheAreaIsChosen) {
   EXPECT_EQ(Saved().front().filename(), "Qvarlix_1.gif");
 }
 
+TEST_F(GIFCaptureMainWin, TheKeysWorkWhenTheScreenItselfTookTheFocus) {
+  // Bringing the screen to the front after a move or a resize of the selection.
+  SetForegroundWindow(Screen->Handle());
+  SetFocus(Screen->Handle());
+  Pump(100);
+  auto press = [this](std::initializer_list<WORD> keys) {
+    std::vector<INPUT> input;
+    for (WORD k : keys) input.push_back(INPUT{INPUT_KEYBOARD, {.ki = {k, 0, 0, 0, 0}}});
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+      input.push_back(INPUT{INPUT_KEYBOARD, {.ki = {*k, 0, KEYEVENTF_KEYUP, 0, 0}}});
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+    Pump(150);
+  };
+  press({VK_CONTROL, 'A'});
+  EXPECT_EQ(Screen->GIFAreaSelector1->BoundsRect(),
+            TRect::Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  press({VK_ESCAPE});
+  EXPECT_TRUE(Released());
+}
+
 TEST_F(GIFCaptureMainWin, ThePredefinedChoiceIsFixedWhenTheRecordingStarts) {
   CheckSaveGIF = true;
   CheckUploadGIF = false;
