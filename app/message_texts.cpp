@@ -124,6 +124,14 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", ErrorSelectFileInFolder,
                 "Dosya klasörde görüntülenemiyor."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFGettingLink, "Link bekleniyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFNotSaved, "Kaydedilemedi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveFailed, "GIF şu klasöre kaydedilemedi: %s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFKeptAt,
+                "GIF şurada saklanıyor:\r\n%s\r\nİşin satırındaki menüden başka bir yere "
+                "kaydedebilir veya yeniden yükleyebilirsiniz."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedAt, "GIF kaydedildi:\r\n%s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedNotUploaded, "Kaydedildi, yüklenemedi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFLinkNotKept, "Link geçmişe yazılamadı: %s\r\nLink: %s"),
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
@@ -234,6 +242,12 @@ QV_TEXT(HaveProcessing);
 QV_TEXT(NoProcessing);
 QV_TEXT(ErrorSelectFileInFolder);
 QV_TEXT(GIFGettingLink);
+QV_TEXT(GIFNotSaved);
+QV_TEXT(GIFSaveFailed);
+QV_TEXT(GIFKeptAt);
+QV_TEXT(GIFSavedAt);
+QV_TEXT(GIFSavedNotUploaded);
+QV_TEXT(GIFLinkNotKept);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);

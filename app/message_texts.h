@@ -99,6 +99,12 @@ extern std::string HaveProcessing;
 extern std::string NoProcessing;
 extern std::string ErrorSelectFileInFolder;
 extern std::string GIFGettingLink;
+extern std::string GIFNotSaved;
+extern std::string GIFSaveFailed;
+extern std::string GIFKeptAt;
+extern std::string GIFSavedAt;
+extern std::string GIFSavedNotUploaded;
+extern std::string GIFLinkNotKept;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;

@@ -65,7 +65,7 @@ int Run() {
     return form;
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) {
-    new qv::TImageSourceForm(owner);
+    qv::ImageSourceForm = new qv::TImageSourceForm(owner);
     silent.CreateSilentList(owner).OnEdit = [](qv::TSilentRec& rec) { editor.ShowSilent(rec); };
   };
   // The forms' creation fails too when the language file lacks the current language.

@@ -57,9 +57,9 @@ class MessageTextsTest : public ::testing::Test {
   }
 };
 
-TEST_F(MessageTextsTest, EightyTwoVariablesLoadedEightyThreeTimesInTableOrder) {
+TEST_F(MessageTextsTest, EightyEightVariablesLoadedEightyNineTimesInTableOrder) {
   const auto rows = MessageTextRows();
-  ASSERT_EQ(rows.size(), 83u);
+  ASSERT_EQ(rows.size(), 89u);
   std::set<const std::string*> vars;
   std::vector<std::string_view> sections;
   for (const TMessageTextRow& row : rows) {
@@ -67,7 +67,7 @@ TEST_F(MessageTextsTest, EightyTwoVariablesLoadedEightyThreeTimesInTableOrder) {
     if (sections.empty() || sections.back() != row.Section) sections.push_back(row.Section);
     EXPECT_EQ(*row.Var, row.Default) << row.Key;
   }
-  EXPECT_EQ(vars.size(), 82u);
+  EXPECT_EQ(vars.size(), 88u);
   EXPECT_EQ(sections, (std::vector<std::string_view>{
                           "MainForm", "FormSizeMove", "Silent", "ControlPnl", "UploadForm",
                           "GIFRecordProcessForm", "GIFCaptureMain", "DrawTextForm", "InfForm",
