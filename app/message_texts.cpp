@@ -104,6 +104,10 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UploadForm", DeletedImage, "Görüntü Başarıyla silindi."),
     QV_TEXT_ROW("UploadForm", NotDeletedImage,
                 "Bilinmeyen bir problemden dolayı görüntü silinemedi lütfen tekrar deneyiniz."),
+    QV_TEXT_ROW("UploadForm", NoUploadService,
+                "Yükleme hizmeti ayarlanmamış. Yükleme sunucusunu ve hizmetin sitesini "
+                "HKEY_CURRENT_USER\\Software\\Qvarlix anahtarındaki UploadServerHost ve "
+                "ServiceSiteHost değerlerine yazın."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -223,6 +227,7 @@ QV_TEXT(UploadedCaption);
 QV_TEXT(DeleteConnectionError);
 QV_TEXT(DeletedImage);
 QV_TEXT(NotDeletedImage);
+QV_TEXT(NoUploadService);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);

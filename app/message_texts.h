@@ -78,6 +78,7 @@ extern std::string UploadedCaption;
 extern std::string DeleteConnectionError;
 extern std::string DeletedImage;
 extern std::string NotDeletedImage;
+extern std::string NoUploadService;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <stdexcept>
 
 #include "app/app_globals.h"
@@ -34,7 +36,13 @@ void FreeUpdateManager() {
 }
 
 std::string UpdateSetupFileName() {
-  return GetProgramFolder() + "\\" + kSetupFileName;
+  // The user's own folder: writable without elevation, and nobody else can plant a
+  // file (a DLL the setup would load, say) beside the setup.
+  const std::string appData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA, true);
+  if (appData.empty()) throw std::runtime_error("The local application data folder is unknown");
+  const std::string folder = appData + "\\Qvarlix\\Update";
+  ForceDirectories(folder);
+  return folder + "\\" + kSetupFileName;
 }
 
 void SetUpdateCallback(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates,

@@ -31,7 +31,8 @@ void SetUpdateCallback(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates
 // popup's own).
 void ShowUpdateNotification(TVersionControlInfo versionInfo);
 [[noreturn]] void RaiseUpdateManagerError();
-// The program's folder + "quenvarlix_setup.exe".
+// "quenvarlix_setup.exe" in the user's "Qvarlix\Update" folder under the local
+// application data, which it creates.
 std::string UpdateSetupFileName();
 // Opens the download window and starts the download into `target`; false, with no
 // window opened, while the manager runs another job.

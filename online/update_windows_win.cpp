@@ -257,7 +257,10 @@ void TUpdateDownloadForm::OnDownloading(TObject*, int64_t downloadSize) {
 void TUpdateDownloadForm::OnDownloadEnd(TObject*, const std::string& fileName) {
   const TSetupCheck check =
       VerifyAndStartSetup(fileName, FileSizeCount, UpdatePublisher, kSetupParameters);
-  if (check != TSetupCheck::scStarted) ShowError("The file could not be downloaded.");
+  if (check != TSetupCheck::scStarted) {
+    DeleteFileW(ToWide(fileName).c_str());  // refused: not left to be started by hand
+    ShowError("The file could not be downloaded.");
+  }
   Close();
 }
 

@@ -2,6 +2,8 @@
 // newer version, the download window, the checks of the downloaded setup and its start.
 #include "online/update_windows_win.h"
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,7 +39,7 @@ class UpdateWindowsWin : public TUploadServerSuite {
     PrimaryMonitorWidth = GetSystemMetrics(SM_CXSCREEN);
     PrimaryMonitorHeight = GetSystemMetrics(SM_CYSCREEN);
     ServiceSiteHost = Server.Host();
-    UpdatePublisher = "Quenvarlix Test Publisher";
+    UpdatePublisher = "CN=Quenvarlix Test Publisher, O=Quenvarlix Test, C=TR";
     UpgradeInfo = TUpgradeInfo{};
     FTarget = FFolder.File("quenvarlix_setup.exe");
   }
@@ -157,6 +159,7 @@ TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) 
     Publish(setup);
     ASSERT_TRUE(Download(Link())) << setup;
     EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."}) << setup;
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << setup << " was kept";
   }
   // Cut short on the way: the transport's reason, and nothing started.
   Boxes.clear();
@@ -164,12 +167,50 @@ TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) 
   ASSERT_TRUE(Download(Link("/cut/setup.exe")));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0], "The file could not be downloaded.");
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << "the part was kept";
   // The right file, but no publisher configured.
   Boxes.clear();
   UpdatePublisher.clear();
   ASSERT_TRUE(Download(Link()));
   EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."});
   EXPECT_FALSE(Started(1500ms)) << "one of them was started";
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// A standard user cannot write the program's folder: the setup goes to the user's own.
+TEST_F(UpdateWindowsWin, TheSetupIsDownloadedIntoTheUsersOwnFolderAndStarted) {
+  const std::string target = UpdateSetupFileName();
+  wchar_t appData[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, appData)));
+  EXPECT_EQ(target, FromWide(appData) + "\\Qvarlix\\Update\\quenvarlix_setup.exe");
+  EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(target).parent_path()));
+  EXPECT_NE(PathFromUtf8(target).parent_path(), ExeFolder());
+  Publish("signed.exe");
+  FTarget = target;
+  ASSERT_TRUE(Download(Link()));
+  EXPECT_TRUE(Started());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  std::error_code ignored;
+  std::filesystem::remove(PathFromUtf8(target + ".args"), ignored);
+  for (int i = 0; i < 50 && !std::filesystem::remove(PathFromUtf8(target), ignored); ++i) Sleep(50);
+}
+
+// Stop during a download as fast as the loopback goes: the click is served at once,
+// the transfer ends there and its part is removed.
+TEST_F(UpdateWindowsWin, StopEndsAFastDownloadAtOnceAndRemovesThePart) {
+  ASSERT_TRUE(DownloadUpdating(Link("/big/256"), FTarget));
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  ASSERT_TRUE(PumpUntil(
+      [] { return UpdateDownloadForm && UpdateDownloadForm->ProgressBarPercent->Position() > 0; }));
+  EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(FTarget)));
+  PostMessageW(UpdateDownloadForm->BtnStop->Handle(), BM_CLICK, 0, 0);
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr; }, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1s) << "the click waited";
+  ASSERT_TRUE(PumpUntil([] { return !UpdateManager->IsRunning(); }, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s) << "the transfer went on";
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << "the part was kept";
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/app_globals.h"
+#include "app/file_names_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "online/link_history_win.h"
+#include "online/upload_screen_win.h"
 #include "platform/text/format.h"
 #include "platform/ui/clipboard_win.h"
 #include "tests/support/error_of.h"
@@ -355,6 +359,82 @@ TEST_F(UploadFormWin, ClosingDuringARequestThatNeverEndsCancelsItAtOnce) {
     EXPECT_FALSE(UploadInProgress);
     EXPECT_TRUE(Freed(form));
   }
+}
+
+// Reads and closes the first message box of this process that opens within 5 s.
+std::string AnswerBox(std::atomic<bool>& stop) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!stop && std::chrono::steady_clock::now() < end) {
+    HWND box = nullptr;
+    while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr))) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(box, &pid);
+      if (pid != GetCurrentProcessId() || !IsWindowVisible(box)) continue;
+      wchar_t text[1024] = {};
+      GetDlgItemTextW(box, 0xFFFF, text, 1024);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return FromWide(text);
+    }
+    Sleep(20);
+  }
+  return {};
+}
+
+// With no service set (a fresh install) an upload says so, and where to set it, before
+// a file is written or an upload window opens.
+TEST_F(UploadFormWin, WithNoUploadServiceTheUploadSaysSoBeforeAnything) {
+  LangCode = "EN";
+  LangManager =
+      std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+  ASSERT_TRUE(LoadMessageTexts(*LangManager));
+  const std::string temp = GetAppTempFolder();
+  const auto files = [&] {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(temp))) {
+      (void)entry;
+      ++n;
+    }
+    return n;
+  };
+  const std::vector<uint8_t> png(100, 1);
+  for (const char* blank : {"upload", "site"}) {
+    SCOPED_TRACE(blank);
+    SetHosts(Server.Host());
+    (std::string(blank) == "upload" ? UploadServerHost : ServiceSiteHost).clear();
+    const size_t before = files();
+    const size_t forms = Screen().FormCount();
+    std::atomic<bool> stop{false};
+    std::string shown;
+    std::thread watcher([&] { shown = AnswerBox(stop); });
+    bool hidden = false;
+    EXPECT_FALSE(
+        UploadScreen(App.get(), png, TUploadType::utPreDefined, nullptr, [&] { hidden = true; }));
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(shown, NoUploadService);
+    EXPECT_EQ(shown.rfind("No upload service is set.", 0), 0u) << shown;
+    EXPECT_NE(shown.find("UploadServerHost"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("HKEY_CURRENT_USER\\Software\\Qvarlix"), std::string::npos) << shown;
+    EXPECT_FALSE(hidden) << "the editor went away";
+    EXPECT_EQ(files(), before) << "a file was written";
+    EXPECT_EQ(Screen().FormCount(), forms) << "a window opened";
+  }
+  EXPECT_EQ(Control("GET", "/state").find("\"uploads\": 0"), 1u);
+}
+
+// Quitting from the tray while an upload waits on a server that never answers: the
+// process sits out no time-outs and shows no error box on its way out.
+TEST_F(UploadFormWin, QuittingCancelsAWaitingUploadAtOnce) {
+  Control("POST", "/script", "upload hang\nupload hang\nupload hang\n");
+  TUploadForm* form = Make();
+  After(600, [&] { App->Terminate(); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(form->StartUploadImage());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(App->Terminated());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "0");
+  delete form;
 }
 
 TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
