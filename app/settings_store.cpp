@@ -254,6 +254,12 @@ void ValidateGIFSettings() {
     GIFOutputSize = d.OutputSize;
 }
 
+bool BooleanSettingDefault(std::string_view name) {
+  for (const auto& b : kBooleans)
+    if (b.Name == name) return b.Default;
+  return true;  // the hotkey flags
+}
+
 void ResetSettingsToDefaults(std::string_view programFolder) {
   for (const auto& h : kHotkeys) {
     *h.HKey = h.Default;

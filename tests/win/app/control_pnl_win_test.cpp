@@ -158,9 +158,99 @@ TEST_F(ControlPnlWin, EveryPageInBothLanguagesFitsAndIsKeptAsAScreenshot) {
   }
 }
 
+// Every setting the program keeps, by its registry name.
+std::vector<std::pair<std::string, std::string>> AllSettings() {
+  auto b = [](bool v) { return std::string(v ? "1" : "0"); };
+  auto n = [](int64_t v) { return std::to_string(v); };
+  return {{"HKeyTakeScrShot", n(HKeyTakeScrShot)},
+          {"CheckTakeScrShot", b(CheckTakeScrShot)},
+          {"HKeyNowScrSave", n(HKeyNowScrSave)},
+          {"CheckNowScrSave", b(CheckNowScrSave)},
+          {"HKeyNowGetScrLink", n(HKeyNowGetScrLink)},
+          {"CheckNowGetScrLink", b(CheckNowGetScrLink)},
+          {"HKeyGIFCapture", n(HKeyGIFCapture)},
+          {"CheckHKeyGIFCapture", b(CheckHKeyGIFCapture)},
+          {"HKeyGIFStopAndSave", n(HKeyGIFStopAndSave)},
+          {"CheckHKeyGIFStopAndSave", b(CheckHKeyGIFStopAndSave)},
+          {"HKeyGIFPauseAndResume", n(HKeyGIFPauseAndResume)},
+          {"CheckHKeyGIFPauseAndResume", b(CheckHKeyGIFPauseAndResume)},
+          {"LangCode", LangCode},
+          {"CheckStartupWin", b(CheckStartupWin)},
+          {"StartSilentMod", b(SilentMode)},
+          {"CheckMouseShow", b(CheckMouseShow)},
+          {"CheckAfterGetLink", b(CheckAfterGetLink)},
+          {"CheckCopyLink", b(CheckCopyLink)},
+          {"CheckCloseLinkWindow", b(CheckCloseLinkWindow)},
+          {"CheckOpenLink", b(CheckOpenLink)},
+          {"CheckNotLinkSave", b(CheckNotLinkSave)},
+          {"CheckAskAlwaysSavePath", b(CheckAskAlwaysSavePath)},
+          {"CheckSaveGIF", b(CheckSaveGIF)},
+          {"CheckUploadGIF", b(CheckUploadGIF)},
+          {"CheckUseColorQuantizationAndDithering", b(CheckUseColorQuantizationAndDithering)},
+          {"CheckRemoveDuplicateFrames", b(CheckRemoveDuplicateFrames)},
+          {"CheckInfinityGIFLoop", b(CheckInfinityGIFLoop)},
+          {"CheckLoopedGIFAnimation", b(CheckLoopedGIFAnimation)},
+          {"CheckGIFMouseShow", b(CheckGIFMouseShow)},
+          {"CheckUseCountDown", b(CheckUseCountDown)},
+          {"CheckAfterGetOpenLink", b(CheckAfterGetOpenLink)},
+          {"CheckAddDateInf", b(CheckAddDateInf)},
+          {"CheckAddTimeInf", b(CheckAddTimeInf)},
+          {"CheckPlaySound", b(CheckPlaySound)},
+          {"BrowserName", BrowserName},
+          {"BrowserPath", BrowserPath},
+          {"FilterIndex", n(FilterIndex)},
+          {"FileType", n(FileType)},
+          {"JPEGQuality", n(JPEGQuality)},
+          {"SavePath", SavePath},
+          {"GIFDither", n(GIFDither)},
+          {"GIFColorReduction", n(GIFColorReduction)},
+          {"GIFRecordTime", n(GIFRecordTime)},
+          {"GIFFrameColor", n(GIFFrameColor)},
+          {"GIFLoopCount", n(GIFLoopCount)},
+          {"GIFFPSValue", n(GIFFPSValue)},
+          {"GIFOutputSize", n(GIFOutputSize)},
+          {"GIFFilterType", n(GIFFilterType)}};
+}
+
+// The settings as a start reads them from the registry.
+void LoadFromRegistry(const std::string& programFolder) {
+  TRegistrySettingsSource source;
+  ReadHotkeySettings(source);
+  ReadLangCodeSetting(source, "EN");
+  ReadGeneralSettings(source, programFolder);
+  ReadGIFSettings(source);
+  ValidateGIFSettings();
+}
+
+TEST_F(ControlPnlWin, OpeningTheDialogAndPressingOKChangesNoSetting) {
+  const std::string programFolder = FFolder.File("") + "\\";
+  LoadFromRegistry(programFolder);  // a fresh install's
+  const auto before = AllSettings();
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  Pump(50);
+  UnregisterHotkeys();
+  dialog->BtnOKClick();
+  ASSERT_TRUE(dialog->SavedForm);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  delete dialog;
+  auto expectSame = [&](const char* where) {
+    const auto now = AllSettings();
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(now[i].second, before[i].second) << where << " " << before[i].first;
+  };
+  expectSame("in the program:");
+  ResetSettingsToDefaults("X:\\");
+  HKeyTakeScrShot = 0;
+  CheckPlaySound = !CheckPlaySound;
+  LoadFromRegistry(programFolder);
+  expectSame("stored:");
+}
+
 TEST_F(ControlPnlWin, OKWritesTheSettingsAndRegistersTheNewHotkeys) {
   TControlPnl* dialog = Make();
-  EXPECT_TRUE(dialog->CheckSaveGIF->Checked());  // the dialog's own default
+  EXPECT_FALSE(dialog->CheckSaveGIF->Checked());  // the program's default
+  dialog->CheckSaveGIF->SetChecked(true);
   dialog->CheckPlaySound->SetChecked(false);
   const uint32_t newKey = HotkeyValue(VK_F8, MOD_CTRL_BIT);
   ASSERT_TRUE(dialog->HKeyNowScrSave->SetHotkeyText(MOD_CTRL_BIT, VK_F8));
