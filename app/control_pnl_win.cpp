@@ -21,6 +21,7 @@
 #include "app/settings_store_win.h"
 #include "app/shell_operations_win.h"
 #include "platform/graphics/picture_win.h"
+#include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
@@ -650,7 +651,11 @@ void TControlPnl::FormCreate() {
   trkJpegQual->SetPosition(JPEGQuality);
   EdtJpgQual->SetText(std::to_string(trkJpegQual->Position()));
   cmbFileType->SetItemIndex(FileType);
-  ForceDirectories(SavePath);  // a folder that cannot be made fails the dialog here
+  // A save folder that cannot be made is what the user may have come to change.
+  try {
+    ForceDirectories(SavePath);
+  } catch (const EOSError&) {
+  }
   std::vector<std::string> filters;
   std::string_view rest = kFilter;
   for (int i = 0; !rest.empty(); ++i) {

@@ -30,6 +30,8 @@ extern std::string NotPreDefinOption;
 extern std::string DisplayStr;
 extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
+// One "%s": the folder.
+extern std::string SaveFolderUnusable;
 extern std::string GlobalErrorTitle;
 
 // Section "FormSizeMove"

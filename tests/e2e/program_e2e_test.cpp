@@ -293,7 +293,7 @@ TEST(ProgramStart, LanguageFileFailuresStopTheStartWithABoxAndExitCode1) {
   DeleteRegTree(kSettingsKey);
 }
 
-TEST(ProgramStart, AFolderThatCannotBeMadeStopsTheStartNamingIt) {
+TEST(ProgramStart, ASettingsFolderThatCannotBeMadeStopsTheStartNamingIt) {
   DeleteRegTree(kSettingsKey);
   // The program folder holds a file where its settings folder should be.
   {
@@ -303,15 +303,58 @@ TEST(ProgramStart, AFolderThatCannotBeMadeStopsTheStartNamingIt) {
     ExpectStartStops(copy.Exe(),
                      L"Cannot create the folder \"" + copy.Folder.wstring() + L"\\Settings\"");
   }
-  // The save folder would lie inside a file.
-  {
-    TProgramCopy copy("savepath");
-    copy.CopyLangFile();
-    std::ofstream(copy.Folder / "file") << "not a folder";
-    const std::wstring savePath = (copy.Folder / "file" / "Screen Images").wstring();
-    ASSERT_TRUE(WriteRegString(kSettingsKey, L"SavePath", savePath));
-    ExpectStartStops(copy.Exe(), L"Cannot create the folder \"" + savePath + L"\"");
-  }
+  DeleteRegTree(kSettingsKey);
+}
+
+// A visible message box of the process whose text holds `text`, once it shows.
+HWND WaitForBoxSaying(DWORD pid, const std::wstring& text) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND hwnd : TopLevelWindows(pid)) {
+          if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) continue;
+          for (const std::wstring& child : ChildTexts(hwnd))
+            if (child.find(text) != std::wstring::npos) found = hwnd;
+        }
+        return found != nullptr;
+      },
+      kWaitMs);
+  return found;
+}
+
+TEST(ProgramStart, AnUnusableSaveFolderIsNamedAndTheProgramStaysToMendIt) {
+  DeleteRegTree(kSettingsKey);
+  WriteRegDword(kSettingsKey, L"CheckPlaySound", 0);
+  // The save folder would lie inside a file, as on a drive that is gone.
+  TProgramCopy copy("savepath");
+  copy.CopyLangFile();
+  std::ofstream(copy.Folder / "file") << "not a folder";
+  const std::wstring savePath = (copy.Folder / "file" / "Screen Images").wstring();
+  ASSERT_TRUE(WriteRegString(kSettingsKey, L"SavePath", savePath));
+  TProcess program;
+  ASSERT_TRUE(program.Start(copy.Exe().wstring(), L""));
+  ASSERT_NE(WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", program.Pid(), kStartMs), nullptr)
+      << WindowList(program.Pid());
+  HWND box = WaitForBoxSaying(program.Pid(), savePath);
+  ASSERT_NE(box, nullptr) << "the folder is not named; its windows: " << WindowList(program.Pid());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs));
+  Sleep(300);
+  EXPECT_TRUE(program.Running());
+
+  // A save that needs the folder says so, and the program goes on.
+  SendKeyCombo({VK_CONTROL, VK_SNAPSHOT});
+  box = WaitForBoxSaying(program.Pid(), savePath);
+  ASSERT_NE(box, nullptr) << "the instant save did not name the folder; its windows: "
+                          << WindowList(program.Pid());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs));
+  EXPECT_FALSE(std::filesystem::exists(copy.Folder / "file" / "Screen Images"));
+
+  // The settings, where another folder is chosen, open from the tray.
+  HWND dialog = OpenSettingsFromTray(program.Pid(), kWaitMs);
+  EXPECT_NE(dialog, nullptr) << WindowList(program.Pid());
+  program.Kill();
   DeleteRegTree(kSettingsKey);
 }
 
