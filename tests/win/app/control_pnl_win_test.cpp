@@ -277,6 +277,35 @@ TEST_F(ControlPnlWin, OKWritesTheSettingsAndRegistersTheNewHotkeys) {
   delete dialog;
 }
 
+TEST_F(ControlPnlWin, AStoredOrListedSizeTypedWithoutPaddingIsAccepted) {
+  struct TCase {
+    uint32_t Stored;
+    const char* Typed;  // null: left as shown
+    uint32_t Saved;
+  } const cases[] = {{800u | (600u << 16), nullptr, 800u | (600u << 16)},
+                     {0, "1280x720", 1280u | (720u << 16)},
+                     {0, "640x360", 640u | (360u << 16)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed ? c.Typed : "stored");
+    GIFOutputSize = c.Stored;
+    Boxes.clear();
+    TControlPnl* dialog = Make();
+    if (c.Typed) {
+      dialog->cmbGIFOutputSize->SetItemIndex(-1);
+      dialog->cmbGIFOutputSize->SetText(c.Typed);
+    } else {
+      EXPECT_EQ(dialog->cmbGIFOutputSize->Text(), "800x600");
+    }
+    dialog->CheckPlaySound->SetChecked(false);  // another change
+    UnregisterHotkeys();
+    dialog->BtnOKClick();
+    EXPECT_TRUE(dialog->SavedForm);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    EXPECT_EQ(GIFOutputSize, c.Saved);
+    delete dialog;
+  }
+}
+
 TEST_F(ControlPnlWin, ARefusedCheckSavesNothingAndShowsItsMessage) {
   TControlPnl* dialog = Make();
   dialog->cmbGIFOutputSize->SetItemIndex(-1);
