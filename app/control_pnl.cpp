@@ -142,6 +142,11 @@ TSettingsCheck CheckSettingsForm(const TSettingsFormInput& input) {
     if (input.HotkeyEnabled[id] && input.Hotkeys[id] == 0)
       return {TSettingsFault::sfEmptyHotkey, HotkeyInvalidStr};
   }
+  // A plain typing key would be taken from every program; the unchecked ones too, so
+  // that what is stored always loads as itself.
+  if (std::any_of(input.Hotkeys.begin(), input.Hotkeys.end(),
+                  [](uint32_t v) { return v != 0 && !IsUsableGlobalHotkey(v); }))
+    return {TSettingsFault::sfPlainKeyHotkey, HotkeyNeedsModifier};
   // The unchecked ones too: enabling one later must not clash.
   if (HasDuplicateValues(input.Hotkeys))
     return {TSettingsFault::sfDuplicateHotkey, HotkeyAlreadyUsed};

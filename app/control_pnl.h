@@ -68,6 +68,7 @@ std::string IntersectingMonitorsMessage(std::span<const int16_t> numbers);
 enum class TSettingsFault {
   sfNone,
   sfEmptyHotkey,
+  sfPlainKeyHotkey,
   sfDuplicateHotkey,
   sfNoMonitor,
   sfIntersectingMonitors,

@@ -115,14 +115,23 @@ void ReadCheckBoxes(TWinControl* container) {
   }
 }
 
+// After ReadCheckBoxes: each edit shows what the start made of its value with its
+// box's state, which is the hotkey in force.
 void ReadHotkeyEdits(TWinControl* container) {
+  const std::vector<TCheckbox*> boxes = ChildrenOf<TCheckbox>(container);
   for (TWinHotkeyEdit* edit : ChildrenOf<TWinHotkeyEdit>(container)) {
     const uint32_t tag = uint32_t(edit->Tag);
-    const uint32_t value =
+    const uint32_t stored =
         uint32_t(ReadRegistryValue(AppRegistry, kSettingsKey, edit->Name(), TVarType::varLongWord,
                                    TVariant::Integer(tag, TVarType::varLongWord), true, false)
                      .AsInt64());
-    if (!edit->SetHotkeyText(HotkeyModifiers(value), HotkeyVKey(value)))
+    // "HKeyTakeScrShot" has "CheckTakeScrShot", "HKeyGIFCapture" "CheckHKeyGIFCapture".
+    const auto box = std::find_if(boxes.begin(), boxes.end(), [&](TCheckbox* b) {
+      return b->Name() == "Check" + edit->Name() || b->Name() == "Check" + edit->Name().substr(4);
+    });
+    const bool enabled = box == boxes.end() || (*box)->Checked();
+    const uint32_t value = UsableHotkeyOr(stored, enabled, tag);
+    if (value != 0 && !edit->SetHotkeyText(HotkeyModifiers(value), HotkeyVKey(value)))
       edit->SetHotkeyText(HotkeyModifiers(tag), HotkeyVKey(tag));
   }
 }

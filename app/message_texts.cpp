@@ -64,6 +64,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", HotkeyInvalidStr,
                 "Kısayol girişlerinden biri boş veya geçersiz.\r\nKullanmak istemediğiniz kısayol "
                 "varsa yanındaki işareti kaldırabilirsiniz."),
+    QV_TEXT_ROW("ControlPnl", HotkeyNeedsModifier,
+                "Bir kısayol Ctrl, Alt veya Win tuşunu içermelidir; yalnızca Print Screen, Pause, "
+                "F1-F24 gibi yazı yazmayan tuşlar tek başına kullanılabilir."),
     QV_TEXT_ROW("ControlPnl", HotkeyAlreadyUsed,
                 "Bir kısayol birden fazla tanımlanamaz.\r\nLütfen her görev için farklı kısayol "
                 "tanımlayarak düzeltiniz."),
@@ -193,6 +196,7 @@ QV_TEXT(SilentDelAllObjCap);
 QV_TEXT(SilentCaption);
 QV_TEXT(SilentDelAllObjConfirm);
 QV_TEXT(HotkeyInvalidStr);
+QV_TEXT(HotkeyNeedsModifier);
 QV_TEXT(HotkeyAlreadyUsed);
 QV_TEXT(SettingsFormName);
 QV_TEXT(GridLink);

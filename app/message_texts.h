@@ -56,6 +56,7 @@ extern std::string SilentDelAllObjConfirm;
 
 // Section "ControlPnl"
 extern std::string HotkeyInvalidStr;
+extern std::string HotkeyNeedsModifier;
 extern std::string HotkeyAlreadyUsed;
 extern std::string SettingsFormName;
 extern std::string GridLink;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/hotkeys.h"
 #include "platform/text/utf.h"
 
 namespace qv {
@@ -195,9 +196,11 @@ TVariant ConvertRegistryData(const uint8_t* data, size_t size, TVarType type, co
 }
 
 void ReadHotkeySettings(ISettingsSource& source) {
+  // A value that cannot be registered, or would take a typing key, is the default's.
   for (const auto& h : kHotkeys) {
-    *h.HKey = ReadInt32(source, h.HKeyName, h.Default);
+    const uint32_t stored = ReadInt32(source, h.HKeyName, h.Default);
     *h.Check = ReadBool(source, h.CheckName, true);
+    *h.HKey = UsableHotkeyOr(stored, *h.Check, h.Default);
   }
 }
 

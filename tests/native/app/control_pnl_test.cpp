@@ -103,6 +103,20 @@ TEST_F(SettingsChecks, EachFaultGivesItsMessageAndStopsTheLaterChecks) {
   EXPECT_EQ(check.Message, MonitorAnyNoSelectedWarning);
 }
 
+TEST_F(SettingsChecks, APlainTypingKeyIsRefusedCheckedOrNot) {
+  for (const bool enabled : {true, false}) {
+    for (const uint32_t plain : {0x410000u, 0x410004u, 0x1B0000u, 0x080000u, 0x2E0000u}) {
+      input.Hotkeys[hkNowGetScrLink] = plain;
+      input.HotkeyEnabled[hkNowGetScrLink] = enabled;
+      const TSettingsCheck check = CheckSettingsForm(input);
+      EXPECT_EQ(check.Fault, TSettingsFault::sfPlainKeyHotkey) << std::hex << plain;
+      EXPECT_EQ(check.Message, HotkeyNeedsModifier);
+    }
+  }
+  input.Hotkeys[hkNowGetScrLink] = 0x410002;  // Ctrl + A
+  EXPECT_EQ(CheckSettingsForm(input).Fault, TSettingsFault::sfNone);
+}
+
 TEST_F(SettingsChecks, TwoUncheckedEqualHotkeysStillClash) {
   input.HotkeyEnabled[hkGIFStopAndSave] = input.HotkeyEnabled[hkGIFPauseAndResume] = false;
   input.Hotkeys[hkGIFPauseAndResume] = input.Hotkeys[hkGIFStopAndSave];

@@ -306,6 +306,51 @@ TEST_F(ControlPnlWin, AStoredOrListedSizeTypedWithoutPaddingIsAccepted) {
   }
 }
 
+TEST_F(ControlPnlWin, APlainTypingKeyIsRefusedAsAHotkey) {
+  for (const uint32_t vk : {uint32_t('A'), uint32_t(VK_ESCAPE), uint32_t(VK_BACK)}) {
+    SCOPED_TRACE(vk);
+    Boxes.clear();
+    TControlPnl* dialog = Make();
+    ASSERT_TRUE(dialog->HKeyNowScrSave->SetHotkeyText(MOD_SHIFT_BIT, vk));
+    UnregisterHotkeys();
+    dialog->BtnOKClick();
+    EXPECT_FALSE(dialog->SavedForm);
+    EXPECT_EQ(Boxes, std::vector<std::string>{HotkeyNeedsModifier});
+    EXPECT_EQ(HKeyNowScrSave, 0x2C0002u);
+    EXPECT_TRUE(Free(HotkeyValue(vk, MOD_SHIFT_BIT)));
+    delete dialog;
+  }
+}
+
+// What the registry holds is garbage or would take a typing key: the start registers
+// the default, and the dialog shows that one.
+TEST_F(ControlPnlWin, UnusableStoredHotkeysAreTheRegisteredDefaultsTheDialogShows) {
+  auto write = [](const char* name, uint32_t value) {
+    WriteRegistryValue(AppRegistry, kSettingsKey, name,
+                       TVariant::Integer(value, TVarType::varLongWord), true, false);
+  };
+  write("HKeyTakeScrShot", 0x2C0010);  // a modifier bit beyond Win
+  write("HKeyNowScrSave", HotkeyValue('A', 0));
+  write("HKeyGIFStopAndSave", HotkeyValue(0x07, MOD_CTRL_BIT));  // no such key
+  UnregisterHotkeys();
+  LoadFromRegistry(FFolder.File("") + "\\");
+  EXPECT_EQ(HKeyTakeScrShot, 0x2C0000u);
+  EXPECT_EQ(HKeyNowScrSave, 0x2C0002u);
+  EXPECT_EQ(HKeyGIFStopAndSave, 0x780000u);
+  EXPECT_TRUE(RegisterHotkeys(true, true, true, true, true, true));
+  EXPECT_FALSE(Free(0x2C0000));
+  EXPECT_FALSE(Free(0x2C0002));
+  EXPECT_FALSE(Free(0x780000));
+  EXPECT_TRUE(Free(HotkeyValue('A', 0)));
+  TControlPnl* dialog = Make();
+  EXPECT_EQ(HotkeyValue(dialog->HKeyTakeScrShot->VKey(), dialog->HKeyTakeScrShot->Modifiers()),
+            0x2C0000u);
+  EXPECT_EQ(HotkeyValue(dialog->HKeyNowScrSave->VKey(), dialog->HKeyNowScrSave->Modifiers()),
+            0x2C0002u);
+  EXPECT_EQ(dialog->HKeyNowScrSave->Text(), "Ctrl + Print Screen");
+  delete dialog;
+}
+
 TEST_F(ControlPnlWin, ARefusedCheckSavesNothingAndShowsItsMessage) {
   TControlPnl* dialog = Make();
   dialog->cmbGIFOutputSize->SetItemIndex(-1);
