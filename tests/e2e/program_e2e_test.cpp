@@ -463,6 +463,40 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   HideOverlay();
 }
 
+// While the dialog is open the tray, its menu's commands and a second start's signal
+// reach nothing: clicking the icon only brings the dialog forward.
+TEST_F(ProgramSettings, WhileTheDialogIsOpenNoCaptureOrWindowCanBeStarted) {
+  HWND dialog = OpenSettings();
+  ASSERT_NE(dialog, nullptr) << WindowList(Program.Pid());
+  HWND tray = nullptr;
+  for (HWND hwnd : TopLevelWindows(Program.Pid()))
+    if (ClassOf(hwnd) == L"TTrayIconWindow") tray = hwnd;
+  ASSERT_NE(tray, nullptr);
+  auto trayEvent = [&](UINT event) { PostMessageW(tray, WM_APP + 0x54, 0, MAKELPARAM(event, 1)); };
+  auto menuOpen = [] {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu != nullptr && IsWindowVisible(menu);
+  };
+  trayEvent(WM_CONTEXTMENU);
+  EXPECT_FALSE(WaitUntil(menuOpen, 1500)) << "the tray menu opened over the dialog";
+  trayEvent(WM_LBUTTONDBLCLK);  // the capture
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(Main, 101, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);  // a second start
+  TProcess second;
+  ASSERT_TRUE(second.Start(ProgramExe(), L""));
+  EXPECT_TRUE(second.WaitExit(kStartMs));
+  Sleep(500);
+  EXPECT_FALSE(IsWindowVisible(Main)) << "a capture opened over the dialog";
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(VisibleWindowOfClass(Program.Pid(), L"TSilent"), nullptr);
+
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitMs));
+  trayEvent(WM_LBUTTONDBLCLK);  // reachable again
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
+  HideOverlay();
+}
+
 TEST_F(ProgramSettings, TheLinkHistoryItemShowsTheFilesLines) {
   wchar_t appData[MAX_PATH] = {};
   ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appData),
