@@ -610,7 +610,11 @@ void TControlPnl::BuildMonitors() {
   mnuIdentifyMons->SetName("mnuIdentifyMons");
   mnuIdentifyMons->Caption = "Tanımla";
   mnuIdentifyMons->OnClick = [this](TObject*) {
-    auto* data = reinterpret_cast<TMonitorsData*>(PopupImageMons->Tag);
+    // By number: a display change while the menu was open has made a new monitor list.
+    TMonitorsData* data = nullptr;
+    if (Monitors)
+      for (const std::unique_ptr<TMonitorsData>& m : Monitors->Data)
+        if (m->Index == PopupImageMons->Tag) data = m.get();
     if (!data) return;
     auto* number = new TMonitorNum(&Application(), std::to_string(data->Index));
     number->MonitorInfoEx = &data->MonitorInfoEx;
@@ -753,7 +757,12 @@ void TControlPnl::LoadLinkHistory() {
 }
 
 void TControlPnl::BuildMonitorMap() {
-  for (TMonitorTileImage* tile : ImageMons) delete tile;  // their check boxes go with them
+  // Released, not deleted: the rebuild may run inside a tile's own menu. Their check
+  // boxes go with them.
+  for (TMonitorTileImage* tile : ImageMons) {
+    tile->Hide();
+    tile->Release();
+  }
   ImageMons.clear();
   MonitorChecks.clear();
   ImgMonBack->Hide();
@@ -786,7 +795,7 @@ void TControlPnl::BuildMonitorMap() {
     tile->OnMouseDown = [this, tile](TObject*, TMouseButton button, TShiftState, int, int) {
       if (button != TMouseButton::mbRight) return;
       HighlightMonitorTile(tile);
-      PopupImageMons->Tag = tile->Tag;
+      PopupImageMons->Tag = reinterpret_cast<TMonitorsData*>(tile->Tag)->Index;
       POINT at;
       GetCursorPos(&at);
       PopupImageMons->Popup(at.x, at.y);

@@ -15,6 +15,7 @@
 #include "app/monitor_num_win.h"
 #include "app/monitors_win.h"
 #include "app/settings_store_win.h"
+#include "platform/threading/dispatcher.h"
 #include "tests/support/probe_controls_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
@@ -637,6 +638,64 @@ TEST_F(ControlPnlWin, IdentifyOnATilesMenuShowsThatMonitorsNumberOnIt) {
   EXPECT_EQ(got.right, want.right);
   EXPECT_EQ(got.bottom, want.bottom);
   EXPECT_EQ(Monitors->Data[0]->Index, 1);
+  delete dialog;
+  PumpUntil([] { return FindWindowW(L"TMonitorNum", nullptr) == nullptr; }, 4000);
+}
+
+// The monitors change while a tile's menu is open: the list is made anew and the
+// tiles are rebuilt from inside that tile's handler. The tile outlives its handler,
+// and Identify shows the monitor as it is now.
+TEST_F(ControlPnlWin, ADisplayChangeUnderATilesMenuLeavesTheTileAndIdentifyWorks) {
+  TControlPnl* dialog = Make();
+  dialog->SetLeft(20);
+  dialog->SetTop(20);
+  dialog->Show();
+  dialog->SelectPage(cpMonitors);
+  Pump(150);
+  TMonitorTileImage* tile = dialog->ImageMons[0];
+  const HWND oldTile = tile->Handle();
+  const TPoint at = tile->ClientToScreen({tile->Width() / 2, tile->Height() / 3});
+  MoveMouse(at.X, at.Y);
+  Pump(80);
+  std::atomic<bool> opened = false, changed = false, done = false, aliveInside = false;
+  std::thread keys([&] {
+    HWND menu = nullptr;
+    for (int i = 0; i < 300 && !menu; ++i) {
+      Sleep(10);
+      menu = FindWindowW(L"#32768", nullptr);
+      if (menu && !IsWindowVisible(menu)) menu = nullptr;
+    }
+    if (menu) {
+      opened = true;
+      // What the main form does on a display change, on the main thread.
+      MainThread().Queue(nullptr, [&] {
+        RefreshMonitorList();
+        SendMessageW(dialog->Handle(), WM_DISPLAY_CHANGED_APP, 0, 0);
+        aliveInside = IsWindow(oldTile) != FALSE;
+        changed = true;
+      });
+      for (int i = 0; i < 300 && !changed; ++i) Sleep(10);
+      Sleep(100);
+      TapKey(VK_DOWN);
+      TapKey(VK_RETURN);
+    }
+    done = true;
+  });
+  SendMouse(MOUSEEVENTF_RIGHTDOWN);
+  SendMouse(MOUSEEVENTF_RIGHTUP);
+  PumpUntil([&] { return done.load(); }, 8000);
+  keys.join();
+  ASSERT_TRUE(opened) << "no menu on the tile";
+  ASSERT_TRUE(changed) << "the display change did not run under the menu";
+  EXPECT_TRUE(aliveInside) << "the tile was destroyed inside its own handler";
+  HWND shown = nullptr;
+  EXPECT_TRUE(PumpUntil([&] {
+    shown = FindWindowW(L"TMonitorNum", nullptr);
+    return shown && IsWindowVisible(shown);
+  })) << "Identify showed nothing";
+  Pump(100);
+  EXPECT_FALSE(IsWindow(oldTile)) << "the old tile stays";
+  ASSERT_EQ(dialog->ImageMons.size(), Monitors->Data.size());
   delete dialog;
   PumpUntil([] { return FindWindowW(L"TMonitorNum", nullptr) == nullptr; }, 4000);
 }
