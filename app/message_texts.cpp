@@ -38,6 +38,9 @@ constexpr std::array kRows{
                 "Ekran görüntüsü alınamadı. Ekran kilitliyken veya güvenli masaüstü "
                 "açıkken ekran kopyalanamaz."),
     QV_TEXT_ROW("MainForm", GlobalErrorTitle, "Hata"),
+    QV_TEXT_ROW("MainForm", SaveFolderUnusable,
+                "Kayıt klasörü oluşturulamıyor veya kullanılamıyor:\r\n%s\r\n\r\nKaydetmek "
+                "için ayarlardan başka bir kayıt klasörü seçin."),
     QV_TEXT_ROW("FormSizeMove", WidthCanGreaterThanZero, "Genişlik sıfır (0)'dan büyük olmalıdır."),
     QV_TEXT_ROW("FormSizeMove", HeightCanGreaterThanZero,
                 "Yükseklik sıfır (0)'dan büyük olmalıdır."),
@@ -65,6 +68,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", HotkeyInvalidStr,
                 "Kısayol girişlerinden biri boş veya geçersiz.\r\nKullanmak istemediğiniz kısayol "
                 "varsa yanındaki işareti kaldırabilirsiniz."),
+    QV_TEXT_ROW("ControlPnl", HotkeyNeedsModifier,
+                "Bir kısayol Ctrl, Alt veya Win tuşunu içermelidir; yalnızca Print Screen, Pause, "
+                "F1-F24 gibi yazı yazmayan tuşlar tek başına kullanılabilir."),
     QV_TEXT_ROW("ControlPnl", HotkeyAlreadyUsed,
                 "Bir kısayol birden fazla tanımlanamaz.\r\nLütfen her görev için farklı kısayol "
                 "tanımlayarak düzeltiniz."),
@@ -189,6 +195,7 @@ QV_TEXT(MonitorSettingsSaveDiscError);
 QV_TEXT(GlobalFileNotFound);
 QV_TEXT(FileExistsReplace);
 QV_TEXT(ScreenCopyFailed);
+QV_TEXT(SaveFolderUnusable);
 QV_TEXT(GlobalErrorTitle);
 QV_TEXT(WidthCanGreaterThanZero);
 QV_TEXT(HeightCanGreaterThanZero);
@@ -207,6 +214,7 @@ QV_TEXT(SilentDelAllObjCap);
 QV_TEXT(SilentCaption);
 QV_TEXT(SilentDelAllObjConfirm);
 QV_TEXT(HotkeyInvalidStr);
+QV_TEXT(HotkeyNeedsModifier);
 QV_TEXT(HotkeyAlreadyUsed);
 QV_TEXT(SettingsFormName);
 QV_TEXT(GridLink);

@@ -32,6 +32,8 @@ extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
 extern std::string FileExistsReplace;
 extern std::string ScreenCopyFailed;
+// One "%s": the folder.
+extern std::string SaveFolderUnusable;
 extern std::string GlobalErrorTitle;
 
 // Section "FormSizeMove"
@@ -56,6 +58,7 @@ extern std::string SilentDelAllObjConfirm;
 
 // Section "ControlPnl"
 extern std::string HotkeyInvalidStr;
+extern std::string HotkeyNeedsModifier;
 extern std::string HotkeyAlreadyUsed;
 extern std::string SettingsFormName;
 extern std::string GridLink;
