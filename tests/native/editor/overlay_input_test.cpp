@@ -457,6 +457,7 @@ TEST_F(OverlayInput, ShiftAloneSnapsToTheUppermostWindowUnderTheCursor) {
   EXPECT_FALSE(F.TimerOn);
   // A selection drawn by hand after a snap is no longer that window.
   F.Cursor = {400, 300};
+  Input.KeyDown(16, kShiftBit);
   Input.SnapTick();
   ASSERT_EQ(Input.FoundedWindowText(), "Upper");
   SelectArea({10, 10, 60, 60});
