@@ -269,7 +269,8 @@ void TMainForm::WMDisplayChange(WPARAM wParam, LPARAM lParam) {
 void TMainForm::WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_CAPTURE_REQUEST:
-      CaptureScreenClick();
+      // A second start while a modal form is open: that form keeps the program.
+      if (!TForm::ModalForm()) CaptureScreenClick();
       return;
     case WM_LANGUAGE_CHANGED:
       ChangeLang();

@@ -33,7 +33,14 @@ constexpr std::array kRows{
     QV_TEXT_ROW("MainForm", DisplayStr, "Ekran"),
     QV_TEXT_ROW("MainForm", MonitorSettingsSaveDiscError, "Monitör ayarları diske kaydedilemedi."),
     QV_TEXT_ROW("MainForm", GlobalFileNotFound, "Dosya silinmiş veya taşınmış"),
+    QV_TEXT_ROW("MainForm", FileExistsReplace, "%s zaten var.\nÜzerine yazılsın mı?"),
+    QV_TEXT_ROW("MainForm", ScreenCopyFailed,
+                "Ekran görüntüsü alınamadı. Ekran kilitliyken veya güvenli masaüstü "
+                "açıkken ekran kopyalanamaz."),
     QV_TEXT_ROW("MainForm", GlobalErrorTitle, "Hata"),
+    QV_TEXT_ROW("MainForm", SaveFolderUnusable,
+                "Kayıt klasörü oluşturulamıyor veya kullanılamıyor:\r\n%s\r\n\r\nKaydetmek "
+                "için ayarlardan başka bir kayıt klasörü seçin."),
     QV_TEXT_ROW("FormSizeMove", WidthCanGreaterThanZero, "Genişlik sıfır (0)'dan büyük olmalıdır."),
     QV_TEXT_ROW("FormSizeMove", HeightCanGreaterThanZero,
                 "Yükseklik sıfır (0)'dan büyük olmalıdır."),
@@ -61,6 +68,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", HotkeyInvalidStr,
                 "Kısayol girişlerinden biri boş veya geçersiz.\r\nKullanmak istemediğiniz kısayol "
                 "varsa yanındaki işareti kaldırabilirsiniz."),
+    QV_TEXT_ROW("ControlPnl", HotkeyNeedsModifier,
+                "Bir kısayol Ctrl, Alt veya Win tuşunu içermelidir; yalnızca Print Screen, Pause, "
+                "F1-F24 gibi yazı yazmayan tuşlar tek başına kullanılabilir."),
     QV_TEXT_ROW("ControlPnl", HotkeyAlreadyUsed,
                 "Bir kısayol birden fazla tanımlanamaz.\r\nLütfen her görev için farklı kısayol "
                 "tanımlayarak düzeltiniz."),
@@ -125,6 +135,14 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", ErrorSelectFileInFolder,
                 "Dosya klasörde görüntülenemiyor."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFGettingLink, "Link bekleniyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFNotSaved, "Kaydedilemedi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveFailed, "GIF şu klasöre kaydedilemedi: %s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFKeptAt,
+                "GIF şurada saklanıyor:\r\n%s\r\nİşin satırındaki menüden başka bir yere "
+                "kaydedebilir veya yeniden yükleyebilirsiniz."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedAt, "GIF kaydedildi:\r\n%s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedNotUploaded, "Kaydedildi, yüklenemedi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFLinkNotKept, "Link geçmişe yazılamadı: %s\r\nLink: %s"),
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
@@ -190,6 +208,9 @@ QV_TEXT(NotPreDefinOption);
 QV_TEXT(DisplayStr);
 QV_TEXT(MonitorSettingsSaveDiscError);
 QV_TEXT(GlobalFileNotFound);
+QV_TEXT(FileExistsReplace);
+QV_TEXT(ScreenCopyFailed);
+QV_TEXT(SaveFolderUnusable);
 QV_TEXT(GlobalErrorTitle);
 QV_TEXT(WidthCanGreaterThanZero);
 QV_TEXT(HeightCanGreaterThanZero);
@@ -208,6 +229,7 @@ QV_TEXT(SilentDelAllObjCap);
 QV_TEXT(SilentCaption);
 QV_TEXT(SilentDelAllObjConfirm);
 QV_TEXT(HotkeyInvalidStr);
+QV_TEXT(HotkeyNeedsModifier);
 QV_TEXT(HotkeyAlreadyUsed);
 QV_TEXT(SettingsFormName);
 QV_TEXT(GridLink);
@@ -249,6 +271,12 @@ QV_TEXT(HaveProcessing);
 QV_TEXT(NoProcessing);
 QV_TEXT(ErrorSelectFileInFolder);
 QV_TEXT(GIFGettingLink);
+QV_TEXT(GIFNotSaved);
+QV_TEXT(GIFSaveFailed);
+QV_TEXT(GIFKeptAt);
+QV_TEXT(GIFSavedAt);
+QV_TEXT(GIFSavedNotUploaded);
+QV_TEXT(GIFLinkNotKept);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);

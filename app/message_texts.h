@@ -30,6 +30,10 @@ extern std::string NotPreDefinOption;
 extern std::string DisplayStr;
 extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
+extern std::string FileExistsReplace;
+extern std::string ScreenCopyFailed;
+// One "%s": the folder.
+extern std::string SaveFolderUnusable;
 extern std::string GlobalErrorTitle;
 
 // Section "FormSizeMove"
@@ -54,6 +58,7 @@ extern std::string SilentDelAllObjConfirm;
 
 // Section "ControlPnl"
 extern std::string HotkeyInvalidStr;
+extern std::string HotkeyNeedsModifier;
 extern std::string HotkeyAlreadyUsed;
 extern std::string SettingsFormName;
 extern std::string GridLink;
@@ -99,6 +104,12 @@ extern std::string HaveProcessing;
 extern std::string NoProcessing;
 extern std::string ErrorSelectFileInFolder;
 extern std::string GIFGettingLink;
+extern std::string GIFNotSaved;
+extern std::string GIFSaveFailed;
+extern std::string GIFKeptAt;
+extern std::string GIFSavedAt;
+extern std::string GIFSavedNotUploaded;
+extern std::string GIFLinkNotKept;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;

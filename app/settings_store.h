@@ -160,6 +160,10 @@ void ReadGeneralSettings(ISettingsSource& source, std::string_view programFolder
 void ReadGIFSettings(ISettingsSource& source);
 void ValidateGIFSettings();
 
+// The start-up default of a Boolean setting (the six hotkey flags included); the
+// settings dialog's check boxes default to it, so that an untouched OK keeps it.
+bool BooleanSettingDefault(std::string_view name);
+
 // Puts every variable back to its built-in default (SavePath for `programFolder`).
 void ResetSettingsToDefaults(std::string_view programFolder);
 

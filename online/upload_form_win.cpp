@@ -187,7 +187,11 @@ void TUploadForm::WndProc(TMessage& message) {
 }
 
 void TUploadForm::SetGIFImageType() {
-  UploadObject->ImageGUID = "image/gif";
+  SetImageType("image/gif");
+}
+
+void TUploadForm::SetImageType(const std::string& mimeType) {
+  UploadObject->ImageGUID = mimeType;
 }
 
 void TUploadForm::ShowState(TUploadFormState state) {

@@ -53,9 +53,11 @@ bool UploadScreen(TComponent* owner, const std::vector<uint8_t>& mem, TUploadTyp
   TUploadForm* form = nullptr;
   try {
     form = new TUploadForm(owner);
-    const std::string ext = uploadType == TUploadType::utGIF ? ".gif" : GetUploadFileExt();
-    form->SetUploadFile(SaveStreamToTempFile(mem, ext));
-    if (uploadType == TUploadType::utGIF) form->SetGIFImageType();
+    // Named and typed as what is sent, whatever the upload format says.
+    const TGuidExt type =
+        uploadType == TUploadType::utGIF ? TGuidExt{".gif", "image/gif"} : UploadTypeOfPicture(mem);
+    form->SetUploadFile(SaveStreamToTempFile(mem, type.Ext));
+    form->SetImageType(type.ExtGuid);
     PlaceUploadWindow(*form);
     if (hideEditor) hideEditor();
     form->Show();

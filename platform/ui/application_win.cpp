@@ -65,9 +65,7 @@ TApplication::~TApplication() {
   MainThread().SetWakeHandler({});
   MainThread().SetExceptionHandler({});
   TReleaseQueue::Instance().SetWakeHandler({});
-  TReleaseQueue::Instance().Drain(INT_MIN);
-  FMainForm = nullptr;
-  DestroyComponents();
+  DestroyForms();
   DestroyWindow(FHandle);
   MSG quit;  // a quit not taken by a loop must not end the next one
   while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
@@ -86,6 +84,12 @@ LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void TApplication::DestroyForms() {
+  TReleaseQueue::Instance().Drain(INT_MIN);
+  FMainForm = nullptr;
+  DestroyComponents();
 }
 
 void TApplication::Run() {

@@ -32,6 +32,9 @@ class TApplication : public TComponent {
   static TApplication* Instance() { return FInstance; }
 
   HWND Handle() const { return FHandle; }
+  // The end of the run: destroys the released and the owned components (the forms) now,
+  // while the modules they use still stand; the object itself goes later.
+  void DestroyForms();
   // Runs the loop until Terminate (or WM_QUIT).
   void Run();
   // Handles one message, or waits for one after the idle processing when none is
