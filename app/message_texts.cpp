@@ -25,6 +25,8 @@ constexpr std::array kRows{
     QV_TEXT_ROW("MainForm", SilentBalloon,
                 "Bu özellik ekran görüntüsünü çektiğinizde görüntüyü sessiz modlara ekleyerek "
                 "görüntüleri hızlıca yakalamanızı sağlar."),
+    QV_TEXT_ROW("MainForm", UploadBusyBalloon,
+                "Bir yükleme sürüyor: yükleme penceresi kapandığında yeniden deneyin."),
     QV_TEXT_ROW("MainForm", SelectArea, "Lütfen yüklemek için alan seçin"),
     QV_TEXT_ROW("MainForm", NoUpdate,
                 "En son sürümü kullanıyorsunuz. Güncelleme bulunduğunda sizi haberdar edeceğiz."),
@@ -202,6 +204,7 @@ QV_TEXT(DownloadUpgrade);
 QV_TEXT(ErrorImgType);
 QV_TEXT(BalloonDesc);
 QV_TEXT(SilentBalloon);
+QV_TEXT(UploadBusyBalloon);
 QV_TEXT(SelectArea);
 QV_TEXT(NoUpdate);
 QV_TEXT(NotPreDefinOption);

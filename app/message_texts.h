@@ -24,6 +24,7 @@ extern std::string DownloadUpgrade;
 extern std::string ErrorImgType;
 extern std::string BalloonDesc;
 extern std::string SilentBalloon;
+extern std::string UploadBusyBalloon;
 extern std::string SelectArea;
 extern std::string NoUpdate;
 extern std::string NotPreDefinOption;
