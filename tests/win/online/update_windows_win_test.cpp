@@ -215,6 +215,8 @@ TEST_F(UpdateWindowsWin, StopEndsAFastDownloadAtOnceAndRemovesThePart) {
   ASSERT_TRUE(PumpUntil(
       [] { return UpdateDownloadForm && UpdateDownloadForm->ProgressBarPercent->Position() > 0; }));
   EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(FTarget)));
+  Shoot(UpdateDownloadForm, "update_download_fast");  // painted whole while it runs
+  ASSERT_NE(UpdateDownloadForm, nullptr) << "the download ended before the stop";
   PostMessageW(UpdateDownloadForm->BtnStop->Handle(), BM_CLICK, 0, 0);
   const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr; }, 20s));
