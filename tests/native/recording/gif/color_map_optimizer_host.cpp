@@ -302,13 +302,14 @@ TEST(GIFImageOptimize, CleanupDropsADisposalOnlyWhenTheNextFrameCoversTheFrame) 
 // a clearing frame with transparent borders, a clearing frame that shows nothing, and frames
 // that repeat pixels of the one before.
 GiflibAnimation Disposals() {
-  constexpr int T = 3;  // transparent where a frame says so; white elsewhere
+  constexpr int hole = 3;  // transparent where a frame says so; white elsewhere
   const auto with = [](GiflibFrame f, int disposal) {
     f.Disposal = disposal;
     return f;
   };
-  const std::vector<uint8_t> border = {T, T, T, T, T, 0, 0, T, T, 0, 0, T, T, T, T, T};
-  std::vector<uint8_t> sparse(24, T);
+  const std::vector<uint8_t> border = {hole, hole, hole, hole, hole, 0,    0,    hole,
+                                       hole, 0,    0,    hole, hole, hole, hole, hole};
+  std::vector<uint8_t> sparse(24, hole);
   sparse[0] = 0, sparse[23] = 1;
   std::vector<uint8_t> last(24, 2);
   last[0] = 0;
@@ -316,18 +317,18 @@ GiflibAnimation Disposals() {
           4,
           0,
           {Red, Green, Blue, {255, 255, 255}},
-          {with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, T), {}, T, 10), DISPOSE_DO_NOT),
+          {with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, hole), {}, hole, 10), DISPOSE_DO_NOT),
            with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, 0), {}, NO_TRANSPARENT_COLOR, 5),
                 DISPOSE_BACKGROUND),
            with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, 1), {}, NO_TRANSPARENT_COLOR, 6),
                 DISPOSE_PREVIOUS),
            with(Frame(0, 0, 3, 4, std::vector<uint8_t>(12, 2), {}, NO_TRANSPARENT_COLOR, 3),
                 DISPOSE_DO_NOT),
-           with(Frame(2, 0, 4, 4, border, {}, T, 7), DISPOSE_BACKGROUND),
-           with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, T), {}, T, 8), DISPOSE_BACKGROUND),
+           with(Frame(2, 0, 4, 4, border, {}, hole, 7), DISPOSE_BACKGROUND),
+           with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, hole), {}, hole, 8), DISPOSE_BACKGROUND),
            with(Frame(0, 0, 2, 2, std::vector<uint8_t>(4, 0), {}, NO_TRANSPARENT_COLOR, 9),
                 DISPOSE_DO_NOT),
-           with(Frame(0, 0, 6, 4, sparse, {}, T, 4), DISPOSE_PREVIOUS),
+           with(Frame(0, 0, 6, 4, sparse, {}, hole, 4), DISPOSE_PREVIOUS),
            with(Frame(0, 0, 6, 4, last, {}, NO_TRANSPARENT_COLOR, 5), DISPOSE_DO_NOT)}};
 }
 
