@@ -737,6 +737,9 @@ void TControlPnl::LoadGIFSettings() {
   ReadCheckBoxes(PnlGIFSettings);
   SpinRecordTimeArrows->SetPosition(GIFRecordTime);
   SpinGIFLoopCountArrows->SetPosition(GIFLoopCount);
+  // The fields hold the numbers themselves too: OK reads what they show.
+  SpinRecordTime->SetText(std::to_string(GIFRecordTime));
+  SpinGIFLoopCount->SetText(std::to_string(GIFLoopCount));
   FFrameColor = TColor(GIFFrameColor);
   FrameColor->SetColor(FFrameColor);
 }
@@ -926,6 +929,7 @@ void TControlPnl::BtnBrowseFolderClick() {
 void TControlPnl::FrameColorBtnClick() {
   TQzColorSelector selector;
   selector.SetOldColor(FFrameColor);
+  selector.StartAtOldColor = true;
   selector.SetColor(FFrameColor);
   selector.SetLangValues(ColorLangTexts);
   if (!selector.Execute()) return;
@@ -1004,12 +1008,19 @@ void TControlPnl::BtnOKClick() {
   input.Monitors = MonitorGeometries(Monitors.get());
   input.OutputSizeItemIndex = cmbGIFOutputSize->ItemIndex();
   input.OutputSizeText = cmbGIFOutputSize->Text();
+  input.RecordTimeText = SpinRecordTime->Text();
+  input.LoopCountText = SpinGIFLoopCount->Text();
+  input.LoopCountUsed = SpinGIFLoopCount->Enabled();
   const TSettingsCheck check = CheckSettingsForm(input);
   if (check.Fault != TSettingsFault::sfNone) {
     Refuse(check.Message);
-    if (check.Fault == TSettingsFault::sfInvalidOutputSize) {
+    TWinControl* field = nullptr;
+    if (check.Fault == TSettingsFault::sfInvalidOutputSize) field = cmbGIFOutputSize;
+    if (check.Fault == TSettingsFault::sfInvalidRecordTime) field = SpinRecordTime;
+    if (check.Fault == TSettingsFault::sfInvalidLoopCount) field = SpinGIFLoopCount;
+    if (field) {
       SelectPage(cpGIFSettings);
-      cmbGIFOutputSize->SetFocus();
+      field->SetFocus();
     }
     return;
   }
@@ -1097,9 +1108,11 @@ void TControlPnl::BtnOKClick() {
 
   GIFDither = int8_t(cmbDitherMode->ItemIndex());
   GIFColorReduction = int8_t(cmbColorReduction->ItemIndex());
-  GIFRecordTime = int8_t(SpinRecordTimeArrows->Position());
+  GIFRecordTime = int8_t(check.RecordTime);
   GIFFrameColor = uint32_t(FFrameColor);
-  GIFLoopCount = uint16_t(SpinGIFLoopCountArrows->Position());
+  // A loop count that is not used keeps what the field shows.
+  GIFLoopCount =
+      uint16_t(input.LoopCountUsed ? check.LoopCount : SpinGIFLoopCountArrows->Position());
   const int fps = cmbGIFFPS->ItemIndex();
   if (fps >= 0 && size_t(fps) < GIFFPSValues.size())
     GIFFPSValue = int8_t(GIFFPSValues[size_t(fps)]);

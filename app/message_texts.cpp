@@ -67,6 +67,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", HotkeyNeedsModifier,
                 "Bir kısayol Ctrl, Alt veya Win tuşunu içermelidir; yalnızca Print Screen, Pause, "
                 "F1-F24 gibi yazı yazmayan tuşlar tek başına kullanılabilir."),
+    QV_TEXT_ROW("ControlPnl", InvalidRecordTime,
+                "Kayıt süresi 2 ile 12 saniye arasında olmalıdır."),
+    QV_TEXT_ROW("ControlPnl", InvalidLoopCount, "Döngü sayısı 0 ile 100 arasında olmalıdır."),
     QV_TEXT_ROW("ControlPnl", HotkeyAlreadyUsed,
                 "Bir kısayol birden fazla tanımlanamaz.\r\nLütfen her görev için farklı kısayol "
                 "tanımlayarak düzeltiniz."),
@@ -197,6 +200,8 @@ QV_TEXT(SilentCaption);
 QV_TEXT(SilentDelAllObjConfirm);
 QV_TEXT(HotkeyInvalidStr);
 QV_TEXT(HotkeyNeedsModifier);
+QV_TEXT(InvalidRecordTime);
+QV_TEXT(InvalidLoopCount);
 QV_TEXT(HotkeyAlreadyUsed);
 QV_TEXT(SettingsFormName);
 QV_TEXT(GridLink);

@@ -57,6 +57,8 @@ extern std::string SilentDelAllObjConfirm;
 // Section "ControlPnl"
 extern std::string HotkeyInvalidStr;
 extern std::string HotkeyNeedsModifier;
+extern std::string InvalidRecordTime;
+extern std::string InvalidLoopCount;
 extern std::string HotkeyAlreadyUsed;
 extern std::string SettingsFormName;
 extern std::string GridLink;

@@ -439,6 +439,81 @@ TEST_F(ControlPnlWin, TheFrameColourComesFromThePickerAndOKStoresIt) {
   delete dialog;
 }
 
+// What depends on a box is greyed out from the start, as the user sees it.
+TEST_F(ControlPnlWin, DependentControlsFollowTheirBoxesWhenTheDialogOpens) {
+  WriteRegistryValue(AppRegistry, kSettingsKey, "CheckNowScrSave", TVariant::Boolean(false), true,
+                     false);
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  Pump(50);
+  auto enabled = [](TWinControl* c) { return IsWindowEnabled(c->Handle()) != FALSE; };
+  EXPECT_FALSE(enabled(dialog->cmbDitherMode));  // no colour reduction by default
+  EXPECT_FALSE(enabled(dialog->cmbColorReduction));
+  EXPECT_FALSE(enabled(dialog->SpinGIFLoopCount));  // the loop is endless by default
+  EXPECT_FALSE(enabled(dialog->BrowserComboEx));    // the default browser by default
+  EXPECT_FALSE(enabled(dialog->HKeyNowScrSave));    // its box is unchecked
+  EXPECT_TRUE(enabled(dialog->HKeyTakeScrShot));
+  EXPECT_TRUE(enabled(dialog->CheckCopyLink));
+  SendMessageW(dialog->CheckUseColorQuantizationAndDithering->Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(enabled(dialog->cmbDitherMode));
+  delete dialog;
+}
+
+TEST_F(ControlPnlWin, ThePickerOpensOnTheFrameColourSoItsOKKeepsIt) {
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  {
+    TModalInput input(L"TColorForm", [](HWND) { TapKey(VK_RETURN); });
+    dialog->FrameColorBtn->Click();
+  }
+  EXPECT_EQ(dialog->FrameColor->Color(), TColor(0x00987551));
+  UnregisterHotkeys();
+  dialog->BtnOKClick();
+  EXPECT_EQ(GIFFrameColor, 0x00987551u);
+  delete dialog;
+}
+
+TEST_F(ControlPnlWin, ARecordTimeOrLoopCountOutOfRangeIsRefusedWithItsMessage) {
+  const struct {
+    const char* Field;
+    const char* Typed;
+    const std::string* Message;
+  } cases[] = {{"time", "30", &InvalidRecordTime},
+               {"time", "1", &InvalidRecordTime},
+               {"time", "", &InvalidRecordTime},
+               {"loops", "101", &InvalidLoopCount}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+    Boxes.clear();
+    TControlPnl* dialog = Make();
+    dialog->Show();
+    if (std::string(c.Field) == "time") {
+      dialog->SpinRecordTime->SetText(c.Typed);
+    } else {
+      SendMessageW(dialog->CheckInfinityGIFLoop->Handle(), BM_CLICK, 0, 0);  // the count is used
+      dialog->SpinGIFLoopCount->SetText(c.Typed);
+    }
+    UnregisterHotkeys();
+    dialog->BtnOKClick();
+    EXPECT_FALSE(dialog->SavedForm);
+    EXPECT_EQ(Boxes, std::vector<std::string>{*c.Message});
+    EXPECT_EQ(dialog->PageControl->ActivePageIndex(), cpGIFSettings);
+    delete dialog;
+  }
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  dialog->SpinRecordTime->SetText("5");
+  SendMessageW(dialog->CheckInfinityGIFLoop->Handle(), BM_CLICK, 0, 0);
+  dialog->SpinGIFLoopCount->SetText("7");
+  UnregisterHotkeys();
+  Boxes.clear();
+  dialog->BtnOKClick();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(GIFRecordTime, 5);
+  EXPECT_EQ(GIFLoopCount, 7);
+  delete dialog;
+}
+
 int* Told = nullptr;
 WNDPROC Chained = nullptr;
 LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
