@@ -300,14 +300,18 @@ void TSilent::GetLinkClick(TSilentRec& rec) {
     OpenLink(rec.LinkUrl);  // http(s) only
     return;
   }
-  UploadObject->ImageGUID = GetUploadMimeType();
+  // The format it was captured in, whatever the setting says now.
+  const TUploadFormat format =
+      UploadFormatOf(rec.UploadMem)
+          .value_or(TUploadFormat{GetUploadMimeType(), GetUploadFileExt()});
+  UploadObject->ImageGUID = format.MimeType;
   UploadObject->ClientID = ImageHostClientID;
   ShowBusy();
   std::string file;
   TSilentUpload::TEnd end = TSilentUpload::TEnd::seCancelled;
   std::string failure;
   try {
-    file = SaveStreamToTempFile(rec.UploadMem, GetUploadFileExt());
+    file = SaveStreamToTempFile(rec.UploadMem, format.Ext);
     end = FUpload->Run(file);
   } catch (const std::exception& e) {
     failure = e.what();

@@ -189,6 +189,20 @@ TEST_F(SilentWin, CollectsCapturesAndUploadsOneIntoItsFieldAndTheHistory) {
   BrowserPath.clear();
 }
 
+// The capture was taken while the upload format was PNG; the setting changed since.
+TEST_F(SilentWin, ACaptureIsUploadedInTheFormatItWasTakenIn) {
+  TSilentRec& rec = Add(0x40C040);
+  FileType = 0;  // JPEG now
+  List->Show();
+  List->GetLinkClick(rec);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  const std::string state = Control("GET", "/state");
+  EXPECT_EQ(JsonValue(state, "uploads"), "1") << state;
+  const std::string name = JsonValue(state, "name");
+  EXPECT_TRUE(name.ends_with(".png")) << name;
+  EXPECT_EQ(JsonValue(state, "type"), "image/png") << state;
+}
+
 TEST_F(SilentWin, FailedUploadsShowTheirBoxAndStoreNothing) {
   const struct {
     const char* Script;
