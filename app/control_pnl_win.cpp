@@ -433,6 +433,20 @@ void TControlPnl::BuildCustomSettings() {
   MakeLabel(this, p, "LblBrowser", 330, 40, "veya açmak için şu tarayıcıyı kullan");
   BrowserComboEx = Make<TComboBox>(this, p, "BrowserComboEx", 330, 58, 250, 21);
   BrowserComboEx->Style = TComboBoxStyle::csDropDownList;
+  // Each browser with its icon, in the list and in the box.
+  static constexpr const char* kBrowserIcons[] = {"browser_firefox", "browser_chrome",
+                                                  "browser_ie",      "browser_opera",
+                                                  "browser_safari",  "browser_yandex"};
+  for (const char* name : kBrowserIcons) {
+    FBrowserIcons.push_back(std::make_unique<TPicture>());
+    FBrowserIcons.back()->LoadFromBytes(IconPng(name));
+  }
+  BrowserComboEx->OwnerDraw = true;
+  BrowserComboEx->ItemHeight = 18;
+  BrowserComboEx->OnDrawItem = [this](TObject*, int index, HDC dc, const TRect& rect,
+                                      TOwnerDrawState state) {
+    DrawBrowserItem(index, dc, rect, state);
+  };
   MakeLabel(this, p, "LblFileType", 330, 96, "Yüklenecek resim türü");
   cmbFileType = Make<TComboBox>(this, p, "cmbFileType", 330, 114, 120, 21);
   cmbFileType->Style = TComboBoxStyle::csDropDownList;
@@ -742,6 +756,26 @@ void TControlPnl::LoadGIFSettings() {
   SpinGIFLoopCount->SetText(std::to_string(GIFLoopCount));
   FFrameColor = TColor(GIFFrameColor);
   FrameColor->SetColor(FFrameColor);
+}
+
+void TControlPnl::DrawBrowserItem(int index, HDC dc, const TRect& rect, UINT state) {
+  const bool selected = (state & ODS_SELECTED) != 0;
+  const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+  FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (index < 0 || size_t(index) >= BrowserComboEx->Items().size()) return;
+  const int16_t icon =
+      size_t(index) < BrowserList.size() ? BrowserList[size_t(index)].ImgIndex : -1;
+  if (icon >= 0 && size_t(icon) < FBrowserIcons.size())
+    if (const TDibSection* pixels = FBrowserIcons[size_t(icon)]->Graphic())
+      pixels->AlphaBlendTo(dc, r.left + 2, r.top + (r.bottom - r.top - pixels->Height()) / 2);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor((state & ODS_DISABLED) ? COLOR_GRAYTEXT
+                               : selected             ? COLOR_HIGHLIGHTTEXT
+                                                      : COLOR_WINDOWTEXT));
+  RECT text{r.left + 22, r.top, r.right, r.bottom};
+  const std::wstring caption = ToWide(BrowserComboEx->Items()[size_t(index)]);
+  DrawTextW(dc, caption.c_str(), int(caption.size()), &text,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void TControlPnl::FillBrowserCombo() {

@@ -215,6 +215,7 @@ class TControlPnl : public TDialogForm {
   void LoadGIFSettings();
   void ReadLanguageList();
   void FillBrowserCombo();
+  void DrawBrowserItem(int index, HDC dc, const TRect& rect, UINT state);
   void LoadLinkHistory();
   void BuildMonitorMap();
   void HighlightMonitorTile(TMonitorTileImage* tile);
@@ -242,7 +243,8 @@ class TControlPnl : public TDialogForm {
   bool ChangedCurr = false;
   bool IsDisplayChange = false;
   TInstalledBrowserList BrowserList;
-  std::vector<TLinkEntry> FLinkRows;  // the grid's rows with their delete hashes
+  std::vector<std::unique_ptr<TPicture>> FBrowserIcons;  // by BrowserImageNames' index
+  std::vector<TLinkEntry> FLinkRows;                     // the grid's rows with their delete hashes
   TColor FFrameColor = clNone;
 };
 

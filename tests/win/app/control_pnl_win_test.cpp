@@ -514,6 +514,55 @@ TEST_F(ControlPnlWin, ARecordTimeOrLoopCountOutOfRangeIsRefusedWithItsMessage) {
   delete dialog;
 }
 
+void SetDefaultValue(const wchar_t* path, const wchar_t* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                 DWORD((wcslen(value) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+TEST_F(ControlPnlWin, TheBrowserListShowsEachKnownBrowsersIcon) {
+  const wchar_t* list = L"SOFTWARE\\Clients\\StartMenuInternet";
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, list);
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\A", L"Mozilla Firefox");
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\A\\shell\\open\\command",
+                  L"\"C:\\ff\\firefox.exe\"");
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\B", L"Some Browser");
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\B\\shell\\open\\command",
+                  L"C:\\sb\\sb.exe");
+  TControlPnl* dialog = Make();
+  dialog->SetLeft(20);
+  dialog->SetTop(20);
+  dialog->Show();
+  dialog->SelectPage(cpCustomSettings);
+  ASSERT_EQ(dialog->BrowserComboEx->Items().size(), 2u);
+  struct TCase {
+    int Item;
+    uint32_t Badge;  // the icon's middle, 0xRRGGBB; the window's colour when none
+  } const cases[] = {{0, 0xE66000}, {1, 0xFFFFFF}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Item);
+    dialog->BrowserComboEx->SetItemIndex(c.Item);
+    Pump(100);
+    RECT face;
+    GetWindowRect(dialog->BrowserComboEx->Handle(), &face);
+    const int midY = (face.top + face.bottom) / 2;
+    // The badge's left edge, clear of the white letter in its middle.
+    EXPECT_PIXEL_NEAR(GrabScreen(face.left + 3 + 3, midY, 1, 1).View().At(0, 0), c.Badge, 40);
+  }
+  RECT r;
+  GetWindowRect(dialog->Handle(), &r);
+  dialog->BrowserComboEx->SetItemIndex(0);
+  Pump(50);
+  TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  KeepScreenshot(shot, "settings_browser_icons");
+  delete dialog;
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, list);
+}
+
 int* Told = nullptr;
 WNDPROC Chained = nullptr;
 LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
