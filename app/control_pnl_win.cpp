@@ -205,6 +205,26 @@ void TCheckbox::TextChanged() {
 
 // --- Monitor tiles
 
+void TMonitorTileImage::MouseEnter() {
+  TPanel::MouseEnter();
+  FHints.HoverStart(*this, [](TSize size) {
+    POINT at{};
+    GetCursorPos(&at);
+    // Below the pointer, as the system's tooltips are.
+    return TRect::Bounds(at.x, at.y + 20, size.cx, size.cy);
+  });
+}
+
+void TMonitorTileImage::MouseLeave() {
+  FHints.CancelHint();
+  TPanel::MouseLeave();
+}
+
+void TMonitorTileImage::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  FHints.CancelHint();
+  TPanel::MouseDown(button, shift, x, y);
+}
+
 void TMonitorTileImage::PaintWindow(HDC dc, const RECT& area) {
   TPanel::PaintWindow(dc, area);
   if (const TDibSection* pixels = FPicture.Graphic()) pixels->AlphaBlendTo(dc, 0, 0);
@@ -618,6 +638,7 @@ void TControlPnl::BuildMonitors() {
   ImgMonBack->SetTransparent(false);
   ImgMonBack->SetColor(kAccentColor);
   ImgMonBack->Hide();
+  MonitorHints = new THintWindow(this);
   PopupImageMons = new TPopupMenu(this);
   PopupImageMons->SetName("PopupImageMons");
   mnuIdentifyMons = new TMenuItem(this);
@@ -816,7 +837,7 @@ void TControlPnl::BuildMonitorMap() {
     data.lIndent = map.Tiles[i].lIndent;
     data.tIndent = map.Tiles[i].tIndent;
     const TRect b = map.Tiles[i].Bounds;
-    auto* tile = new TMonitorTileImage(this);
+    auto* tile = new TMonitorTileImage(this, *MonitorHints);
     tile->SetName("ImageMon" + std::to_string(i + 1));
     tile->SetParent(PnlShowDisplay);
     tile->SetBounds(b.Left, b.Top, b.Width(), b.Height());

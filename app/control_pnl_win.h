@@ -15,6 +15,7 @@
 #include "platform/graphics/gdiplus_win.h"
 #include "platform/ui/dialog_controls_win.h"
 #include "platform/ui/edit_grid_win.h"
+#include "platform/ui/hint_window_win.h"
 #include "platform/ui/menus_win.h"
 #include "platform/ui/page_controls_win.h"
 #include "widgets/ex_alpha_controls_win.h"
@@ -37,16 +38,24 @@ class TCheckbox : public TCheckBox {
 };
 
 // A monitor tile of the Monitors page: the monitor's picture under its check box.
+// Its Hint (the resolution, and whether it is the primary monitor) shows in `hints`
+// under the mouse.
 class TMonitorTileImage : public TPanel {
  public:
-  explicit TMonitorTileImage(TComponent* owner) : TPanel(owner) {}
+  TMonitorTileImage(TComponent* owner, THintWindow& hints) : TPanel(owner), FHints(hints) {}
+  ~TMonitorTileImage() override { FHints.ControlGone(*this); }
   std::string ClassName() const override { return "TMonitorTileImage"; }
   TPicture& Picture() { return FPicture; }
+
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
  protected:
   void PaintWindow(HDC dc, const RECT& area) override;
 
  private:
+  THintWindow& FHints;
   TPicture FPicture;
 };
 
@@ -192,6 +201,7 @@ class TControlPnl : public TDialogForm {
   TMenuItem* mnuIdentifyMons;
   std::vector<TMonitorTileImage*> ImageMons;  // the monitor tiles, in monitor order
   std::vector<TCheckbox*> MonitorChecks;
+  THintWindow* MonitorHints;  // the tiles' hints
 
   // --- About.
   TPanel* pnlBottomAbout;

@@ -713,6 +713,36 @@ TEST_F(ControlPnlWin, ADisplayChangeRebuildsTheTilesWithOnlyThePrimaryChecked) {
   delete dialog;
 }
 
+TEST_F(ControlPnlWin, ATilesHintNamesItsResolutionAndThePrimaryMonitor) {
+  TControlPnl* dialog = Make();
+  dialog->SetLeft(20);
+  dialog->SetTop(20);
+  dialog->Show();
+  dialog->SelectPage(cpMonitors);
+  Pump(150);
+  TMonitorTileImage* tile = dialog->ImageMons[0];
+  const RECT& r = Monitors->Data[0]->MonitorInfoEx.rcMonitor;
+  const std::string resolution = ResolutionHint + " " + std::to_string(r.right - r.left) + " x " +
+                                 std::to_string(r.bottom - r.top);
+  const bool primary = (Monitors->Data[0]->MonitorInfoEx.dwFlags & MONITORINFOF_PRIMARY) != 0;
+  ASSERT_TRUE(primary);  // one monitor here
+  const TPoint at = tile->ClientToScreen({tile->Width() / 2, tile->Height() / 3});
+  MoveMouse(at.X - 5, at.Y);
+  Pump(50);
+  MoveMouse(at.X, at.Y);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->MonitorHints->Showing(); }, 4000)) << "no hint";
+  EXPECT_EQ(dialog->MonitorHints->Text(), PrimaryScreenHint + "\r\n" + resolution);
+  const TRect shown = dialog->MonitorHints->BoundsRect();
+  const TSize oneLine = dialog->MonitorHints->CalcHintSize(resolution);
+  EXPECT_GT(shown.Height(), oneLine.cy + oneLine.cy / 2) << "both lines are shown";
+  EXPECT_GE(shown.Width(), oneLine.cx);
+  TDibSection shot = GrabScreen(shown.Left, shown.Top, shown.Width(), shown.Height());
+  KeepScreenshot(shot, "settings_monitor_hint");
+  MoveMouse(at.X, at.Y - 200);  // away: it goes
+  EXPECT_TRUE(PumpUntil([&] { return !dialog->MonitorHints->Showing(); }, 4000));
+  delete dialog;
+}
+
 TEST_F(ControlPnlWin, IdentifyOnATilesMenuShowsThatMonitorsNumberOnIt) {
   TControlPnl* dialog = Make();
   dialog->SetLeft(20);
