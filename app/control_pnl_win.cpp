@@ -981,6 +981,11 @@ void TControlPnl::BtnBrowseFolderClick() {
   }
 }
 
+void TControlPnl::BtnBrowseDirClick() {
+  if (std::optional<std::string> folder = BrowseForFolder(Handle(), std::string(), "C:\\"))
+    SaveFolder_ = *folder;
+}
+
 void TControlPnl::FrameColorBtnClick() {
   TQzColorSelector selector;
   selector.SetOldColor(FFrameColor);

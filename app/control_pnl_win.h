@@ -93,6 +93,9 @@ class TControlPnl : public TDialogForm {
   std::function<int(const std::string& text, const std::string& caption, UINT flags)> OnMessageBox;
 
   void BtnOKClick();
+  // The folder browser rooted at "C:\"; the chosen folder becomes SaveFolder().
+  void BtnBrowseDirClick();
+  const std::string& SaveFolder() const { return SaveFolder_; }
   void BtnCancelClick();
   void LblUpgradeClick();
 
@@ -249,6 +252,7 @@ class TControlPnl : public TDialogForm {
   // The update check's reports may come after the dialog has gone; they hold this
   // weakly and are dropped then.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  std::string SaveFolder_;
   std::string SavePath_;
   bool ChangedCurr = false;
   bool IsDisplayChange = false;

@@ -1,5 +1,7 @@
 #include "app/control_pnl_win.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -561,6 +563,37 @@ TEST_F(ControlPnlWin, TheBrowserListShowsEachKnownBrowsersIcon) {
   KeepScreenshot(shot, "settings_browser_icons");
   delete dialog;
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, list);
+}
+
+// The folder browser of BtnBrowseDirClick starts at the drive's root; what it confirms
+// is kept as SaveFolder().
+TEST_F(ControlPnlWin, BrowseDirChoosesAFolderFromTheDrivesRoot) {
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  std::wstring tree;
+  {
+    TModalInput input(L"#32770", [&](HWND browser) {
+      Sleep(300);  // filled in
+      HWND view = FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
+      if (view) {
+        HTREEITEM root = TreeView_GetRoot(view);
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = root;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(view, &item);
+        tree = text;
+      }
+      PostMessageW(browser, WM_COMMAND, IDOK, 0);
+    });
+    dialog->BtnBrowseDirClick();
+  }
+  EXPECT_NE(tree.find(L"C:"), std::wstring::npos) << FromWide(tree);
+  EXPECT_EQ(dialog->SaveFolder(), "C:\\");
+  EXPECT_EQ(SavePath, FFolder.File("Screen Images"));  // the save folder is another setting
+  delete dialog;
 }
 
 int* Told = nullptr;
