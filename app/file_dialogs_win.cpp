@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "app/file_names_win.h"
+#include "app/settings_store.h"
 #include "platform/text/wide_win.h"
 
 namespace qv {
@@ -39,6 +41,9 @@ bool PromptForSaveFile(HWND owner, const std::string& title, const std::string& 
   ofn.lpstrFile = name.data();
   ofn.nMaxFile = kNameChars;
   ofn.lpstrTitle = wideTitle.empty() ? nullptr : wideTitle.c_str();
+  // Pictures go to the save folder unless the user goes elsewhere.
+  const std::wstring folder = ToWide(SavePath);
+  if (DirectoryExists(SavePath)) ofn.lpstrInitialDir = folder.c_str();
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
               OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&ofn)) return false;

@@ -8,8 +8,9 @@
 
 namespace qv {
 
-// Overwrite prompt, no read-only box, sizable. False when cancelled; otherwise the
-// name as typed (no extension is added) and the filter chosen.
+// Overwrite prompt, no read-only box, sizable, opened in the save folder (SavePath).
+// False when cancelled; otherwise the name as typed (no extension is added) and the
+// filter chosen.
 bool PromptForSaveFile(HWND owner, const std::string& title, const std::string& proposal,
                        const std::string& filter, int& filterIndex, std::string& fileName);
 // An existing file; false when cancelled.
