@@ -47,6 +47,8 @@ TExAlphaControls* FootButton(TSilent* form, TPanel* foot, const char* name, cons
   button->SetEndEnterColor(0x5E5E5E);
   button->SetDownColor(0x6E6E6E);
   button->SetActiveMouseOver(true);
+  // The caption is all the button shows: it stays under the mouse.
+  button->SetCaptionShowMode(TCaptionShowMode::csmAlways);
   button->SetCursor(TCursor::crHandPoint);
   return button;
 }

@@ -68,8 +68,9 @@ class SilentWin : public TUploadServerSuite {
     FEarlierUploads = TempUploads();
     List = new TSilent(App.get());
     List->OnErrorBox = [this](const std::string& text) { Boxes.push_back(text); };
-    List->OnAskYesNo = [this](const std::string& text, const std::string&) {
+    List->OnAskYesNo = [this](const std::string& text, const std::string& caption) {
       Questions.push_back(text);
+      QuestionCaptions.push_back(caption);
       return Answer;
     };
   }
@@ -129,7 +130,7 @@ class SilentWin : public TUploadServerSuite {
   // Upload files other programs in this prefix left behind are not ours to count.
   std::vector<std::filesystem::path> FEarlierUploads;
   TSilent* List = nullptr;
-  std::vector<std::string> Errors, Boxes, Questions;
+  std::vector<std::string> Errors, Boxes, Questions, QuestionCaptions;
   bool Answer = true;
   TTempFolder FFolder;
   std::string FHistory, FSavedHistory;
@@ -276,6 +277,29 @@ TEST_F(SilentWin, TheBusyPictureInEnglish) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// The foot's buttons keep their captions under the mouse: they have nothing else.
+TEST_F(SilentWin, TheFootButtonsKeepTheirCaptionsUnderTheMouse) {
+  List->SetLeft(40);
+  List->SetTop(40);
+  List->Show();
+  for (TExAlphaControls* button : {List->BtnDeleteAll, List->BtnClose}) {
+    SCOPED_TRACE(button->Name());
+    const TPoint at = button->ClientToScreen({0, 0});
+    MoveMouse(at.X + button->Width() - 3, at.Y + button->Height() - 3);
+    for (int i = 0; i < 5; ++i) {
+      App->ProcessMessages();
+      Sleep(60);
+    }
+    TDibSection shot = GrabScreen(at.X, at.Y, button->Width(), button->Height());
+    int white = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < shot.Width(); ++x)
+        if (Near(shot.View().At(x, y), 0xFFFFFF, 40)) ++white;
+    EXPECT_GT(white, 20) << "no caption under the mouse";
+  }
+  MoveMouse(0, 0);
+}
+
 TEST_F(SilentWin, DeleteAndDeleteAll) {
   // No rows: no question.
   List->BtnDeleteAllClick();
@@ -298,6 +322,7 @@ TEST_F(SilentWin, DeleteAndDeleteAll) {
   List->BtnDeleteAllClick();
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0], SilentDelAllObj);
+  EXPECT_EQ(QuestionCaptions[0], "Quenvarlix");  // a title that says whose question it is
   EXPECT_EQ(List->Rows().size(), 2u);
   Answer = true;
   List->BtnDeleteAllClick();
