@@ -8,9 +8,11 @@
 #include "app/file_names.h"
 #include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
+#include "app/message_texts.h"
 #include "app/shell_operations_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/os/sys_error_win.h"
+#include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 
 namespace qv {
@@ -41,10 +43,19 @@ std::string MakeImageFileName(const TDibSection& bitmap, int saveIndex, const st
   return MakeImageFileName(bitmap.Handle(), nullptr, saveIndex, folder, separator, name);
 }
 
+namespace {
+
+// The user is told which file could not be written, and why.
+[[noreturn]] void ThrowSaveError(const std::string& fileName, DWORD error) {
+  throw std::runtime_error(FormatText(SaveFileError, {fileName, EOSError(error).what()}));
+}
+
+}  // namespace
+
 void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) ThrowSaveError(fileName, GetLastError());
   size_t done = 0;
   DWORD error = 0;
   while (done < bytes.size()) {
@@ -59,7 +70,7 @@ void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& byt
   CloseHandle(file);
   if (done < bytes.size()) {
     DeleteFileW(ToWide(fileName).c_str());  // no truncated picture under the user's name
-    throw EOSError(error);
+    ThrowSaveError(fileName, error);
   }
 }
 

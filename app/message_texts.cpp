@@ -34,6 +34,7 @@ constexpr std::array kRows{
     QV_TEXT_ROW("MainForm", MonitorSettingsSaveDiscError, "Monitör ayarları diske kaydedilemedi."),
     QV_TEXT_ROW("MainForm", GlobalFileNotFound, "Dosya silinmiş veya taşınmış"),
     QV_TEXT_ROW("MainForm", GlobalErrorTitle, "Hata"),
+    QV_TEXT_ROW("MainForm", SaveFileError, "Dosya kaydedilemedi:\r\n%s\r\n%s"),
     QV_TEXT_ROW("MainForm", SaveFolderUnusable,
                 "Kayıt klasörü oluşturulamıyor veya kullanılamıyor:\r\n%s\r\n\r\nKaydetmek "
                 "için ayarlardan başka bir kayıt klasörü seçin."),
@@ -180,6 +181,7 @@ QV_TEXT(NotPreDefinOption);
 QV_TEXT(DisplayStr);
 QV_TEXT(MonitorSettingsSaveDiscError);
 QV_TEXT(GlobalFileNotFound);
+QV_TEXT(SaveFileError);
 QV_TEXT(SaveFolderUnusable);
 QV_TEXT(GlobalErrorTitle);
 QV_TEXT(WidthCanGreaterThanZero);

@@ -30,6 +30,8 @@ extern std::string NotPreDefinOption;
 extern std::string DisplayStr;
 extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
+// Two "%s": the file and the system's reason.
+extern std::string SaveFileError;
 // One "%s": the folder.
 extern std::string SaveFolderUnusable;
 extern std::string GlobalErrorTitle;

@@ -427,9 +427,29 @@ TEST_F(ControlPnlWin, TheFrameColourComesFromThePickerAndOKStoresIt) {
   TControlPnl* dialog = Make();
   dialog->Show();
   {
-    TModalInput input(L"TColorForm", [](HWND) {
-      for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // R, G, B, then the hexadecimal field
+    TModalInput input(L"TColorForm", [](HWND picker) {
+      // Each key waits for the last one's effect: under load input can outrun the picker.
+      auto focused = [picker] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(picker, nullptr), &info);
+        return info.hwndFocus;
+      };
+      auto waitFor = [](auto done) {
+        for (int i = 0; i < 200 && !done(); ++i) Sleep(10);
+      };
+      for (int i = 0; i < 3; ++i) {  // R, G, B, then the hexadecimal field
+        const HWND before = focused();
+        TapKey(VK_TAB);
+        waitFor([&] { return focused() != before; });
+      }
+      const HWND hex = focused();
       TypeChars(L"1A2B3C");
+      waitFor([&] {
+        wchar_t text[16] = {};
+        GetWindowTextW(hex, text, 16);
+        return std::wstring(text) == L"1A2B3C";
+      });
       TapKey(VK_RETURN);
     });
     dialog->FrameColorBtn->Click();
