@@ -181,10 +181,11 @@ class IControlPnlUpdates {
  public:
   virtual ~IControlPnlUpdates() = default;
   // Starts a check of the version document; its end arrives later, on the main
-  // thread, as one of the three reports. False when none started (the update
-  // manager runs a check or a download).
+  // thread, as one of the three reports (a failure with its reason). False when none
+  // started (the update manager runs a check or a download).
   virtual bool CheckForUpdate(std::function<void(const TUpgradeInfo&)> newVersion,
-                              std::function<void()> noUpdates, std::function<void()> failed) = 0;
+                              std::function<void()> noUpdates,
+                              std::function<void(const std::string&)> failed) = 0;
   // Opens the download window for the setup at `link`; false, with no window opened,
   // while the update manager is busy.
   virtual bool DownloadUpdating(const std::string& link) = 0;

@@ -1226,15 +1226,15 @@ void TControlPnl::LblUpgradeClick() {
       [this, alive] {
         if (!alive.expired()) UpdateCheckNoUpdates();
       },
-      [this, alive] {
-        if (!alive.expired()) UpdateCheckFailed();
+      [this, alive](const std::string& reason) {
+        if (!alive.expired()) UpdateCheckFailed(reason);
       });
   SetUpdateAnimation(started);
 }
 
 void TControlPnl::UpdateCheckNewVersion(const TUpgradeInfo& version) {
   const std::string text =
-      DownloadUpgrade + "\r\n\r\nVersion: " +
+      DownloadUpgrade + "\r\n\r\n" + NewVersionNumber + ": " +
       FormatText("%d.%d.%d.%d", {version.Major, version.Minor, version.Build, version.ReBuild});
   const bool download = ShowBox(text, "Quenvarlix", MB_YESNO | MB_ICONQUESTION) == IDYES;
   SetUpdateAnimation(false);
@@ -1248,8 +1248,9 @@ void TControlPnl::UpdateCheckNoUpdates() {
   SetUpdateAnimation(false);
 }
 
-void TControlPnl::UpdateCheckFailed() {
+void TControlPnl::UpdateCheckFailed(const std::string& reason) {
   SetUpdateAnimation(false);
+  ShowBox(FormatText(UpdateCheckFailedMsg, {reason}), "Quenvarlix", MB_ICONERROR | MB_OK);
 }
 
 void TControlPnl::SetUpdateAnimation(bool on) {

@@ -237,6 +237,10 @@ void TMainForm::GIFCaptureMenuItemClick(TObject* sender) {
   FWindows.OpenGIFCaptureScreen(*monitor);
 }
 
+void TMainForm::TellUploadInProgress() {
+  ShowBalloon(UploadBusyBalloon);
+}
+
 void TMainForm::CaptureGIFOnPrimaryMonitor() {
   if (!Monitors) return;
   for (const std::unique_ptr<TMonitorsData>& monitor : Monitors->Data) {

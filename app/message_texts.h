@@ -24,6 +24,7 @@ extern std::string DownloadUpgrade;
 extern std::string ErrorImgType;
 extern std::string BalloonDesc;
 extern std::string SilentBalloon;
+extern std::string UploadBusyBalloon;
 extern std::string SelectArea;
 extern std::string NoUpdate;
 extern std::string NotPreDefinOption;
@@ -32,6 +33,8 @@ extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
 // Two "%s": the file and the system's reason.
 extern std::string SaveFileError;
+extern std::string FileExistsReplace;
+extern std::string ScreenCopyFailed;
 // One "%s": the folder.
 extern std::string SaveFolderUnusable;
 extern std::string GlobalErrorTitle;
@@ -73,6 +76,7 @@ extern std::string MonitorAnyNoSelectedWarning;
 extern std::string InvalidOutputSize;
 extern std::string PrimaryScreenHint;
 extern std::string ResolutionHint;
+extern std::string UpdateCheckFailedMsg;
 
 // Section "UploadForm"
 extern std::string ErrorUploadMsg;
@@ -83,6 +87,7 @@ extern std::string UploadedCaption;
 extern std::string DeleteConnectionError;
 extern std::string DeletedImage;
 extern std::string NotDeletedImage;
+extern std::string NoUploadService;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;
@@ -104,6 +109,12 @@ extern std::string HaveProcessing;
 extern std::string NoProcessing;
 extern std::string ErrorSelectFileInFolder;
 extern std::string GIFGettingLink;
+extern std::string GIFNotSaved;
+extern std::string GIFSaveFailed;
+extern std::string GIFKeptAt;
+extern std::string GIFSavedAt;
+extern std::string GIFSavedNotUploaded;
+extern std::string GIFLinkNotKept;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;
@@ -122,6 +133,16 @@ extern std::string NewVersionNumber;
 extern std::string StatusStr;
 extern std::string StatusUploading;
 extern std::string UpdateDownloadFormCaption;
+// Why a downloaded setup was not started: SetupRefused with one of the reasons after it,
+// or SetupStartFailed alone.
+extern std::string SetupRefused;
+extern std::string SetupCannotOpen;
+extern std::string SetupSizeMismatch;
+extern std::string SetupNotSigned;
+extern std::string SetupBadSignature;
+extern std::string SetupUntrusted;
+extern std::string SetupOtherPublisher;
+extern std::string SetupStartFailed;
 
 // The six texts of the colour dialog. They have no built-in values: the dialog
 // keeps its own texts until these are loaded from section "ColorForm".

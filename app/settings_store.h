@@ -84,8 +84,9 @@ extern std::string UploadServerHost;
 extern std::string ServiceSiteHost;
 extern std::string ImageHostAPIHost;
 inline constexpr std::string_view kDefaultImageHostAPIHost = "api.imgur.com";
-// The subject name that the downloaded setup program's signer must have: written at
-// installation, never by the program; without it no setup is started.
+// The downloaded setup program's signer: its certificate's full subject ("CN=…, O=…,
+// C=…") or SHA-1 or SHA-256 thumbprint. Written at installation, never by the program;
+// without it no setup is started.
 extern std::string UpdatePublisher;
 
 // --- Tables.

@@ -364,7 +364,10 @@ void TSilent::SaveClick(TSilentRec& rec) {
     if (CheckAskAlwaysSavePath) {
       int index = FilterIndex;
       std::string typed;
-      if (!PromptForSaveFile(Handle(), SaveFullScreen, "", SaveImageFilter, index, typed)) return;
+      // It opens in the save folder, as the editor's does.
+      if (!PromptForSaveFile(Handle(), SaveFullScreen, "", SaveImageFilter, index, typed,
+                             SavePath))
+        return;
       type = GetImageTypeInfo(index);
       fileName = ChosenFileName(typed, type.Ext);
     } else {

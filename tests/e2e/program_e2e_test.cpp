@@ -71,30 +71,17 @@ TEST_F(ProgramTest, StartsHiddenInTheTray) {
   GrabScreenToPng(BinDir() + L"e2e_started.png");
 }
 
-// The program's own message boxes that show `text`.
-size_t BoxesSaying(DWORD pid, const std::wstring& text) {
-  size_t count = 0;
-  for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) continue;
-    for (const std::wstring& child : ChildTexts(hwnd))
-      if (child == text) ++count;
-  }
-  return count;
-}
-
-TEST_F(ProgramTest, TheUpdateCheckRunsOnceTenSecondsAfterTheStart) {
-  // A site where nobody answers: the check's failure is what shows that it ran.
+TEST_F(ProgramTest, TheStartUpUpdateCheckFailsWithoutAWord) {
+  // A site where nobody answers: nobody asked for the check, so nobody is told.
   Program.Kill();
   ASSERT_TRUE(WriteRegString(kSettingsKey, L"ServiceSiteHost", L"127.0.0.1:1"));
-  const ULONGLONG started = GetTickCount64();
   TProcess program;
   ASSERT_TRUE(program.StartDebugged(ProgramExe(), L""));
-  const std::wstring failed = L"There was a problem running Update Manager.";
-  EXPECT_TRUE(WaitUntil([&] { return BoxesSaying(program.Pid(), failed) > 0; }, 25000))
-      << WindowList(program.Pid());
-  EXPECT_GE(GetTickCount64() - started, 9000u);
-  Sleep(1000);
-  EXPECT_EQ(BoxesSaying(program.Pid(), failed), 1u);
+  Sleep(14000);  // the check runs ten seconds after the start
+  size_t boxes = 0;
+  for (HWND hwnd : TopLevelWindows(program.Pid()))
+    if (ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) ++boxes;
+  EXPECT_EQ(boxes, 0u) << WindowList(program.Pid());
   program.Kill();
 }
 

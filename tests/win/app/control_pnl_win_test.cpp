@@ -52,7 +52,7 @@ class TFakeUpdates final : public IControlPnlUpdates {
  public:
   int Checks = 0;
   bool CheckForUpdate(std::function<void(const TUpgradeInfo&)>, std::function<void()>,
-                      std::function<void()>) override {
+                      std::function<void(const std::string&)>) override {
     ++Checks;
     return true;
   }

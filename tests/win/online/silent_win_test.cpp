@@ -1,5 +1,7 @@
 #include "online/silent_win.h"
 
+#include <commdlg.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +300,26 @@ TEST_F(SilentWin, TheFootButtonsKeepTheirCaptionsUnderTheMouse) {
     EXPECT_GT(white, 20) << "no caption under the mouse";
   }
   MoveMouse(0, 0);
+}
+
+// The always-ask save dialog opens in the save folder, read from the dialog itself.
+TEST_F(SilentWin, TheAskingSaveDialogOpensInTheSaveFolder) {
+  TSilentRec& rec = Add(0x806040);
+  CheckAskAlwaysSavePath = true;
+  List->Show();
+  std::wstring shown;
+  {
+    TModalInput input(L"#32770", [&](HWND dialog) {
+      Sleep(300);  // filled in
+      wchar_t path[MAX_PATH] = {};
+      SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(path));
+      shown = path;
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    List->SaveClick(rec);
+  }
+  CheckAskAlwaysSavePath = false;
+  EXPECT_EQ(FromWide(shown), SavePath);
 }
 
 TEST_F(SilentWin, DeleteAndDeleteAll) {
