@@ -365,8 +365,7 @@ void TSilent::SaveClick(TSilentRec& rec) {
       int index = FilterIndex;
       std::string typed;
       // It opens in the save folder, as the editor's does.
-      if (!PromptForSaveFile(Handle(), SaveFullScreen, "", SaveImageFilter, index, typed,
-                             SavePath))
+      if (!PromptForSaveFile(Handle(), SaveFullScreen, "", SaveImageFilter, index, typed, SavePath))
         return;
       type = GetImageTypeInfo(index);
       fileName = ChosenFileName(typed, type.Ext);
