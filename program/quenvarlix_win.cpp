@@ -61,10 +61,11 @@ int Run() {
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
     auto* form = new qv::TMainForm(owner, windows);
     editor.Attach(*form, [form] { form->SetToTrayClick(); });
+    editor.OnShowSettings = [form](uint8_t page) { form->ShowSettings(page); };
     return form;
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) {
-    new qv::TImageSourceForm(owner);
+    qv::ImageSourceForm = new qv::TImageSourceForm(owner);
     silent.CreateSilentList(owner).OnEdit = [](qv::TSilentRec& rec) { editor.ShowSilent(rec); };
   };
   // The forms' creation fails too when the language file lacks the current language.
@@ -74,6 +75,10 @@ int Run() {
   } catch (...) {
     code = StopStart(std::current_exception());
   }
+  // The reverse of the start: the forms first (a recording ends, an encoding GIF is saved
+  // while the settings still stand), then the modules, the capture library last, so that
+  // no grab runs through an unloaded library.
+  app.DestroyForms();
   qv::FinalizeMainUnit();
   qv::FreeUpdateManager();
   qv::UnloadDXGCapture();

@@ -216,7 +216,7 @@ void TCustomGIFEncoder::WaitForSave() {
       done.store(true);
       Dispatcher().NotifyWaiters();
     });
-    Dispatcher().WaitServing([&] { return done.load(); });
+    Dispatcher().WaitServingWorkers([&] { return done.load(); });
     joiner.join();
   } else {
     FSaveThread.join();

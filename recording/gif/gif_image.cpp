@@ -165,6 +165,8 @@ void TGIFImage::SetHeight(int value) {
 }
 
 void TGIFImage::Clear() {
+  // No painter may read the frames that go here, nor show the picture they made.
+  PaintStop();
   FImages.Clear();
   FHeader.ColorMap().Clear();
   FHeader.SetWidth(0);
