@@ -2,13 +2,16 @@
 // (window list, screen copy, dimming) of the whole screen, one drag step of a large
 // selection (what it repaints) next to a full repaint, and, given the program, the
 // time from the capture hotkey to the overlay on the screen. Run it on an Xvfb of the
-// size to measure: overlay_timing.exe [path\to\Quenvarlix.exe]
+// size to measure: overlay_timing.exe [path\to\Quenvarlix.exe [ms from its window to the
+// first key, 1500 by default]]
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/attach_control_win.h"
@@ -169,9 +172,44 @@ void TimeObjects() {
   form->Hide();
 }
 
+// A white window over the whole screen on a thread of its own, so that whatever the overlay
+// shows in the middle of the screen differs from what was there before it.
+class TBackdrop {
+ public:
+  TBackdrop() {
+    FThread = std::thread([this] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+      wc.lpszClassName = L"QvOverlayTimingBackdrop";
+      RegisterClassW(&wc);
+      HWND w = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                               nullptr, nullptr, wc.hInstance, nullptr);
+      FThreadId = GetCurrentThreadId();
+      FWindow = w;
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+      DestroyWindow(w);
+    });
+    while (!FWindow.load()) Sleep(10);
+  }
+  ~TBackdrop() {
+    PostThreadMessageW(FThreadId.load(), WM_QUIT, 0, 0);
+    FThread.join();
+  }
+
+ private:
+  std::thread FThread;
+  std::atomic<HWND> FWindow{nullptr};
+  std::atomic<DWORD> FThreadId{0};
+};
+
 // The program under test answers the capture hotkey; the clock runs from the key to
-// its main window shown and painted over the known colour below.
-void TimeHotkey(const std::wstring& exe) {
+// its main window shown and the overlay painted over the known colour below.
+void TimeHotkey(const std::wstring& exe, int settleMs) {
+  const TBackdrop backdrop;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -187,7 +225,7 @@ void TimeHotkey(const std::wstring& exe) {
     main = FindWindowW(L"TMainForm", L"Quenvarlix-Brisquell");
     Sleep(10);
   }
-  Sleep(1500);
+  Sleep(settleMs);
   std::vector<double> times;
   for (int i = 0; main && i < 10; ++i) {
     INPUT in[2]{};
@@ -195,11 +233,13 @@ void TimeHotkey(const std::wstring& exe) {
     in[0].ki.wVk = in[1].ki.wVk = VK_SNAPSHOT;
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     HDC screen = GetDC(nullptr);
-    const COLORREF before = GetPixel(screen, 5, 5);
+    // The middle of the screen: the tool box at the left edge is painted before the overlay.
+    const int px = GetSystemMetrics(SM_CXSCREEN) / 2, py = GetSystemMetrics(SM_CYSCREEN) / 2;
+    const COLORREF before = GetPixel(screen, px, py);
     const auto t = TClock::now();
     SendInput(2, in, sizeof(INPUT));
     // Shown, and the dimmed picture painted (the pixel changes).
-    while (!IsWindowVisible(main) || GetPixel(screen, 5, 5) == before) {
+    while (!IsWindowVisible(main) || GetPixel(screen, px, py) == before) {
       if (TClock::now() - t > std::chrono::seconds(10)) break;
       Sleep(1);
     }
@@ -212,9 +252,11 @@ void TimeHotkey(const std::wstring& exe) {
     Sleep(300);
   }
   if (!times.empty())
-    std::printf("hotkey to the painted overlay: median %.0f ms (min %.0f, max %.0f)\n",
-                Median(times), *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
+    std::printf(
+        "hotkey to the painted overlay: median %.0f ms (min %.0f, max %.0f); the first "
+        "capture after start %.0f ms\n",
+        Median(times), *std::min_element(times.begin(), times.end()),
+        *std::max_element(times.begin(), times.end()), times.front());
   TerminateProcess(pi.hProcess, 0);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -226,7 +268,7 @@ int wmain(int argc, wchar_t** argv) {
   try {
     TimeCaptureAndDrag();
     TimeObjects();
-    if (argc > 1) TimeHotkey(argv[1]);
+    if (argc > 1) TimeHotkey(argv[1], argc > 2 ? _wtoi(argv[2]) : 1500);
   } catch (const std::exception& e) {
     std::printf("failed: %s\n", e.what());
     return 1;

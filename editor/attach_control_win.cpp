@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
@@ -221,7 +222,8 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
   TDibSection normal;
   GetScreen(screenType, normal, area);
   TDibSection dimmed(normal.Width(), normal.Height());
-  DimPixels(normal.View(), dimmed.View(), 0, normal.Height());
+  DimPixelsConcurrently(normal.View(), dimmed.View(),
+                        static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   if (SilentMode && !normal.Empty()) {
     // Appended only once every stream exists: a half-made record would reach the list.
     auto rec = std::make_unique<TSilentRec>();

@@ -10,6 +10,7 @@
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/menus_win.h"
+#include "platform/ui/paint_areas.h"
 
 namespace qv {
 
@@ -309,8 +310,9 @@ TShiftState ShiftFromKeys(WPARAM keys) {
   return s;
 }
 
-// The update region's rectangles when painting them one by one is clearly cheaper
-// than their bounding box (a drag leaves thin strips at both ends); else empty.
+// The update region's rectangles, those close together joined, when painting them one by one
+// is clearly cheaper than their bounding box (a drag leaves thin strips at both ends); else
+// empty.
 std::vector<RECT> SeparateUpdateRects(HWND hwnd) {
   TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
   if (GetUpdateRgn(hwnd, region.Get(), FALSE) != COMPLEXREGION) return {};
@@ -326,6 +328,11 @@ std::vector<RECT> SeparateUpdateRects(HWND hwnd) {
   for (const RECT& r : list) area += int64_t{r.right - r.left} * (r.bottom - r.top);
   const int64_t boxArea = int64_t{box.right - box.left} * (box.bottom - box.top);
   if (list.size() > 64 || area * 2 > boxArea) return {};
+  std::vector<TRect> parts;
+  for (const RECT& r : list) parts.push_back(TRect{r.left, r.top, r.right, r.bottom});
+  list.clear();
+  for (const TRect& r : PaintAreas(std::move(parts)))
+    list.push_back(RECT{r.Left, r.Top, r.Right, r.Bottom});
   return list;
 }
 
