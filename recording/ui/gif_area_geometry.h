@@ -25,4 +25,14 @@ TRect ContainerWindowRect(const TRect& window, const TRect& container);
 // recording never reaches beyond it.
 TRect ClampAreaToMonitor(const TRect& area, int monitorWidth, int monitorHeight);
 
+// Where the button strip (`strip` wide and high) goes beside an area (monitor
+// coordinates) on a monitor of `monitor`'s size, in monitor coordinates: right of the
+// area, else left of it, else over its right edge; always whole on the monitor.
+// `OverArea` says it covers part of the area (it must then stay above the mouse catcher).
+struct TStripPlace {
+  TPoint At;
+  bool OverArea = false;
+};
+TStripPlace PlaceButtonStrip(const TRect& area, TSize monitor, TSize strip);
+
 }  // namespace qv

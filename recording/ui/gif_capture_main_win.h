@@ -95,6 +95,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void BringSelectionToFront();
   void SelectorSizePosChanged(TSize size, TPoint pos);
   void SelectorVisible(bool visible);
+  void CutStripOutOfCatcher(bool overArea);
   void StartRecording();
   void MakeGrabber();
   void FreeRecordingForms();

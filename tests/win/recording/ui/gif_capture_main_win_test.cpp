@@ -13,6 +13,7 @@
 #include "platform/clock/clock_gen.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
+#include "recording/ui/gif_menu_controller_win.h"
 #include "recording/ui/gif_record_process_form_win.h"
 #include "recording/ui/recorder_frame_win.h"
 #include "tests/native/online/fake_http.h"
@@ -120,6 +121,34 @@ TEST_F(GIFCaptureMainWin, TheKeysWorkWhenTheScreenItselfTookTheFocus) {
             TRect::Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
   press({VK_ESCAPE});
   EXPECT_TRUE(Released());
+}
+
+std::string ClassOf(HWND hwnd) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return FromWide(name);
+}
+
+TEST_F(GIFCaptureMainWin, TheButtonStripCanBeClickedWhereverTheAreaLies) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  const TRect areas[] = {TRect::Bounds(w - 300, h - 60, 300, 60),  // bottom right corner
+                         TRect::Bounds(0, 0, w, h)};               // the whole screen
+  for (const TRect& a : areas) {
+    Screen->GIFAreaSelector1->SetBounds(a.Left, a.Top, a.Width(), a.Height());
+    Pump(100);
+    ASSERT_NE(GIFMenuController, nullptr);
+    RECT strip;
+    GetWindowRect(GIFMenuController->Handle(), &strip);
+    EXPECT_GE(strip.left, 0) << a.Left;
+    EXPECT_LE(strip.right, w) << a.Left;
+    EXPECT_LE(strip.bottom, h) << a.Left;
+    // Every button of the strip is the strip's to click, not the mouse catcher's.
+    for (int y = strip.top + 5; y < strip.bottom; y += 20) {
+      const HWND hit = WindowFromPoint({(strip.left + strip.right) / 2, y});
+      EXPECT_TRUE(hit == GIFMenuController->Handle() || IsChild(GIFMenuController->Handle(), hit))
+          << a.Left << "," << a.Top << " at y " << y << ": " << ClassOf(hit);
+    }
+  }
 }
 
 TEST_F(GIFCaptureMainWin, ThePredefinedChoiceIsFixedWhenTheRecordingStarts) {
