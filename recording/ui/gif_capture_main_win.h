@@ -46,7 +46,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
 
   // The commands of the menu, the keys and the button strip.
   void SelectAll();
-  void CloseSelector();
+  void CloseSelector() override;
   void BtnExit();
   void StartCapture(TSetAfterSave afterSave);
   void StartRecod();

@@ -130,6 +130,21 @@ TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame)
   EXPECT_EQ(bar->lblCapturingArea->Caption(), "400 x 300");
   EXPECT_EQ(bar->lblCapturingArea->Hint, "200,150 - 400 x 300");
 
+  // A window of this thread that counts the hotkeys it is sent.
+  static std::atomic<int> hotkeys{0};
+  hotkeys = 0;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_HOTKEY) ++hotkeys;
+    return DefWindowProcW(w, m, wp, lp);
+  };
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QvHotkeyCounter";
+  RegisterClassW(&wc);
+  HWND hotkeyWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(hotkeyWindow, nullptr);
+
   // The countdown runs inside one paint; another thread watches the digits.
   std::vector<int> digits;
   std::atomic<bool> done{false};
@@ -138,6 +153,8 @@ TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame)
     while (!done) {
       const int d = frame->CountDownDigit();
       if (d != last && d != 0) {
+        // The stop key pressed while the digits run.
+        if (d == 2) PostMessageW(hotkeyWindow, WM_HOTKEY, 0xC005, 0);
         digits.push_back(d);
         Sleep(300);  // the digit has grown a little
         Shot("gif_countdown_" + std::to_string(d));
@@ -157,6 +174,9 @@ TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame)
   watcher.join();
   EXPECT_EQ(digits, (std::vector<int>{3, 2, 1}));
   EXPECT_NEAR(seconds, 3.0, 0.8);
+  Pump(100);
+  EXPECT_EQ(hotkeys, 0) << "a key of the countdown reached the recording";
+  DestroyWindow(hotkeyWindow);
   EXPECT_TRUE(bar->Showing());
   // The elapsed-time ticks reach the bar.
   EXPECT_TRUE(PumpUntil([&] { return bar->lblTime->Caption().ends_with(" - 00:12]"); }, 3000))
