@@ -105,9 +105,15 @@ TEST_F(GIFCaptureMainWin, TheSystemKeysAreHeldOnlyWhileTheAreaIsChosen) {
 
 TEST_F(GIFCaptureMainWin, TheKeysWorkWhenTheScreenItselfTookTheFocus) {
   // Bringing the screen to the front after a move or a resize of the selection.
-  SetForegroundWindow(Screen->Handle());
+  // Over the background: without a window manager the X focus follows the pointer.
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2 + 100);
+  ASSERT_TRUE(PumpUntil([this] {
+    SetForegroundWindow(Screen->Handle());
+    return GetForegroundWindow() == Screen->Handle();
+  }));
   SetFocus(Screen->Handle());
   Pump(100);
+  EXPECT_EQ(GetFocus(), Screen->BackgroundContainer1->Handle());
   auto press = [this](std::initializer_list<WORD> keys) {
     std::vector<INPUT> input;
     for (WORD k : keys) input.push_back(INPUT{INPUT_KEYBOARD, {.ki = {k, 0, 0, 0, 0}}});
