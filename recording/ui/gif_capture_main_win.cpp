@@ -452,7 +452,7 @@ void TGIFCaptureMain::StartCapture(TSetAfterSave afterSave) {
 void TGIFCaptureMain::StartRecod() {
   if (!GIFAreaSelector1->Visible()) return;
   if (!CheckSaveGIF && !CheckUploadGIF) {
-    ShowMessage(NotPreDefinOption, "", MB_ICONWARNING);
+    ShowMessage(NotPreDefinOption, WarningMsg, MB_ICONWARNING);
     return;
   }
   StartCapture(AfterSaveSet({asPreDefin}));

@@ -160,7 +160,9 @@ void THeaderRecorderController::SetCapturingArea(const TRect& capturingArea) {
 }
 
 void THeaderRecorderController::SetPassingTime(uint32_t currentMs, uint32_t recordMs) {
-  lblTime->SetCaption(PassingTimeText(Capturing, currentMs, recordMs));
+  FCurrentMs = currentMs;
+  FRecordMs = recordMs;
+  lblTime->SetCaption(PassingTimeText(FPaused ? GIFPaused : Capturing, currentMs, recordMs));
   CentreTime();
   lblTime->SetVisible(true);
 }
@@ -168,6 +170,9 @@ void THeaderRecorderController::SetPassingTime(uint32_t currentMs, uint32_t reco
 void THeaderRecorderController::SwitchRecordState(bool isPause) {
   Btn_Record->SetVisible(isPause);
   Btn_Pause->SetVisible(!isPause);
+  FPaused = isPause;
+  // No tick comes while paused: the text changes now.
+  if (lblTime->Visible()) SetPassingTime(FCurrentMs, FRecordMs);
 }
 
 }  // namespace qv

@@ -57,9 +57,9 @@ class MessageTextsTest : public ::testing::Test {
   }
 };
 
-TEST_F(MessageTextsTest, EightySixVariablesLoadedEightySevenTimesInTableOrder) {
+TEST_F(MessageTextsTest, EightySevenVariablesLoadedEightyEightTimesInTableOrder) {
   const auto rows = MessageTextRows();
-  ASSERT_EQ(rows.size(), 87u);
+  ASSERT_EQ(rows.size(), 88u);
   std::set<const std::string*> vars;
   std::vector<std::string_view> sections;
   for (const TMessageTextRow& row : rows) {
@@ -67,7 +67,7 @@ TEST_F(MessageTextsTest, EightySixVariablesLoadedEightySevenTimesInTableOrder) {
     if (sections.empty() || sections.back() != row.Section) sections.push_back(row.Section);
     EXPECT_EQ(*row.Var, row.Default) << row.Key;
   }
-  EXPECT_EQ(vars.size(), 86u);
+  EXPECT_EQ(vars.size(), 87u);
   EXPECT_EQ(sections, (std::vector<std::string_view>{
                           "MainForm", "FormSizeMove", "Silent", "ControlPnl", "UploadForm",
                           "GIFRecordProcessForm", "GIFCaptureMain", "DrawTextForm", "InfForm",

@@ -178,6 +178,7 @@ TEST_F(GIFCaptureMainWin, WithoutAPredefinedSettingNothingIsRecorded) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, NotPreDefinOption);
   EXPECT_EQ(Boxes[0].Icon, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
   EXPECT_EQ(RecorderFrame, nullptr);
   EXPECT_TRUE(Screen->Visible());
   EXPECT_TRUE(Screen->KeyboardHooked());

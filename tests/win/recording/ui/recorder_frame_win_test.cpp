@@ -230,11 +230,13 @@ TEST_F(RecorderFrameWin, TheBarPausesResumesAndStopsAndTheFormsGoAfterItsClick) 
   Pump(100);
   EXPECT_TRUE(bar->Btn_Record->Visible());
   EXPECT_FALSE(bar->Btn_Pause->Visible());
+  EXPECT_TRUE(bar->lblTime->Caption().starts_with("Duraklatıldı [")) << bar->lblTime->Caption();
   Shot("gif_control_bar_paused");
   click(bar->Btn_Record);
   ASSERT_TRUE(PumpUntil([&] { return Recorder->RecordState() == rsRunning; }));
   Pump(100);
   EXPECT_TRUE(bar->Btn_Pause->Visible());
+  EXPECT_TRUE(bar->lblTime->Caption().starts_with("Kaydediliyor... [")) << bar->lblTime->Caption();
 
   // The stop button ends the recording; its handler frees nothing under itself.
   click(bar->Btn_Stop);
