@@ -301,8 +301,18 @@ void TGIFCaptureMain::SetSelectedMon(const TMonitorsData& value) {
 }
 
 void TGIFCaptureMain::ChangeLang() {
-  if (!LangManager || IsBlank(LangCode)) return;
-  LangManager->AssignTranslationsToControls("GIFCaptureMain", popMenu);
+  if (LangManager && !IsBlank(LangCode))
+    LangManager->AssignTranslationsToControls("GIFCaptureMain", popMenu);
+  // The keys the screen answers, beside their commands.
+  const std::pair<TMenuItem*, const char*> keys[] = {{mnuSelectAll, "Ctrl+A"},
+                                                     {CloseSelectorItem, "F10"},
+                                                     {StartRecodItem, "Ctrl+P"},
+                                                     {StartCaptureAndUploadItem, "Ctrl+I"},
+                                                     {StartCaptureAndSaveItem, "Ctrl+C"},
+                                                     {StartCaptureAndSaveUploadItem, "Ctrl+F"},
+                                                     {BtnExitItem, "Esc"}};
+  for (const auto& [item, key] : keys)
+    item->Caption = item->Caption.substr(0, item->Caption.find('\t')) + "\t" + key;
 }
 
 // The hook runs for every key of the desktop: it decides from the event alone, fast,

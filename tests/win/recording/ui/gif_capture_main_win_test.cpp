@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include "app/app_globals.h"
+#include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitors_win.h"
 #include "app/settings_store.h"
@@ -125,6 +127,8 @@ TEST_F(GIFCaptureMainWin, TheKeysWorkWhenTheScreenItselfTookTheFocus) {
   press({VK_CONTROL, 'A'});
   EXPECT_EQ(Screen->GIFAreaSelector1->BoundsRect(),
             TRect::Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  // The hook swallows Ctrl+Esc: Escape goes once Ctrl is seen up.
+  PumpUntil([] { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) == 0; });
   press({VK_ESCAPE});
   EXPECT_TRUE(Released());
 }
@@ -155,6 +159,31 @@ TEST_F(GIFCaptureMainWin, TheButtonStripCanBeClickedWhereverTheAreaLies) {
           << a.Left << "," << a.Top << " at y " << y << ": " << ClassOf(hit);
     }
   }
+}
+
+TEST_F(GIFCaptureMainWin, TheMenuInEnglishShowsItsKeys) {
+  EXPECT_EQ(Screen->mnuSelectAll->Caption, "Ekranı Kapla\tCtrl+A");
+  LangCode = "EN";
+  LangManager =
+      std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+  auto* english = new TGIFCaptureMain(App.get());
+  const std::vector<std::string> captions{english->mnuSelectAll->Caption,
+                                          english->CloseSelectorItem->Caption,
+                                          english->StartRecodItem->Caption,
+                                          english->StartCaptureAndUploadItem->Caption,
+                                          english->StartCaptureAndSaveItem->Caption,
+                                          english->StartCaptureAndSaveUploadItem->Caption,
+                                          english->BtnExitItem->Caption};
+  delete english;
+  LangManager.reset();
+  LangCode.clear();
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "Cover the Screen\tCtrl+A", "Close the Selector\tF10",
+                          "Record with the Predefined Settings\tCtrl+P",
+                          "Record and Upload\tCtrl+I", "Record and Save to My Computer\tCtrl+C",
+                          "Record, Save to My Computer and Upload\tCtrl+F", "Exit\tEsc"}));
+  Screen->BtnExit();
+  EXPECT_TRUE(Released());
 }
 
 TEST_F(GIFCaptureMainWin, ThePredefinedChoiceIsFixedWhenTheRecordingStarts) {

@@ -304,6 +304,28 @@ TEST_F(RecorderFrameWin, NoRoomAboveOrBelowMeansNoBarAndTheRecordingStillRuns) {
   ASSERT_TRUE(PumpUntil([&] { return Captured == 1; }, 5000));
 }
 
+TEST_F(RecorderFrameWin, TheBarsTimeNeverCoversTheAreasSize) {
+  for (int width : {600, 300, 220, 120}) {
+    TRecorderFrame* frame = MakeFrame(TRect::Bounds(200, 150, width, 200));
+    THeaderRecorderController* bar = frame->ControlBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Show();  // as the recording's start shows it
+    Pump(50);
+    bar->SetPassingTime(3500, 12000);
+    const TRect size = bar->lblCapturingArea->BoundsRect();
+    const TRect time = bar->lblTime->BoundsRect();
+    if (bar->lblCapturingArea->Visible()) {
+      EXPECT_LE(size.Right, time.Left) << width;
+    }
+    EXPECT_GE(time.Left, 0) << width;
+    if (width >= 300) {
+      EXPECT_TRUE(bar->lblCapturingArea->Visible()) << width;
+    }
+    ReleaseRecordingForms();
+    Pump(50);
+  }
+}
+
 TEST_F(RecorderFrameWin, TheBarInEnglish) {
   LangCode = "EN";
   LangManager =
