@@ -216,7 +216,6 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
   };
 
   GIFSavingStatus = Saving;
-  InstallHook();
   ChangeLang();
 
   ReleaseForm(AlphaZeroForm);
@@ -255,6 +254,8 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
     action = TCloseAction::caNone;
     ReleaseScreen();
   };
+  // Last: a constructor that throws runs no destructor, which would remove it.
+  InstallHook();
 }
 
 TGIFCaptureMain::~TGIFCaptureMain() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -184,6 +185,37 @@ TEST_F(GIFCaptureMainWin, TheMenuInEnglishShowsItsKeys) {
                           "Record, Save to My Computer and Upload\tCtrl+F", "Exit\tEsc"}));
   Screen->BtnExit();
   EXPECT_TRUE(Released());
+}
+
+std::atomic<int> SeenWindowsKeys{0};
+LRESULT CALLBACK WatchWindowsKey(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)->vkCode == VK_LWIN)
+    ++SeenWindowsKeys;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(GIFCaptureMainWin, AScreenThatFailsToOpenHoldsNoSystemKeys) {
+  Screen->BtnExit();
+  ASSERT_TRUE(Released());
+  // Installed before the screen: a hook the screen left behind would be asked first and
+  // swallow the Windows key.
+  HHOOK watch = SetWindowsHookExW(WH_KEYBOARD_LL, WatchWindowsKey, GetModuleHandleW(nullptr), 0);
+  ASSERT_NE(watch, nullptr);
+  LangCode = "XX";  // a language the file lacks: the menu's translation fails
+  LangManager =
+      std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+  EXPECT_ANY_THROW(new TGIFCaptureMain(App.get()));
+  LangManager.reset();
+  LangCode.clear();
+  Pump(100);
+  SeenWindowsKeys = 0;
+  INPUT keys[2] = {{INPUT_KEYBOARD, {.ki = {VK_LWIN, 0, 0, 0, 0}}},
+                   {INPUT_KEYBOARD, {.ki = {VK_LWIN, 0, KEYEVENTF_KEYUP, 0, 0}}}};
+  SendInput(2, keys, sizeof(INPUT));
+  PumpUntil([] { return SeenWindowsKeys >= 2; }, 1000);
+  UnhookWindowsHookEx(watch);
+  EXPECT_EQ(SeenWindowsKeys, 2);
+  GIFCaptureMain = nullptr;
 }
 
 TEST_F(GIFCaptureMainWin, ThePredefinedChoiceIsFixedWhenTheRecordingStarts) {
