@@ -61,6 +61,7 @@ int Run() {
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
     auto* form = new qv::TMainForm(owner, windows);
     editor.Attach(*form, [form] { form->SetToTrayClick(); });
+    editor.OnShowSettings = [form](uint8_t page) { form->ShowSettings(page); };
     return form;
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) {
@@ -74,6 +75,10 @@ int Run() {
   } catch (...) {
     code = StopStart(std::current_exception());
   }
+  // The reverse of the start: the forms first (a recording ends, an encoding GIF is saved
+  // while the settings still stand), then the modules, the capture library last, so that
+  // no grab runs through an unloaded library.
+  app.DestroyForms();
   qv::FinalizeMainUnit();
   qv::FreeUpdateManager();
   qv::UnloadDXGCapture();

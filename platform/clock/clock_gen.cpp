@@ -68,7 +68,7 @@ void TTLClockGen::WaitForTickEnd(std::unique_lock<std::mutex>& lock) {
   if (!FTicking || FThread.get_id() == std::this_thread::get_id()) return;
   if (FDispatcher.IsMainThread()) {
     lock.unlock();
-    FDispatcher.WaitServing([this] {
+    FDispatcher.WaitServingWorkers([this] {
       std::lock_guard l(FLock);
       return !FTicking;
     });

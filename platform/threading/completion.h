@@ -1,7 +1,7 @@
 #pragma once
 // A one-shot end signal made before the thread whose end it reports starts: a waiter
 // that comes before the thread has even run still waits for the real end. On the main
-// thread the wait keeps serving the dispatcher's calls, so a worker that synchronises
+// thread the wait keeps serving the synchronised calls, so a worker that synchronises
 // on its way out cannot deadlock against it.
 
 #include <chrono>
@@ -37,9 +37,9 @@ class TCompletion {
   bool Wait(uint32_t milliseconds = 0xFFFFFFFF) {
     const bool unlimited = milliseconds == 0xFFFFFFFF;
     if (FDispatcher.IsMainThread()) {
-      if (unlimited) return FDispatcher.WaitServing([this] { return IsSet(); });
-      return FDispatcher.WaitServing([this] { return IsSet(); },
-                                     std::chrono::milliseconds(milliseconds));
+      if (unlimited) return FDispatcher.WaitServingWorkers([this] { return IsSet(); });
+      return FDispatcher.WaitServingWorkers([this] { return IsSet(); },
+                                            std::chrono::milliseconds(milliseconds));
     }
     std::unique_lock lock(FLock);
     if (unlimited) {

@@ -93,6 +93,27 @@ void TMainThreadDispatcher::CancelAll() {
   FSyncDone.notify_all();
 }
 
+void TMainThreadDispatcher::RunCall(TCall& call) {
+  std::exception_ptr error;
+  try {
+    call.Run();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::function<void(std::exception_ptr)> onException;
+  {
+    std::lock_guard lock(FLock);
+    if (call.Sync) {
+      Finish(*call.Sync, true, error);
+      error = nullptr;
+    } else if (error) {
+      onException = FOnException;
+    }
+  }
+  if (call.Sync) FSyncDone.notify_all();
+  if (error && onException) onException(error);
+}
+
 size_t TMainThreadDispatcher::ProcessPending() {
   size_t budget;
   {
@@ -109,24 +130,7 @@ size_t TMainThreadDispatcher::ProcessPending() {
       call = std::move(FCalls.front());
       FCalls.pop_front();
     }
-    std::exception_ptr error;
-    try {
-      call.Run();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::function<void(std::exception_ptr)> onException;
-    {
-      std::lock_guard lock(FLock);
-      if (call.Sync) {
-        Finish(*call.Sync, true, error);
-        error = nullptr;
-      } else if (error) {
-        onException = FOnException;
-      }
-    }
-    if (call.Sync) FSyncDone.notify_all();
-    if (error && onException) onException(error);
+    RunCall(call);
   }
   // Calls queued by the calls above wait for the next round; make sure there is one.
   std::function<void()> wake;
@@ -139,6 +143,23 @@ size_t TMainThreadDispatcher::ProcessPending() {
   }
   if (wake) wake();
   return ran;
+}
+
+// The queued calls keep their places and their wake: the loop runs them later.
+size_t TMainThreadDispatcher::ProcessSynchronised() {
+  size_t ran = 0;
+  for (;;) {
+    TCall call;
+    {
+      std::lock_guard lock(FLock);
+      auto it = std::find_if(FCalls.begin(), FCalls.end(), [](const TCall& c) { return c.Sync; });
+      if (it == FCalls.end()) return ran;
+      call = std::move(*it);
+      FCalls.erase(it);
+    }
+    RunCall(call);
+    ++ran;
+  }
 }
 
 bool TMainThreadDispatcher::HasPending() const {
@@ -156,11 +177,26 @@ void TMainThreadDispatcher::NotifyWaiters() {
 
 bool TMainThreadDispatcher::WaitServing(const std::function<bool()>& done,
                                         std::optional<std::chrono::milliseconds> timeout) {
+  return Wait(done, timeout, false);
+}
+
+bool TMainThreadDispatcher::WaitServingWorkers(const std::function<bool()>& done,
+                                               std::optional<std::chrono::milliseconds> timeout) {
+  return Wait(done, timeout, true);
+}
+
+bool TMainThreadDispatcher::Wait(const std::function<bool()>& done,
+                                 std::optional<std::chrono::milliseconds> timeout,
+                                 bool workersOnly) {
   const bool limited = timeout.has_value();
   const auto deadline =
       std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
   for (;;) {
-    ProcessPending();
+    if (workersOnly) {
+      ProcessSynchronised();
+    } else {
+      ProcessPending();
+    }
     unsigned seen;
     {
       std::lock_guard lock(FLock);
@@ -168,7 +204,11 @@ bool TMainThreadDispatcher::WaitServing(const std::function<bool()>& done,
     }
     if (done()) return true;
     std::unique_lock lock(FLock);
-    auto ready = [&] { return !FCalls.empty() || FNotifications != seen; };
+    auto ready = [&] {
+      if (FNotifications != seen) return true;
+      if (!workersOnly) return !FCalls.empty();
+      return std::any_of(FCalls.begin(), FCalls.end(), [](const TCall& c) { return c.Sync; });
+    };
     if (limited) {
       if (!FActivity.wait_until(lock, deadline, ready)) {
         lock.unlock();

@@ -45,10 +45,15 @@ class TMainThreadDispatcher {
   size_t ProcessPending();
   bool HasPending() const;
 
-  // Main thread: waits until `done` holds, serving calls meanwhile, so that a worker
-  // that synchronises cannot deadlock against the wait. False on timeout.
+  // Main thread: waits until `done` holds, serving every call meanwhile (a pump for
+  // results that come queued). False on timeout.
   bool WaitServing(const std::function<bool()>& done,
                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  // Main thread: waits until `done` holds, running meanwhile only the synchronised calls,
+  // each of which holds up a worker; queued calls stay for the message loop, so nothing
+  // queued (a time-out, an error report) runs inside the code that waits. False on timeout.
+  bool WaitServingWorkers(const std::function<bool()>& done,
+                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   // Makes WaitServing look at its condition again (e.g. a thread has ended).
   void NotifyWaiters();
 
@@ -65,6 +70,10 @@ class TMainThreadDispatcher {
   };
 
   void Push(TCall call);
+  bool Wait(const std::function<bool()>& done, std::optional<std::chrono::milliseconds> timeout,
+            bool workersOnly);
+  void RunCall(TCall& call);
+  size_t ProcessSynchronised();
   void Finish(TSyncState& state, bool ran, std::exception_ptr error);
 
   const std::thread::id FMainThread;

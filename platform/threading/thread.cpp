@@ -69,7 +69,7 @@ void TThread::WaitFor() {
   if (!FThread.joinable()) return;
   if (FThread.get_id() == std::this_thread::get_id())
     throw std::logic_error("A thread cannot wait for itself");
-  if (FDispatcher.IsMainThread()) FDispatcher.WaitServing([this] { return Finished(); });
+  if (FDispatcher.IsMainThread()) FDispatcher.WaitServingWorkers([this] { return Finished(); });
   FThread.join();
 }
 

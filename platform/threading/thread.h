@@ -35,8 +35,8 @@ class TThread {
   TThreadPriority Priority() const { return FPriority.load(); }
   void SetPriority(TThreadPriority value);
   // Waits for the end of Execute. On the main thread it keeps serving the
-  // dispatcher's calls, so a worker blocked in Synchronize still gets through
-  // (and OnTerminate runs during the wait).
+  // synchronised calls, so a worker blocked in Synchronize still gets through;
+  // queued calls (OnTerminate among them) wait for the message loop.
   void WaitFor();
   void Stop() {
     Terminate();

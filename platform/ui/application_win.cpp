@@ -65,9 +65,7 @@ TApplication::~TApplication() {
   MainThread().SetWakeHandler({});
   MainThread().SetExceptionHandler({});
   TReleaseQueue::Instance().SetWakeHandler({});
-  TReleaseQueue::Instance().Drain(INT_MIN);
-  FMainForm = nullptr;
-  DestroyComponents();
+  DestroyForms();
   DestroyWindow(FHandle);
   MSG quit;  // a quit not taken by a loop must not end the next one
   while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
@@ -86,6 +84,12 @@ LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void TApplication::DestroyForms() {
+  TReleaseQueue::Instance().Drain(INT_MIN);
+  FMainForm = nullptr;
+  DestroyComponents();
 }
 
 void TApplication::Run() {
@@ -132,13 +136,14 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::WaitUntil(const std::function<bool()>& done) {
-  while (!done()) {
+bool TApplication::WaitUntil(const std::function<bool()>& done) {
+  while (!done() && !FTerminated) {
     ProcessMessages();
-    if (done()) break;
+    if (done() || FTerminated) break;
     // Wakes for a message; the time-out also notices a condition set elsewhere.
     MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
+  return done();
 }
 
 void TApplication::Idle(int loopDepth) {

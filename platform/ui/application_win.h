@@ -32,6 +32,9 @@ class TApplication : public TComponent {
   static TApplication* Instance() { return FInstance; }
 
   HWND Handle() const { return FHandle; }
+  // The end of the run: destroys the released and the owned components (the forms) now,
+  // while the modules they use still stand; the object itself goes later.
+  void DestroyForms();
   // Runs the loop until Terminate (or WM_QUIT).
   void Run();
   // Handles one message, or waits for one after the idle processing when none is
@@ -39,8 +42,9 @@ class TApplication : public TComponent {
   void HandleMessage();
   // Handles every message that is queued now, without waiting.
   void ProcessMessages();
-  // Handles messages (and with them the dispatcher's calls) until `done` holds.
-  void WaitUntil(const std::function<bool()>& done);
+  // Handles messages (and with them the dispatcher's calls) until `done` holds or the
+  // application is ending: nothing then waits for what it would take. Returns done().
+  bool WaitUntil(const std::function<bool()>& done);
   // Posts WM_QUIT; Terminated() holds once a loop has taken it.
   void Terminate();
   bool Terminated() const { return FTerminated; }

@@ -70,6 +70,11 @@ void TCustomDDAScreenGrabber::SetMonitorOrigin(TPoint value) {
   FMonitorOrigin = value;
 }
 
+bool TCustomDDAScreenGrabber::FellBackToGDI() {
+  TGrabberLock lock(*this);
+  return FGDI != nullptr;
+}
+
 void TCustomDDAScreenGrabber::UpdateBufferBitmapSize() {
   TCustomScreenGrabber::UpdateBufferBitmapSize();
   const TRect area = SyncClientArea();
@@ -81,6 +86,10 @@ void TCustomDDAScreenGrabber::UpdateBufferBitmapSize() {
 // Its real size and layout are checked before its pixels go to the library, which writes
 // width x height x 4 bytes without knowing the buffer.
 void TCustomDDAScreenGrabber::CopyScreen(int left, int top, TFrameBitmap& target, bool withCursor) {
+  if (FGDI) {
+    FGDI->CopyScreen(FMonitorOrigin.X + left, FMonitorOrigin.Y + top, target, withCursor);
+    return;
+  }
   const int width = target.Width(), height = target.Height();
   if (!DXGIManager) throw std::runtime_error("DXGI Manager is not initialized");
   if (target.BitsPerPixel() != 32 || !target.Bits() || width <= 0 || height <= 0 ||
@@ -96,6 +105,14 @@ void TCustomDDAScreenGrabber::CopyScreen(int left, int top, TFrameBitmap& target
                            ? DXGCapture.fill_frame_bytes(DXGIManager, target.Bits())
                            : DXGCapture.fill_frame_bytes_with_rect(DXGIManager, target.Bits(), left,
                                                                    top, left + width, top + height);
+  if (code == dxgcapture::kCodeFailed || code == dxgcapture::kCodeBadRequest) {
+    // A mode change, a lost device or a desktop the library cannot duplicate: asking again
+    // would set up the device at every frame and freeze the picture. GDI reads on.
+    OutputDebugStringW(L"Quenvarlix: desktop duplication lost, recording through GDI\n");
+    FGDI = std::make_unique<TGDIScreenGrabber>();
+    FGDI->CopyScreen(FMonitorOrigin.X + left, FMonitorOrigin.Y + top, target, withCursor);
+    return;
+  }
   if (OldBufferBitmap.Width() != width || OldBufferBitmap.Height() != height) {
     OldBufferBitmap.SetSize(width, height);
     FOldHasPicture = false;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "recording/engine/cursor_painter_win.h"
+#include "recording/engine/gdi_screen_grabber_win.h"
 #include "recording/engine/grabber.h"
 
 namespace qv {
@@ -29,6 +30,9 @@ class TCustomDDAScreenGrabber : public TCustomScreenGrabber {
   // That monitor's top-left in virtual-screen coordinates, for placing the cursor.
   TPoint MonitorOrigin();
   void SetMonitorOrigin(TPoint value);
+  // Duplication was lost (the library answered 1 or 2): the screen is read through GDI from
+  // then on, for the rest of this grabber's recordings.
+  bool FellBackToGDI();
 
  protected:
   void UpdateBufferBitmapSize() override;
@@ -42,6 +46,7 @@ class TCustomDDAScreenGrabber : public TCustomScreenGrabber {
   bool FOldHasPicture = false;
   TPoint FMonitorOrigin;
   TCursorPainter FCursor;
+  std::unique_ptr<TCustomGDIScreenGrabber> FGDI;
 };
 
 class TDDAScreenGrabber : public TCustomDDAScreenGrabber {

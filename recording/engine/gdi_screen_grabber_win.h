@@ -23,6 +23,8 @@ class TCustomGDIScreenGrabber : public TCustomScreenGrabber {
   void CopyScreen(int left, int top, TFrameBitmap& target, bool withCursor) override;
 
  private:
+  friend class TCustomDDAScreenGrabber;  // reads through GDI once duplication is lost
+
   void DrawCursor(HDC dc, int left, int top);
 
   TDibSection FSection;  // on the frame clock's thread only, under the grabber's lock

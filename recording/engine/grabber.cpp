@@ -75,11 +75,6 @@ void TCustomGrabber::UpdateResizer() {
   if (!IPPIResizer.Init()) throw std::runtime_error("IPPI cannot initialization");
 }
 
-void TCustomGrabber::GrabFailed(const std::exception& e) {
-  if (FFailing.exchange(true)) return;
-  BroadcastError(e, TRecorderException::Create, "Grab", typeid(*this), resUnknown);
-}
-
 TFrameBitmap* TCustomScreenGrabber::Grab(TFrameBitmap* toBitmap) {
   if (!toBitmap) return nullptr;
   Lock();

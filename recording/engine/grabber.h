@@ -2,8 +2,8 @@
 // Grabbers copy one rectangle of the screen, the client area, into a frame bitmap of the
 // output size. Grabbing reads only copies of the area and the size that change under the
 // grabber's lock, so a frame is always made with one consistent area, size, buffer and
-// resizer. A grab never raises: a failure returns nullptr (reported to the error manager
-// once per run of failures).
+// resizer. A grab never raises: a failure returns nullptr and keeps its reason for the
+// recorder, which decides when failures are worth a report.
 
 #include <atomic>
 #include <functional>
@@ -55,6 +55,8 @@ class TCustomGrabber : public TErrorManagerSupportBase,
 
   // Fills `toBitmap` (of the output size) and returns it, or nullptr after a failure.
   virtual TFrameBitmap* Grab(TFrameBitmap* toBitmap) = 0;
+  // Why the last grab failed; empty after a good one. Read it under the lock.
+  const std::string& LastGrabError() const { return FLastGrabError; }
 
   void ReceiveNotification(TObject* sender, TNotificationType type) override;
 
@@ -64,9 +66,8 @@ class TCustomGrabber : public TErrorManagerSupportBase,
  protected:
   virtual void UpdateBufferBitmapSize();
   void UpdateResizer();
-  // Reports the first failure of a run of failed grabs; a good grab ends the run.
-  void GrabFailed(const std::exception& e);
-  void GrabSucceeded() { FFailing.store(false); }
+  void GrabFailed(const std::exception& e) { FLastGrabError = e.what(); }
+  void GrabSucceeded() { FLastGrabError.clear(); }
 
   TFrameBitmap BufferBitmap{32};
   TIPPIResizer IPPIResizer;
@@ -79,7 +80,7 @@ class TCustomGrabber : public TErrorManagerSupportBase,
   TSize FSyncOutputSize;
   std::recursive_mutex SyncLock;
   TObject* FSimpleRelationObject = nullptr;
-  std::atomic<bool> FFailing{false};
+  std::string FLastGrabError;
 };
 
 class TCustomScreenGrabber : public TCustomGrabber {

@@ -10,10 +10,27 @@ namespace qv {
 
 namespace {
 
+// A failed grab is usually a moment of a secure desktop (Ctrl+Alt+Del, an elevation prompt);
+// only a screen that stays unreadable this long ends the recording.
+constexpr int64_t kPersistentGrabFailureMs = 1000;
+
 template <class T>
 void Disable(const std::unique_ptr<T>& clock) {
   if (clock) clock->SetEnabled(false);
 }
+
+// Marks a state change under way for as long as it runs, nested ones included.
+class TTransition {
+ public:
+  explicit TTransition(bool& flag) : FFlag(flag), FOld(flag) { FFlag = true; }
+  ~TTransition() { FFlag = FOld; }
+  TTransition(const TTransition&) = delete;
+  TTransition& operator=(const TTransition&) = delete;
+
+ private:
+  bool& FFlag;
+  const bool FOld;
+};
 
 }  // namespace
 
@@ -204,7 +221,13 @@ void TCustomScreenRecorder::BeginCapture() {
     }
   }
   try {
+    const TTransition transition(FInTransition);
     totalesc.store(0);
+    FFailing = false;
+    if (!resume) {
+      FFailedGrabs.store(0);
+      FFailureReported = false;
+    }
     FrameList.SetFirstAddMode();
     {
       FGrabber->Lock();
@@ -272,6 +295,7 @@ void TCustomScreenRecorder::EndCapture() {
   if (state != rsRunning && state != rsPaused) return;
   const bool aborting = request == rtrAbort || request == rtrAbortWithError;
   try {
+    const TTransition transition(FInTransition);
     IsStopSignal.store(true);
     DisableClocks();
     TFrameDelay::Stop();
@@ -333,27 +357,27 @@ void TCustomScreenRecorder::EndCapture() {
 }
 
 void TCustomScreenRecorder::PauseCapture() {
-  if (RecordState() != rsRunning) return;
+  if (FInTransition || RecordState() != rsRunning) return;
   RecorderTaskRequest = rtrPause;
   EndCapture();
 }
 
 void TCustomScreenRecorder::ResumeCapture() {
-  if (RecordState() != rsPaused) return;
+  if (FInTransition || RecordState() != rsPaused) return;
   RecorderTaskRequest = rtrResume;
   BeginCapture();
 }
 
 void TCustomScreenRecorder::StopCapture() {
   const TRecordState state = RecordState();
-  if (state != rsRunning && state != rsPaused) return;
+  if (FInTransition || (state != rsRunning && state != rsPaused)) return;
   RecorderTaskRequest = rtrStop;
   EndCapture();
 }
 
 void TCustomScreenRecorder::AbortCapture() {
   const TRecordState state = RecordState();
-  if (state != rsRunning && state != rsPaused) return;
+  if (FInTransition || (state != rsRunning && state != rsPaused)) return;
   RecorderTaskRequest = rtrAbort;
   EndCapture();
 }
@@ -378,7 +402,11 @@ void TCustomScreenRecorder::OnClockGen_Frame_Tick() {
       std::lock_guard lock(CSectionForOutputSizeChanged);
       bitmap->SetSize(OutputSize.cx, OutputSize.cy);
     }
-    FGrabber->Grab(bitmap.get());
+    if (!FGrabber->Grab(bitmap.get())) {
+      GrabFailed();
+      return;
+    }
+    FFailing = false;
     {
       std::lock_guard lock(CriticalSectionForSharedFPSCount);
       ++CurrentFrameCount;
@@ -388,6 +416,21 @@ void TCustomScreenRecorder::OnClockGen_Frame_Tick() {
     BroadcastError(e, TRecorderException::Create, "OnClockGen_Frame_Tick", typeid(*this),
                    resUnknown);
   }
+}
+
+// No frame for this tick: the next good frame's delay covers the gap, so the picture before
+// stays on for that long, as a repeated frame would. Reported once a run has lasted.
+void TCustomScreenRecorder::GrabFailed() {
+  FFailedGrabs.fetch_add(1);
+  const int64_t now = PerformanceCounter();
+  if (!FFailing) {
+    FFailing = true;
+    FFailingSince = now;
+  }
+  if (FFailureReported || Milliseconds(now - FFailingSince) < kPersistentGrabFailureMs) return;
+  FFailureReported = true;
+  BroadcastError(std::runtime_error(FGrabber->LastGrabError()), TRecorderException::Create, "Grab",
+                 typeid(*FGrabber), resUnknown);
 }
 
 void TCustomScreenRecorder::AddFrame(std::unique_ptr<TFrameBitmap> bitmap, double delay) {

@@ -58,6 +58,8 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   // Raise when the recorder cannot start; a start that fails later ends in rsAborted.
   void CaptureScreen();
   void CaptureScreenInfinite();
+  // These four do nothing while a start, resume, pause, stop or abort is under way (its
+  // waits serve the workers, and a worker's call may ask for another one).
   void PauseCapture();
   void ResumeCapture();
   void StopCapture();
@@ -87,6 +89,9 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   double totaldelay() const { return totald; }
   int totalesc_() const { return totalesc.load(); }
   int64_t RemainingRecordTime() const { return FRemainingRecordTime; }
+  // Ticks of this recording whose grab failed (their frame was left out: the one before
+  // stays on the screen for longer).
+  int FailedGrabCount() const { return FFailedGrabs.load(); }
   TFrameList& Frames() { return FrameList; }
 
   void ReceiveNotification(TObject* sender, TNotificationType type) override;
@@ -135,6 +140,7 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   void OnClockGen_PassingTime_Tick();
   void OnClockGen_FPS_Tick();
   void CaptureTimeOut();
+  void GrabFailed();
   void AddFrame(std::unique_ptr<TFrameBitmap> bitmap, double delay);
   void FrameEncoded(PFrameStream frame);
   void FrameDropped(PFrameStream frame);
@@ -157,6 +163,7 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   TScreenRecorderCaptureMode CaptureMode = srcmLimitedTime;
   int64_t FRemainingRecordTime = 0;  // signed: a segment may outlast what remained
   std::atomic<bool> IsStopSignal{false};
+  bool FInTransition = false;  // main thread: BeginCapture or EndCapture is running
   int64_t FirstStartTime = 0, NextStartTime = 0, PauseTime = 0, TotalStandByTime = 0;
   std::unique_ptr<TCustomClockGen> ClockGen_Frame_Tick, ClockGen_FPS_Tick,
       ClockGen_PassingTime_Tick;
@@ -171,6 +178,12 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   std::mutex CriticalSectionForSharedFPSCount;
   double totald = 0;
   std::atomic<int> totalesc{0};
+  // The frame clock's thread only (reset before the clock starts): the current run of failed
+  // grabs, and whether it has been reported.
+  std::atomic<int> FFailedGrabs{0};
+  int64_t FFailingSince = 0;
+  bool FFailing = false;
+  bool FFailureReported = false;
 };
 
 class TScreenRecorder : public TCustomScreenRecorder {

@@ -43,6 +43,7 @@ void TWaitableTimer::SetEnabled(bool value) {
     std::lock_guard lock(FLock);
     if (FEnabled == value) return;
     FEnabled = value;
+    ++FArming;
     SetEvent();
   }
   FEvent.notify_all();
@@ -59,6 +60,7 @@ void TWaitableTimer::SetInterval(uint32_t value) {
     if (FInterval == value) return;
     FInterval = value;
     if (!FEnabled) return;
+    ++FArming;
     SetEvent();
   }
   FEvent.notify_all();
@@ -112,6 +114,7 @@ void TWaitableTimer::Execute() {
       continue;
     }
     const TDelivery delivery = FDelivery;
+    FDueArming = FArming;
     lock.unlock();
     Deliver(delivery);
     lock.lock();
@@ -134,17 +137,28 @@ void TWaitableTimer::Deliver(TDelivery delivery) {
   }
 }
 
-void TWaitableTimer::FireFromMainThread() {
-  // The timer may be on its way out while this call still waited in the queue.
-  if (!FDestroying.load()) DoTimer();
+uint64_t TWaitableTimer::DueArming() const {
+  std::lock_guard lock(FLock);
+  return FDueArming;
+}
+
+// A delivery waits in the main thread's queue; meanwhile the timer may have been switched
+// off, given a new interval or be on its way out. Only a count still running fires.
+void TWaitableTimer::FireFromMainThread(uint64_t arming) {
+  if (FDestroying.load()) return;
+  {
+    std::lock_guard lock(FLock);
+    if (!FEnabled || FArming != arming) return;
+  }
+  DoTimer();
 }
 
 void TWaitableTimer::QueueMethod() {
-  Queue([this] { FireFromMainThread(); });
+  Queue([this, arming = DueArming()] { FireFromMainThread(arming); });
 }
 
 void TWaitableTimer::SynchronizeMethod() {
-  Synchronize([this] { FireFromMainThread(); });
+  Synchronize([this, arming = DueArming()] { FireFromMainThread(arming); });
 }
 
 void TWaitableTimer::DoTimer() {

@@ -54,13 +54,16 @@ class TWaitableTimer : public TObject, private TThread {
   void TerminatedSet() override;
   void SetEvent();  // caller holds FLock
   void Deliver(TDelivery delivery);
-  void FireFromMainThread();
+  uint64_t DueArming() const;
+  void FireFromMainThread(uint64_t arming);
 
   mutable std::mutex FLock;
   std::condition_variable FEvent;
   bool FEventSet = false;  // the manual-reset event
   TDelivery FDelivery = dlQueue;
   bool FEnabled = false;
+  uint64_t FArming = 0;     // counts the times the count started again
+  uint64_t FDueArming = 0;  // the count whose interval ran out last
   uint32_t FInterval = 1000;
   TSyncMethod FSyncMethod = smQueue;
   std::string FDebugName;

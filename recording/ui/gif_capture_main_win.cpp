@@ -634,8 +634,11 @@ void TGIFCaptureMain::GIFEncoderAborted() {
 
 void TGIFCaptureMain::GIFEncoderFinished() {
   FInFinished = true;
+  TGIFFinishStep step = FinishStepFor(FAfterSave);
+  // The program is quitting: no upload begins, the GIF is kept in the save folder.
+  if (FDestroying && step != TGIFFinishStep::gfsNone) step = TGIFFinishStep::gfsSave;
   try {
-    switch (FinishStepFor(FAfterSave)) {
+    switch (step) {
       case TGIFFinishStep::gfsSave:
         SaveGIF();
         break;
@@ -694,8 +697,8 @@ void TGIFCaptureMain::GIFEncoderSaveProgress(TProgressStage stage, int percentDo
         break;
     }
   }
-  // The save runs on this thread: the windows stay alive meanwhile.
-  Application().ProcessMessages();
+  // The save runs on this thread: the windows stay alive meanwhile (not while they go).
+  if (!FDestroying) Application().ProcessMessages();
 }
 
 std::string TGIFCaptureMain::NewGIFFileName() const {

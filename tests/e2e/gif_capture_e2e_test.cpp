@@ -35,7 +35,7 @@ constexpr int kToggleMs = 300;
 // A window of another process whose colour changes every 300 ms.
 class TBlinkingWindow {
  public:
-  TBlinkingWindow() {
+  explicit TBlinkingWindow(int toggleMs = kToggleMs) : FToggleMs(toggleMs) {
     FThread = std::thread([this] { Run(); });
     WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
     Sleep(300);
@@ -74,11 +74,12 @@ class TBlinkingWindow {
         WS_EX_NOACTIVATE, wc.lpszClassName, L"Blinking", WS_POPUP | WS_VISIBLE, kWindowRect.left,
         kWindowRect.top, kWindowRect.right - kWindowRect.left, kWindowRect.bottom - kWindowRect.top,
         nullptr, nullptr, wc.hInstance, nullptr);
-    SetTimer(w, 1, kToggleMs, nullptr);
+    SetTimer(w, 1, FToggleMs, nullptr);
     FWindow = w;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   }
+  const int FToggleMs;
   std::thread FThread;
   std::atomic<HWND> FWindow{nullptr};
 };
@@ -208,14 +209,15 @@ class GIFCaptureTest : public test::TUploadServerSuite {
     DeleteRegTree(kSettingsKey);
   }
 
-  // The GIF hotkey, a drag inside the blinking window, and the record key.
-  void StartRecording(WORD recordKey) {
+  // The GIF hotkey, a drag inside the blinking window (or over `area`), and the record key.
+  void StartRecording(WORD recordKey) { StartRecordingOf(Area, recordKey); }
+  void StartRecordingOf(const RECT& area, WORD recordKey) {
     SendKeyCombo({VK_CONTROL, VK_MENU, VK_SNAPSHOT});
     ASSERT_TRUE(WaitUntil(
         [&] { return VisibleWindowOf(Program.Pid(), L"TGIFCaptureMain") != nullptr; }, kWaitMs))
         << "the GIF hotkey opened no capture screen";
     Sleep(300);
-    DragMouse(Area.left, Area.top, Area.right, Area.bottom);
+    DragMouse(area.left, area.top, area.right, area.bottom);
     MouseMoveTo(1200, 780);
     Sleep(300);
     SendKeyCombo({VK_CONTROL, recordKey});
@@ -238,6 +240,23 @@ class GIFCaptureTest : public test::TUploadServerSuite {
         },
         kWaitMs);
     return gif;
+  }
+
+  // A click on the tray menu's last item; true when the program then ended cleanly.
+  bool QuitFromTray() {
+    if (!ChooseFromTrayMenu(Program.Pid(), {})) return false;
+    HWND menu = nullptr;
+    while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr)
+      if (IsWindowVisible(menu)) break;
+    RECT r;
+    if (!menu || !GetWindowRect(menu, &r)) return false;
+    Sleep(300);
+    MouseMoveTo(r.left + 30, r.bottom - 8);
+    Sleep(200);
+    LeftButton(true);
+    LeftButton(false);
+    DWORD code = 99;
+    return Program.WaitExit(40000, &code) && code == 0;
   }
 
   const RECT Area{260, 200, 420, 320};  // 160 x 120 inside the window
@@ -377,6 +396,47 @@ TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
   SendKeyCombo({VK_F9});
   EXPECT_FALSE(WaitForGif().empty());
   EXPECT_TRUE(ScreenGone());
+}
+
+// Quitting from the tray tears down in the reverse order of the start. A recording still
+// running is dropped: nothing is written and its frames go. A GIF that is already encoding is
+// finished and saved in the save folder, also by an upload job (no upload starts while the
+// program quits), never where an already cleared setting would put it.
+TEST_F(GIFCaptureTest, QuittingDuringARecordingWritesNothing) {
+  TBlinkingWindow window;
+  const size_t framesBefore = FramesFolders();
+  const size_t strayBefore = FilesIn(BinDir(), L".gif").size();
+  StartRecording('C');
+  Sleep(1000);
+  EXPECT_TRUE(QuitFromTray()) << "the program did not end cleanly";
+  EXPECT_TRUE(FilesIn(Saves, L".gif").empty());
+  EXPECT_EQ(FilesIn(BinDir(), L".gif").size(), strayBefore);
+  EXPECT_EQ(FramesFolders(), framesBefore);
+}
+
+TEST_F(GIFCaptureTest, QuittingDuringAnEncodeSavesTheGIFInTheSaveFolder) {
+  // The whole screen changing at every frame, with colour reduction and dithering: the
+  // encode takes seconds.
+  WriteRegDword(kSettingsKey, L"CheckUseColorQuantizationAndDithering", 1);
+  TBlinkingWindow window(15);
+  const size_t framesBefore = FramesFolders();
+  const size_t strayBefore = FilesIn(BinDir(), L".gif").size();
+  StartRecordingOf(RECT{0, 60, 1279, 799}, 'I');  // upload only
+  Sleep(4000);
+  SendKeyCombo({VK_F9});
+  ASSERT_TRUE(WaitUntil(
+      [&] { return VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm") != nullptr; }, kWaitMs))
+      << "no encoding row";
+  EXPECT_TRUE(FilesIn(Saves, L".gif").empty()) << "the encode was over before the quit";
+  EXPECT_TRUE(QuitFromTray()) << "the program did not end cleanly";
+  const auto saved = FilesIn(Saves, L".gif");
+  ASSERT_EQ(saved.size(), 1u);
+  const TGifSummary s = ReadGif(saved.front());
+  EXPECT_TRUE(s.Valid);
+  EXPECT_GE(s.Frames, 2);
+  EXPECT_EQ(FilesIn(BinDir(), L".gif").size(), strayBefore) << "a GIF went beside the program";
+  EXPECT_EQ(test::JsonValue(Control("GET", "/state"), "uploads"), "0");
+  EXPECT_EQ(FramesFolders(), framesBefore);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct TFake {
   int32_t LastKind = 0;  // 1 whole monitor, 2 rectangle
   qv::dxgcapture::TCopyRect LastRect;
   int32_t Calls = 0;
+  uint8_t FailWith = 0;  // every request answers this code when set
 };
 TFake Fake;
 int ManagerToken;
@@ -27,6 +28,7 @@ int ManagerToken;
 // Pixel (x, y) of picture `seed`: blue = x, green = y, red = seed; or one colour.
 uint8_t Fill(uint8_t* buffer, const qv::dxgcapture::TCopyRect& rect) {
   ++Fake.Calls;
+  if (Fake.FailWith) return Fake.FailWith;
   if (!Fake.Pending) return 4;
   std::vector<uint32_t> picture(static_cast<size_t>(Fake.Width) * Fake.Height);
   for (int32_t y = 0; y < Fake.Height; ++y)
@@ -93,6 +95,10 @@ void __cdecl fake_new_picture(uint32_t seed, int32_t uniform) {
   Fake.Seed = seed;
   Fake.Uniform = uniform != 0;
   Fake.Pending = true;
+}
+// From now on every request answers `code` (a lost duplication), until the next reset.
+void __cdecl fake_fail_with(int32_t code) {
+  Fake.FailWith = static_cast<uint8_t>(code);
 }
 void __cdecl fake_set_source(int32_t source) {
   Fake.Source = source;

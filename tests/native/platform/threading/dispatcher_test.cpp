@@ -142,6 +142,30 @@ TEST(Dispatcher, SynchronizeOnTheMainThreadRunsAtOnce) {
   EXPECT_TRUE(ran);
 }
 
+// A wait for a worker runs what holds a worker up and nothing else: what was queued
+// (a time-out, an error report) keeps its place for the loop and its order.
+TEST(Dispatcher, WaitServingWorkersRunsOnlySynchronisedCalls) {
+  TMainThreadDispatcher d;
+  int wakes = 0;
+  d.SetWakeHandler([&] { ++wakes; });
+  std::vector<int> order;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    d.Queue(nullptr, [&] { order.push_back(1); });
+    d.Synchronize(nullptr, [&] { order.push_back(2); });
+    d.Queue(nullptr, [&] { order.push_back(3); });
+    done = true;
+    d.NotifyWaiters();
+  });
+  ASSERT_TRUE(d.WaitServingWorkers([&] { return done.load(); }, 10s));
+  worker.join();
+  EXPECT_EQ(order, std::vector<int>{2});
+  EXPECT_EQ(wakes, 1);  // the loop was told once and still is
+  EXPECT_EQ(d.ProcessPending(), 2u);
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
+  EXPECT_FALSE(d.WaitServingWorkers([] { return false; }, 20ms));
+}
+
 TEST(Dispatcher, WaitServingTimesOut) {
   TMainThreadDispatcher d;
   const auto start = std::chrono::steady_clock::now();

@@ -51,7 +51,9 @@ TEST(Thread, AnExceptionEndsExecuteAndIsKeptNotThrown) {
   worker.Start();
   worker.Stop();
   EXPECT_EQ(worker.FatalException(), "worker failed");
-  EXPECT_EQ(ended, &worker);  // queued at the end and served by the wait
+  EXPECT_EQ(ended, nullptr);  // queued at the end: the wait serves only synchronised calls
+  d.ProcessPending();
+  EXPECT_EQ(ended, &worker);
 }
 
 class TQuickThread : public TThread {

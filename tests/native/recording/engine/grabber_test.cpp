@@ -72,15 +72,11 @@ TEST(TCustomScreenGrabber, RefusesFramesItCannotFillAndConvertsTwentyFourBits) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Bits << " bits, " << c.OutWidth << " wide");
     TFakeScreenGrabber grabber;
-    TErrorManager errors;
-    int reports = 0;
-    errors.OnException = [&](TObject*, const std::exception&) { ++reports; };
-    grabber.SetErrorManager(&errors);
     grabber.ClientArea().SetBounds(0, 0, 40, 30);
     grabber.OutputSize().SetSize(c.OutWidth, c.OutWidth * 3 / 4);
     TFrameBitmap frame(c.OutWidth, c.OutWidth * 3 / 4, c.Bits);
     EXPECT_EQ(grabber.Grab(&frame) != nullptr, c.Filled);
-    EXPECT_EQ(reports, c.Filled ? 0 : 1);
+    EXPECT_EQ(grabber.LastGrabError().empty(), c.Filled) << grabber.LastGrabError();
     if (c.Filled && c.Bits == 24) {
       EXPECT_EQ(frame.ScanLine(0)[2], 0x10);  // red of 0xFF102030
       EXPECT_EQ(frame.ScanLine(0)[1], 0x20);

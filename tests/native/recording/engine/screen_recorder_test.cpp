@@ -295,8 +295,10 @@ TEST(TScreenRecorder, FailuresReachOnErrorAndAFailedStartAborts) {
     rig.Recorder.FrameOutputParameters().SaveFolderPath = "/nonexistent/folder/for/frames";
     rig.Grabber.Fail = true;
     rig.Recorder.CaptureScreenInfinite();
-    rig.Frame();
-    rig.Frame();  // one report for a run of failed grabs
+    for (int i = 0; i < 3; ++i) {
+      rig.Frame();  // one report for a run of failed grabs that lasted
+      rig.AdvanceMs(600);
+    }
     rig.Grabber.Fail = false;
     rig.Frame();
     rig.Recorder.StopCapture();
@@ -305,6 +307,84 @@ TEST(TScreenRecorder, FailuresReachOnErrorAndAFailedStartAborts) {
     EXPECT_EQ(errors[0], "Grab: Screen cannot be read");
     EXPECT_EQ(errors[1].rfind("FramesToDiskTaskErrorProc: Cannot create file", 0), 0u) << errors[1];
   }
+}
+
+// A stop waits for the optimizer and the encoder; meanwhile the time limit, an error report
+// or a worker's synchronised call may ask for another stop, pause or abort. The recording
+// ends once, as the first request said.
+TEST(TScreenRecorder, AStopCoincidingWithTheTimeLimitOrAnotherRequestEndsItOnce) {
+  TDeadlockGuard guard;
+  {
+    SCOPED_TRACE("the time limit ran out as the user stopped");
+    TRig rig;
+    rig.Recorder.SetRecordTime(1000);
+    rig.Recorder.CaptureScreen();
+    rig.Frame();
+    std::this_thread::sleep_for(1300ms);  // the time-out is queued, not yet served
+    rig.Recorder.StopCapture();
+    EXPECT_EQ(rig.Events, "BC");
+    MainThread().ProcessPending();
+    EXPECT_EQ(rig.Events, "BC");
+  }
+  {
+    SCOPED_TRACE("an error report queued an abort");
+    TRig rig;
+    rig.Recorder.CaptureScreenInfinite();
+    rig.Frame();
+    MainThread().Queue(&rig, [&rig] { rig.Recorder.AbortCapture(); });
+    rig.Recorder.StopCapture();
+    EXPECT_EQ(rig.Events, "BC");
+    MainThread().ProcessPending();
+    EXPECT_EQ(rig.Events, "BC");
+    EXPECT_EQ(rig.Recorder.RecordState(), rsFinished);
+  }
+  {
+    SCOPED_TRACE("the encoder's start, served inside the stop, asks for more");
+    TRig rig;
+    rig.Encoder.OnStarted = [&rig](TObject*) {
+      rig.Recorder.AbortCapture();
+      rig.Recorder.PauseCapture();
+      rig.Recorder.StopCapture();
+    };
+    rig.Recorder.CaptureScreenInfinite();
+    rig.Frame();
+    rig.Recorder.StopCapture();
+    EXPECT_EQ(rig.Events, "BC");
+    EXPECT_EQ(rig.Recorder.RecordState(), rsFinished);
+  }
+  MainThread().ProcessPending();
+}
+
+// A grab that fails for a moment (a secure desktop, an elevation prompt) leaves its tick
+// without a frame and the recording goes on; a screen unreadable for a second is reported,
+// once, and that report is what ends the recording in the capture screen.
+TEST(TScreenRecorder, AShortRunOfFailedGrabsKeepsRecordingAndALastingOneIsReportedOnce) {
+  TDeadlockGuard guard;
+  TRig rig;
+  rig.Recorder.CaptureScreenInfinite();
+  const auto ticks = [&rig](int count) {
+    for (int i = 0; i < count; ++i) {
+      rig.AdvanceMs(50);
+      rig.Frame();
+    }
+  };
+  rig.Grabber.Color = 0xFF000010;
+  ticks(1);
+  rig.Grabber.Fail = true;
+  ticks(19);  // 950 ms
+  rig.Grabber.Fail = false;
+  rig.Grabber.Color = 0xFF000020;
+  ticks(1);
+  rig.Grabber.Fail = true;
+  ticks(19);  // a new run: it counts from its own start
+  EXPECT_EQ(rig.Recorder.FailedGrabCount(), 38);
+  EXPECT_TRUE(rig.ErrorList().empty()) << rig.ErrorList().front();
+  EXPECT_EQ(rig.Recorder.RecordState(), rsRunning);
+  EXPECT_EQ(rig.Recorder.readcount(), 2) << "a failed tick adds no frame";
+  ticks(30);
+  EXPECT_EQ(rig.ErrorList(), std::vector<std::string>{"Grab: Screen cannot be read"});
+  rig.Recorder.StopCapture();
+  EXPECT_EQ(rig.Events, "BC");
 }
 
 // A recorder destroyed in the middle of a recording stops everything that uses its frames

@@ -64,6 +64,29 @@ TEST(WaitableTimer, FiresOnTheMainThreadEveryIntervalWhileEnabled) {
   EXPECT_EQ(f.Count(), fired) << "disabled";
 }
 
+// The delivery waits in the main thread's queue while its owner may switch the timer off
+// or start a new count: such a delivery is stale and fires nothing.
+TEST(WaitableTimer, AQueuedDeliveryOfACountNoLongerRunningFiresNothing) {
+  test::TDeadlockGuard guard;
+  for (const bool reenable : {false, true}) {
+    SCOPED_TRACE(reenable ? "off and on again" : "off");
+    TWaitableTimer timer;
+    TFirings f;
+    timer.OnTimer = f.Handler();
+    timer.SetInterval(50);
+    timer.Start();
+    ASSERT_TRUE(test::WaitUntil([] { return MainThread().HasPending(); }));
+    timer.Stop();
+    if (reenable) timer.Start();
+    MainThread().ProcessPending();
+    EXPECT_EQ(f.Count(), 0u);
+    if (reenable) {
+      ASSERT_TRUE(PumpUntil(f, 1));  // the new count still fires
+      timer.Stop();
+    }
+  }
+}
+
 TEST(WaitableTimer, ANewIntervalStartsTheCountAgain) {
   test::TDeadlockGuard guard;
   TWaitableTimer timer;

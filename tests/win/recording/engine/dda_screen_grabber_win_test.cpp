@@ -33,6 +33,7 @@ struct TFakeLibrary {
   void (*Reset)(int32_t, int32_t);
   void (*NewPicture)(uint32_t, int32_t);
   void (*SetSource)(int32_t);
+  void (*FailWith)(int32_t);
   void (*LastRequest)(int32_t*);
   struct TRequest {
     int32_t Kind, Left, Top, Right, Bottom, Calls, SourceCalls;
@@ -66,6 +67,7 @@ class TDDAGrabberWithTestLibrary : public ::testing::Test {
     Resolve(Fake.Reset, "fake_reset");
     Resolve(Fake.NewPicture, "fake_new_picture");
     Resolve(Fake.SetSource, "fake_set_source");
+    Resolve(Fake.FailWith, "fake_fail_with");
     Resolve(Fake.LastRequest, "fake_last_request");
     Fake.Reset(kWidth, kHeight);
     Grabber = std::make_unique<TDDAScreenGrabber>();
@@ -217,6 +219,52 @@ TEST_F(TDDAGrabberWithTestLibrary, TheCursorIsPlacedRelativeToTheDuplicatedMonit
   ground.reset();
   EXPECT_EQ(PixelAt(again, maxX, maxY) & 0xFFFFFF, kGround & 0xFFFFFF);
   EXPECT_NE(PixelAt(again, 10, 10) & 0xFFFFFF, kGround & 0xFFFFFF);
+}
+
+// A lost duplication (the library's codes 1 and 2) turns the grabber to GDI for good: that
+// frame and the following ones show the screen, and the library is not asked again.
+TEST_F(TDDAGrabberWithTestLibrary, ALostDuplicationRecordsOnThroughGDI) {
+  constexpr COLORREF kScreen = RGB(30, 160, 40);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = CreateSolidBrush(kScreen);
+  wc.lpszClassName = L"QvLostDuplication";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100,
+                                80, kWidth, kHeight, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  for (DWORD end = GetTickCount() + 300; GetTickCount() < end; Sleep(10)) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  const uint32_t screen =
+      0xFF000000u | GetRValue(kScreen) << 16 | GetGValue(kScreen) << 8 | GetBValue(kScreen);
+  for (const int32_t code : {1, 2}) {
+    SCOPED_TRACE(code);
+    Fake.Reset(kWidth, kHeight);
+    Grabber = std::make_unique<TDDAScreenGrabber>();
+    Grabber->InitializeDDA();
+    Grabber->SetMonitorOrigin({100, 80});  // the monitor's (0, 0) lies on the window
+    Select(0, 0, kWidth, kHeight, kWidth, kHeight);
+    Fake.NewPicture(7, 0);
+    TFrameBitmap first(kWidth, kHeight, 32);
+    ASSERT_EQ(Grabber->Grab(&first), &first);
+    EXPECT_EQ(PixelAt(first, 33, 20), Pattern(7, 33, 20));
+    EXPECT_FALSE(Grabber->FellBackToGDI());
+    Fake.FailWith(code);
+    for (int i = 0; i < 3; ++i) {
+      Fake.NewPicture(9, 0);
+      TFrameBitmap frame(kWidth, kHeight, 32);
+      ASSERT_EQ(Grabber->Grab(&frame), &frame) << i;
+      for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {33, 20}})
+        EXPECT_EQ(PixelAt(frame, x, y) | 0xFF000000u, screen) << i << " at " << x << "," << y;
+      EXPECT_EQ(Fake.Last().Calls, 2) << "the library was asked again";
+    }
+    EXPECT_TRUE(Grabber->FellBackToGDI());
+  }
+  DestroyWindow(window);
+  DeleteObject(wc.hbrBackground);
 }
 
 // Run by the copy of this program that the prefix tells Windows 7.
