@@ -42,6 +42,8 @@ class GIFCaptureMainWin : public TUiTest {
     SavePath = Utf8FromPath(FSaves.Path());
     CheckUseCountDown = false;
     CheckGIFMouseShow = false;
+    UploadServerHost = "upload.test";  // the fake client answers for both
+    ServiceSiteHost = "site.test";
     GIFRecordTime = 12;
     TMonitorsData monitor;
     monitor.MonitorInfoEx.rcMonitor = {0, 0, GetSystemMetrics(SM_CXSCREEN),
