@@ -44,8 +44,6 @@ class GIFCaptureMainWin : public TUiTest {
     UploadServerHost = ServiceSiteHost = ImageHostAPIHost = "site.test";
     CheckUseCountDown = false;
     CheckGIFMouseShow = false;
-    UploadServerHost = "upload.test";  // the fake client answers for both
-    ServiceSiteHost = "site.test";
     GIFRecordTime = 12;
     TMonitorsData monitor;
     monitor.MonitorInfoEx.rcMonitor = {0, 0, GetSystemMetrics(SM_CXSCREEN),
