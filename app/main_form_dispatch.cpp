@@ -32,13 +32,15 @@ void DispatchHotkey(THotkeyId hotkey, IHotkeyTargets& targets) {
   // Asked again: one of the commands above may have opened or closed it.
   if (IGIFCaptureScreen* screen = targets.GIFCaptureScreen()) {
     const TRecordState state = screen->RecordState();
-    if (hotkey == hkGIFStopAndSave && state == rsRunning) {
+    if (hotkey == hkGIFStopAndSave && (state == rsRunning || state == rsPaused)) {
       screen->StopCapture();
     } else if (hotkey == hkGIFPauseAndResume) {
       if (state == rsRunning) {
         screen->PauseCapture();
       } else if (state == rsPaused) {
         screen->ResumeCapture();
+      } else if (state == rsNone) {
+        screen->CloseSelector();
       }
     }
   } else if (hotkey == hkGIFCapture) {

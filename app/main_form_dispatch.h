@@ -21,6 +21,8 @@ class IGIFCaptureScreen {
   virtual void StopCapture() = 0;
   virtual void PauseCapture() = 0;
   virtual void ResumeCapture() = 0;
+  // The pause key while the area is still chosen: the selector's own F10.
+  virtual void CloseSelector() = 0;
 };
 
 // What a hotkey can reach.

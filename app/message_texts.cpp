@@ -136,6 +136,7 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveStarting, "Kaydetme işlemi başlıyor"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFEncodingFrame, "Görüntü kareleri kodlanıyor"),
     QV_TEXT_ROW("GIFRecordProcessForm", Capturing, "Kaydediliyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFPaused, "Duraklatıldı"),
     QV_TEXT_ROW("GIFRecordProcessForm", HaveProcessing, "İşleniyor"),
     QV_TEXT_ROW("GIFRecordProcessForm", NoProcessing, "İşlem tamamlandı"),
     QV_TEXT_ROW("GIFRecordProcessForm", ErrorSelectFileInFolder,
@@ -277,6 +278,7 @@ QV_TEXT(GIFCanceledCurrentProcess);
 QV_TEXT(GIFSaveStarting);
 QV_TEXT(GIFEncodingFrame);
 QV_TEXT(Capturing);
+QV_TEXT(GIFPaused);
 QV_TEXT(HaveProcessing);
 QV_TEXT(NoProcessing);
 QV_TEXT(ErrorSelectFileInFolder);

@@ -105,6 +105,7 @@ extern std::string GIFCanceledCurrentProcess;
 extern std::string GIFSaveStarting;
 extern std::string GIFEncodingFrame;
 extern std::string Capturing;
+extern std::string GIFPaused;
 extern std::string HaveProcessing;
 extern std::string NoProcessing;
 extern std::string ErrorSelectFileInFolder;

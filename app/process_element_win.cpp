@@ -61,7 +61,18 @@ TProcessElement* TProcessElement::AddItem(const std::string& title, const TPictu
   row->ContainerParent = ContainerParent;
   row->BuildRow(*this, title, iconImage, progressStyle, progressMax, progressMin, progress);
   FItemList.push_back(std::move(row));
+  FitRowsToParent();
   return FItemList.back().get();
+}
+
+// A new row may bring the scroll bar: every row takes the width left beside it.
+void TProcessElement::FitRowsToParent() {
+  if (!ContainerParent) return;
+  const int width = ContainerParent->ClientRect().Width();
+  for (const auto& row : FItemList) {
+    TProcessElementContainer* c = row->ObjectContainer;
+    if (c && c->Width() != width) c->SetBounds(c->Left(), c->Top(), width, c->Height());
+  }
 }
 
 void TProcessElement::BuildRow(const TProcessElement& root, const std::string& title,

@@ -108,6 +108,7 @@ class TProcessElement : public TObject {
   void BuildRow(const TProcessElement& root, const std::string& title, const TPicture* iconImage,
                 TProgressBarStyle progressStyle, int progressMax, int progressMin, int progress);
   void FreeRowControls();
+  void FitRowsToParent();
   bool Failed() const;
   bool FailedWithMenu() const;
 

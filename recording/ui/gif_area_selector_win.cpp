@@ -98,6 +98,8 @@ TBackgroundContainer::TBackgroundContainer(TComponent* owner) : TWinControl(owne
 
 void TBackgroundContainer::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == TMouseButton::mbLeft && FSelector) {
+    x = DragEdgePoint(x, Width());
+    y = DragEdgePoint(y, Height());
     FX1 = Left() + x;
     FY1 = Top() + y;
     FDrawing = true;
@@ -108,7 +110,8 @@ void TBackgroundContainer::MouseDown(TMouseButton button, TShiftState shift, int
 
 void TBackgroundContainer::MouseMove(TShiftState shift, int x, int y) {
   TWinControl::MouseMove(shift, x, y);
-  if (FDrawing && FSelector) FSelector->SetAreaFromPoints(FX1, FY1, x, y);
+  if (FDrawing && FSelector)
+    FSelector->SetAreaFromPoints(FX1, FY1, DragEdgePoint(x, Width()), DragEdgePoint(y, Height()));
 }
 
 void TBackgroundContainer::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

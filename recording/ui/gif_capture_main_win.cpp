@@ -12,6 +12,7 @@
 #include "app/shell_operations_win.h"
 #include "online/link_history_win.h"
 #include "platform/clock/clock_gen_win.h"
+#include "platform/graphics/gdi_objects_win.h"
 #include "platform/http/http_client_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
@@ -215,7 +216,6 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
   };
 
   GIFSavingStatus = Saving;
-  InstallHook();
   ChangeLang();
 
   ReleaseForm(AlphaZeroForm);
@@ -254,6 +254,8 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
     action = TCloseAction::caNone;
     ReleaseScreen();
   };
+  // Last: a constructor that throws runs no destructor, which would remove it.
+  InstallHook();
 }
 
 TGIFCaptureMain::~TGIFCaptureMain() {
@@ -300,8 +302,18 @@ void TGIFCaptureMain::SetSelectedMon(const TMonitorsData& value) {
 }
 
 void TGIFCaptureMain::ChangeLang() {
-  if (!LangManager || IsBlank(LangCode)) return;
-  LangManager->AssignTranslationsToControls("GIFCaptureMain", popMenu);
+  if (LangManager && !IsBlank(LangCode))
+    LangManager->AssignTranslationsToControls("GIFCaptureMain", popMenu);
+  // The keys the screen answers, beside their commands.
+  const std::pair<TMenuItem*, const char*> keys[] = {{mnuSelectAll, "Ctrl+A"},
+                                                     {CloseSelectorItem, "F10"},
+                                                     {StartRecodItem, "Ctrl+P"},
+                                                     {StartCaptureAndUploadItem, "Ctrl+I"},
+                                                     {StartCaptureAndSaveItem, "Ctrl+C"},
+                                                     {StartCaptureAndSaveUploadItem, "Ctrl+F"},
+                                                     {BtnExitItem, "Esc"}};
+  for (const auto& [item, key] : keys)
+    item->Caption = item->Caption.substr(0, item->Caption.find('\t')) + "\t" + key;
 }
 
 // The hook runs for every key of the desktop: it decides from the event alone, fast,
@@ -395,17 +407,37 @@ void TGIFCaptureMain::SelectorSizePosChanged(TSize size, TPoint pos) {
   ExSize->SetCaption("      " + std::to_string(size.cx) + " x " + std::to_string(size.cy));
   ExPos->BringToFront();
   ExSize->BringToFront();
-  if (GIFMenuController) {
-    const int w = GIFMenuController->Width();
-    int x = FMonitor.Left + pos.X + size.cx + 7;
-    if (FMonitor.Left + FMonitor.Width() - x < w) x = FMonitor.Left + FMonitor.Width() - w - 7;
-    GIFMenuController->SetBounds(x, FMonitor.Top + pos.Y, w, GIFMenuController->Height());
-  }
   if (AlphaZeroForm) {
     const TRect r = ClampAreaToMonitor(TRect::Bounds(pos.X, pos.Y, size.cx, size.cy),
                                        FMonitor.Width(), FMonitor.Height());
     AlphaZeroForm->SetBounds(FMonitor.Left + r.Left, FMonitor.Top + r.Top, r.Width(), r.Height());
   }
+  if (GIFMenuController) {
+    const TSize strip{GIFMenuController->Width(), GIFMenuController->Height()};
+    const TStripPlace place = PlaceButtonStrip(TRect::Bounds(pos.X, pos.Y, size.cx, size.cy),
+                                               {FMonitor.Width(), FMonitor.Height()}, strip);
+    GIFMenuController->SetBounds(FMonitor.Left + place.At.X, FMonitor.Top + place.At.Y, strip.cx,
+                                 strip.cy);
+    if (AlphaZeroForm) CutStripOutOfCatcher(place.OverArea);
+  }
+}
+
+// A strip over the area (no room beside it) gets a hole in the catcher beneath it, so that
+// its buttons take the clicks whatever the windows' order.
+void TGIFCaptureMain::CutStripOutOfCatcher(bool overArea) {
+  HWND catcher = AlphaZeroForm->Handle();
+  if (!overArea) {
+    SetWindowRgn(catcher, nullptr, TRUE);
+    return;
+  }
+  RECT c, s;
+  GetWindowRect(catcher, &c);
+  GetWindowRect(GIFMenuController->Handle(), &s);
+  HRGN region = CreateRectRgn(0, 0, c.right - c.left, c.bottom - c.top);
+  TRegionHandle hole(
+      CreateRectRgn(s.left - c.left, s.top - c.top, s.right - c.left, s.bottom - c.top));
+  CombineRgn(region, region, hole.Get(), RGN_DIFF);
+  SetWindowRgn(catcher, region, TRUE);  // the window owns the region now
 }
 
 void TGIFCaptureMain::SelectAll() {
@@ -431,7 +463,7 @@ void TGIFCaptureMain::StartCapture(TSetAfterSave afterSave) {
 void TGIFCaptureMain::StartRecod() {
   if (!GIFAreaSelector1->Visible()) return;
   if (!CheckSaveGIF && !CheckUploadGIF) {
-    ShowMessage(NotPreDefinOption, "", MB_ICONWARNING);
+    ShowMessage(NotPreDefinOption, WarningMsg, MB_ICONWARNING);
     return;
   }
   StartCapture(AfterSaveSet({asPreDefin}));

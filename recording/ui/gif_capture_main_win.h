@@ -46,7 +46,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
 
   // The commands of the menu, the keys and the button strip.
   void SelectAll();
-  void CloseSelector();
+  void CloseSelector() override;
   void BtnExit();
   void StartCapture(TSetAfterSave afterSave);
   void StartRecod();
@@ -95,6 +95,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void BringSelectionToFront();
   void SelectorSizePosChanged(TSize size, TPoint pos);
   void SelectorVisible(bool visible);
+  void CutStripOutOfCatcher(bool overArea);
   void StartRecording();
   void MakeGrabber();
   void FreeRecordingForms();

@@ -146,10 +146,15 @@ void THeaderRecorderController::AlignControls() {
   CentreTime();
 }
 
+// Centred, but clear of the area's size; on a bar too narrow for both the size goes (its
+// hint and the frame still show the area).
 void THeaderRecorderController::CentreTime() {
-  const int w = pnlMiddle->Width(), h = pnlMiddle->Height();
-  lblTime->SetBounds((w - lblTime->Width()) / 2, (h - lblTime->Height()) / 2, lblTime->Width(),
-                     lblTime->Height());
+  const int w = pnlMiddle->Width(), h = pnlMiddle->Height(), tw = lblTime->Width();
+  const int sizeRight = lblCapturingArea->Left() + lblCapturingArea->Width() + 8;
+  const bool both = sizeRight + tw <= w;
+  lblCapturingArea->SetVisible(both);
+  const int left = both ? std::max((w - tw) / 2, sizeRight) : std::max((w - tw) / 2, 0);
+  lblTime->SetBounds(left, (h - lblTime->Height()) / 2, tw, lblTime->Height());
 }
 
 void THeaderRecorderController::SetCapturingArea(const TRect& capturingArea) {
@@ -160,7 +165,9 @@ void THeaderRecorderController::SetCapturingArea(const TRect& capturingArea) {
 }
 
 void THeaderRecorderController::SetPassingTime(uint32_t currentMs, uint32_t recordMs) {
-  lblTime->SetCaption(PassingTimeText(Capturing, currentMs, recordMs));
+  FCurrentMs = currentMs;
+  FRecordMs = recordMs;
+  lblTime->SetCaption(PassingTimeText(FPaused ? GIFPaused : Capturing, currentMs, recordMs));
   CentreTime();
   lblTime->SetVisible(true);
 }
@@ -168,6 +175,9 @@ void THeaderRecorderController::SetPassingTime(uint32_t currentMs, uint32_t reco
 void THeaderRecorderController::SwitchRecordState(bool isPause) {
   Btn_Record->SetVisible(isPause);
   Btn_Pause->SetVisible(!isPause);
+  FPaused = isPause;
+  // No tick comes while paused: the text changes now.
+  if (lblTime->Visible()) SetPassingTime(FCurrentMs, FRecordMs);
 }
 
 }  // namespace qv

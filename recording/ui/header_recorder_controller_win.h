@@ -48,6 +48,8 @@ class THeaderRecorderController : public TForm {
   bool NoChange = false;
   TRect BRect{};
   TScreenRecorder* FRecorder = nullptr;
+  bool FPaused = false;
+  uint32_t FCurrentMs = 0, FRecordMs = 0;  // the last time shown
 };
 
 // The control bar of the recording under way, null when there is none.

@@ -88,6 +88,7 @@ void TRecorderFrame::WndProc(TMessage& message) {
         HDC dc = BeginPaint(Handle(), &ps);
         PaintCountDown(dc);
         EndPaint(Handle(), &ps);
+        DropHotkeysOfTheCountDown();
         StartCapture();
         return;
       }
@@ -138,6 +139,14 @@ void TRecorderFrame::Initialize() {
     InvalidateRect(Handle(), nullptr, FALSE);
   else
     StartCapture();
+}
+
+// The GIF keys pressed while the digits ran wait in the queue; they were meant for no
+// recording yet, and would stop or pause this one as it starts.
+void TRecorderFrame::DropHotkeysOfTheCountDown() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
+  }
 }
 
 void TRecorderFrame::PaintCountDown(HDC dc) {

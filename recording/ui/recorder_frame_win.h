@@ -53,6 +53,7 @@ class TRecorderFrame : public TForm {
  private:
   void CreateControlBar(const TRect& area, const TRect& monitor);
   void PaintCountDown(HDC dc);
+  void DropHotkeysOfTheCountDown();
   void AnimateDigit(int digit, HDC windowDC, HDC memoryDC, Gdiplus::Bitmap& digitBitmap);
 
   TScreenRecorder* FRecorder = nullptr;

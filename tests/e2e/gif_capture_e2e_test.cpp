@@ -385,6 +385,10 @@ TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
       (fs::path(BinDir()) / ".." / "screenshots" / "e2e_gif_save_failed.png").wstring());
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(ScreenGone());
+  // The recording was kept where the box said; this test lets it go.
+  const fs::path kept = LocalAppData() / "Temp" / "Quenvarlix" / "Temp" / "GIF" / "Kept";
+  EXPECT_FALSE(FilesIn(kept, L".gif").empty()) << "the recording was not kept";
+  fs::remove_all(kept);
   fs::remove(Saves);
   fs::create_directories(Saves);
   StartRecording('C');

@@ -25,6 +25,7 @@ class FakeScreen : public IGIFCaptureScreen {
     Log.push_back("Resume");
     State = rsRunning;
   }
+  void CloseSelector() override { Log.push_back("CloseSelector"); }
   std::vector<std::string>& Log;
   TRecordState State;
 };
@@ -70,7 +71,7 @@ TEST(DispatchHotkey, EachHotkeyInEachSituation) {
       {hkGIFCapture, Recording, {}},
       {hkGIFStopAndSave, Recording, {"Stop"}},
       {hkGIFPauseAndResume, Recording, {"Pause"}},
-      {hkGIFStopAndSave, Paused, {}},
+      {hkGIFStopAndSave, Paused, {"Stop"}},
       {hkGIFPauseAndResume, Paused, {"Resume"}},
   };
   for (const Case& c : cases) {
@@ -83,14 +84,20 @@ TEST(DispatchHotkey, EachHotkeyInEachSituation) {
   }
 }
 
-TEST(DispatchHotkey, PauseTwiceResumesAndOtherStatesIgnoreTheGIFKeys) {
+TEST(DispatchHotkey, PauseTwiceResumesAndTheEndingStatesIgnoreTheGIFKeys) {
   FakeTargets targets;
   FakeScreen screen(targets.Log, rsRunning);
   targets.Screen = &screen;
   DispatchHotkey(hkGIFPauseAndResume, targets);
   DispatchHotkey(hkGIFPauseAndResume, targets);
   EXPECT_EQ(targets.Log, (std::vector<std::string>{"Pause", "Resume"}));
-  for (TRecordState state : {rsNone, rsAborted, rsFinalizing, rsFinished}) {
+  // While the area is chosen the pause key is the selector's own F10.
+  targets.Log.clear();
+  screen.State = rsNone;
+  DispatchHotkey(hkGIFStopAndSave, targets);
+  DispatchHotkey(hkGIFPauseAndResume, targets);
+  EXPECT_EQ(targets.Log, (std::vector<std::string>{"CloseSelector"}));
+  for (TRecordState state : {rsAborted, rsFinalizing, rsFinished}) {
     targets.Log.clear();
     screen.State = state;
     DispatchHotkey(hkGIFStopAndSave, targets);

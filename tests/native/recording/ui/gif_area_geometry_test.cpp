@@ -75,5 +75,32 @@ TEST(GIFAreaClamp, TheRecordedAreaStaysOnItsMonitor) {
     EXPECT_EQ(ClampAreaToMonitor(c.area, 1280, 1024), c.clamped) << c.what;
 }
 
+TEST(GIFButtonStrip, StandsBesideTheAreaWholeOnTheMonitor) {
+  const TSize monitor{1280, 800}, strip{32, 143};
+  const struct {
+    const char* what;
+    TRect area;
+    TPoint at;
+    bool overArea;
+  } cases[] = {
+      {"room on the right", TRect::Bounds(100, 100, 300, 200), {407, 100}, false},
+      {"at the right edge: on the left", TRect::Bounds(1000, 100, 280, 200), {961, 100}, false},
+      {"beyond the right edge", TRect::Bounds(1100, 100, 400, 200), {1061, 100}, false},
+      {"the whole monitor: over the area", TRect::Bounds(0, 0, 1280, 800), {1241, 0}, true},
+      {"near the bottom: lifted", TRect::Bounds(100, 700, 300, 100), {407, 657}, false},
+      {"above the top", TRect::Bounds(100, -30, 300, 200), {407, 0}, false},
+      {"beyond the left edge", TRect::Bounds(-40, 50, 300, 100), {267, 50}, false},
+  };
+  for (const auto& c : cases) {
+    const TStripPlace p = PlaceButtonStrip(c.area, monitor, strip);
+    EXPECT_EQ(p.At.X, c.at.X) << c.what;
+    EXPECT_EQ(p.At.Y, c.at.Y) << c.what;
+    EXPECT_EQ(p.OverArea, c.overArea) << c.what;
+    EXPECT_GE(p.At.X, 0) << c.what;
+    EXPECT_LE(p.At.X + strip.cx, monitor.cx) << c.what;
+    EXPECT_LE(p.At.Y + strip.cy, monitor.cy) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace qv

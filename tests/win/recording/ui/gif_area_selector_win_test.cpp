@@ -105,6 +105,17 @@ TEST_F(GIFAreaSelectorWin, DragsClicksAndTheRememberedArea) {
   EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
+TEST_F(GIFAreaSelectorWin, AnAreaCanEndAtTheLastColumnAndRow) {
+  constexpr int width = TSelectScreen::W, height = TSelectScreen::H;
+  TGIFAreaSelector* area = Screen->Selector;
+  // The last pixel the mouse reaches stands for the screen's edge.
+  Drag(500, 400, width - 1, height - 1);
+  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(500, 400, 400, 200));
+  area->HideArea();
+  Drag(width - 1, height - 1, 0, 0);
+  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(0, 0, width, height));
+}
+
 TEST_F(GIFAreaSelectorWin, OnlyShiftAloneSnapsAndAnyKeyUpStops) {
   TBackgroundContainer* bg = Screen->Background;
   const struct {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "app/app_globals.h"
+#include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitors_win.h"
 #include "app/settings_store.h"
@@ -13,6 +16,7 @@
 #include "platform/clock/clock_gen.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
+#include "recording/ui/gif_menu_controller_win.h"
 #include "recording/ui/gif_record_process_form_win.h"
 #include "recording/ui/recorder_frame_win.h"
 #include "tests/native/online/fake_http.h"
@@ -106,9 +110,15 @@ TEST_F(GIFCaptureMainWin, TheSystemKeysAreHeldOnlyWhileTheAreaIsChosen) {
 
 TEST_F(GIFCaptureMainWin, TheKeysWorkWhenTheScreenItselfTookTheFocus) {
   // Bringing the screen to the front after a move or a resize of the selection.
-  SetForegroundWindow(Screen->Handle());
+  // Over the background: without a window manager the X focus follows the pointer.
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2 + 100);
+  ASSERT_TRUE(PumpUntil([this] {
+    SetForegroundWindow(Screen->Handle());
+    return GetForegroundWindow() == Screen->Handle();
+  }));
   SetFocus(Screen->Handle());
   Pump(100);
+  EXPECT_EQ(GetFocus(), Screen->BackgroundContainer1->Handle());
   auto press = [this](std::initializer_list<WORD> keys) {
     std::vector<INPUT> input;
     for (WORD k : keys) input.push_back(INPUT{INPUT_KEYBOARD, {.ki = {k, 0, 0, 0, 0}}});
@@ -120,8 +130,94 @@ TEST_F(GIFCaptureMainWin, TheKeysWorkWhenTheScreenItselfTookTheFocus) {
   press({VK_CONTROL, 'A'});
   EXPECT_EQ(Screen->GIFAreaSelector1->BoundsRect(),
             TRect::Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  // The hook swallows Ctrl+Esc: Escape goes once Ctrl is seen up.
+  PumpUntil([] { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) == 0; });
   press({VK_ESCAPE});
   EXPECT_TRUE(Released());
+}
+
+std::string ClassOf(HWND hwnd) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return FromWide(name);
+}
+
+TEST_F(GIFCaptureMainWin, TheButtonStripCanBeClickedWhereverTheAreaLies) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  const TRect areas[] = {TRect::Bounds(w - 300, h - 60, 300, 60),  // bottom right corner
+                         TRect::Bounds(0, 0, w, h)};               // the whole screen
+  for (const TRect& a : areas) {
+    Screen->GIFAreaSelector1->SetBounds(a.Left, a.Top, a.Width(), a.Height());
+    Pump(100);
+    ASSERT_NE(GIFMenuController, nullptr);
+    RECT strip;
+    GetWindowRect(GIFMenuController->Handle(), &strip);
+    EXPECT_GE(strip.left, 0) << a.Left;
+    EXPECT_LE(strip.right, w) << a.Left;
+    EXPECT_LE(strip.bottom, h) << a.Left;
+    // Every button of the strip is the strip's to click, not the mouse catcher's.
+    for (int y = strip.top + 5; y < strip.bottom; y += 20) {
+      const HWND hit = WindowFromPoint({(strip.left + strip.right) / 2, y});
+      EXPECT_TRUE(hit == GIFMenuController->Handle() || IsChild(GIFMenuController->Handle(), hit))
+          << a.Left << "," << a.Top << " at y " << y << ": " << ClassOf(hit);
+    }
+  }
+}
+
+TEST_F(GIFCaptureMainWin, TheMenuInEnglishShowsItsKeys) {
+  EXPECT_EQ(Screen->mnuSelectAll->Caption, "Ekranı Kapla\tCtrl+A");
+  LangCode = "EN";
+  LangManager =
+      std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+  auto* english = new TGIFCaptureMain(App.get());
+  const std::vector<std::string> captions{english->mnuSelectAll->Caption,
+                                          english->CloseSelectorItem->Caption,
+                                          english->StartRecodItem->Caption,
+                                          english->StartCaptureAndUploadItem->Caption,
+                                          english->StartCaptureAndSaveItem->Caption,
+                                          english->StartCaptureAndSaveUploadItem->Caption,
+                                          english->BtnExitItem->Caption};
+  delete english;
+  LangManager.reset();
+  LangCode.clear();
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "Cover the Screen\tCtrl+A", "Close the Selector\tF10",
+                          "Record with the Predefined Settings\tCtrl+P",
+                          "Record and Upload\tCtrl+I", "Record and Save to My Computer\tCtrl+C",
+                          "Record, Save to My Computer and Upload\tCtrl+F", "Exit\tEsc"}));
+  Screen->BtnExit();
+  EXPECT_TRUE(Released());
+}
+
+std::atomic<int> SeenWindowsKeys{0};
+LRESULT CALLBACK WatchWindowsKey(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)->vkCode == VK_LWIN)
+    ++SeenWindowsKeys;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(GIFCaptureMainWin, AScreenThatFailsToOpenHoldsNoSystemKeys) {
+  Screen->BtnExit();
+  ASSERT_TRUE(Released());
+  // Installed before the screen: a hook the screen left behind would be asked first and
+  // swallow the Windows key.
+  HHOOK watch = SetWindowsHookExW(WH_KEYBOARD_LL, WatchWindowsKey, GetModuleHandleW(nullptr), 0);
+  ASSERT_NE(watch, nullptr);
+  LangCode = "XX";  // a language the file lacks: the menu's translation fails
+  LangManager =
+      std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+  EXPECT_ANY_THROW(new TGIFCaptureMain(App.get()));
+  LangManager.reset();
+  LangCode.clear();
+  Pump(100);
+  SeenWindowsKeys = 0;
+  INPUT keys[2] = {{INPUT_KEYBOARD, {.ki = {VK_LWIN, 0, 0, 0, 0}}},
+                   {INPUT_KEYBOARD, {.ki = {VK_LWIN, 0, KEYEVENTF_KEYUP, 0, 0}}}};
+  SendInput(2, keys, sizeof(INPUT));
+  PumpUntil([] { return SeenWindowsKeys >= 2; }, 1000);
+  UnhookWindowsHookEx(watch);
+  EXPECT_EQ(SeenWindowsKeys, 2);
+  GIFCaptureMain = nullptr;
 }
 
 TEST_F(GIFCaptureMainWin, ThePredefinedChoiceIsFixedWhenTheRecordingStarts) {
@@ -145,6 +241,7 @@ TEST_F(GIFCaptureMainWin, WithoutAPredefinedSettingNothingIsRecorded) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, NotPreDefinOption);
   EXPECT_EQ(Boxes[0].Icon, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
   EXPECT_EQ(RecorderFrame, nullptr);
   EXPECT_TRUE(Screen->Visible());
   EXPECT_TRUE(Screen->KeyboardHooked());

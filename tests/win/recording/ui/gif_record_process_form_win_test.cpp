@@ -233,6 +233,23 @@ TEST_F(GIFRecordProcessFormWin, CloseGoesWhenTheJobIsDoneInsideItsCancel) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+TEST_F(GIFRecordProcessFormWin, RowsMakeRoomForTheScrollBar) {
+  std::vector<TProcessElement*> rows;
+  for (int i = 0; i < 8; ++i) {
+    rows.push_back(AddRow());
+    rows.back()->SetProcessType(TProcessElementType::petCompleted);
+  }
+  TScrollBox* box = GIFRecordProcessForm->ItemBox;
+  ASSERT_TRUE(box->ScrollBarShown());
+  const int width = box->ClientRect().Width();
+  EXPECT_LT(width, 278);
+  for (TProcessElement* row : rows) {
+    EXPECT_EQ(row->ObjectContainer->Width(), width);
+    // The menu button lies beside the scroll bar, not under it.
+    EXPECT_LE(row->ObjectThreeDotMenu->BoundsRect().Right, width);
+  }
+}
+
 TEST_F(GIFRecordProcessFormWin, CloseWithOnlyFinishedRowsClosesAtOnce) {
   TProcessElement* row = AddRow();
   row->SetProcessType(TProcessElementType::petCompleted);

@@ -130,6 +130,21 @@ TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame)
   EXPECT_EQ(bar->lblCapturingArea->Caption(), "400 x 300");
   EXPECT_EQ(bar->lblCapturingArea->Hint, "200,150 - 400 x 300");
 
+  // A window of this thread that counts the hotkeys it is sent.
+  static std::atomic<int> hotkeys{0};
+  hotkeys = 0;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_HOTKEY) ++hotkeys;
+    return DefWindowProcW(w, m, wp, lp);
+  };
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QvHotkeyCounter";
+  RegisterClassW(&wc);
+  HWND hotkeyWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(hotkeyWindow, nullptr);
+
   // The countdown runs inside one paint; another thread watches the digits.
   std::vector<int> digits;
   std::atomic<bool> done{false};
@@ -138,6 +153,8 @@ TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame)
     while (!done) {
       const int d = frame->CountDownDigit();
       if (d != last && d != 0) {
+        // The stop key pressed while the digits run.
+        if (d == 2) PostMessageW(hotkeyWindow, WM_HOTKEY, 0xC005, 0);
         digits.push_back(d);
         Sleep(300);  // the digit has grown a little
         Shot("gif_countdown_" + std::to_string(d));
@@ -157,6 +174,9 @@ TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame)
   watcher.join();
   EXPECT_EQ(digits, (std::vector<int>{3, 2, 1}));
   EXPECT_NEAR(seconds, 3.0, 0.8);
+  Pump(100);
+  EXPECT_EQ(hotkeys, 0) << "a key of the countdown reached the recording";
+  DestroyWindow(hotkeyWindow);
   EXPECT_TRUE(bar->Showing());
   // The elapsed-time ticks reach the bar.
   EXPECT_TRUE(PumpUntil([&] { return bar->lblTime->Caption().ends_with(" - 00:12]"); }, 3000))
@@ -210,11 +230,13 @@ TEST_F(RecorderFrameWin, TheBarPausesResumesAndStopsAndTheFormsGoAfterItsClick) 
   Pump(100);
   EXPECT_TRUE(bar->Btn_Record->Visible());
   EXPECT_FALSE(bar->Btn_Pause->Visible());
+  EXPECT_TRUE(bar->lblTime->Caption().starts_with("Duraklatıldı [")) << bar->lblTime->Caption();
   Shot("gif_control_bar_paused");
   click(bar->Btn_Record);
   ASSERT_TRUE(PumpUntil([&] { return Recorder->RecordState() == rsRunning; }));
   Pump(100);
   EXPECT_TRUE(bar->Btn_Pause->Visible());
+  EXPECT_TRUE(bar->lblTime->Caption().starts_with("Kaydediliyor... [")) << bar->lblTime->Caption();
 
   // The stop button ends the recording; its handler frees nothing under itself.
   click(bar->Btn_Stop);
@@ -280,6 +302,28 @@ TEST_F(RecorderFrameWin, NoRoomAboveOrBelowMeansNoBarAndTheRecordingStillRuns) {
   ASSERT_TRUE(PumpUntil([&] { return Recorder->RecordState() == rsRunning; }));
   Recorder->StopCapture();
   ASSERT_TRUE(PumpUntil([&] { return Captured == 1; }, 5000));
+}
+
+TEST_F(RecorderFrameWin, TheBarsTimeNeverCoversTheAreasSize) {
+  for (int width : {600, 300, 220, 120}) {
+    TRecorderFrame* frame = MakeFrame(TRect::Bounds(200, 150, width, 200));
+    THeaderRecorderController* bar = frame->ControlBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Show();  // as the recording's start shows it
+    Pump(50);
+    bar->SetPassingTime(3500, 12000);
+    const TRect size = bar->lblCapturingArea->BoundsRect();
+    const TRect time = bar->lblTime->BoundsRect();
+    if (bar->lblCapturingArea->Visible()) {
+      EXPECT_LE(size.Right, time.Left) << width;
+    }
+    EXPECT_GE(time.Left, 0) << width;
+    if (width >= 300) {
+      EXPECT_TRUE(bar->lblCapturingArea->Visible()) << width;
+    }
+    ReleaseRecordingForms();
+    Pump(50);
+  }
 }
 
 TEST_F(RecorderFrameWin, TheBarInEnglish) {
