@@ -5,6 +5,10 @@
 // the host afterwards (check_gif_recording.py).
 #include <windows.h>
 
+#include <objidl.h>  // gdiplus.h needs it and does not include it
+
+#include <gdiplus.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "tests/e2e/driver_win.h"
+#include "tests/e2e/scaled_display_win.h"
 #include "tests/win/online/upload_server_win.h"
 
 namespace qv::e2e {
@@ -405,6 +410,52 @@ TEST_F(GIFCaptureTest, QuittingDuringAnEncodeSavesTheGIFInTheSaveFolder) {
   EXPECT_EQ(FilesIn(BinDir(), L".gif").size(), strayBefore) << "a GIF went beside the program";
   EXPECT_EQ(test::JsonValue(Control("GET", "/state"), "uploads"), "0");
   EXPECT_EQ(FramesFolders(), framesBefore);
+}
+
+// The program started while the display is scaled to 150 %.
+class GIFCaptureOnAScaledDisplayTest : public GIFCaptureTest {
+ protected:
+  void SetUp() override {
+    TScaledDisplay scaled;
+    GIFCaptureTest::SetUp();
+  }
+};
+
+// The GIF of an area holds the screen's pixels one to one: a one-pixel checkerboard keeps
+// its size and its phase, which any scaling of the area or the picture would break.
+TEST_F(GIFCaptureOnAScaledDisplayTest, TheGIFHoldsTheScreensPixelsUnscaled) {
+  TCheckerWindow checker;
+  const RECT area{660, 120, 800, 220};
+  StartRecordingOf(area, 'C');
+  Sleep(1200);
+  SendKeyCombo({VK_F9});
+  const fs::path gif = WaitForGif();
+  ASSERT_FALSE(gif.empty()) << "no GIF in the save folder";
+  EXPECT_TRUE(ScreenGone());
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+  {
+    Gdiplus::Bitmap picture(gif.wstring().c_str());
+    ASSERT_EQ(picture.GetLastStatus(), Gdiplus::Ok);
+    ASSERT_EQ(static_cast<int>(picture.GetWidth()), area.right - area.left);
+    ASSERT_EQ(static_cast<int>(picture.GetHeight()), area.bottom - area.top);
+    const auto at = [&](int x, int y) {
+      Gdiplus::Color c;
+      picture.GetPixel(x, y, &c);
+      return c.GetValue() & 0xFFFFFF;
+    };
+    // The colours after the GIF's palette, by the screen's own parity.
+    const uint32_t odd = ((area.left + area.top) & 1) ? at(0, 0) : at(1, 0);
+    const uint32_t even = ((area.left + area.top) & 1) ? at(1, 0) : at(0, 0);
+    EXPECT_NE(odd, even);
+    int wrong = 0;
+    for (int y = 0; y < area.bottom - area.top; ++y)
+      for (int x = 0; x < area.right - area.left; ++x)
+        if (at(x, y) != (((area.left + x + area.top + y) & 1) ? odd : even)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "of the GIF's pixels were not the screen's";
+  }
+  Gdiplus::GdiplusShutdown(token);
 }
 
 }  // namespace
