@@ -67,15 +67,26 @@ TCustomGrabber::~TCustomGrabber() {
   }
 }
 
+// Climbs from item to parent grabber until a recorder; a ring of items has no master.
 TCustomGrabber* TCustomGrabber::GetMasterGrabber() {
-  ISimpleRelationObject* relation = FSimpleRelationObject;
-  if (!relation) return nullptr;
-  if (relation->IsRecorderRelation()) return this;
-  auto* query = dynamic_cast<IQueryMasterGrabber*>(relation);
-  if (!query)
-    throw std::logic_error(relation->RelationClassName() +
-                           " is not supported IQueryMasterGrabber interface");
-  return query->GetMasterGrabber();
+  std::vector<const TCustomGrabber*> seen;
+  for (TCustomGrabber* grabber = this; grabber;) {
+    if (std::find(seen.begin(), seen.end(), grabber) != seen.end()) return nullptr;
+    seen.push_back(grabber);
+    ISimpleRelationObject* relation = grabber->FSimpleRelationObject;
+    if (!relation) return nullptr;
+    if (relation->IsRecorderRelation()) return grabber;
+    if (auto* item = dynamic_cast<TGrabberOverlayItem*>(relation)) {
+      grabber = item->ParentGrabber();
+      continue;
+    }
+    auto* query = dynamic_cast<IQueryMasterGrabber*>(relation);
+    if (!query)
+      throw std::logic_error(relation->RelationClassName() +
+                             " is not supported IQueryMasterGrabber interface");
+    return query->GetMasterGrabber();
+  }
+  return nullptr;
 }
 
 void TCustomGrabber::FreeNotification(TCustomGrabber* other) {
@@ -153,6 +164,15 @@ TFrameBitmap* TCustomScreenGrabber::Grab(TFrameBitmap* toBitmap, TGrabberOverlay
     TCustomGrabber& G;
     ~TUnlock() { G.UnLock(); }
   } unlock{*this};
+  if (FGrabbing) {
+    GrabFailed(std::runtime_error("Overlay items draw each other"));
+    return nullptr;
+  }
+  FGrabbing = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FGrabbing};
   TFrameBitmap* result = nullptr;
   try {
     result = item ? GrabItem(*toBitmap, *item) : GrabFrame(*toBitmap);

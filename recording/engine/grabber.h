@@ -156,6 +156,7 @@ class TCustomScreenGrabber : public TCustomGrabber {
   TFrameBitmap* GrabItem(TFrameBitmap& toBitmap, TGrabberOverlayItem& item);
 
   bool FShowMouse = false;
+  bool FGrabbing = false;     // under the lock: items that draw each other end here
   TFrameBitmap FResized{32};  // a 24-bit frame's resized picture
   TFrameBitmap FBlended{32};  // an item's stretched picture before it is blended
 };

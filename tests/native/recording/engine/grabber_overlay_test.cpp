@@ -221,6 +221,16 @@ TEST(TGrabberOverlay, TheItemsErrors) {
   TFrameBitmap frame(40, 30, 32);
   EXPECT_EQ(pip.Frame.Grab(&frame), &frame) << "an item that fails leaves the frame";
   EXPECT_EQ(pip.Inner.LastGrabError(), "IPPI cannot initialization");
+  // Items that draw each other in a ring end the ring instead of the program.
+  item.SetLeft(0);
+  TGrabberOverlayItem& back = pip.Inner.Overlay().Overlays().AddOverlay();
+  back.SetWidth(4);
+  back.SetHeight(4);
+  back.SetGrabber(&pip.Frame);
+  pip.Inner.Overlay().SetEnabled(true);
+  EXPECT_EQ(pip.Frame.Grab(&frame), &frame);
+  EXPECT_EQ(pip.Frame.LastGrabError(), "Overlay items draw each other");
+  back.SetGrabber(nullptr);
   // Assign copies the place, the stretch and the grabber.
   TGrabberOverlayItem& copy = items.AddOverlay();
   copy.Assign(item);
