@@ -88,7 +88,6 @@ std::optional<uint32_t> ParseTypedOutputSize(std::string_view text) {
   const size_t x = lower.find('x');
   const uint32_t width = SideValue(std::string_view(lower).substr(0, x));
   const uint32_t height = SideValue(std::string_view(lower).substr(x + 1));
-  // The match may sit inside other text ("abcd1280x0720"); only a clean size counts.
   if (width < 1 || width > kGIFMaxOutputSide || height < 1 || height > kGIFMaxOutputSide)
     return std::nullopt;
   return TGIFOutputSize{uint16_t(width), uint16_t(height)}.Packed();
@@ -143,6 +142,11 @@ TSettingsCheck CheckSettingsForm(const TSettingsFormInput& input) {
     if (input.HotkeyEnabled[id] && input.Hotkeys[id] == 0)
       return {TSettingsFault::sfEmptyHotkey, HotkeyInvalidStr};
   }
+  // A plain typing key would be taken from every program; the unchecked ones too, so
+  // that what is stored always loads as itself.
+  if (std::any_of(input.Hotkeys.begin(), input.Hotkeys.end(),
+                  [](uint32_t v) { return v != 0 && !IsUsableGlobalHotkey(v); }))
+    return {TSettingsFault::sfPlainKeyHotkey, HotkeyNeedsModifier};
   // The unchecked ones too: enabling one later must not clash.
   if (HasDuplicateValues(input.Hotkeys))
     return {TSettingsFault::sfDuplicateHotkey, HotkeyAlreadyUsed};

@@ -45,13 +45,14 @@ inline constexpr std::array<TGIFMode, 9> GIFColorReductions{{
 }};
 
 // --- The typed output size.
-// The pattern a typed size must contain: four digits, a lower-case x, four digits.
-inline constexpr std::string_view kOutputSizePattern = "\\d{4,4}x\\d{4,4}";
-// The text contains a match of kOutputSizePattern (PCRE2).
+// What a typed size must be: one to four digits a side around a lower-case x, blanks
+// allowed around each part ("800x600", "1280x0720", " 640 x 360 ").
+inline constexpr std::string_view kOutputSizePattern = "^ *\\d{1,4} *x *\\d{1,4} *$";
+// The whole text matches kOutputSizePattern (PCRE2).
 bool OutputSizeTextMatches(std::string_view text);
 // The packed size (width low word, height high word) of a typed size, or nothing
-// when it is refused: no match of the pattern, or a side that is not a number
-// from 1 to kGIFMaxOutputSide once the text is split at its first "x".
+// when it is refused: no match of the pattern, or a side outside 1..kGIFMaxOutputSide.
+// Every size the dialog stores reads back as itself.
 std::optional<uint32_t> ParseTypedOutputSize(std::string_view text);
 
 // --- Monitors.
@@ -67,6 +68,7 @@ std::string IntersectingMonitorsMessage(std::span<const int16_t> numbers);
 enum class TSettingsFault {
   sfNone,
   sfEmptyHotkey,
+  sfPlainKeyHotkey,
   sfDuplicateHotkey,
   sfNoMonitor,
   sfIntersectingMonitors,
@@ -172,10 +174,11 @@ class IControlPnlUpdates {
  public:
   virtual ~IControlPnlUpdates() = default;
   // Starts a check of the version document; its end arrives later, on the main
-  // thread, as one of the three reports. False when none started (the update
-  // manager runs a check or a download).
+  // thread, as one of the three reports (a failure with its reason). False when none
+  // started (the update manager runs a check or a download).
   virtual bool CheckForUpdate(std::function<void(const TUpgradeInfo&)> newVersion,
-                              std::function<void()> noUpdates, std::function<void()> failed) = 0;
+                              std::function<void()> noUpdates,
+                              std::function<void(const std::string&)> failed) = 0;
   // Opens the download window for the setup at `link`; false, with no window opened,
   // while the update manager is busy.
   virtual bool DownloadUpdating(const std::string& link) = 0;

@@ -21,6 +21,7 @@
 #include "app/settings_store_win.h"
 #include "app/shell_operations_win.h"
 #include "platform/graphics/picture_win.h"
+#include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
@@ -68,12 +69,14 @@ TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* name, int 
   return label;
 }
 
+// A box's default is the setting's own, so the dialog shows what the program does
+// and an untouched OK changes nothing.
 TCheckbox* MakeCheck(TComponent* owner, TWinControl* parent, const char* name, int left, int top,
-                     const std::string& caption, bool tagOn) {
+                     const std::string& caption) {
   auto* box = new TCheckbox(owner);
   box->SetName(name);
   box->SetParent(parent);
-  box->Tag = tagOn ? 1 : 0;
+  box->Tag = BooleanSettingDefault(name) ? 1 : 0;
   box->SetColor(parent->Color());  // the space around the text
   box->SetBounds(left, top, 100, 17);
   box->SetCaption(caption);
@@ -112,14 +115,23 @@ void ReadCheckBoxes(TWinControl* container) {
   }
 }
 
+// After ReadCheckBoxes: each edit shows what the start made of its value with its
+// box's state, which is the hotkey in force.
 void ReadHotkeyEdits(TWinControl* container) {
+  const std::vector<TCheckbox*> boxes = ChildrenOf<TCheckbox>(container);
   for (TWinHotkeyEdit* edit : ChildrenOf<TWinHotkeyEdit>(container)) {
     const uint32_t tag = uint32_t(edit->Tag);
-    const uint32_t value =
+    const uint32_t stored =
         uint32_t(ReadRegistryValue(AppRegistry, kSettingsKey, edit->Name(), TVarType::varLongWord,
                                    TVariant::Integer(tag, TVarType::varLongWord), true, false)
                      .AsInt64());
-    if (!edit->SetHotkeyText(HotkeyModifiers(value), HotkeyVKey(value)))
+    // "HKeyTakeScrShot" has "CheckTakeScrShot", "HKeyGIFCapture" "CheckHKeyGIFCapture".
+    const auto box = std::find_if(boxes.begin(), boxes.end(), [&](TCheckbox* b) {
+      return b->Name() == "Check" + edit->Name() || b->Name() == "Check" + edit->Name().substr(4);
+    });
+    const bool enabled = box == boxes.end() || (*box)->Checked();
+    const uint32_t value = UsableHotkeyOr(stored, enabled, tag);
+    if (value != 0 && !edit->SetHotkeyText(HotkeyModifiers(value), HotkeyVKey(value)))
       edit->SetHotkeyText(HotkeyModifiers(tag), HotkeyVKey(tag));
   }
 }
@@ -370,20 +382,19 @@ void TControlPnl::BuildGeneral() {
 
   GrpShortCut = Make<TGroupBox>(this, PnlGeneral, "GrpShortCut", 10, 68, 580, 114, "Kısayollar");
   GrpShortCut->SetColor(clWhite);
-  CheckTakeScrShot =
-      MakeCheck(this, GrpShortCut, "CheckTakeScrShot", 14, 26, "Ekran görüntüsü al", true);
+  CheckTakeScrShot = MakeCheck(this, GrpShortCut, "CheckTakeScrShot", 14, 26, "Ekran görüntüsü al");
   HKeyTakeScrShot = MakeHotkey(this, GrpShortCut, "HKeyTakeScrShot", 330, 24, 236, 0x2C0000);
-  CheckNowScrSave = MakeCheck(this, GrpShortCut, "CheckNowScrSave", 14, 54,
-                              "Ekran görüntüsünü anında kaydet", true);
+  CheckNowScrSave =
+      MakeCheck(this, GrpShortCut, "CheckNowScrSave", 14, 54, "Ekran görüntüsünü anında kaydet");
   HKeyNowScrSave = MakeHotkey(this, GrpShortCut, "HKeyNowScrSave", 330, 52, 236, 0x2C0002);
   CheckNowGetScrLink = MakeCheck(this, GrpShortCut, "CheckNowGetScrLink", 14, 82,
-                                 "Ekran görüntüsü linkini anında al", true);
+                                 "Ekran görüntüsü linkini anında al");
   HKeyNowGetScrLink = MakeHotkey(this, GrpShortCut, "HKeyNowGetScrLink", 330, 80, 236, 0x2C0004);
 
   GrpFileSave = Make<TGroupBox>(this, PnlGeneral, "GrpFileSave", 10, 188, 580, 164, "Dosya Kayıt");
   GrpFileSave->SetColor(clWhite);
   CheckAskAlwaysSavePath = MakeCheck(this, GrpFileSave, "CheckAskAlwaysSavePath", 14, 24,
-                                     "Dosyayı kaydederken daima kayıt yerini sor", true);
+                                     "Dosyayı kaydederken daima kayıt yerini sor");
   MakeLabel(this, GrpFileSave, "LblSavePath", 14, 54, "Varsayılan Kayıt Yolu");
   EdtFolderPath = Make<TEdit>(this, GrpFileSave, "EdtFolderPath", 14, 72, 420, 22);
   EdtFolderPath->SetReadOnly(true);
@@ -402,27 +413,23 @@ void TControlPnl::BuildCustomSettings() {
   PnlCustomSettings->SetColor(clWhite);
   TPanel* p = PnlCustomSettings;
   CheckStartupWin = MakeCheck(this, p, "CheckStartupWin", 16, 14,
-                              "Windows başladığında otomatik olarak çalıştır", false);
-  StartSilentMod =
-      MakeCheck(this, p, "StartSilentMod", 16, 38, "Programı sessiz modda başlat", false);
-  CheckMouseShow =
-      MakeCheck(this, p, "CheckMouseShow", 16, 62, "Fareyi ekran görüntüsünde göster", false);
-  CheckAfterGetLink = MakeCheck(this, p, "CheckAfterGetLink", 16, 86, "Link aldıktan sonra;", true);
-  CheckCopyLink =
-      MakeCheck(this, p, "CheckCopyLink", 36, 110, "Linki otomatik olarak kopyala.", true);
+                              "Windows başladığında otomatik olarak çalıştır");
+  StartSilentMod = MakeCheck(this, p, "StartSilentMod", 16, 38, "Programı sessiz modda başlat");
+  CheckMouseShow = MakeCheck(this, p, "CheckMouseShow", 16, 62, "Fareyi ekran görüntüsünde göster");
+  CheckAfterGetLink = MakeCheck(this, p, "CheckAfterGetLink", 16, 86, "Link aldıktan sonra;");
+  CheckCopyLink = MakeCheck(this, p, "CheckCopyLink", 36, 110, "Linki otomatik olarak kopyala.");
   CheckCloseLinkWindow = MakeCheck(this, p, "CheckCloseLinkWindow", 36, 134,
-                                   "Link alma ekranını otomatik olarak kapat", false);
+                                   "Link alma ekranını otomatik olarak kapat");
   CheckAfterGetOpenLink =
-      MakeCheck(this, p, "CheckAfterGetOpenLink", 36, 158, "Linki tarayıcıda aç", false);
-  CheckNotLinkSave = MakeCheck(this, p, "CheckNotLinkSave", 16, 182,
-                               "Alınan linki bu oturum için kaydetme", false);
+      MakeCheck(this, p, "CheckAfterGetOpenLink", 36, 158, "Linki tarayıcıda aç");
+  CheckNotLinkSave =
+      MakeCheck(this, p, "CheckNotLinkSave", 16, 182, "Alınan linki bu oturum için kaydetme");
   CheckAddDateInf =
-      MakeCheck(this, p, "CheckAddDateInf", 16, 206, "Dosya ismine tarih bilgisini ekle", false);
+      MakeCheck(this, p, "CheckAddDateInf", 16, 206, "Dosya ismine tarih bilgisini ekle");
   CheckAddTimeInf =
-      MakeCheck(this, p, "CheckAddTimeInf", 16, 230, "Dosya ismine saat bilgisini ekle", false);
-  CheckPlaySound = MakeCheck(this, p, "CheckPlaySound", 16, 254, "Uygulama seslerini çal", true);
-  CheckOpenLink =
-      MakeCheck(this, p, "CheckOpenLink", 330, 14, "Linki varsayılan tarayıcıda aç", true);
+      MakeCheck(this, p, "CheckAddTimeInf", 16, 230, "Dosya ismine saat bilgisini ekle");
+  CheckPlaySound = MakeCheck(this, p, "CheckPlaySound", 16, 254, "Uygulama seslerini çal");
+  CheckOpenLink = MakeCheck(this, p, "CheckOpenLink", 330, 14, "Linki varsayılan tarayıcıda aç");
   MakeLabel(this, p, "LblBrowser", 330, 40, "veya açmak için şu tarayıcıyı kullan");
   BrowserComboEx = Make<TComboBox>(this, p, "BrowserComboEx", 330, 58, 250, 21);
   BrowserComboEx->Style = TComboBoxStyle::csDropDownList;
@@ -458,28 +465,28 @@ void TControlPnl::BuildGIFSettings() {
       Make<TGroupBox>(this, p, "GrpPreDefination", 10, 6, 284, 76, "Ön Tanımlı Ayarlar");
   GrpPreDefination->SetColor(clWhite);
   CheckSaveGIF = MakeCheck(this, GrpPreDefination, "CheckSaveGIF", 12, 24,
-                           "GIF Kaydını bilgisayarıma kaydet.", true);
-  CheckUploadGIF = MakeCheck(this, GrpPreDefination, "CheckUploadGIF", 12, 48,
-                             "GIF Kaydını internete yükle.", false);
+                           "GIF Kaydını bilgisayarıma kaydet.");
+  CheckUploadGIF =
+      MakeCheck(this, GrpPreDefination, "CheckUploadGIF", 12, 48, "GIF Kaydını internete yükle.");
   GrpGIFShortCut = Make<TGroupBox>(this, p, "GrpGIFShortCut", 300, 6, 290, 100, "Kısayollar");
   GrpGIFShortCut->SetColor(clWhite);
   CheckHKeyGIFCapture =
-      MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFCapture", 12, 24, "GIF Yakala", true);
+      MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFCapture", 12, 24, "GIF Yakala");
   HKeyGIFCapture = MakeHotkey(this, GrpGIFShortCut, "HKeyGIFCapture", 134, 22, 146, 0x2C0003);
   CheckHKeyGIFStopAndSave =
-      MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFStopAndSave", 12, 48, "Durdur ve Kaydet", true);
+      MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFStopAndSave", 12, 48, "Durdur ve Kaydet");
   HKeyGIFStopAndSave =
       MakeHotkey(this, GrpGIFShortCut, "HKeyGIFStopAndSave", 134, 46, 146, 0x780000);
-  CheckHKeyGIFPauseAndResume = MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFPauseAndResume", 12, 72,
-                                         "Duraklat / Devam Et", true);
+  CheckHKeyGIFPauseAndResume =
+      MakeCheck(this, GrpGIFShortCut, "CheckHKeyGIFPauseAndResume", 12, 72, "Duraklat / Devam Et");
   HKeyGIFPauseAndResume =
       MakeHotkey(this, GrpGIFShortCut, "HKeyGIFPauseAndResume", 134, 70, 146, 0x790000);
 
   CheckUseColorQuantizationAndDithering =
       MakeCheck(this, p, "CheckUseColorQuantizationAndDithering", 16, 96,
-                "Renk Niceleme ve Titreme Modu kullan", false);
+                "Renk Niceleme ve Titreme Modu kullan");
   CheckRemoveDuplicateFrames =
-      MakeCheck(this, p, "CheckRemoveDuplicateFrames", 16, 120, "Tekrarlayan kareleri sil", true);
+      MakeCheck(this, p, "CheckRemoveDuplicateFrames", 16, 120, "Tekrarlayan kareleri sil");
   auto info = [this, p](const char* name, const std::string* text) {
     auto* image = Make<TImage>(this, p, name, 0, 0, 16, 16);
     const auto bytes = IconPng("inf_icon");
@@ -494,13 +501,12 @@ void TControlPnl::BuildGIFSettings() {
   ImgInformationRemoveDuplicateFrame =
       info("ImgInformationRemoveDuplicateFrame", &RemoveDuplicateFrameWarning);
   CheckUseCountDown =
-      MakeCheck(this, p, "CheckUseCountDown", 16, 144, "Geri sayım kullanarak başlat", true);
-  CheckGIFMouseShow =
-      MakeCheck(this, p, "CheckGIFMouseShow", 16, 168, "Fareyi Kayıtta Göster", true);
+      MakeCheck(this, p, "CheckUseCountDown", 16, 144, "Geri sayım kullanarak başlat");
+  CheckGIFMouseShow = MakeCheck(this, p, "CheckGIFMouseShow", 16, 168, "Fareyi Kayıtta Göster");
   CheckLoopedGIFAnimation =
-      MakeCheck(this, p, "CheckLoopedGIFAnimation", 16, 192, "Döngülü animasyon", true);
+      MakeCheck(this, p, "CheckLoopedGIFAnimation", 16, 192, "Döngülü animasyon");
   CheckInfinityGIFLoop =
-      MakeCheck(this, p, "CheckInfinityGIFLoop", 36, 216, "Sonsuz animasyon döngüsü", true);
+      MakeCheck(this, p, "CheckInfinityGIFLoop", 36, 216, "Sonsuz animasyon döngüsü");
   LblGIFLoopCount = MakeLabel(this, p, "LblGIFLoopCount", 36, 244, "Döngü sayısı");
   SpinGIFLoopCount = Make<TEdit>(this, p, "SpinGIFLoopCount", 180, 240, 48, 22);
   SpinGIFLoopCount->SetNumbersOnly(true);
@@ -604,7 +610,11 @@ void TControlPnl::BuildMonitors() {
   mnuIdentifyMons->SetName("mnuIdentifyMons");
   mnuIdentifyMons->Caption = "Tanımla";
   mnuIdentifyMons->OnClick = [this](TObject*) {
-    auto* data = reinterpret_cast<TMonitorsData*>(PopupImageMons->Tag);
+    // By number: a display change while the menu was open has made a new monitor list.
+    TMonitorsData* data = nullptr;
+    if (Monitors)
+      for (const std::unique_ptr<TMonitorsData>& m : Monitors->Data)
+        if (m->Index == PopupImageMons->Tag) data = m.get();
     if (!data) return;
     auto* number = new TMonitorNum(&Application(), std::to_string(data->Index));
     number->MonitorInfoEx = &data->MonitorInfoEx;
@@ -654,7 +664,11 @@ void TControlPnl::FormCreate() {
   trkJpegQual->SetPosition(JPEGQuality);
   EdtJpgQual->SetText(std::to_string(trkJpegQual->Position()));
   cmbFileType->SetItemIndex(FileType);
-  ForceDirectories(SavePath);  // a folder that cannot be made fails the dialog here
+  // A save folder that cannot be made is what the user may have come to change.
+  try {
+    ForceDirectories(SavePath);
+  } catch (const EOSError&) {
+  }
   std::vector<std::string> filters;
   std::string_view rest = kFilter;
   for (int i = 0; !rest.empty(); ++i) {
@@ -743,7 +757,12 @@ void TControlPnl::LoadLinkHistory() {
 }
 
 void TControlPnl::BuildMonitorMap() {
-  for (TMonitorTileImage* tile : ImageMons) delete tile;  // their check boxes go with them
+  // Released, not deleted: the rebuild may run inside a tile's own menu. Their check
+  // boxes go with them.
+  for (TMonitorTileImage* tile : ImageMons) {
+    tile->Hide();
+    tile->Release();
+  }
   ImageMons.clear();
   MonitorChecks.clear();
   ImgMonBack->Hide();
@@ -776,7 +795,7 @@ void TControlPnl::BuildMonitorMap() {
     tile->OnMouseDown = [this, tile](TObject*, TMouseButton button, TShiftState, int, int) {
       if (button != TMouseButton::mbRight) return;
       HighlightMonitorTile(tile);
-      PopupImageMons->Tag = tile->Tag;
+      PopupImageMons->Tag = reinterpret_cast<TMonitorsData*>(tile->Tag)->Index;
       POINT at;
       GetCursorPos(&at);
       PopupImageMons->Popup(at.x, at.y);
@@ -1048,8 +1067,17 @@ void TControlPnl::BtnOKClick() {
   qv::CheckGIFMouseShow = CheckGIFMouseShow->Checked();
   qv::CheckUseCountDown = CheckUseCountDown->Checked();
 
+  // A browser of its own only while "default browser" is off: links open in the
+  // stored one whenever there is one.
   const int browser = BrowserComboEx->ItemIndex();
-  if (browser >= 0 && size_t(browser) < BrowserList.size()) {
+  if (qv::CheckOpenLink) {
+    if (!BrowserName.empty() || !BrowserPath.empty()) {
+      BrowserName.clear();
+      BrowserPath.clear();
+      WriteValue("BrowserName", TVariant::String(BrowserName));
+      WriteValue("BrowserPath", TVariant::String(BrowserPath));
+    }
+  } else if (browser >= 0 && size_t(browser) < BrowserList.size()) {
     BrowserName = BrowserList[size_t(browser)].BrowserName;
     BrowserPath = BrowserPathFromCommand(BrowserList[size_t(browser)].BrowserPath);
     WriteValue("BrowserName", TVariant::String(BrowserName));
@@ -1125,15 +1153,15 @@ void TControlPnl::LblUpgradeClick() {
       [this, alive] {
         if (!alive.expired()) UpdateCheckNoUpdates();
       },
-      [this, alive] {
-        if (!alive.expired()) UpdateCheckFailed();
+      [this, alive](const std::string& reason) {
+        if (!alive.expired()) UpdateCheckFailed(reason);
       });
   SetUpdateAnimation(started);
 }
 
 void TControlPnl::UpdateCheckNewVersion(const TUpgradeInfo& version) {
   const std::string text =
-      DownloadUpgrade + "\r\n\r\nVersion: " +
+      DownloadUpgrade + "\r\n\r\n" + NewVersionNumber + ": " +
       FormatText("%d.%d.%d.%d", {version.Major, version.Minor, version.Build, version.ReBuild});
   const bool download = ShowBox(text, "Quenvarlix", MB_YESNO | MB_ICONQUESTION) == IDYES;
   SetUpdateAnimation(false);
@@ -1147,8 +1175,9 @@ void TControlPnl::UpdateCheckNoUpdates() {
   SetUpdateAnimation(false);
 }
 
-void TControlPnl::UpdateCheckFailed() {
+void TControlPnl::UpdateCheckFailed(const std::string& reason) {
   SetUpdateAnimation(false);
+  ShowBox(FormatText(UpdateCheckFailedMsg, {reason}), "Quenvarlix", MB_ICONERROR | MB_OK);
 }
 
 void TControlPnl::SetUpdateAnimation(bool on) {

@@ -230,7 +230,7 @@ class TControlPnl : public TDialogForm {
   void FrameColorBtnClick();
   void UpdateCheckNewVersion(const TUpgradeInfo& version);
   void UpdateCheckNoUpdates();
-  void UpdateCheckFailed();
+  void UpdateCheckFailed(const std::string& reason);
   void SetUpdateAnimation(bool on);
 
   IControlPnlLinks& FLinks;

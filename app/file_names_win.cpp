@@ -4,7 +4,9 @@
 
 #include <shlobj.h>
 
+#include "app/message_texts.h"
 #include "platform/os/sys_error_win.h"
+#include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 
 namespace qv {
@@ -39,6 +41,14 @@ void ForceDirectories(const std::string& folder) {
   if (!CreateDirectoryW(ToWide(path).c_str(), nullptr)) {
     const DWORD error = GetLastError();
     if (!(error == ERROR_ALREADY_EXISTS && DirectoryExists(path))) throw EOSError(error);
+  }
+}
+
+void ForceSaveFolder(const std::string& folder) {
+  try {
+    ForceDirectories(folder);
+  } catch (const EOSError&) {
+    throw std::runtime_error(FormatText(SaveFolderUnusable, {folder}));
   }
 }
 
@@ -106,7 +116,7 @@ std::string GetGIFFramesFolder() {
 std::string GetUniqueFileName(const std::string& folder, std::string_view name,
                               std::string_view separator, bool createFolder,
                               std::string_view extension) {
-  if (createFolder) ForceDirectories(folder);
+  if (createFolder) ForceSaveFolder(folder);
   return FirstFreeFileName(folder, name, separator, extension, FileExists);
 }
 

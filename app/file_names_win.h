@@ -13,6 +13,9 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder with all missing parents; throws EOSError on failure.
 void ForceDirectories(const std::string& folder);
+// The same for a folder that pictures are saved into; its failure names the folder
+// (SaveFolderUnusable), so that the user knows what to choose anew in the settings.
+void ForceSaveFolder(const std::string& folder);
 
 // The folder of the running program, without a trailing delimiter.
 std::string GetProgramFolder();
@@ -31,6 +34,7 @@ std::string GetLocalTempFolder();
 std::string GetAppTempFolder();
 std::string GetGIFFramesFolder();
 
+// `createFolder` makes the folder as ForceSaveFolder does.
 std::string GetUniqueFileName(const std::string& folder, std::string_view name,
                               std::string_view separator, bool createFolder,
                               std::string_view extension);

@@ -47,6 +47,30 @@ const std::vector<tvkStringTable>& KeyNameTable() {
   return table;
 }
 
+bool IsHotkeyKey(uint32_t vk) {
+  if (vk == 0 || vk > 0xFF || IsModifierKey(vk)) return false;
+  const bool character = (vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A) ||
+                         (vk >= 0xBA && vk <= 0xC0) || (vk >= 0xDB && vk <= 0xDF) || vk == 0xE2;
+  return character || !FindKeyRow(vk).Equal.empty();
+}
+
+bool IsStandaloneHotkeyKey(uint32_t vk) {
+  return vk == 0x2C || vk == 0x13 || vk == 0x91 || (vk >= 0x70 && vk <= 0x87) ||
+         (vk >= 0xA6 && vk <= 0xB3);
+}
+
+bool IsUsableGlobalHotkey(uint32_t value) {
+  const uint32_t modifiers = HotkeyModifiers(value);
+  const uint32_t vk = HotkeyVKey(value);
+  if (modifiers >= 16 || !IsHotkeyKey(vk)) return false;
+  return (modifiers & (MOD_CTRL_BIT | MOD_ALT_BIT | MOD_WIN_BIT)) != 0 || IsStandaloneHotkeyKey(vk);
+}
+
+uint32_t UsableHotkeyOr(uint32_t stored, bool enabled, uint32_t defaultValue) {
+  if (stored == 0 && !enabled) return 0;
+  return IsUsableGlobalHotkey(stored) ? stored : defaultValue;
+}
+
 tvkStringTable FindKeyRow(uint32_t vk) {
   for (const auto& row : KeyNameTable()) {
     if (std::find(row.vkCode.begin(), row.vkCode.end(), vk) != row.vkCode.end()) {

@@ -38,6 +38,19 @@ inline constexpr std::array<std::string_view, hkCount> HotkeyAtomNames{
     "QVARLIXGlblAtmGIFCapture",  "QVARLIXGlblAtmGIFStopAndSave", "QVARLIXGlblAtmGIFPauseAndResume",
 };
 
+// A key that may take part in a global hotkey: a named key of the table or a
+// character key (letters, digits, punctuation), never a modifier itself.
+bool IsHotkeyKey(uint32_t vk);
+// A key that types nothing and moves nothing, so that it may be a global hotkey
+// alone: Print Screen, Pause, Scroll Lock, F1 to F24, the media and browser keys.
+bool IsStandaloneHotkeyKey(uint32_t vk);
+// A value that can be registered without taking keys from the user's typing: a
+// known modifier mask and key, with Ctrl, Alt or Win unless the key stands alone.
+bool IsUsableGlobalHotkey(uint32_t value);
+// What a stored hotkey setting stands for: itself when usable, 0 when empty and
+// not enabled, else (garbage, or a plain typing key) the default.
+uint32_t UsableHotkeyOr(uint32_t stored, bool enabled, uint32_t defaultValue);
+
 // True when a non-zero value occurs at least twice.
 bool HasDuplicateValues(std::span<const uint32_t> values);
 

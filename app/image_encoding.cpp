@@ -1,5 +1,9 @@
 #include "app/image_encoding.h"
 
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
 #include "app/settings_store.h"
 
 namespace qv {
@@ -27,11 +31,36 @@ std::string GetUploadMimeType() {
   return FileType == 1 ? "image/png" : "image/jpeg";
 }
 
+TGuidExt UploadTypeOfPicture(std::span<const uint8_t> bytes) {
+  auto starts = [&](std::initializer_list<uint8_t> signature) {
+    return bytes.size() >= signature.size() &&
+           std::equal(signature.begin(), signature.end(), bytes.begin());
+  };
+  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return {".png", "image/png"};
+  if (starts({'G', 'I', 'F', '8'})) return {".gif", "image/gif"};
+  if (starts({0xFF, 0xD8, 0xFF})) return {".jpeg", "image/jpeg"};
+  return {GetUploadFileExt(), GetUploadMimeType()};
+}
+
+int SaveIndexOfName(std::string_view fileName) {
+  const size_t dot = fileName.find_last_of(".\\/");
+  if (dot == std::string_view::npos || fileName[dot] != '.') return 0;
+  std::string ext(fileName.substr(dot));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".jpeg") return 3;
+  for (int index = 1; index <= 5; ++index)
+    if (GetImageTypeInfo(index).Ext == ext) return index;
+  return 0;
+}
+
 std::string ChosenFileName(std::string_view typed, std::string_view extension) {
-  const size_t dot = typed.find_last_of(".\\/");
-  if (dot != std::string_view::npos && typed[dot] == '.' && dot + 1 < typed.size())
-    return std::string(typed);
+  if (SaveIndexOfName(typed) != 0) return std::string(typed);
   return std::string(typed) + std::string(extension);
+}
+
+TGuidExt ChosenFileType(std::string_view typed, int filterIndex) {
+  const int named = SaveIndexOfName(typed);
+  return GetImageTypeInfo(named != 0 ? named : filterIndex);
 }
 
 }  // namespace qv

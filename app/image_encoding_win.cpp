@@ -4,6 +4,7 @@
 #include <wrl/client.h>
 
 #include "app/file_names_win.h"
+#include "app/image_files_win.h"
 #include "app/settings_store.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
@@ -192,15 +193,8 @@ std::unique_ptr<Gdiplus::Bitmap> ApplyImageAttributes(Gdiplus::Image& image,
 std::string SaveStreamToTempFile(const std::vector<uint8_t>& stream, const std::string& extension) {
   const std::string prefix = MakeFileNamePrefix("Tmp_");
   const std::string fileName = GetUniqueFileName(GetAppTempFolder(), prefix, "_", true, extension);
-  HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
-  DWORD written = 0;
-  const BOOL ok = stream.empty() || WriteFile(file, stream.data(),
-                                              static_cast<DWORD>(stream.size()), &written, nullptr);
-  const DWORD error = GetLastError();
-  CloseHandle(file);
-  if (!ok) throw EOSError(error);
+  // Every byte or an error: a cut picture must not be uploaded as a success.
+  WriteFileBytes(fileName, stream);
   if (!FileExists(fileName)) throw std::runtime_error("Temp file for upload could not be created");
   return fileName;
 }

@@ -8,6 +8,7 @@
 #include "app/file_names.h"
 #include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
+#include "app/shell_operations.h"
 #include "app/shell_operations_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/os/sys_error_win.h"
@@ -42,25 +43,25 @@ std::string MakeImageFileName(const TDibSection& bitmap, int saveIndex, const st
 }
 
 void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::string partial = TempSiblingName(fileName);
+  HANDLE file = CreateFileW(ToWide(partial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
-  size_t done = 0;
   DWORD error = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-      error = GetLastError();
-      break;
-    }
-    done += written;
+  const bool wrote = WriteAll(bytes, [&](const uint8_t* data, uint32_t size, uint32_t& written) {
+    DWORD n = 0;
+    const bool ok = WriteFile(file, data, size, &n, nullptr) != FALSE;
+    written = n;
+    if (!ok || n == 0) error = ok ? ERROR_DISK_FULL : GetLastError();
+    return ok;
+  });
+  const bool closed = CloseHandle(file) != FALSE;
+  if (wrote && !closed) error = GetLastError();
+  if (!wrote || !closed) {
+    DeleteFileW(ToWide(partial).c_str());
+    throw EOSError(error ? error : ERROR_WRITE_FAULT);
   }
-  CloseHandle(file);
-  if (done < bytes.size()) {
-    DeleteFileW(ToWide(fileName).c_str());  // no truncated picture under the user's name
-    throw EOSError(error);
-  }
+  ReplaceWithFinished(partial, fileName);
 }
 
 std::string TempPngName() {

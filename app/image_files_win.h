@@ -22,7 +22,8 @@ void CaptureWindow(HWND window, TDibSection& bitmap);
 std::string MakeImageFileName(const TDibSection& bitmap, int saveIndex, const std::string& folder,
                               const std::string& separator, const std::string& name);
 
-// Writes the whole file, or throws EOSError and leaves no truncated file behind.
+// Writes the whole file, or throws EOSError and leaves the file as it was before:
+// the bytes go to a file beside it that replaces it only once complete.
 void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
 // A unique Qvarlix_<n>.png name in the program's temporary folder.

@@ -25,6 +25,9 @@ void DispatchHotkey(THotkeyId hotkey, IHotkeyTargets& targets) {
       default:
         break;
     }
+  } else if (targets.UploadInProgress() && targets.GIFCaptureScreen() == nullptr &&
+             (hotkey == hkTakeScrShot || hotkey == hkNowScrSave || hotkey == hkNowGetScrLink)) {
+    targets.TellUploadInProgress();
   }
   // Asked again: one of the commands above may have opened or closed it.
   if (IGIFCaptureScreen* screen = targets.GIFCaptureScreen()) {

@@ -35,6 +35,8 @@ class IHotkeyTargets {
   virtual void InstantUpload() = 0;
   // The GIFCapture hotkey: the capture screen on the primary monitor.
   virtual void CaptureGIFOnPrimaryMonitor() = 0;
+  // A screenshot hotkey that an upload holds back: the user is told why nothing opens.
+  virtual void TellUploadInProgress() = 0;
 };
 
 // The hotkey whose registration identifier (its atom) is `id`; none for others.

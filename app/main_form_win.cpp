@@ -237,6 +237,10 @@ void TMainForm::GIFCaptureMenuItemClick(TObject* sender) {
   FWindows.OpenGIFCaptureScreen(*monitor);
 }
 
+void TMainForm::TellUploadInProgress() {
+  ShowBalloon(UploadBusyBalloon);
+}
+
 void TMainForm::CaptureGIFOnPrimaryMonitor() {
   if (!Monitors) return;
   for (const std::unique_ptr<TMonitorsData>& monitor : Monitors->Data) {
@@ -269,7 +273,8 @@ void TMainForm::WMDisplayChange(WPARAM wParam, LPARAM lParam) {
 void TMainForm::WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_CAPTURE_REQUEST:
-      CaptureScreenClick();
+      // A second start while a modal form is open: that form keeps the program.
+      if (!TForm::ModalForm()) CaptureScreenClick();
       return;
     case WM_LANGUAGE_CHANGED:
       ChangeLang();

@@ -77,6 +77,7 @@ class TMainForm : public TForm, private IHotkeyTargets {
   void InstantSave() override { FWindows.InstantSave(); }
   void InstantUpload() override { FWindows.InstantUpload(); }
   void CaptureGIFOnPrimaryMonitor() override;
+  void TellUploadInProgress() override;
 
   IShellWindows& FWindows;
   bool FIsContinue = false;

@@ -25,6 +25,8 @@ constexpr std::array kRows{
     QV_TEXT_ROW("MainForm", SilentBalloon,
                 "Bu özellik ekran görüntüsünü çektiğinizde görüntüyü sessiz modlara ekleyerek "
                 "görüntüleri hızlıca yakalamanızı sağlar."),
+    QV_TEXT_ROW("MainForm", UploadBusyBalloon,
+                "Bir yükleme sürüyor: yükleme penceresi kapandığında yeniden deneyin."),
     QV_TEXT_ROW("MainForm", SelectArea, "Lütfen yüklemek için alan seçin"),
     QV_TEXT_ROW("MainForm", NoUpdate,
                 "En son sürümü kullanıyorsunuz. Güncelleme bulunduğunda sizi haberdar edeceğiz."),
@@ -33,7 +35,14 @@ constexpr std::array kRows{
     QV_TEXT_ROW("MainForm", DisplayStr, "Ekran"),
     QV_TEXT_ROW("MainForm", MonitorSettingsSaveDiscError, "Monitör ayarları diske kaydedilemedi."),
     QV_TEXT_ROW("MainForm", GlobalFileNotFound, "Dosya silinmiş veya taşınmış"),
+    QV_TEXT_ROW("MainForm", FileExistsReplace, "%s zaten var.\nÜzerine yazılsın mı?"),
+    QV_TEXT_ROW("MainForm", ScreenCopyFailed,
+                "Ekran görüntüsü alınamadı. Ekran kilitliyken veya güvenli masaüstü "
+                "açıkken ekran kopyalanamaz."),
     QV_TEXT_ROW("MainForm", GlobalErrorTitle, "Hata"),
+    QV_TEXT_ROW("MainForm", SaveFolderUnusable,
+                "Kayıt klasörü oluşturulamıyor veya kullanılamıyor:\r\n%s\r\n\r\nKaydetmek "
+                "için ayarlardan başka bir kayıt klasörü seçin."),
     QV_TEXT_ROW("FormSizeMove", WidthCanGreaterThanZero, "Genişlik sıfır (0)'dan büyük olmalıdır."),
     QV_TEXT_ROW("FormSizeMove", HeightCanGreaterThanZero,
                 "Yükseklik sıfır (0)'dan büyük olmalıdır."),
@@ -61,6 +70,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", HotkeyInvalidStr,
                 "Kısayol girişlerinden biri boş veya geçersiz.\r\nKullanmak istemediğiniz kısayol "
                 "varsa yanındaki işareti kaldırabilirsiniz."),
+    QV_TEXT_ROW("ControlPnl", HotkeyNeedsModifier,
+                "Bir kısayol Ctrl, Alt veya Win tuşunu içermelidir; yalnızca Print Screen, Pause, "
+                "F1-F24 gibi yazı yazmayan tuşlar tek başına kullanılabilir."),
     QV_TEXT_ROW("ControlPnl", HotkeyAlreadyUsed,
                 "Bir kısayol birden fazla tanımlanamaz.\r\nLütfen her görev için farklı kısayol "
                 "tanımlayarak düzeltiniz."),
@@ -87,6 +99,7 @@ constexpr std::array kRows{
         "Geçersiz çözünürlük. [Genişlik]x[Yükseklik] şeklinde yazılmalıdır. (örnek: 1920x1080)"),
     QV_TEXT_ROW("ControlPnl", PrimaryScreenHint, "Bu monitör, şu anda birincil ekranınız."),
     QV_TEXT_ROW("ControlPnl", ResolutionHint, "Çözünürlük:"),
+    QV_TEXT_ROW("ControlPnl", UpdateCheckFailedMsg, "Güncelleme denetlenemedi: %s"),
     QV_TEXT_ROW("UploadForm", ErrorUploadMsg,
                 "Görüntü yüklenemedi lütfen daha sonra tekrar deneyiniz."),
     QV_TEXT_ROW(
@@ -100,6 +113,10 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UploadForm", DeletedImage, "Görüntü Başarıyla silindi."),
     QV_TEXT_ROW("UploadForm", NotDeletedImage,
                 "Bilinmeyen bir problemden dolayı görüntü silinemedi lütfen tekrar deneyiniz."),
+    QV_TEXT_ROW("UploadForm", NoUploadService,
+                "Yükleme hizmeti ayarlanmamış. Yükleme sunucusunu ve hizmetin sitesini "
+                "HKEY_CURRENT_USER\\Software\\Qvarlix anahtarındaki UploadServerHost ve "
+                "ServiceSiteHost değerlerine yazın."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -120,6 +137,14 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", ErrorSelectFileInFolder,
                 "Dosya klasörde görüntülenemiyor."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFGettingLink, "Link bekleniyor..."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFNotSaved, "Kaydedilemedi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveFailed, "GIF şu klasöre kaydedilemedi: %s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFKeptAt,
+                "GIF şurada saklanıyor:\r\n%s\r\nİşin satırındaki menüden başka bir yere "
+                "kaydedebilir veya yeniden yükleyebilirsiniz."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedAt, "GIF kaydedildi:\r\n%s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedNotUploaded, "Kaydedildi, yüklenemedi"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFLinkNotKept, "Link geçmişe yazılamadı: %s\r\nLink: %s"),
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
@@ -130,6 +155,20 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UpdateDownloadForm", StatusStr, "Durum"),
     QV_TEXT_ROW("UpdateDownloadForm", StatusUploading, "İndiriliyor"),
     QV_TEXT_ROW("UpdateDownloadForm", UpdateDownloadFormCaption, "Yeni Sürüm İndiriliyor"),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupRefused,
+                "İndirilen kurulum dosyası reddedildi ve silindi: %s"),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupCannotOpen,
+                "dosya açılamadı veya başka bir program ona yazıyor."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupSizeMismatch,
+                "boyutu sunucunun bildirdiği boyut değil."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupNotSigned, "dijital imzası yok."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupBadSignature,
+                "dijital imzası geçersiz veya dosya imzalandıktan sonra değiştirilmiş."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupUntrusted,
+                "imzalayanın sertifikası güvenilir bir kök sertifikaya ulaşmıyor."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupOtherPublisher,
+                "beklenen yayıncı tarafından imzalanmamış."),
+    QV_TEXT_ROW("UpdateDownloadForm", SetupStartFailed, "Kurulum programı başlatılamadı."),
 };
 
 #undef QV_TEXT_ROW
@@ -165,12 +204,16 @@ QV_TEXT(DownloadUpgrade);
 QV_TEXT(ErrorImgType);
 QV_TEXT(BalloonDesc);
 QV_TEXT(SilentBalloon);
+QV_TEXT(UploadBusyBalloon);
 QV_TEXT(SelectArea);
 QV_TEXT(NoUpdate);
 QV_TEXT(NotPreDefinOption);
 QV_TEXT(DisplayStr);
 QV_TEXT(MonitorSettingsSaveDiscError);
 QV_TEXT(GlobalFileNotFound);
+QV_TEXT(FileExistsReplace);
+QV_TEXT(ScreenCopyFailed);
+QV_TEXT(SaveFolderUnusable);
 QV_TEXT(GlobalErrorTitle);
 QV_TEXT(WidthCanGreaterThanZero);
 QV_TEXT(HeightCanGreaterThanZero);
@@ -189,6 +232,7 @@ QV_TEXT(SilentDelAllObjCap);
 QV_TEXT(SilentCaption);
 QV_TEXT(SilentDelAllObjConfirm);
 QV_TEXT(HotkeyInvalidStr);
+QV_TEXT(HotkeyNeedsModifier);
 QV_TEXT(HotkeyAlreadyUsed);
 QV_TEXT(SettingsFormName);
 QV_TEXT(GridLink);
@@ -201,6 +245,7 @@ QV_TEXT(MonitorAnyNoSelectedWarning);
 QV_TEXT(InvalidOutputSize);
 QV_TEXT(PrimaryScreenHint);
 QV_TEXT(ResolutionHint);
+QV_TEXT(UpdateCheckFailedMsg);
 QV_TEXT(ErrorUploadMsg);
 QV_TEXT(OutOfService);
 QV_TEXT(ConnectionError);
@@ -209,6 +254,7 @@ QV_TEXT(UploadedCaption);
 QV_TEXT(DeleteConnectionError);
 QV_TEXT(DeletedImage);
 QV_TEXT(NotDeletedImage);
+QV_TEXT(NoUploadService);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);
@@ -228,6 +274,12 @@ QV_TEXT(HaveProcessing);
 QV_TEXT(NoProcessing);
 QV_TEXT(ErrorSelectFileInFolder);
 QV_TEXT(GIFGettingLink);
+QV_TEXT(GIFNotSaved);
+QV_TEXT(GIFSaveFailed);
+QV_TEXT(GIFKeptAt);
+QV_TEXT(GIFSavedAt);
+QV_TEXT(GIFSavedNotUploaded);
+QV_TEXT(GIFLinkNotKept);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);
@@ -236,6 +288,14 @@ QV_TEXT(NewVersionNumber);
 QV_TEXT(StatusStr);
 QV_TEXT(StatusUploading);
 QV_TEXT(UpdateDownloadFormCaption);
+QV_TEXT(SetupRefused);
+QV_TEXT(SetupCannotOpen);
+QV_TEXT(SetupSizeMismatch);
+QV_TEXT(SetupNotSigned);
+QV_TEXT(SetupBadSignature);
+QV_TEXT(SetupUntrusted);
+QV_TEXT(SetupOtherPublisher);
+QV_TEXT(SetupStartFailed);
 #undef QV_TEXT
 
 TColorLang ColorLangTexts;

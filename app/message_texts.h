@@ -24,12 +24,17 @@ extern std::string DownloadUpgrade;
 extern std::string ErrorImgType;
 extern std::string BalloonDesc;
 extern std::string SilentBalloon;
+extern std::string UploadBusyBalloon;
 extern std::string SelectArea;
 extern std::string NoUpdate;
 extern std::string NotPreDefinOption;
 extern std::string DisplayStr;
 extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
+extern std::string FileExistsReplace;
+extern std::string ScreenCopyFailed;
+// One "%s": the folder.
+extern std::string SaveFolderUnusable;
 extern std::string GlobalErrorTitle;
 
 // Section "FormSizeMove"
@@ -54,6 +59,7 @@ extern std::string SilentDelAllObjConfirm;
 
 // Section "ControlPnl"
 extern std::string HotkeyInvalidStr;
+extern std::string HotkeyNeedsModifier;
 extern std::string HotkeyAlreadyUsed;
 extern std::string SettingsFormName;
 extern std::string GridLink;
@@ -66,6 +72,7 @@ extern std::string MonitorAnyNoSelectedWarning;
 extern std::string InvalidOutputSize;
 extern std::string PrimaryScreenHint;
 extern std::string ResolutionHint;
+extern std::string UpdateCheckFailedMsg;
 
 // Section "UploadForm"
 extern std::string ErrorUploadMsg;
@@ -76,6 +83,7 @@ extern std::string UploadedCaption;
 extern std::string DeleteConnectionError;
 extern std::string DeletedImage;
 extern std::string NotDeletedImage;
+extern std::string NoUploadService;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;
@@ -97,6 +105,12 @@ extern std::string HaveProcessing;
 extern std::string NoProcessing;
 extern std::string ErrorSelectFileInFolder;
 extern std::string GIFGettingLink;
+extern std::string GIFNotSaved;
+extern std::string GIFSaveFailed;
+extern std::string GIFKeptAt;
+extern std::string GIFSavedAt;
+extern std::string GIFSavedNotUploaded;
+extern std::string GIFLinkNotKept;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;
@@ -115,6 +129,16 @@ extern std::string NewVersionNumber;
 extern std::string StatusStr;
 extern std::string StatusUploading;
 extern std::string UpdateDownloadFormCaption;
+// Why a downloaded setup was not started: SetupRefused with one of the reasons after it,
+// or SetupStartFailed alone.
+extern std::string SetupRefused;
+extern std::string SetupCannotOpen;
+extern std::string SetupSizeMismatch;
+extern std::string SetupNotSigned;
+extern std::string SetupBadSignature;
+extern std::string SetupUntrusted;
+extern std::string SetupOtherPublisher;
+extern std::string SetupStartFailed;
 
 // The six texts of the colour dialog. They have no built-in values: the dialog
 // keeps its own texts until these are loaded from section "ColorForm".

@@ -184,7 +184,8 @@ bool TProcessElement::Pop(const void* item) {
 }
 
 void TProcessElement::CallOperationCancelProc() {
-  if (FOperationCancelProc) FOperationCancelProc(this);
+  // A copy: the job may clear its cancel procedure from inside it.
+  if (const TNotifyEvent proc = FOperationCancelProc) proc(this);
 }
 
 void TProcessElement::RefreshVisibility() {
@@ -226,10 +227,25 @@ void TProcessElement::SetProcessType(TProcessElementType value) {
   const TRowVisibility v = RowVisibilityFor(value);
   ObjectPercentText->SetVisible(v.PercentText);
   ObjectProgressBar->SetVisible(v.ProgressBar);
-  ObjectThreeDotMenu->SetVisible(v.ThreeDotMenu);
+  ObjectThreeDotMenu->SetVisible(v.ThreeDotMenu || FailedWithMenu());
   ObjectFileSize->SetVisible(v.FileSize);
   if (value != TProcessElementType::petInProgress) HideCancelButton();
   ArrangeRow();
+}
+
+void TProcessElement::SetVisibilityMenuItems(const TVisiblityMenuItemTypes& menuId) {
+  ItemsVisibility = menuId;
+  if (ObjectThreeDotMenu && Failed()) ObjectThreeDotMenu->SetVisible(FailedWithMenu());
+}
+
+bool TProcessElement::Failed() const {
+  return FProcessType == TProcessElementType::petError ||
+         FProcessType == TProcessElementType::petAborted;
+}
+
+// A job that failed but kept its GIF offers what can still be done with it.
+bool TProcessElement::FailedWithMenu() const {
+  return Failed() && !ItemsVisibility.empty();
 }
 
 void TProcessElement::SetFileSizeByte(int64_t value) {

@@ -61,7 +61,9 @@ class TProcessElement : public TObject {
   bool IsAssignedCancelProc() const { return static_cast<bool>(FOperationCancelProc); }
   void SetOperationCancelProc(TNotifyEvent proc) { FOperationCancelProc = std::move(proc); }
   void CallOperationCancelProc();
-  void SetVisibilityMenuItems(const TVisiblityMenuItemTypes& menuId) { ItemsVisibility = menuId; }
+  // A failed row with items shows its menu button too.
+  void SetVisibilityMenuItems(const TVisiblityMenuItemTypes& menuId);
+  const TVisiblityMenuItemTypes& MenuItems() const { return ItemsVisibility; }
   void RefreshVisibility();
 
   TWinControl* ContainerParent = nullptr;
@@ -106,6 +108,8 @@ class TProcessElement : public TObject {
   void BuildRow(const TProcessElement& root, const std::string& title, const TPicture* iconImage,
                 TProgressBarStyle progressStyle, int progressMax, int progressMin, int progress);
   void FreeRowControls();
+  bool Failed() const;
+  bool FailedWithMenu() const;
 
   std::vector<std::unique_ptr<TProcessElement>> FItemList;
   TProcessTokens FPushedList;

@@ -11,11 +11,15 @@
 #include "app/file_names_win.h"
 #include "app/hotkeys_win.h"
 #include "app/lang_manager.h"
+#include "app/message_texts.h"
 #include "app/monitor_layout.h"
 #include "app/monitors_win.h"
 #include "app/settings_store_win.h"
 #include "app/silent_items.h"
+#include "platform/os/sys_error_win.h"
+#include "platform/text/format.h"
 #include "platform/text/wide_win.h"
+#include "platform/threading/dispatcher.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/forms_win.h"
 
@@ -66,7 +70,11 @@ void LoadSettings() {
   ReadLangCodeSetting(source, GetDefaultLangCode());
   LangManager = std::make_unique<TLangManager>(LangFilePath, LangCode);
   ReadGeneralSettings(source, programFolder);
-  ForceStartFolder(SavePath);
+  // Without it only the saves fail: the program starts, and the settings can name another.
+  try {
+    ForceDirectories(SavePath);
+  } catch (const EOSError&) {
+  }
   SettingsFolder = programFolder + "Settings";
   ForceStartFolder(SettingsFolder);
   MonitorScaleFactor = 0.1;
@@ -100,6 +108,14 @@ int ProgramMain(const TProgramForms& forms) {
   app.SetMainForm(mainForm);
   if (forms.CreateOtherForms) forms.CreateOtherForms(&app);
   mainForm->SetCaption(MainWindowTitle);
+  if (!DirectoryExists(SavePath)) {
+    // Once the loop runs: the tray icon is there, and stays while the box is open.
+    MainThread().Queue(nullptr, [] {
+      const std::string text = FormatText(SaveFolderUnusable, {SavePath});
+      MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(WarningMsg).c_str(),
+                  MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    });
+  }
   app.Run();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/hotkeys.h"
 #include "platform/text/utf.h"
 
 namespace qv {
@@ -195,9 +196,11 @@ TVariant ConvertRegistryData(const uint8_t* data, size_t size, TVarType type, co
 }
 
 void ReadHotkeySettings(ISettingsSource& source) {
+  // A value that cannot be registered, or would take a typing key, is the default's.
   for (const auto& h : kHotkeys) {
-    *h.HKey = ReadInt32(source, h.HKeyName, h.Default);
+    const uint32_t stored = ReadInt32(source, h.HKeyName, h.Default);
     *h.Check = ReadBool(source, h.CheckName, true);
+    *h.HKey = UsableHotkeyOr(stored, *h.Check, h.Default);
   }
 }
 
@@ -252,6 +255,12 @@ void ValidateGIFSettings() {
   if (GIFOutputSize != 0 &&
       (width == 0 || height == 0 || width > kGIFMaxOutputSide || height > kGIFMaxOutputSide))
     GIFOutputSize = d.OutputSize;
+}
+
+bool BooleanSettingDefault(std::string_view name) {
+  for (const auto& b : kBooleans)
+    if (b.Name == name) return b.Default;
+  return true;  // the hotkey flags
 }
 
 void ResetSettingsToDefaults(std::string_view programFolder) {

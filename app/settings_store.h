@@ -84,8 +84,9 @@ extern std::string UploadServerHost;
 extern std::string ServiceSiteHost;
 extern std::string ImageHostAPIHost;
 inline constexpr std::string_view kDefaultImageHostAPIHost = "api.imgur.com";
-// The subject name that the downloaded setup program's signer must have: written at
-// installation, never by the program; without it no setup is started.
+// The downloaded setup program's signer: its certificate's full subject ("CN=…, O=…,
+// C=…") or SHA-1 or SHA-256 thumbprint. Written at installation, never by the program;
+// without it no setup is started.
 extern std::string UpdatePublisher;
 
 // --- Tables.
@@ -158,6 +159,10 @@ void ReadGeneralSettings(ISettingsSource& source, std::string_view programFolder
 // The eight GIF settings and ImageHostClientID; apply ValidateGIFSettings afterwards.
 void ReadGIFSettings(ISettingsSource& source);
 void ValidateGIFSettings();
+
+// The start-up default of a Boolean setting (the six hotkey flags included); the
+// settings dialog's check boxes default to it, so that an untouched OK keeps it.
+bool BooleanSettingDefault(std::string_view name);
 
 // Puts every variable back to its built-in default (SavePath for `programFolder`).
 void ResetSettingsToDefaults(std::string_view programFolder);

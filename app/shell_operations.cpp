@@ -66,6 +66,18 @@ std::optional<std::vector<std::string>> AbsoluteParts(std::string_view path) {
 
 }  // namespace
 
+bool WriteAll(std::span<const uint8_t> bytes, const TWriteSome& write) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const auto piece = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    uint32_t written = 0;
+    if (!write(bytes.data() + done, piece, written) || written == 0 || written > piece)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
 bool IsDeletablePath(std::string_view path, std::string_view tempFolder) {
   const auto target = AbsoluteParts(path);
   const auto root = AbsoluteParts(tempFolder);

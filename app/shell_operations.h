@@ -3,6 +3,7 @@
 // recursive delete and where a notification window goes next to the taskbar.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,12 @@ std::string BuildCommandLine(std::string_view program, std::span<const std::stri
 inline bool WebPConverted(bool started, uint32_t exitCode, int64_t outputSize) {
   return started && exitCode == 0 && outputSize > 0;
 }
+
+// Hands `bytes` to `write` piece by piece (at most 1 GiB each) until all are
+// written. `write` says how many it took; a write that fails or takes nothing (a
+// full disk) ends it. True only when every byte went.
+using TWriteSome = std::function<bool(const uint8_t* data, uint32_t size, uint32_t& written)>;
+bool WriteAll(std::span<const uint8_t> bytes, const TWriteSome& write);
 
 // A path the recursive permanent delete may touch: absolute (drive or UNC), no
 // wildcard, no "." or ".." part, and strictly inside `tempFolder` (letters a to z

@@ -94,17 +94,35 @@ TConsoleResult RunConsoleCommand(const std::string& program, std::span<const std
   return result;
 }
 
+std::string TempSiblingName(const std::string& destination) {
+  const size_t slash = destination.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash);
+  const std::string name = destination.substr(slash == std::string::npos ? 0 : slash + 1);
+  return GetUniqueFileName(folder, "~" + name, ".", false, ".tmp");
+}
+
+void ReplaceWithFinished(const std::string& finished, const std::string& destination) {
+  if (MoveFileExW(ToWide(finished).c_str(), ToWide(destination).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return;
+  const DWORD error = GetLastError();
+  DeleteFileW(ToWide(finished).c_str());
+  throw EOSError(error);
+}
+
 void ConvertPngToWebP(const std::string& pngFile, const std::string& webpFile,
                       const std::string& encoderFolder) {
   const std::string encoder = JoinPath(encoderFolder, kWebPEncoderName);
   if (!FileExists(encoder)) throw std::runtime_error("cwebp.exe file not found");
-  const std::vector<std::string> arguments{"-q", "100", pngFile, "-o", webpFile};
+  const std::string converted = TempSiblingName(webpFile);
+  const std::vector<std::string> arguments{"-q", "100", pngFile, "-o", converted};
   const TConsoleResult run = RunConsoleCommand(encoder, arguments, encoderFolder);
   DeleteFileW(ToWide(pngFile).c_str());
-  if (!WebPConverted(run.Started, run.ExitCode, GetFileSizeByName(webpFile))) {
-    DeleteFileW(ToWide(webpFile).c_str());  // an empty or partial file is no picture
+  if (!WebPConverted(run.Started, run.ExitCode, GetFileSizeByName(converted))) {
+    DeleteFileW(ToWide(converted).c_str());  // an empty or partial file is no picture
     throw std::runtime_error("The WebP file could not be written: " + webpFile);
   }
+  ReplaceWithFinished(converted, webpFile);
 }
 
 void ExecuteFile(const std::string& fileName) {

@@ -36,11 +36,19 @@ TConsoleResult RunConsoleCommand(const std::string& program, std::span<const std
 
 inline constexpr const char* kWebPEncoderName = "cwebp.exe";
 
+// A free name beside `destination`, for writing its new contents in full before
+// they replace it (ReplaceWithFinished): a failure never costs the old file.
+std::string TempSiblingName(const std::string& destination);
+// Moves the finished file over the destination; on failure the finished file goes
+// and EOSError is thrown.
+void ReplaceWithFinished(const std::string& finished, const std::string& destination);
+
 // Converts the temporary PNG into the WebP file with cwebp.exe of `encoderFolder`
 // (the program's folder), run from that folder, and deletes the PNG. Throws
 // "cwebp.exe file not found" when the encoder is missing (the PNG is left alone);
 // a conversion that fails (exit code, no or an empty file) deletes the PNG and
-// what it wrote, and throws naming the WebP file. The caller keeps the picture.
+// what it wrote, and throws naming the WebP file; a file of that name that was
+// there before stays as it was. The caller keeps the picture.
 void ConvertPngToWebP(const std::string& pngFile, const std::string& webpFile,
                       const std::string& encoderFolder);
 

@@ -235,6 +235,7 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
   FScreenSnapNormal = std::move(normal);
   SetBitmap(std::move(dimmed));
   if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
+  FInput->ForgetFoundedWindow();
 }
 
 void TAttachControl::SetScreenSnap(const std::vector<uint8_t>& plainPicture,
@@ -244,6 +245,7 @@ void TAttachControl::SetScreenSnap(const std::vector<uint8_t>& plainPicture,
   FScreenSnapNormal = std::move(normal);
   SetBitmap(std::move(dimmed));
   if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
+  FInput->ForgetFoundedWindow();
 }
 
 void TAttachControl::SetSelective(TSelective* selection) {
@@ -397,6 +399,7 @@ std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float
 void TAttachControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TImage32::MouseDown(button, shift, x, y);
   if (button != TMouseButton::mbLeft) return;
+  FInput->ClientSize = {Width(), Height()};
   FInput->Press({x, y}, {x + Left(), y + Top()});
 }
 
@@ -414,7 +417,8 @@ void TAttachControl::OnMessage(TMsg& msg, bool&) {
 
 void TAttachControl::WinControlKeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(sender, key, shift);
-  FInput->KeyDown(key, shift);
+  // The key may have hidden the editor (Escape, a save): nothing may snap then.
+  if (Showing()) FInput->KeyDown(key, shift);
 }
 
 void TAttachControl::WinControlKeyUp(TObject* sender, uint16_t& key, TShiftState shift) {

@@ -8,8 +8,8 @@ bool KeepsLine(TPoint press, TPoint release) {
   return press != release;
 }
 
-bool KeepsShape(int width, int height) {
-  return width > 0 && height > 0;
+bool KeepsShape(TPoint press, TPoint release) {
+  return press.X != release.X && press.Y != release.Y;
 }
 
 TLineEnds OrderLineEnds(TPoint a, TPoint b) {

@@ -17,9 +17,10 @@ inline constexpr int kPenMin = 1;
 inline constexpr int kPenMax = 25;
 
 // A line or arrow is dropped only when both ends coincide: an exactly horizontal or
-// vertical one is kept. Shapes need both a width and a height.
+// vertical one is kept. Shapes need both a width and a height, whichever way the
+// drag went.
 bool KeepsLine(TPoint press, TPoint release);
-bool KeepsShape(int width, int height);
+bool KeepsShape(TPoint press, TPoint release);
 
 // The two ends in handle order: First is the end with the smaller Y, on equal Y the
 // one with the smaller X.

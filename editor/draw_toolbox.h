@@ -33,6 +33,22 @@ inline bool NeedsCompactToolbox(int panelTools, int colorPanel, int panelLine,
 }
 // A colour swatch's side in the compact tool box: five sixths, rounded.
 int CompactSwatchSide(int side);
+
+// Where each control of the tool box sits on a monitor of that height: the panels
+// in the box, the buttons in the tools panel, the swatches in the colour panel, the
+// rows and bars in the line panel. The full layout while it fits with 100 pixels to
+// spare; else the compact one, whose rows shrink so that every control stays on
+// the monitor, with the colours and widths beside the tools when the tools alone
+// take its height.
+struct TToolboxLayout {
+  bool Compact = false;
+  int Width = 0;  // the box's
+  TRect PanelTools, ColorPanel, PanelLine;
+  std::array<TRect, 15> ToolButton;
+  TRect FirstColor, SecondColor, ChangeColor;
+  std::array<TRect, 5> LineWidthPnl, LineWidth;
+};
+TToolboxLayout ToolboxLayout(int monitorHeight);
 // A tool button's hint beside it: at its right edge, vertically centred for a hint
 // 20 pixels high (the halving rounds toward zero).
 inline constexpr int kToolHintHeight = 20;

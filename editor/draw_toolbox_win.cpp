@@ -12,8 +12,11 @@ namespace qv {
 namespace {
 
 constexpr TColor kBoxColor = 0x1F1F1F, kOverColor = 0x3A3A3A, kMarkColor = 0x00A5FF;
-constexpr int kColorPanelHeight = 60, kLineRowHeight = 18;
 constexpr int kMarkerSizes[] = {13, 15, 17, 19, 22, 25};
+
+void Place(TControl* c, const TRect& r) {
+  c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
 
 TPanel* NewPanel(TComponent* owner, TWinControl* parent, const char* name, TRect bounds) {
   auto* panel = new TPanel(owner);
@@ -92,20 +95,16 @@ class TSideHintButton : public TExAlphaControls {
 
 TDrawToolbox::TDrawToolbox(TForm& form, int height) {
   const auto& specs = ToolButtons();
-  const int toolsHeight = 14 * kToolButtonHeight + kCloseToolBoxHeight;
-  // Made first, so that the form destroys it after the buttons that use it.
+  // Made in place by ArrangeToolbox at the end. Made first, so that the form destroys it after the
+  // buttons that use it.
   ToolHint = new THintWindow(&form);
   DrawToolbox = NewPanel(&form, &form, "DrawToolbox", TRect::Bounds(-1, 0, 60, height));
-  PanelTools = NewPanel(&form, DrawToolbox, "PanelTools", TRect::Bounds(0, 0, 60, toolsHeight));
+  PanelTools = NewPanel(&form, DrawToolbox, "PanelTools", {});
   ActiveSymbol =
       NewButton(&form, PanelTools, "ActiveSymbol", TRect::Bounds(0, 0, 8, 8), "", kMarkColor);
   for (size_t i = 0; i < specs.size(); ++i) {
-    const bool last = i + 1 == specs.size();
     auto* b = new TSideHintButton(&form, *ToolHint);
-    StyleButton(b, PanelTools, specs[i].Name,
-                TRect::Bounds(0, static_cast<int>(i) * kToolButtonHeight, kToolButtonWidth,
-                              last ? kCloseToolBoxHeight : kToolButtonHeight),
-                "", kBoxColor);
+    StyleButton(b, PanelTools, specs[i].Name, {}, "", kBoxColor);
     SetIcon(b, specs[i].Icon);
     b->Hint = specs[i].Hint;
     b->ShowHint = true;
@@ -134,12 +133,10 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
     PopupNumbers->Popup(p.x, p.y);
   };
 
-  ColorPanel = NewPanel(&form, DrawToolbox, "ColorPanel",
-                        TRect::Bounds(0, toolsHeight, 60, kColorPanelHeight));
-  SecondColor = NewButton(&form, ColorPanel, "SecondColor", TRect::Bounds(18, 26, 35, 25), "");
-  FirstColor = NewButton(&form, ColorPanel, "FirstColor", TRect::Bounds(6, 6, 35, 25), "");
-  ChangeColor =
-      NewButton(&form, ColorPanel, "ChangeColor", TRect::Bounds(43, 4, 16, 16), "\xE2\x86\x94");
+  ColorPanel = NewPanel(&form, DrawToolbox, "ColorPanel", {});
+  SecondColor = NewButton(&form, ColorPanel, "SecondColor", {}, "");
+  FirstColor = NewButton(&form, ColorPanel, "FirstColor", {}, "");
+  ChangeColor = NewButton(&form, ColorPanel, "ChangeColor", {}, "\xE2\x86\x94");
   ChangeColor->SetCaptionSize(9);
   ChangeColor->OnClick = [this](TObject*) {
     const uint32_t first = SwatchColor(FirstColor);
@@ -151,19 +148,13 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
   FillColorSwatch(FirstColor, 0x0000FF);   // red
   FillColorSwatch(SecondColor, 0x00FFFF);  // yellow
 
-  PanelLine = NewPanel(&form, DrawToolbox, "PanelLine",
-                       TRect::Bounds(0, toolsHeight + kColorPanelHeight, 60, 5 * kLineRowHeight));
-  SelectedColor = NewButton(&form, PanelLine, "SelectedColor",
-                            TRect::Bounds(0, 0, 60, kLineRowHeight), "", kOverColor);
+  PanelLine = NewPanel(&form, DrawToolbox, "PanelLine", {});
+  SelectedColor = NewButton(&form, PanelLine, "SelectedColor", {}, "", kOverColor);
   for (int i = 0; i < 5; ++i) {
     const std::string n = std::to_string(i + 1);
-    LineWidthPnl[i] = NewButton(&form, PanelLine, "LineWidthPnl" + n,
-                                TRect::Bounds(0, i * kLineRowHeight, 60, kLineRowHeight), "");
+    LineWidthPnl[i] = NewButton(&form, PanelLine, "LineWidthPnl" + n, {}, "");
     LineWidthPnl[i]->SetOpacity(0);  // the frame behind shows through
-    LineWidth[i] =
-        NewButton(&form, PanelLine, "LineWidth" + n,
-                  TRect::Bounds(10, i * kLineRowHeight + (kLineRowHeight - i - 1) / 2, 40, i + 1),
-                  "", clWhite);
+    LineWidth[i] = NewButton(&form, PanelLine, "LineWidth" + n, {}, "", clWhite);
     for (TExAlphaControls* c : {LineWidthPnl[i], LineWidth[i]})
       c->OnClick = [this, i](TObject*) { SelectLineWidth(i + 1); };
   }
@@ -192,7 +183,7 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
 
   // A press anywhere closes the marker widths.
   AddMessageHandlers({MessageEventOf(this, &TDrawToolbox::OnMessage)});
-  MarkTool(TEnumDrawingControl::edcSelective);
+  ArrangeToolbox(height);
 }
 
 TDrawToolbox::~TDrawToolbox() {
@@ -206,6 +197,7 @@ void TDrawToolbox::OnMessage(TMsg& msg, bool&) {
 }
 
 void TDrawToolbox::MarkTool(TEnumDrawingControl tool) {
+  FTool = tool;
   const auto& specs = ToolButtons();
   for (size_t i = 0; i < specs.size(); ++i) {
     if (specs[i].Action != TToolAction::taTool || specs[i].Tool != tool) continue;
@@ -218,6 +210,7 @@ void TDrawToolbox::MarkTool(TEnumDrawingControl tool) {
 }
 
 void TDrawToolbox::SelectLineWidth(int width) {
+  FLineWidth = width;
   const TRect row = LineWidthPnl[width - 1]->BoundsRect();
   SelectedColor->SetBounds(row.Left, row.Top, row.Width(), row.Height());
   if (OnLineWidth) OnLineWidth(width);
@@ -256,20 +249,22 @@ uint32_t TDrawToolbox::SwatchColor(const TExAlphaControls* swatch) const {
   return static_cast<uint32_t>(swatch->Tag);
 }
 
-bool TDrawToolbox::NeedsCompact(int originMonitorHeight) const {
-  return NeedsCompactToolbox(PanelTools->Height(), ColorPanel->Height(), PanelLine->Height(),
-                             originMonitorHeight);
-}
-
-void TDrawToolbox::ArrangeCompactToolbox() {
-  for (TExAlphaControls* b : ToolButton)
-    b->SetBounds(b->Left(), b->Top(), kCompactToolButtonWidth, kCompactToolButtonHeight);
-  for (TExAlphaControls* s : {FirstColor, SecondColor})
-    s->SetBounds(s->Left(), s->Top(), CompactSwatchSide(s->Width()),
-                 CompactSwatchSide(s->Height()));
-  ChangeColor->SetLeft(ChangeColor->Left() - 10);
-  for (TExAlphaControls* bar : LineWidth) bar->SetWidth(bar->Width() - 10);
-  DrawToolbox->SetWidth(kCompactToolButtonWidth);
+void TDrawToolbox::ArrangeToolbox(int monitorHeight) {
+  const TToolboxLayout l = ToolboxLayout(monitorHeight);
+  DrawToolbox->SetWidth(l.Width);
+  Place(PanelTools, l.PanelTools);
+  for (size_t i = 0; i < ToolButton.size(); ++i) Place(ToolButton[i], l.ToolButton[i]);
+  Place(ColorPanel, l.ColorPanel);
+  Place(FirstColor, l.FirstColor);
+  Place(SecondColor, l.SecondColor);
+  Place(ChangeColor, l.ChangeColor);
+  Place(PanelLine, l.PanelLine);
+  for (size_t i = 0; i < LineWidth.size(); ++i) {
+    Place(LineWidthPnl[i], l.LineWidthPnl[i]);
+    Place(LineWidth[i], l.LineWidth[i]);
+  }
+  Place(SelectedColor, l.LineWidthPnl[FLineWidth - 1]);
+  MarkTool(FTool);
 }
 
 }  // namespace qv

@@ -18,7 +18,7 @@ namespace qv {
 
 class TDrawToolbox {
  public:
-  // Made on the form, at (-1, 0) and `height` high.
+  // Made on the form, at (-1, 0) and `height` high, laid out for a monitor that high.
   TDrawToolbox(TForm& form, int height);
   ~TDrawToolbox();
 
@@ -51,11 +51,14 @@ class TDrawToolbox {
   uint32_t SwatchColor(const TExAlphaControls* swatch) const;
   // The colour picker on the swatch's colour; OK fills the swatch with the choice.
   void PickSwatchColor(TExAlphaControls* swatch);
-  bool NeedsCompact(int originMonitorHeight) const;
-  void ArrangeCompactToolbox();
+  // Every control in its place for the monitor the box is on, full or compact: the
+  // same height always gives the same places.
+  void ArrangeToolbox(int monitorHeight);
 
  private:
   void OnMessage(TMsg& msg, bool& handled);
+  int FLineWidth = 1;
+  TEnumDrawingControl FTool = TEnumDrawingControl::edcSelective;
 };
 
 }  // namespace qv

@@ -71,7 +71,8 @@ TEditorKey EditorKeyCommand(uint16_t key, unsigned shift, bool hasCurrentControl
   return {};
 }
 
-std::string ProposedFileName(std::string_view windowText, std::string_view stamp) {
+std::string ProposedFileName(std::string_view windowText, std::string_view stamp,
+                             std::string_view extension) {
   std::string text;
   for (char c : windowText) {
     const bool invalid = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
@@ -82,7 +83,7 @@ std::string ProposedFileName(std::string_view windowText, std::string_view stamp
   std::string_view trimmed = TrimEnd(text, ". ");
   trimmed.remove_prefix(std::min(trimmed.find_first_not_of(' '), trimmed.size()));
   if (trimmed.empty()) return {};
-  return std::string(trimmed) + "_" + std::string(stamp);
+  return std::string(trimmed) + "_" + std::string(stamp) + std::string(extension);
 }
 
 bool UploadsFileUnchanged(std::string_view fileName, int gifFrameCount) {

@@ -44,10 +44,12 @@ struct TEditorKey {
 TEditorKey EditorKeyCommand(uint16_t key, unsigned shift, bool hasCurrentControl);
 
 // The save dialog's proposal: the snapped window's text and the stamp joined by
-// "_", or nothing without a text. The text loses what a file name cannot hold:
-// path and wildcard characters and control characters become "-", and trailing
-// dots and blanks go.
-std::string ProposedFileName(std::string_view windowText, std::string_view stamp);
+// "_", ending in the chosen format's extension (so that a title's dots are never
+// taken for one), or nothing without a text. The text loses what a file name
+// cannot hold: path and wildcard characters and control characters become "-",
+// and trailing dots and blanks go.
+std::string ProposedFileName(std::string_view windowText, std::string_view stamp,
+                             std::string_view extension);
 
 // A chosen file is uploaded byte for byte only when it is a GIF of more than one
 // frame; anything else is encoded as PNG first.

@@ -80,9 +80,9 @@ void TLineDraw::EndFreeHand() {
     Release();
     return;
   }
+  // Disabled while its tool is chosen: a press on it starts the next line.
   Finish(from, to);
   FreeHand = false;
-  if (Bitmap) SetEnabled(true);
 }
 
 void TLineDraw::Finish(TPoint from, TPoint to) {

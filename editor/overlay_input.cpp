@@ -73,7 +73,7 @@ TRect NewObjectBounds(TEnumDrawingControl tool, TPoint at) {
 
 bool DropsDrawing(TEnumDrawingControl tool, TPoint press, TPoint cursor) {
   if (IsLineTool(tool)) return !KeepsLine(press, cursor);
-  if (IsShapeTool(tool)) return !KeepsShape(cursor.X - press.X, cursor.Y - press.Y);
+  if (IsShapeTool(tool)) return !KeepsShape(press, cursor);
   return false;
 }
 
@@ -100,6 +100,7 @@ TItems* TOverlayInput::ItemOf(const IOverlayControl* control) {
 }
 
 void TOverlayInput::UpdatedSettingControlPoint(IOverlayControl* control) {
+  if (control == FSetSelective) FSelectionSnapped = FSnapping;
   if (TItems* item = ItemOf(control)) {
     const TRect r = control->ControlBounds();
     item->FLeft = r.Left;
@@ -108,6 +109,7 @@ void TOverlayInput::UpdatedSettingControlPoint(IOverlayControl* control) {
 }
 
 void TOverlayInput::UpdatedSettingControlSize(IOverlayControl* control) {
+  if (control == FSetSelective) FSelectionSnapped = FSnapping;
   TItems* item = ItemOf(control);
   const TRect r = control->ControlBounds();
   if (r.Width() <= 0 || r.Height() <= 0) {
@@ -165,15 +167,28 @@ void TOverlayInput::CloseSelective() {
 
 // --- press, drag, release
 
+TPoint TOverlayInput::AreaPoint(TPoint parent) const {
+  if (FDrawingTool != TEnumDrawingControl::edcSelective && !IsShapeTool(FDrawingTool))
+    return parent;
+  const TPoint client{parent.X - FClientOrigin.X, parent.Y - FClientOrigin.Y};
+  if (ClientSize.cx > 0 && client.X == ClientSize.cx - 1) ++parent.X;
+  if (ClientSize.cy > 0 && client.Y == ClientSize.cy - 1) ++parent.Y;
+  return parent;
+}
+
 void TOverlayInput::Press(TPoint client, TPoint parent) {
+  FClientOrigin = {parent.X - client.X, parent.Y - client.Y};
+  FDrawingTool = DrawControl;
+  parent = AreaPoint(parent);
+  client = {parent.X - FClientOrigin.X, parent.Y - FClientOrigin.Y};
   FPress = client;
   FPressParent = parent;
   FGoDraw = true;
-  FDrawingTool = DrawControl;
   if (DrawControl != TEnumDrawingControl::edcSelective) return PressObject(parent);
   if (!FSetSelective) return;
   FDrawingControl = FSetSelective;
   FIsStartNewSelDraw = true;
+  ForgetFoundedWindow();
   if (FSetSelective->NodeColors() == TNodeColorMode::ncmSelected)
     FSetSelective->ChangeColorNodes(TNodeColorMode::ncmNormal);
   if (OnSelectiveStartSizing) OnSelectiveStartSizing(FSetSelective);
@@ -202,6 +217,7 @@ void TOverlayInput::PressObject(TPoint at) {
 
 void TOverlayInput::Drag(TPoint parent) {
   if (!FGoDraw || !FDrawingControl) return;
+  parent = AreaPoint(parent);
   if (FDrawingControl == FSetSelective) {
     FSetSelective->MouseDraw(FPress.X, FPress.Y, parent.X, parent.Y);
     return;
@@ -227,7 +243,7 @@ void TOverlayInput::Release(TPoint parentCursor) {
   }
   IDrawObject* object = FDrawingObject;
   if (!object) return;
-  if (DropsDrawing(FDrawingTool, FPressParent, parentCursor)) {
+  if (DropsDrawing(FDrawingTool, FPressParent, AreaPoint(parentCursor))) {
     ForgetControl(object);
     object->FreeObject();
     if (OnControlEndSizing) OnControlEndSizing(nullptr);
@@ -243,9 +259,13 @@ void TOverlayInput::Release(TPoint parentCursor) {
 void TOverlayInput::KeyDown(uint16_t key, unsigned shift) {
   if (!FCurrentSelective) {
     FIsShiftPressed = shift == kShiftBit;
+    // Another key with Shift (Ctrl on the way to Ctrl+Shift+C) ends the snapping.
+    if (!FIsShiftPressed) return FTimer.SetEnabled(false);
     if (!FTimer.Enabled()) {
       FLockProcessMouse = false;
-      FTimer.SetEnabled(FIsShiftPressed);
+      const TItems* selection = ItemOf(FSetSelective);
+      FSnapWait = selection && selection->FVisible && !FSelectionSnapped ? kSnapDelayTicks : 0;
+      FTimer.SetEnabled(true);
     }
     return;
   }
@@ -302,6 +322,7 @@ void TOverlayInput::KeyDown(uint16_t key, unsigned shift) {
   if (!handled) return;
   c->SetControlBounds(TRect::Bounds(left, top, width, height));
   if (TItems* item = ItemOf(c)) Remember(*item, c->ControlBounds());
+  if (c == FSetSelective) FSelectionSnapped = false;
 }
 
 void TOverlayInput::KeyUp() {
@@ -310,7 +331,11 @@ void TOverlayInput::KeyUp() {
 }
 
 void TOverlayInput::SnapTick() {
-  if (FLockProcessMouse) return;
+  if (FLockProcessMouse || !FIsShiftPressed) return;
+  if (FSnapWait > 0) {
+    --FSnapWait;
+    return;
+  }
   FLockProcessMouse = true;
   struct TUnlock {
     bool& Lock;
@@ -332,8 +357,10 @@ void TOverlayInput::ProcessMouseProc() {
   const TPoint topLeft = FSnap.ScreenToParent({window.WinRect.Left, window.WinRect.Top});
   const TPoint bottomRight = FSnap.ScreenToParent({window.WinRect.Right, window.WinRect.Bottom});
   FSetSelective->SetControlBounds({topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y});
+  FSnapping = true;
   UpdatedSettingControlPoint(FSetSelective);
   UpdatedSettingControlSize(FSetSelective);
+  FSnapping = false;
   FSetSelective->SetControlVisible(true);
   if (OnFindedWindow) OnFindedWindow();
 }

@@ -20,6 +20,11 @@
 
 namespace qv {
 
+// Ticks of the 10 ms snapping timer that Shift must be held alone before snapping
+// replaces a selection drawn by hand: a Shift pressed on the way to Ctrl+Shift+C is
+// no request to snap.
+inline constexpr int kSnapDelayTicks = 30;
+
 // Modifier and button bits of a key or mouse event (the values of TShiftState).
 inline constexpr unsigned kShiftBit = 1, kAltBit = 2, kCtrlBit = 4;
 // The keys the overlay itself handles (virtual-key codes).
@@ -129,6 +134,9 @@ class TOverlayInput {
   int SetNumberValue = 1;
   int LineWidth = 3;
   int MarkerWidth = 15;
+  // The overlay's client size. The cursor cannot pass its last column and row, so a
+  // selection or shape dragged onto them reaches the edge.
+  TSize ClientSize;
   // The tool box's two colours ($00BBGGRR).
   std::function<uint32_t()> FirstColor, SecondColor;
 
@@ -165,7 +173,10 @@ class TOverlayInput {
   void KeyUp();
   // One tick of the snapping timer.
   void SnapTick();
+  // The text of the window the selection was snapped to; a selection made any other
+  // way, and a new capture, forget it.
   const std::string& FoundedWindowText() const { return FFoundedWindowText; }
+  void ForgetFoundedWindow() { FFoundedWindowText.clear(); }
 
   // 0: the selection behind the objects; 1: in front.
   void SelectionZOrder(uintptr_t front);
@@ -180,6 +191,9 @@ class TOverlayInput {
  private:
   void PressObject(TPoint at);
   void ProcessMouseProc();
+  // A point of an area drag (parent coordinates) on the last column or row moves
+  // onto the edge; other tools draw where the cursor is.
+  TPoint AreaPoint(TPoint parent) const;
 
   IDrawObjectFactory& FFactory;
   ISnapSource& FSnap;
@@ -194,10 +208,15 @@ class TOverlayInput {
   std::vector<IDrawObject*> FDrawingElement;
   std::string FFoundedWindowText;
   TPoint FPress, FPressParent;
+  TPoint FClientOrigin;  // the overlay's client origin in its parent
   bool FGoDraw = false;
   bool FIsStartNewSelDraw = false;
   bool FLockProcessMouse = false;
   bool FIsShiftPressed = false;
+  int FSnapWait = 0;  // ticks left before snapping starts
+  // The selection's last change came from snapping, not from the user's hand.
+  bool FSelectionSnapped = false;
+  bool FSnapping = false;
 };
 
 }  // namespace qv

@@ -45,8 +45,9 @@ void TRandomDrawLine::Draw() {
 
 void TRandomDrawLine::EndFreeHand() {
   if (!FreeHand) return;
-  // A click without a move leaves the dot, as the press showed it.
-  if (CropToDrawnPixels()) SetEnabled(true);
+  // A click without a move leaves the dot, as the press showed it. The stroke stays
+  // disabled while its tool is chosen, so that a press on it starts the next one.
+  CropToDrawnPixels();
   FreeHand = false;
 }
 

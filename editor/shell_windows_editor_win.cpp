@@ -165,6 +165,13 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   };
   a.OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { AttachControl1KeyUp(); };
   a.SetKeyEvent(&mainForm);
+  // Keys held while the editor hides are released where it cannot see them: their
+  // modes (Shift snapping, Ctrl's new selection) end with it.
+  mainForm.OnHide = [this, previous = std::move(mainForm.OnHide)](TObject* sender) {
+    if (previous) previous(sender);
+    AttachControl1->Input().KeyUp();
+    AttachControl1KeyUp();
+  };
 
   ExSelect = NewBadge("ExSelect", 212);
   ExSelect->SetHeight(19);
@@ -289,11 +296,7 @@ void TEditorShellWindows::AttachControl1MouseMove(int x, int y) {
 }
 
 void TEditorShellWindows::CheckCompactToolbox() {
-  if (!Toolbox) return;
-  if (Toolbox->NeedsCompact(OriginMonitorHeight)) {
-    Toolbox->ArrangeCompactToolbox();
-    Toolbox->MarkTool(AttachControl1->Input().DrawControl);
-  }
+  if (Toolbox) Toolbox->ArrangeToolbox(OriginMonitorHeight);
 }
 
 void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {
@@ -305,7 +308,7 @@ void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {
       SavePicture(SaveFullScreen, 0, 0, float(CaptureAreaWidth), float(CaptureAreaHeight));
       break;
     case TToolAction::taSettings:
-      FInner.ShowSettings(0);
+      if (OnShowSettings) OnShowSettings(0);
       break;
     case TToolAction::taUndo:
       AttachControl1->UndoElements();
@@ -388,6 +391,7 @@ void TEditorShellWindows::SetAlphaChildrenEnabled(bool enabled, bool withBadges)
 void TEditorShellWindows::FullSelective() {
   Selective1->SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   Selective1->Show();
+  AttachControl1->Input().ForgetFoundedWindow();  // no window's name for the whole screen
   AttachControl1->UpdatedSettingControlPoint(Selective1);
   AttachControl1->UpdatedSettingControlSize(Selective1);
 }
@@ -501,14 +505,11 @@ bool TEditorShellWindows::SavePicture(const std::string& title, float x, float y
   TGuidExt type;
   std::string fileName;
   if (CheckAskAlwaysSavePath) {
-    const std::string proposal =
-        ProposedFileName(AttachControl1->FoundedWindowText(), DateTimeStamp());
-    int index = FilterIndex;
-    std::string typed;
-    if (!PromptForSaveFile(FMainForm->Handle(), title, proposal, SaveImageFilter, index, typed))
+    const std::string proposal = ProposedFileName(
+        AttachControl1->FoundedWindowText(), DateTimeStamp(), GetImageTypeInfo(FilterIndex).Ext);
+    if (!PromptForPictureFile(FMainForm->Handle(), title, proposal, FilterIndex, SavePath, fileName,
+                              type))
       return false;
-    type = GetImageTypeInfo(index);
-    fileName = ChosenFileName(typed, type.Ext);
   } else {
     type = GetImageTypeInfo(FilterIndex);
     fileName = GetUniqueFileName(SavePath, MakeFileNamePrefix(""), "_", true, type.Ext);

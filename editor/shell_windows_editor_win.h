@@ -83,6 +83,9 @@ class TEditorShellWindows final : public IShellWindows {
   // The overlay's and the selection's menu.
   TPopupMenu* PopupMenu1 = nullptr;
   TMenuItem *CopySelected = nullptr, *UploadSelectedItem = nullptr, *CloseSelectiveItem = nullptr;
+  // The settings dialog on a page, as the main form opens it: the windows outside
+  // this layer hold it.
+  std::function<void(uint8_t page)> OnShowSettings;
   // "Select an area" beside the cursor while nothing is selected or drawn.
   TExAlphaControls* ExSelect = nullptr;
   bool DrawToolBoxVisible = true;

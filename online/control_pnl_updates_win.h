@@ -9,7 +9,8 @@ namespace qv {
 class TControlPnlUpdates final : public IControlPnlUpdates {
  public:
   bool CheckForUpdate(std::function<void(const TUpgradeInfo&)> newVersion,
-                      std::function<void()> noUpdates, std::function<void()> failed) override;
+                      std::function<void()> noUpdates,
+                      std::function<void(const std::string&)> failed) override;
   bool DownloadUpdating(const std::string& link) override;
 };
 

@@ -89,7 +89,16 @@ void TImageUploader::Finish(TEnd end) {
 
 bool TImageUploader::WaitForEnd() {
   FWait([this] { return !FBusy; });
+  if (FBusy) Abandon();
   return FEnd != TEnd::eCancel && !FCancelRequested;
+}
+
+// The wait ended without the report (the program is quitting): the request is
+// cancelled and its report, should it still come, finds nobody waiting.
+void TImageUploader::Abandon() {
+  FCancelRequested = true;
+  ThreadObject->CancelPost();
+  Finish(TEnd::eCancel);
 }
 
 std::optional<TResponseUploadImage> TImageUploader::UploadImage(const std::string& fileName) {
@@ -135,6 +144,7 @@ void TImageUploader::CancelPost() {
   ThreadObject->CancelPost();
   // Ends with the operation's one report, whatever it is: it is then taken as a cancel.
   FWait([this] { return !FBusy; });
+  if (FBusy) Abandon();
 }
 
 }  // namespace qv

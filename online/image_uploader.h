@@ -14,7 +14,8 @@ namespace qv {
 class TImageUploader {
  public:
   // Runs the main thread's loop until `done` holds (the default serves the
-  // dispatcher only; windows pass one that also handles window messages).
+  // dispatcher only; windows pass one that also handles window messages). It may
+  // return before `done` when the program is quitting: the call is then cancelled.
   using TWaitFunction = std::function<void(const std::function<bool()>& done)>;
 
   TImageUploader(std::shared_ptr<IHttpClient> http, TUploadEndpoints endpoints,
@@ -59,6 +60,7 @@ class TImageUploader {
   void Begin(TCurrentOperation operation);
   // Waits for the operation's report; false when it ended as a cancel.
   bool WaitForEnd();
+  void Abandon();
   void Finish(TEnd end);
 
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // liveness token

@@ -17,10 +17,8 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string Convert(const std::string& text, UINT from, UINT to) {
-  if (text.empty() || from == to) return text;
+std::string Convert(std::string_view text, UINT from, UINT to) {
+  if (text.empty()) return {};
   const int wide = MultiByteToWideChar(from, 0, text.data(), int(text.size()), nullptr, 0);
   std::wstring w(wide, L'\0');
   MultiByteToWideChar(from, 0, text.data(), int(text.size()), w.data(), wide);
@@ -30,13 +28,14 @@ std::string Convert(const std::string& text, UINT from, UINT to) {
   return out;
 }
 
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(ToWide(utf8));
+const TAnsiCodePage& Ansi() {
+  static const TAnsiCodePage ansi{[](std::string_view t) { return Convert(t, CP_ACP, CP_UTF8); },
+                                  [](std::string_view t) { return Convert(t, CP_UTF8, CP_ACP); }};
+  return ansi;
 }
 
-// The code page the file is kept in, and its text without the mark.
-UINT FileCodePage(const std::string& bytes) {
-  return bytes.starts_with(kUtf8Bom) ? CP_UTF8 : CP_ACP;
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(ToWide(utf8));
 }
 
 // The browser's path comes from the registry's open command: only a program is run.
@@ -72,37 +71,27 @@ void AddLinkToFile(const std::string& link, const std::string& deleteHash, const
   if (CheckNotLinkSave) return;
   const std::string file = GetLinksFileName();
   if (file.empty()) return;
-  const std::filesystem::path path = PathOf(file);
-  const UINT codePage = FileCodePage(ReadLinksFile(path).substr(0, kUtf8Bom.size()));
-  const std::string line = FormatLinkLine({link, deleteHash, title, linkDate});
-  AppendLinkLine(path, Convert(line, CP_UTF8, codePage));
+  AppendLinkRecord(PathOf(file), FormatLinkLine({link, deleteHash, title, linkDate}), Ansi());
 }
 
 std::vector<TLinkRecord> ReadLinkHistory() {
   const std::string file = GetLinksFileName();
   if (file.empty()) return {};
-  std::string bytes = ReadLinksFile(PathOf(file));
-  const UINT codePage = FileCodePage(bytes);
-  if (codePage == CP_UTF8) bytes.erase(0, kUtf8Bom.size());
-  return ReadLinkRecords(Convert(bytes, codePage, CP_UTF8));
+  return ReadLinkRecords(ReadLinksText(PathOf(file), Ansi()));
 }
 
 void UpdateLinkTitle(const std::string& link, const std::string& title) {
   const std::string file = GetLinksFileName();
   if (file.empty() || !FileExists(file)) return;
-  const std::filesystem::path path = PathOf(file);
-  const std::string bytes = ReadLinksFile(path);
-  const UINT codePage = FileCodePage(bytes);
-  ReplaceLinksFile(path, UpdateLinkTitleInText(bytes, Convert(link, CP_UTF8, codePage),
-                                               Convert(title, CP_UTF8, codePage)));
+  RewriteLinksText(PathOf(file), Ansi(),
+                   [&](std::string_view text) { return UpdateLinkTitleInText(text, link, title); });
 }
 
 void DeleteLinkFromFile(const std::string& link) {
   const std::string file = GetLinksFileName();
   if (file.empty() || !FileExists(file)) return;
-  const std::filesystem::path path = PathOf(file);
-  const std::string bytes = ReadLinksFile(path);
-  ReplaceLinksFile(path, DeleteLinkInText(bytes, Convert(link, CP_UTF8, FileCodePage(bytes))));
+  RewriteLinksText(PathOf(file), Ansi(),
+                   [&](std::string_view text) { return DeleteLinkInText(text, link); });
 }
 
 bool OpenLink(const std::string& link) {

@@ -1,7 +1,7 @@
 #pragma once
-// The link-history file in the user's local application data, in the system's ANSI
-// code page (or UTF-8 when it starts with that byte-order mark), and opening a link
-// in the chosen browser. Values in and out are UTF-8.
+// The link-history file in the user's local application data: a new file is UTF-8
+// with its byte-order mark; an older one keeps its encoding (the ANSI code page, or
+// UTF-16 by its mark). And opening a link in the chosen browser. Values are UTF-8.
 
 #include <string>
 #include <vector>

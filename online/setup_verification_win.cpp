@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <bcrypt.h>
 #include <imagehlp.h>
 #include <shellapi.h>
 #include <softpub.h>
@@ -8,6 +9,7 @@
 
 #include "online/setup_verification_win.h"
 
+#include <cctype>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -125,6 +127,71 @@ bool ChainIsTrusted(PCCERT_CONTEXT signer, HCERTSTORE extra) {
          (raw->TrustStatus.dwErrorStatus & CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
 }
 
+std::string NameToText(const CERT_NAME_BLOB& name, DWORD order) {
+  const DWORD flags = CERT_X500_NAME_STR | order;
+  const DWORD size =
+      CertNameToStrW(X509_ASN_ENCODING, const_cast<CERT_NAME_BLOB*>(&name), flags, nullptr, 0);
+  std::wstring text(size, L'\0');
+  CertNameToStrW(X509_ASN_ENCODING, const_cast<CERT_NAME_BLOB*>(&name), flags, text.data(), size);
+  text.resize(size ? size - 1 : 0);
+  return FromWide(text);
+}
+
+// "AB:CD …" or "abcd…": the hexadecimal digits alone, empty when anything else is there.
+std::string ThumbprintDigits(const std::string& text) {
+  std::string digits;
+  for (char c : text) {
+    if (c == ' ' || c == ':') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+    digits += char(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return digits;
+}
+
+std::string HexOf(const BYTE* bytes, DWORD size) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (DWORD i = 0; i < size; ++i) {
+    hex += kHex[bytes[i] >> 4];
+    hex += kHex[bytes[i] & 15];
+  }
+  return hex;
+}
+
+// The configured publisher is the signer certificate itself (its SHA-1 or SHA-256
+// thumbprint) or its whole subject ("CN=…, O=…, C=…", in either order): a name that
+// only shares the common name, as any certificate authority may issue, is not it.
+bool IsConfiguredPublisher(PCCERT_CONTEXT signer, const std::string& publisher) {
+  const std::string digits = ThumbprintDigits(publisher);
+  if (digits.size() == 40) {
+    BYTE hash[20];
+    DWORD size = sizeof hash;
+    return CertGetCertificateContextProperty(signer, CERT_SHA1_HASH_PROP_ID, hash, &size) &&
+           HexOf(hash, size) == digits;
+  }
+  if (digits.size() == 64) {
+    BYTE hash[32];
+    DWORD size = sizeof hash;
+    return CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, signer->pbCertEncoded,
+                                 signer->cbCertEncoded, hash, &size) &&
+           HexOf(hash, size) == digits;
+  }
+  const std::wstring wide = ToWide(publisher);
+  DWORD size = 0;
+  if (wide.empty() || !CertStrToNameW(X509_ASN_ENCODING, wide.c_str(), CERT_X500_NAME_STR, nullptr,
+                                      nullptr, &size, nullptr))
+    return false;
+  auto encoded = std::make_unique<BYTE[]>(size);
+  if (!CertStrToNameW(X509_ASN_ENCODING, wide.c_str(), CERT_X500_NAME_STR, nullptr, encoded.get(),
+                      &size, nullptr))
+    return false;
+  // Both sides through the same printer, so quoting and spacing do not matter.
+  const std::string wanted = NameToText(CERT_NAME_BLOB{size, encoded.get()}, 0);
+  const CERT_NAME_BLOB& subject = signer->pCertInfo->Subject;
+  return wanted == NameToText(subject, 0) ||
+         wanted == NameToText(subject, CERT_NAME_STR_REVERSE_FLAG);
+}
+
 }  // namespace
 
 TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSize,
@@ -148,9 +215,7 @@ TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSiz
       found != TSetupCheck::scStarted)
     return found;
   if (!ChainIsTrusted(signer.get(), store.get())) return TSetupCheck::scUntrusted;
-  wchar_t name[512] = {};
-  CertGetNameStringW(signer.get(), CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 512);
-  if (publisher.empty() || FromWide(name) != publisher) return TSetupCheck::scOtherPublisher;
+  if (!IsConfiguredPublisher(signer.get(), publisher)) return TSetupCheck::scOtherPublisher;
 
   const std::wstring wideParameters = ToWide(parameters);
   SHELLEXECUTEINFOW info{};

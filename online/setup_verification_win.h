@@ -20,7 +20,9 @@ enum class TSetupCheck {
   scStartFailed,
 };
 
-// `publisher` is the signer certificate's subject name, matched exactly.
+// `publisher` names the signer certificate: its SHA-1 or SHA-256 thumbprint in
+// hexadecimal, or its full subject as an X.500 name ("CN=…, O=…, C=…"); the common
+// name alone never matches.
 TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSize,
                                 const std::string& publisher, const std::string& parameters);
 

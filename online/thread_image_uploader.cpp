@@ -14,6 +14,8 @@ namespace {
 
 // The upload and the registration go out the same way: a multipart POST over https.
 THttpRequest MultipartPost(const std::string& host, const char* path, TMultipartFormData& form) {
+  // The default install names no service: say so rather than "Invalid request".
+  if (IsBlank(host)) throw std::runtime_error("No upload service is set");
   THttpRequest request;
   request.Method = "POST";
   request.Host = host;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qv {
@@ -35,12 +36,18 @@ struct TUpdateManager::TJob {
 
 namespace {
 
+// The setup's size is checked against its announcement afterwards; this only keeps a
+// server that never ends from filling the disk.
+constexpr int64_t kMaxSetupSize = int64_t(1) << 30;
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+
 std::string GetText(IHttpClient& http, const std::string& url, const THttpWorkEvents& events,
                     const std::string& outputFile = {}) {
   THttpRequest request;
   if (!SplitHttpsURL(url, request.Host, request.Path))
     throw std::runtime_error("Only https addresses are used for updates");
   request.OutputFile = outputFile;
+  if (!outputFile.empty()) request.MaxReply = kMaxSetupSize;
   return http.Send(request, events).Body;
 }
 
@@ -147,9 +154,9 @@ void TUpdateManager::RunCheck(TJob& job, const TVersionControlInfo& current,
       else if (OnNoUpdates)
         OnNoUpdates(this);
     };
-  } catch (...) {
-    report = [this] {
-      if (OnError) OnError(this);
+  } catch (const std::exception& e) {
+    report = [this, message = std::string(e.what())] {
+      if (OnError) OnError(this, message);
     };
   }
   job.EndWith(std::move(report));
@@ -157,15 +164,24 @@ void TUpdateManager::RunCheck(TJob& job, const TVersionControlInfo& current,
 
 void TUpdateManager::RunDownload(TJob& job, const std::string& link, const std::string& fileName) {
   THttpWorkEvents events;
+  int64_t announced = 0;
+  auto lastReport = std::chrono::steady_clock::time_point{};
   // Queued like the progress after it, so nothing waits on the main thread.
-  events.OnWorkBegin = [this, &job](TWorkMode mode, int64_t total) {
+  events.OnWorkBegin = [this, &job, &announced](TWorkMode mode, int64_t total) {
     if (mode != TWorkMode::wmRead) return;
+    announced = total;
     job.Report([this, total] {
       if (OnDownloadBegin) OnDownloadBegin(this, total);
     });
   };
-  events.OnWork = [this, &job](TWorkMode mode, int64_t count) {
+  // A fast transfer reads a chunk every few microseconds; a report for each would flood
+  // the main thread until its clicks and paints wait for seconds. The eye needs ~20 a
+  // second, and the last one.
+  events.OnWork = [this, &job, &announced, &lastReport](TWorkMode mode, int64_t count) {
     if (mode != TWorkMode::wmRead) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastReport < kProgressInterval && count != announced) return;
+    lastReport = now;
     job.Report([this, count] {
       if (OnDownloading) OnDownloading(this, count);
     });
@@ -177,6 +193,9 @@ void TUpdateManager::RunDownload(TJob& job, const std::string& link, const std::
       if (OnDownloadEnd) OnDownloadEnd(this, fileName);
     };
   } catch (const std::exception& e) {
+    // Nothing of a failed or stopped download stays behind to be mistaken for a setup.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(fileName), ignored);
     report = [this, message = std::string(e.what())] {
       if (OnDownloadFileError) OnDownloadFileError(this, message);
     };

@@ -46,7 +46,7 @@ class TUpdateManager {
   // Read when a report runs; they stay installed between jobs.
   TOnNewVersion OnNewVersion;
   TReferenceNotifyEvent OnNoUpdates;
-  TReferenceNotifyEvent OnError;  // the check failed
+  TReferenceNotifyStrEvent OnError;  // the check failed, and why
   TReferenceNotifyStrEvent OnDownloadFileError;
   TReferenceDownloadBegin OnDownloadBegin;
   TReferenceDownloading OnDownloading;

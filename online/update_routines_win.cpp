@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <stdexcept>
 
 #include "app/app_globals.h"
@@ -26,7 +28,10 @@ void RememberNewVersion(const TVersionControlInfo& v) {
 }  // namespace
 
 void CreateUpdateManager() {
-  UpdateManager = std::make_unique<TUpdateManager>(std::make_shared<THttpClientWin>(kUserAgent));
+  auto http = std::make_shared<THttpClientWin>(kUserAgent);
+  // A site that does not answer is told within seconds, not after a minute and a half.
+  http->SetTimeouts(10000, 10000, 15000, 15000);
+  UpdateManager = std::make_unique<TUpdateManager>(std::move(http));
 }
 
 void FreeUpdateManager() {
@@ -34,24 +39,29 @@ void FreeUpdateManager() {
 }
 
 std::string UpdateSetupFileName() {
-  return GetProgramFolder() + "\\" + kSetupFileName;
+  // The user's own folder: writable without elevation, and nobody else can plant a
+  // file (a DLL the setup would load, say) beside the setup.
+  const std::string appData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA, true);
+  if (appData.empty()) throw std::runtime_error("The local application data folder is unknown");
+  const std::string folder = appData + "\\Qvarlix\\Update";
+  ForceDirectories(folder);
+  return folder + "\\" + kSetupFileName;
 }
 
 void SetUpdateCallback(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates,
-                       TReferenceNotifyEvent error) {
+                       TReferenceNotifyStrEvent error) {
   UpdateManager->OnNewVersion =
       newVersion ? std::move(newVersion) : TOnNewVersion([](const TVersionControlInfo& v) {
         RememberNewVersion(v);
         ShowUpdateNotification(v);
       });
-  UpdateManager->OnError =
-      error ? std::move(error)
-            : TReferenceNotifyEvent([](TUpdateManager*) { RaiseUpdateManagerError(); });
+  // The check nobody asked for fails without a word: the next start tries again.
+  UpdateManager->OnError = std::move(error);
   UpdateManager->OnNoUpdates = std::move(noUpdates);
 }
 
 bool CheckForUpdate(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates,
-                    TReferenceNotifyEvent error) {
+                    TReferenceNotifyStrEvent error) {
   if (!UpdateManager) CreateUpdateManager();
   if (UpdateManager->IsRunning()) return false;
   // Without a site there is nothing to ask: the start-up check stays silent.
@@ -69,10 +79,6 @@ void ShowUpdateNotification(TVersionControlInfo versionInfo) {
   UpdateNotification->SetVersionInfo(versionInfo);
   UpdateNotification->Show();
   SetForegroundWindow(UpdateNotification->Handle());
-}
-
-void RaiseUpdateManagerError() {
-  throw std::runtime_error("There was a problem running Update Manager.");
 }
 
 bool DownloadUpdating(const std::string& link, const std::string& target) {

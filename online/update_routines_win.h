@@ -21,17 +21,17 @@ void FreeUpdateManager();
 
 // Starts a check of the service site's version document; false when a job runs (then
 // nothing is installed) or, for the start-up check without reports of its own, when
-// no site is configured. A missing newVersion shows the popup, a missing error the
-// error box; a missing noUpdates reports nothing.
+// no site is configured. A missing newVersion shows the popup; a missing noUpdates or
+// error reports nothing (the start-up check fails silently).
 bool CheckForUpdate(TOnNewVersion newVersion = {}, TReferenceNotifyEvent noUpdates = {},
-                    TReferenceNotifyEvent error = {});
+                    TReferenceNotifyStrEvent error = {});
 void SetUpdateCallback(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates,
-                       TReferenceNotifyEvent error);
+                       TReferenceNotifyStrEvent error);
 // Replaces the popup shown before with one for this version (a copy: it may be the old
 // popup's own).
 void ShowUpdateNotification(TVersionControlInfo versionInfo);
-[[noreturn]] void RaiseUpdateManagerError();
-// The program's folder + "quenvarlix_setup.exe".
+// "quenvarlix_setup.exe" in the user's "Qvarlix\Update" folder under the local
+// application data, which it creates.
 std::string UpdateSetupFileName();
 // Opens the download window and starts the download into `target`; false, with no
 // window opened, while the manager runs another job.

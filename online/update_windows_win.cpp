@@ -234,9 +234,18 @@ void TUpdateDownloadForm::CreateParams(TCreateParams& params) {
 
 void TUpdateDownloadForm::ChangeLang() {
   SetCaption(UpdateDownloadFormCaption);
-  if (!Translating()) return;
-  ITranslationContainer* const containers[] = {PnlMiddle, PnlBottom};
-  LangManager->AssignTranslationsToControls("UpdateDownloadForm", containers);
+  if (Translating()) {
+    ITranslationContainer* const containers[] = {PnlMiddle, PnlBottom};
+    LangManager->AssignTranslationsToControls("UpdateDownloadForm", containers);
+  }
+  ShowStatus();  // the design text is a pattern, never a status
+}
+
+void TUpdateDownloadForm::ShowStatus() {
+  LblStatus->SetCaption(
+      FDownloaded < 0 ? FormatText("%s: %s", {StatusStr, StatusUploading})
+                      : FormatText("%s: %s - %s / %s", {StatusStr, StatusUploading,
+                                                        FormatFileSize(FDownloaded), FileSizeStr}));
 }
 
 void TUpdateDownloadForm::OnDownloadBegin(TObject*, int64_t fileSize) {
@@ -249,16 +258,48 @@ void TUpdateDownloadForm::OnDownloadBegin(TObject*, int64_t fileSize) {
 }
 
 void TUpdateDownloadForm::OnDownloading(TObject*, int64_t downloadSize) {
-  LblStatus->SetCaption(FormatText(
-      "%s: %s - %s / %s", {StatusStr, StatusUploading, FormatFileSize(downloadSize), FileSizeStr}));
+  FDownloaded = downloadSize;
+  ShowStatus();
   ProgressBarPercent->SetPosition(int(downloadSize / FScale));
 }
 
 void TUpdateDownloadForm::OnDownloadEnd(TObject*, const std::string& fileName) {
   const TSetupCheck check =
       VerifyAndStartSetup(fileName, FileSizeCount, UpdatePublisher, kSetupParameters);
-  if (check != TSetupCheck::scStarted) ShowError("The file could not be downloaded.");
+  if (check != TSetupCheck::scStarted) {
+    DeleteFileW(ToWide(fileName).c_str());  // refused: not left to be started by hand
+    ShowError(SetupCheckText(check));
+  }
   Close();
+}
+
+std::string SetupCheckText(TSetupCheck check) {
+  const std::string* reason = nullptr;
+  switch (check) {
+    case TSetupCheck::scStarted:
+      return {};
+    case TSetupCheck::scStartFailed:
+      return SetupStartFailed;
+    case TSetupCheck::scCannotOpen:
+      reason = &SetupCannotOpen;
+      break;
+    case TSetupCheck::scSizeMismatch:
+      reason = &SetupSizeMismatch;
+      break;
+    case TSetupCheck::scNoSignature:
+      reason = &SetupNotSigned;
+      break;
+    case TSetupCheck::scBadSignature:
+      reason = &SetupBadSignature;
+      break;
+    case TSetupCheck::scUntrusted:
+      reason = &SetupUntrusted;
+      break;
+    case TSetupCheck::scOtherPublisher:
+      reason = &SetupOtherPublisher;
+      break;
+  }
+  return FormatText(SetupRefused, {*reason});
 }
 
 void TUpdateDownloadForm::OnDownloadError(TObject*, const std::string& str) {

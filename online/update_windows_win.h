@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "online/setup_verification_win.h"
 #include "online/update_manager.h"
 #include "online/word_wrap_label_win.h"
 #include "platform/ui/forms_win.h"
@@ -82,9 +83,14 @@ class TUpdateDownloadForm : public TForm {
 
  private:
   void ShowError(const std::string& text);
+  void ShowStatus();
   // The progress bar counts in units that fit its range.
   int64_t FScale = 1;
+  int64_t FDownloaded = -1;  // none yet
 };
+
+// What the download window says of a setup that was not started: refused, and why.
+std::string SetupCheckText(TSetupCheck check);
 
 extern TUpdateNotification* UpdateNotification;
 extern TUpdateDownloadForm* UpdateDownloadForm;

@@ -15,24 +15,26 @@ TUploadFormView UploadFormView(TUploadFormState state) {
       v.EdtLink = v.PnlFoot = v.PnlSuccBtn = v.SystemMenu = v.UploadedCaption = true;
       break;
     case TUploadFormState::ufsDeleting:
-      v.LoadGif = v.UploadedCaption = true;
+      // Cancel stays: a host that does not answer must not hold the window.
+      v.LoadGif = v.PnlFoot = v.BtnCancel = v.UploadedCaption = true;
       break;
   }
   return v;
 }
 
 void TUploadProgress::WorkBegin(TWorkMode mode, int64_t countMax) {
+  Marquee = true;
   if (mode == TWorkMode::wmWrite) {
-    Marquee = false;
     Max = countMax > 0 ? countMax : 1;
     Position = 0;
-  } else {
-    Marquee = true;
   }
 }
 
 void TUploadProgress::Work(TWorkMode mode, int64_t count) {
-  if (mode == TWorkMode::wmWrite && !Marquee) Position = count < 0 ? 0 : count > Max ? Max : count;
+  if (mode != TWorkMode::wmWrite) return;
+  Position = count < 0 ? 0 : count > Max ? Max : count;
+  // Sent in part: the bar says how much. All of it: now the server's turn.
+  Marquee = Position == 0 || Position == Max;
 }
 
 std::string FinalErrorText(std::string_view errorUploadMsg, std::string_view outOfService,

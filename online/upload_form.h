@@ -32,8 +32,10 @@ TUploadFormView UploadFormView(TUploadFormState state);
 
 // The bar during one attempt: writing the body counts up to its size, waiting for
 // the reply (and every retry) runs as a marquee.
+// What is known of an attempt: the share of the body sent; a marquee while nothing
+// is sent yet and while the reply is awaited.
 struct TUploadProgress {
-  bool Marquee = false;
+  bool Marquee = true;
   int64_t Max = 100;
   int64_t Position = 0;
 

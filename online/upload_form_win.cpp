@@ -147,6 +147,7 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
     Close();
   };
   FSession = std::make_unique<TUploadSession>(*UploadObject, std::move(events));
+  ShowProgress();  // nothing is sent yet
 }
 
 TUploadForm::~TUploadForm() {
@@ -186,7 +187,11 @@ void TUploadForm::WndProc(TMessage& message) {
 }
 
 void TUploadForm::SetGIFImageType() {
-  UploadObject->ImageGUID = "image/gif";
+  SetImageType("image/gif");
+}
+
+void TUploadForm::SetImageType(const std::string& mimeType) {
+  UploadObject->ImageGUID = mimeType;
 }
 
 void TUploadForm::ShowState(TUploadFormState state) {
@@ -308,24 +313,41 @@ void TUploadForm::BtnCancelClick(TObject*) {
 void TUploadForm::BtnDeleteLinkClick(TObject*) {
   if (FWaiting > 0) return;  // one request at a time
   ShowState(TUploadFormState::ufsDeleting);
+  // Beside Cancel, above the foot that stays.
+  const int size = ClientHeight() - PnlFoot->Height() - 8;
+  loadGif->SetBounds(CentredIn(ClientWidth(), size), 4, size, size);
   ++FWaiting;
+  std::optional<TResponseDeleteImage> deleted;
+  std::string failure;  // the host answered, but not with a deletion
+  bool unreachable = false;
   try {
-    const auto deleted = UploadObject->DeleteImage(FSession->ResponseUpload().DeleteHash);
-    if (!deleted || CancelUpload) {
-      // The window is closing: nothing more to show.
-    } else if (deleted->Success) {
+    deleted = UploadObject->DeleteImage(FSession->ResponseUpload().DeleteHash);
+  } catch (const std::exception& e) {
+    const auto kind = UploadObject->GetLastErrorKind();
+    unreachable =
+        kind && *kind != THttpErrorKind::hekStatus && *kind != THttpErrorKind::hekTooLarge;
+    failure = e.what();
+  }
+  if (CancelUpload || (!deleted && failure.empty())) {
+    // Cancelled, or the window is closing: nothing more to show.
+  } else if (deleted && deleted->Success) {
+    // Gone from the host: that is what counts, whatever the history says.
+    std::string text = DeletedImage;
+    try {
       DeleteLinkFromFile(FGettedLinks);
-      ShowMessage(DeletedImage, MB_ICONINFORMATION);
-      Close();
-    } else {
-      ShowMessage(NotDeletedImage, MB_ICONERROR);
-      ShowState(TUploadFormState::ufsDone);
+    } catch (const std::exception& e) {
+      text += "\r\n" + std::string(e.what());
     }
-  } catch (const std::exception&) {
-    if (!CancelUpload) {
-      ShowMessage(DeleteConnectionError, MB_ICONERROR);
-      ShowState(TUploadFormState::ufsDone);
-    }
+    ShowMessage(text, MB_ICONINFORMATION);
+    Close();
+  } else if (unreachable) {
+    ShowMessage(DeleteConnectionError, MB_ICONERROR);
+    ShowState(TUploadFormState::ufsDone);
+  } else {
+    // The host refused (a 404: the image is gone already): its answer, not the line.
+    ShowMessage(failure.empty() ? NotDeletedImage : NotDeletedImage + "\r\n" + failure,
+                MB_ICONERROR);
+    ShowState(TUploadFormState::ufsDone);
   }
   EndWaiting();
 }

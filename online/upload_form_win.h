@@ -31,6 +31,8 @@ class TUploadForm : public TForm {
   void SetUploadFile(const std::string& file) { FUploadFile = file; }
   // The upload goes as "image/gif" (WM_SET_GIF_TYPE does the same).
   void SetGIFImageType();
+  // The MIME type the upload goes as (the upload format's until set).
+  void SetImageType(const std::string& mimeType);
 
   // Uploads, retries and registers; true when a link was obtained (also stored
   // through receivedLink). Throws when the file to upload does not exist.

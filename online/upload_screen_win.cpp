@@ -6,8 +6,10 @@
 #include "app/image_encoding_win.h"
 #include "app/message_texts.h"
 #include "app/monitor_layout.h"
+#include "app/settings_store.h"
 #include "app/shell_operations_win.h"
 #include "online/upload_form_win.h"
+#include "platform/http/http_client.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 
@@ -34,14 +36,28 @@ void ShowUploadFailure(std::exception_ptr error) {
 
 }  // namespace
 
+std::string UploadServiceProblem() {
+  return IsValidHostSetting(UploadServerHost) && IsValidHostSetting(ServiceSiteHost)
+             ? std::string()
+             : NoUploadService;
+}
+
 bool UploadScreen(TComponent* owner, const std::vector<uint8_t>& mem, TUploadType uploadType,
                   std::string* receivedLink, const std::function<void()>& hideEditor) {
+  // Said before a file is written or a window opens: no attempt could succeed.
+  if (const std::string problem = UploadServiceProblem(); !problem.empty()) {
+    MessageBoxW(nullptr, ToWide(problem).c_str(), ToWide(GlobalErrorTitle).c_str(),
+                MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return false;
+  }
   TUploadForm* form = nullptr;
   try {
     form = new TUploadForm(owner);
-    const std::string ext = uploadType == TUploadType::utGIF ? ".gif" : GetUploadFileExt();
-    form->SetUploadFile(SaveStreamToTempFile(mem, ext));
-    if (uploadType == TUploadType::utGIF) form->SetGIFImageType();
+    // Named and typed as what is sent, whatever the upload format says.
+    const TGuidExt type =
+        uploadType == TUploadType::utGIF ? TGuidExt{".gif", "image/gif"} : UploadTypeOfPicture(mem);
+    form->SetUploadFile(SaveStreamToTempFile(mem, type.Ext));
+    form->SetImageType(type.ExtGuid);
     PlaceUploadWindow(*form);
     if (hideEditor) hideEditor();
     form->Show();

@@ -12,6 +12,9 @@
 
 namespace qv {
 
+// Why no upload can be made (no upload server or service site is set), or empty.
+std::string UploadServiceProblem();
+
 // True when a link was obtained (also stored through receivedLink). `hideEditor`
 // runs once the file is ready, before the window shows. A failure before the
 // upload starts is shown in an error box and gives false: the picture is never

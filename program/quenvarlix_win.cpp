@@ -61,10 +61,11 @@ int Run() {
   forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
     auto* form = new qv::TMainForm(owner, windows);
     editor.Attach(*form, [form] { form->SetToTrayClick(); });
+    editor.OnShowSettings = [form](uint8_t page) { form->ShowSettings(page); };
     return form;
   };
   forms.CreateOtherForms = [](qv::TComponent* owner) {
-    new qv::TImageSourceForm(owner);
+    qv::ImageSourceForm = new qv::TImageSourceForm(owner);
     silent.CreateSilentList(owner).OnEdit = [](qv::TSilentRec& rec) { editor.ShowSilent(rec); };
   };
   // The forms' creation fails too when the language file lacks the current language.

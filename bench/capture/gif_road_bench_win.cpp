@@ -1,9 +1,11 @@
 // The whole GIF road of the capture screen under Wine (Windows build only; run it through
 // build/win64/wine-run.sh on a display of at least 1280x800):
-//   gif_road_bench [--width 1280 --height 720]
-// records the area for the default 12 seconds at the default rate over a window whose
-// picture changes ten times a second, saves the GIF as Ctrl+C does, and prints the frames
-// grabbed per second, the time from the stop to the saved file and the peak memory.
+//   gif_road_bench [--width 1280 --height 720] [--threads N]
+// records the area for the default 12 seconds at the default rate over a window that shows a
+// desktop (photo wallpaper, windows of anti-aliased text, one window moving and pausing) 25
+// times a second, saves the GIF as Ctrl+C does, and prints the frames grabbed per second, the
+// time from the stop to the saved file beside the recording's length, and the peak memory.
+// --threads sets the encoder's threads (1: serial; default: the machine's).
 #include <windows.h>
 
 #include <psapi.h>
@@ -18,6 +20,7 @@
 
 #include "app/monitors_win.h"
 #include "app/settings_store.h"
+#include "bench/desktop_sequence.h"
 #include "platform/text/paths.h"
 #include "platform/ui/application_win.h"
 #include "recording/ui/gif_capture_main_win.h"
@@ -51,17 +54,16 @@ LRESULT CALLBACK Paint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     HDC dc = BeginPaint(window, &ps);
     RECT r;
     GetClientRect(window, &r);
-    const int s = gStep.load();
-    HBRUSH back = CreateSolidBrush(RGB(230, 230, 230));
-    FillRect(dc, &r, back);
-    DeleteObject(back);
-    // A moving coloured bar and a block of changing colour: a typical busy part of a desktop.
-    HBRUSH bar = CreateSolidBrush(RGB(s * 37 % 256, s * 91 % 256, s * 53 % 256));
-    const RECT moving{(s * 40) % r.right, 100, (s * 40) % r.right + 200, 300};
-    FillRect(dc, &moving, bar);
-    const RECT block{100, 400, 500, 600};
-    FillRect(dc, &block, bar);
-    DeleteObject(bar);
+    static const bench::TDesktopSequence sequence;
+    const TPixelSurface frame = sequence.Frame(gStep.load() % bench::SequenceFrames);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = frame.Width();
+    info.bmiHeader.biHeight = frame.Height();  // bottom-up, as the surface
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    StretchDIBits(dc, 0, 0, r.right, r.bottom, 0, 0, frame.Width(), frame.Height(), frame.Bits(),
+                  &info, DIB_RGB_COLORS, SRCCOPY);
     EndPaint(window, &ps);
     return 0;
   }
@@ -80,7 +82,7 @@ struct TBusyWindow {
       RegisterClassW(&wc);
       HWND w = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
                                width, height, nullptr, nullptr, wc.hInstance, nullptr);
-      SetTimer(w, 1, 100, nullptr);
+      SetTimer(w, 1, 40, nullptr);  // faster than the frame rate: every frame differs
       FWindow = w;
       MSG msg;
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
@@ -95,7 +97,7 @@ struct TBusyWindow {
   std::atomic<HWND> FWindow{nullptr};
 };
 
-int Road(int width, int height) {
+int Road(int width, int height, int threads) {
   TApplication app;
   const std::filesystem::path saves = std::filesystem::temp_directory_path() / "qv_road_bench";
   std::filesystem::remove_all(saves);
@@ -113,6 +115,7 @@ int Road(int width, int height) {
   auto* screen = new TGIFCaptureMain(&app);
   GIFCaptureMain = screen;
   screen->SetSelectedMon(monitor);
+  if (threads > 0) screen->GIFEncoder->Concurrency = threads;
   screen->OnMessageBox = [](const std::string& text, const std::string&, UINT) {
     std::fprintf(stderr, "box: %s\n", text.c_str());
   };
@@ -148,11 +151,14 @@ int Road(int width, int height) {
   const double recordS = std::chrono::duration<double>(stopped - started).count();
   std::printf("%dx%d at %d fps for %.2f s: %d frames grabbed (%.1f frames/s), %d kept\n", width,
               height, static_cast<int>(GIFFPSValue), recordS, grabbed, grabbed / recordS, kept);
-  std::printf("stop to saved file: %.2f s (encoding %.2f s, writing %.2f s); GIF %.1f MiB\n",
-              std::chrono::duration<double>(saved - stopped).count(),
-              std::chrono::duration<double>(encoded - stopped).count(),
-              std::chrono::duration<double>(saved - encoded).count(),
-              static_cast<double>(size) / (1024.0 * 1024.0));
+  const double waitS = std::chrono::duration<double>(saved - stopped).count();
+  std::printf("encoder threads: %s\n", threads > 0 ? std::to_string(threads).c_str() : "machine's");
+  std::printf(
+      "stop to saved file: %.2f s = %.2f of the recording time (encoding %.2f s, writing "
+      "%.2f s); GIF %.1f MiB\n",
+      waitS, waitS / recordS, std::chrono::duration<double>(encoded - stopped).count(),
+      std::chrono::duration<double>(saved - encoded).count(),
+      static_cast<double>(size) / (1024.0 * 1024.0));
   std::printf("peak working set %.1f MiB, peak private %.1f MiB\n", MiB(memory.PeakWorkingSetSize),
               MiB(memory.PeakPagefileUsage));
   std::filesystem::remove_all(saves);
@@ -163,5 +169,6 @@ int Road(int width, int height) {
 
 int main(int argc, char** argv) {
   MainThread();
-  return Road(Option(argc, argv, "--width", 1280), Option(argc, argv, "--height", 720));
+  return Road(Option(argc, argv, "--width", 1280), Option(argc, argv, "--height", 720),
+              Option(argc, argv, "--threads", 0));
 }

@@ -30,7 +30,13 @@ struct THttpRequest {
   std::string ContentType;
   std::string Body;
   std::string OutputFile;  // when set, the reply body goes to this file (UTF-8 path)
+  // The most reply bytes taken: a longer reply, announced or received, fails with
+  // hekTooLarge. The default fits every reply of the services this program talks to.
+  int64_t MaxReply = 64 * 1024;
 };
+
+// An error status's body is kept only this far: it serves for a message, no more.
+inline constexpr int64_t kMaxErrorBody = 16 * 1024;
 
 struct THttpResponse {
   int Status = 0;
@@ -45,6 +51,7 @@ enum class THttpErrorKind {
   hekAborted,   // Abort was called
   hekRedirect,  // a redirect the client does not follow (https to http)
   hekRequest,   // the request itself is malformed (host, method)
+  hekTooLarge,  // the reply is longer than the request's MaxReply
 };
 
 class EHttpError : public std::runtime_error {

@@ -13,13 +13,16 @@ namespace {
 
 constexpr DWORD kChunk = 64 * 1024;
 
-// What the status callback hands back to the waiting thread. Once the callback is
-// installed it owns the context and frees it at the handle's closing notification,
-// which may come long after an abort (WinHTTP finishes a pending read first).
+// What the status callback hands back to the waiting thread, and the one buffer every
+// write and read goes through. Once the callback is installed it owns the context and
+// frees it at the handle's closing notification, which may come long after an abort:
+// a pending write still reads the buffer and a pending read still fills it, so no
+// memory of the caller's is ever handed to WinHTTP.
 struct TRequestContext {
   HANDLE Done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   DWORD Error = 0;
   DWORD Bytes = 0;
+  std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kChunk);
   ~TRequestContext() { CloseHandle(Done); }
 };
 
@@ -65,10 +68,22 @@ void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID 
     throw EHttpError(THttpErrorKind::hekTimeout, int(code), "The server did not answer in time");
   if (code == ERROR_WINHTTP_REDIRECT_FAILED)
     throw EHttpError(THttpErrorKind::hekRedirect, int(code), "Redirect refused");
+  if (code == ERROR_WINHTTP_CANNOT_CONNECT)
+    throw EHttpError(THttpErrorKind::hekConnection, int(code),
+                     "The server could not be reached (" + std::to_string(code) + ")");
+  if (code == ERROR_WINHTTP_NAME_NOT_RESOLVED)
+    throw EHttpError(THttpErrorKind::hekConnection, int(code),
+                     "The server's name is unknown (" + std::to_string(code) + ")");
   if (code == ERROR_WINHTTP_OPERATION_CANCELLED)
     throw EHttpError(THttpErrorKind::hekAborted, int(code), "The request was cancelled");
   throw EHttpError(THttpErrorKind::hekConnection, int(code),
                    std::string(what) + " failed (" + std::to_string(code) + ")");
+}
+
+[[noreturn]] void TooLarge(int64_t limit) {
+  throw EHttpError(THttpErrorKind::hekTooLarge, 0,
+                   "The server's reply is larger than the " + std::to_string(limit / 1024) +
+                       " KB expected; it was refused");
 }
 
 bool IsTokenOrValue(const std::string& text) {
@@ -77,7 +92,7 @@ bool IsTokenOrValue(const std::string& text) {
   return true;
 }
 
-// One request's handles; closing waits for WinHTTP's last callback on the context.
+// One request's handles; the context outlives them until WinHTTP's last callback.
 class TRequest {
  public:
   TRequest(HINTERNET session, HANDLE abortEvent, const THttpRequest& r, const int* timeouts)
@@ -98,16 +113,19 @@ class TRequest {
   ~TRequest() { Close(); }
   HINTERNET Handle() const { return FRequest; }
   DWORD_PTR Context() { return reinterpret_cast<DWORD_PTR>(FContext); }
+  char* Buffer() { return FContext->Buffer.get(); }
 
   // Waits for the completion of the call just made (`started` is its result), at
   // most `timeoutMs`: WinHTTP's own time-outs are not kept by every implementation.
   DWORD Await(BOOL started, const char* what, int timeoutMs) {
     if (!started) Fail(GetLastError(), what);
-    const HANDLE handles[] = {FContext->Done, FAbort};
+    // The abort first: on a fast transfer the completion is always signalled already,
+    // and a wait that preferred it would never see the abort.
+    const HANDLE handles[] = {FAbort, FContext->Done};
     const DWORD which =
         WaitForMultipleObjects(2, handles, FALSE, timeoutMs > 0 ? DWORD(timeoutMs) : INFINITE);
     if (which == WAIT_TIMEOUT) Fail(ERROR_WINHTTP_TIMEOUT, what);
-    if (which != WAIT_OBJECT_0)
+    if (which != WAIT_OBJECT_0 + 1)
       throw EHttpError(THttpErrorKind::hekAborted, ERROR_WINHTTP_OPERATION_CANCELLED,
                        "The request was cancelled");
     if (FContext->Error) Fail(FContext->Error, what);
@@ -251,9 +269,9 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     DWORD sent = 0;
     while (sent < total) {
       const DWORD chunk = std::min(kChunk, total - sent);
-      sent +=
-          request.Await(WinHttpWriteData(request.Handle(), r.Body.data() + sent, chunk, nullptr),
-                        "Send", timeouts[2]);
+      std::copy_n(r.Body.data() + sent, chunk, request.Buffer());
+      sent += request.Await(WinHttpWriteData(request.Handle(), request.Buffer(), chunk, nullptr),
+                            "Send", timeouts[2]);
       if (events.OnWork) events.OnWork(TWorkMode::wmWrite, sent);
     }
     if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmWrite);
@@ -264,38 +282,47 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
   constexpr DWORD kNoLength = DWORD(-1);
   const DWORD announced = QueryNumber(request.Handle(), WINHTTP_QUERY_CONTENT_LENGTH, kNoLength);
   const DWORD length = announced == kNoLength ? 0 : announced;
+  const bool failed = response.Status >= 400;
+  const int64_t limit = failed ? std::min(r.MaxReply, kMaxErrorBody) : r.MaxReply;
+  if (!failed && announced != kNoLength && int64_t(announced) > limit) TooLarge(limit);
   std::ofstream file;
-  const bool toFile = !r.OutputFile.empty() && response.Status < 400;
+  const bool toFile = !r.OutputFile.empty() && !failed;
   if (toFile) {
     file.open(std::filesystem::u8path(r.OutputFile), std::ios::binary | std::ios::trunc);
     if (!file) throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
   }
   if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmRead, length);
-  std::string buffer(kChunk, '\0');
   int64_t received = 0;
+  bool cut = false;  // an error body kept only in part
   for (;;) {
     const DWORD available =
         request.Await(WinHttpQueryDataAvailable(request.Handle(), nullptr), "Receive", timeouts[3]);
     if (available == 0) break;
-    const DWORD got = request.Await(
-        WinHttpReadData(request.Handle(), buffer.data(), std::min(available, kChunk), nullptr),
-        "Receive", timeouts[3]);
+    if (received >= limit) {
+      if (!failed) TooLarge(limit);
+      cut = true;
+      break;
+    }
+    const DWORD wanted = DWORD(std::min<int64_t>({available, kChunk, limit - received}));
+    const DWORD got =
+        request.Await(WinHttpReadData(request.Handle(), request.Buffer(), wanted, nullptr),
+                      "Receive", timeouts[3]);
     if (got == 0) break;
     if (toFile)
-      file.write(buffer.data(), got);
+      file.write(request.Buffer(), got);
     else
-      response.Body.append(buffer.data(), got);
+      response.Body.append(request.Buffer(), got);
     received += got;
     if (events.OnWork) events.OnWork(TWorkMode::wmRead, received);
   }
   if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmRead);
   // A connection closed early ends the body like a complete one would.
-  if (announced != kNoLength && received < int64_t(announced))
+  if (!cut && announced != kNoLength && received < int64_t(announced))
     throw EHttpError(THttpErrorKind::hekConnection, int(ERROR_WINHTTP_CONNECTION_ERROR),
                      "The connection closed before the whole reply arrived");
   if (toFile && !file.flush())
     throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
-  if (response.Status >= 400)
+  if (failed)
     throw EHttpError(
         THttpErrorKind::hekStatus, response.Status,
         "HTTP/1.1 " + std::to_string(response.Status) + " " + QueryStatusText(request.Handle()),

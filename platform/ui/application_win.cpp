@@ -136,13 +136,14 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::WaitUntil(const std::function<bool()>& done) {
-  while (!done()) {
+bool TApplication::WaitUntil(const std::function<bool()>& done) {
+  while (!done() && !FTerminated) {
     ProcessMessages();
-    if (done()) break;
+    if (done() || FTerminated) break;
     // Wakes for a message; the time-out also notices a condition set elsewhere.
     MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
+  return done();
 }
 
 void TApplication::Idle(int loopDepth) {

@@ -42,8 +42,9 @@ class TApplication : public TComponent {
   void HandleMessage();
   // Handles every message that is queued now, without waiting.
   void ProcessMessages();
-  // Handles messages (and with them the dispatcher's calls) until `done` holds.
-  void WaitUntil(const std::function<bool()>& done);
+  // Handles messages (and with them the dispatcher's calls) until `done` holds or the
+  // application is ending: nothing then waits for what it would take. Returns done().
+  bool WaitUntil(const std::function<bool()>& done);
   // Posts WM_QUIT; Terminated() holds once a loop has taken it.
   void Terminate();
   bool Terminated() const { return FTerminated; }

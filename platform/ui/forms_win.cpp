@@ -187,6 +187,11 @@ void TForm::CloseModal() {
 
 namespace {
 
+std::vector<TForm*>& ModalForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
 BOOL CALLBACK CollectEnabled(HWND hwnd, LPARAM data) {
   auto* list = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(data);
   if (hwnd != list->first && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd))
@@ -195,6 +200,10 @@ BOOL CALLBACK CollectEnabled(HWND hwnd, LPARAM data) {
 }
 
 }  // namespace
+
+TForm* TForm::ModalForm() {
+  return ModalForms().empty() ? nullptr : ModalForms().back();
+}
 
 TModalResult TForm::ShowModal() {
   if (FModal || (HandleAllocated() && IsWindowVisible(Handle())))
@@ -209,6 +218,7 @@ TModalResult TForm::ShowModal() {
     std::vector<HWND>& Disabled;
     HWND Active;
     ~TRestore() {
+      std::erase(ModalForms(), &Form);
       for (HWND w : Disabled)
         if (IsWindow(w)) EnableWindow(w, TRUE);
       Form.FModal = false;
@@ -221,6 +231,7 @@ TModalResult TForm::ShowModal() {
   FModalResult = mrNone;
   FReleaseAfterModal = false;
   {
+    ModalForms().push_back(this);
     TRestore restore{*this, others.second, active};
     Show();
     // A form that never takes the focus is not given it by being modal either.

@@ -43,6 +43,9 @@ class TForm : public TWinControl {
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult result) { FModalResult = result; }
   bool Modal() const { return FModal; }
+  // The innermost form in ShowModal, or null. While there is one, nothing outside it
+  // may start (the tray, a second start's signal).
+  static TForm* ModalForm();
   // A modal form is released once its modal loop has ended.
   void Release() override;
 

@@ -6,6 +6,7 @@
 
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/controls_win.h"
 
 namespace qv {
 
@@ -45,6 +46,22 @@ bool StillInTree(const TMenuItem& root, const TMenuItem* wanted) {
   return false;
 }
 
+// The window the keyboard goes back to when the menu closes: the one whose control
+// opened it, else our active window. Only a menu of no window of ours (the tray's)
+// belongs to the hidden application window.
+HWND MenuOwner(TComponent* popupComponent, HWND application) {
+  if (auto* control = dynamic_cast<TControl*>(popupComponent)) {
+    TWinControl* window =
+        control->IsWindowed() ? static_cast<TWinControl*>(control) : control->Parent();
+    if (window && window->HandleAllocated()) {
+      HWND top = GetAncestor(window->Handle(), GA_ROOT);
+      if (top && IsWindowVisible(top)) return top;
+    }
+  }
+  HWND active = GetActiveWindow();
+  return active && IsWindowVisible(active) ? active : application;
+}
+
 }  // namespace
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
@@ -59,7 +76,7 @@ void TPopupMenu::Popup(int x, int y) {
   if (ids.empty() && GetMenuItemCount(menu.get()) == 0) return;
   // The owner must be the foreground window, or the menu does not close when the
   // user clicks elsewhere (notably for the tray); WM_NULL lets it close properly.
-  HWND owner = app->Handle();
+  HWND owner = MenuOwner(PopupComponent, app->Handle());
   SetForegroundWindow(owner);
   const UINT chosen = TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
                                        x, y, owner, nullptr);

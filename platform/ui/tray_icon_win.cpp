@@ -5,6 +5,7 @@
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/forms_win.h"
 #include "platform/ui/menus_win.h"
 #include "platform/ui/timer_win.h"
 #include "platform/ui/utility_window_win.h"
@@ -140,6 +141,12 @@ bool TTrayIcon::ShowBalloonHint() {
 }
 
 void TTrayIcon::HandleCallback(UINT event) {
+  // Nothing behind a modal form is reachable: the icon brings that form forward.
+  if (TForm* modal = TForm::ModalForm()) {
+    if (event == WM_LBUTTONUP || event == WM_LBUTTONDBLCLK || event == WM_CONTEXTMENU)
+      SetForegroundWindow(modal->Handle());
+    return;
+  }
   switch (event) {
     case WM_LBUTTONUP:
       if (OnClick) OnClick(this);

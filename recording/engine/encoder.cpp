@@ -1,6 +1,9 @@
 #include "recording/engine/encoder.h"
 
 #include <chrono>
+#include <optional>
+
+#include "recording/gif/ordered_work.h"
 
 namespace qv {
 
@@ -79,19 +82,43 @@ void TCustomEncoder::StartEncoder() {
   }
 }
 
+namespace {
+
+// A frame whose preparing cannot wait on another stage: a frame file that is not written yet
+// is left to the worker, which waits for it as a serial encoder would.
+bool ReadyToPrepare(PFrameStream frame) {
+  return !frame || frame->FrameStreamType() != fstDisk || frame->IsSavedToDisk();
+}
+
+}  // namespace
+
 void TCustomEncoder::Work() {
   try {
     FDispatcher.Synchronize(this, [this] { RunSynchronisedEvent(OnStarted); });
+    const int helpers = PrepareHelpers();
+    std::optional<TOrderedWork<PPreparedFrame>> ahead;
+    if (helpers > 0) ahead.emplace(helpers);
+    // Frames handed to the helpers: from masterIndex up to handed; a few per helper, so that
+    // none idles while the worker finishes, and memory holds only those few.
+    const size_t window = 2 * static_cast<size_t>(helpers);
+    size_t handed = 0;
     for (int masterIndex = 0;;) {
       if (FStopPromptly.load() || FAbortEncoder.load()) break;
       // The flag before the list: a frame added before the finaliser is always seen.
       const bool stop = FStop.load();
+      const size_t index = static_cast<size_t>(masterIndex);
       PFrameStream frame = nullptr;
       bool present;
       {
         std::vector<PFrameStream>& list = FTaskList.LockList();
-        present = static_cast<size_t>(masterIndex) < list.size();
-        if (present) frame = list[static_cast<size_t>(masterIndex)];
+        present = index < list.size();
+        if (present) frame = list[index];
+        for (; ahead && handed < list.size() && handed - index < window &&
+               ReadyToPrepare(list[handed]);
+             ++handed) {
+          const PFrameStream next = list[handed];
+          ahead->Add([this, next] { return PrepareFrame(next); });
+        }
         FTaskList.UnLockList();
       }
       if (!present) {
@@ -99,11 +126,20 @@ void TCustomEncoder::Work() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
       }
-      EncodeFrame(frame);
+      PPreparedFrame prepared;
+      if (index < handed) {
+        prepared = ahead->Take();
+      } else {
+        prepared = PrepareFrame(frame);
+        handed = index + 1;
+      }
+      FinishFrame(frame, std::move(prepared));
       if (frame) frame->SetEncoded(true);
       if (FNotifyCurrentWorkingIndex) CurrentWorkingIndex(masterIndex);
       ++masterIndex;
     }
+    // Frames prepared for nothing are dropped; none is still read once the run ends.
+    ahead.reset();
     AfterFinish();
     if (FAbortEncoder.load()) {
       FIsAborted.store(true);

@@ -3,8 +3,11 @@
 // worker of its own, frame by frame in list order, and reports its start, progress and
 // end to the main thread. Every wait for the worker is on an end signal made before
 // the worker starts, and waits on the main thread keep serving synchronised calls.
+// A derived encoder may split a frame's work so that helper threads do the part that needs
+// no other frame ahead of the worker, which finishes the frames in list order.
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "platform/threading/completion.h"
@@ -65,6 +68,21 @@ class TCustomEncoder : public TErrorManagerSupportBase {
  protected:
   // On the worker, for every record in list order (nullptr ones too).
   virtual bool EncodeFrame(PFrameStream frame) = 0;
+
+  // What PrepareFrame hands on to FinishFrame.
+  class TPreparedFrame {
+   public:
+    virtual ~TPreparedFrame() = default;
+  };
+  using PPreparedFrame = std::unique_ptr<TPreparedFrame>;
+  // The two halves of encoding a frame. PrepareFrame may run on a helper thread while
+  // earlier frames are still being finished; FinishFrame runs on the worker in list order.
+  // By default nothing is prepared and FinishFrame is EncodeFrame.
+  virtual PPreparedFrame PrepareFrame(PFrameStream) { return nullptr; }
+  virtual bool FinishFrame(PFrameStream frame, PPreparedFrame) { return EncodeFrame(frame); }
+  // Helper threads for PrepareFrame; 0 prepares every frame on the worker right before it
+  // is finished. Asked at each start.
+  virtual int PrepareHelpers() const { return 0; }
   virtual void BeforeStart() {}
   virtual void AfterFinish() { ClearTaskList(); }
   virtual void CurrentWorkingIndex(int index) = 0;

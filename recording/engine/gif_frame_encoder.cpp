@@ -1,5 +1,6 @@
 #include "recording/engine/gif_frame_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -8,7 +9,9 @@
 #include "platform/text/paths.h"
 #include "recording/gif/bitmap_pixel_format.h"
 #include "recording/gif/bmp_reader.h"
+#include "recording/gif/color_reduction.h"
 #include "recording/gif/gif_extensions.h"
+#include "recording/gif/ordered_work.h"
 
 namespace qv {
 
@@ -55,6 +58,12 @@ void TCustomGIFEncoder::BeforeStart() {
   FGIFObj.SetColorReduction(GIFColorReduction);
   FGIFObj.SetDitherMode(GIFDitherMode);
   FGIFObj.SetCompression(gcLZW);
+  FGIFObj.Images().Concurrency =
+      Concurrency > 0 ? Concurrency : std::min(MachineConcurrency(), MaxHelpers);
+  FReduceColors = UseColorQuantizationDithering;
+  FReduction = FGIFObj.ColorReduction();
+  FDither = FGIFObj.DitherMode();
+  FReductionBits = FGIFObj.ReductionBits();
 }
 
 void TCustomGIFEncoder::ClearGIFObject() {
@@ -62,8 +71,24 @@ void TCustomGIFEncoder::ClearGIFObject() {
   FGIFObj.Clear();
 }
 
+// A frame's pixels made ready to become a GIF frame: 8 bits with a colour table, or the
+// reduced colours when the image reduces them.
+class TCustomGIFEncoder::TGIFPreparedFrame final : public TPreparedFrame {
+ public:
+  TGIFBitmap Bitmap;
+};
+
 bool TCustomGIFEncoder::EncodeFrame(PFrameStream frame) {
-  if (!frame) return false;
+  return FinishFrame(frame, PrepareFrame(frame));
+}
+
+int TCustomGIFEncoder::PrepareHelpers() const {
+  const int helpers = Concurrency > 0 ? Concurrency : std::min(MachineConcurrency(), MaxHelpers);
+  return helpers > 1 ? helpers : 0;
+}
+
+TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream frame) {
+  if (!frame) return nullptr;
   try {
     std::optional<TGIFBitmap> loaded;
     TGIFBitmapView view;
@@ -72,12 +97,14 @@ bool TCustomGIFEncoder::EncodeFrame(PFrameStream frame) {
       frame->WaitUntilSavedToDisk(InfiniteTimeout);
       const std::string fileName = frame->FileName();
       std::error_code error;
-      if (fileName.empty() || !std::filesystem::exists(PathFromUtf8(fileName), error)) return false;
+      if (fileName.empty() || !std::filesystem::exists(PathFromUtf8(fileName), error)) {
+        return nullptr;
+      }
       loaded = ReadBMP(fileName);
       view = loaded->View();
     } else {
       const TFrameBitmap* bitmap = frame->FrameBitmap.get();
-      if (!bitmap || !bitmap->Bits()) return false;
+      if (!bitmap || !bitmap->Bits()) return nullptr;
       view.Bits = bitmap->Bits();
       view.Width = bitmap->Width();
       view.Height = bitmap->Height();
@@ -93,13 +120,29 @@ bool TCustomGIFEncoder::EncodeFrame(PFrameStream frame) {
         view.ColorTableCount = static_cast<int>(palette.size());
       }
     }
-    int index;
-    if (UseColorQuantizationDithering) {
-      index = FGIFObj.Add(view);
+    auto prepared = std::make_unique<TGIFPreparedFrame>();
+    const int bits = PixelFormatBits(view.PixelFormat);
+    if (!FReduceColors) {
+      prepared->Bitmap = ConvertBitmapTo8Bit(view);
+    } else if (bits == 1 || bits == 4 || bits == 8) {
+      // Kept as it is: the frame takes over its colour table.
+      prepared->Bitmap = ConvertBitmapTo8Bit(view);
     } else {
-      const TGIFBitmap converted = ConvertBitmapTo8Bit(view);
-      index = FGIFObj.Add(converted.View());
+      // What adding the deeper bitmap would do to it, done here, away from the image.
+      prepared->Bitmap = ReduceBitmapColors(view, FReduction, FDither, FReductionBits);
+      if (prepared->Bitmap.Empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
     }
+    return prepared;
+  } catch (const std::exception&) {
+    throw std::runtime_error("Error Message1");
+  }
+}
+
+bool TCustomGIFEncoder::FinishFrame(PFrameStream frame, PPreparedFrame prepared) {
+  if (!frame || !prepared) return false;
+  try {
+    const TGIFBitmap& bitmap = static_cast<TGIFPreparedFrame&>(*prepared).Bitmap;
+    const int index = FGIFObj.Add(bitmap.View());
     TGIFSubImage* image = FGIFObj.Images().GetImage(index);
     auto control = std::make_unique<TGIFGraphicControlExtension>(image);
     control->SetDelay(GIFDelay(frame->FrameDelay));

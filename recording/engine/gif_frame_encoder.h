@@ -43,12 +43,20 @@ class TCustomGIFEncoder : public TCustomEncoder {
   TProgressEvent OnSaveProgress;
   TNotifyEvent OnAsyncSavedToDisk;
   TOnEncodedFrameIndex OnEncodedFrameIndex;
+  // Threads that read and convert frames ahead of the one being added, and that compress
+  // frames while a save writes: 0 takes the machine's cores (at most MaxHelpers), 1 does all
+  // on the worker and the saving thread. Read at each start.
+  int Concurrency = 0;
+  static constexpr int MaxHelpers = 8;
 
   // Hundredths of a second for a delay in ms: halves and more go up.
   static uint16_t GIFDelay(double frameDelayMs);
 
  protected:
   bool EncodeFrame(PFrameStream frame) override;
+  PPreparedFrame PrepareFrame(PFrameStream frame) override;
+  bool FinishFrame(PFrameStream frame, PPreparedFrame prepared) override;
+  int PrepareHelpers() const override;
   void BeforeStart() override;
   void AfterFinish() override;
   void CurrentWorkingIndex(int index) override;
@@ -59,7 +67,14 @@ class TCustomGIFEncoder : public TCustomEncoder {
   template <class TSave>
   void SaveWithProgress(TSave&& save);
 
+  class TGIFPreparedFrame;
+
   TGIFImage FGIFObj;
+  // The image's reduction as the run started, for the helpers, which must not read the image.
+  bool FReduceColors = false;
+  TColorReduction FReduction = rmNetscape;
+  TDitherMode FDither = dmNearest;
+  int FReductionBits = 8;
   std::recursive_mutex FLock;  // saves and clears of FGIFObj
   std::thread FSaveThread;
 };

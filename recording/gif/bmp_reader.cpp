@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/text/paths.h"
 #include "recording/gif/gif_item.h"
@@ -106,11 +105,17 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
 }
 
 TGIFBitmap ReadBMP(const std::string& fileName) {
-  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
+  std::ifstream in(PathFromUtf8(fileName), std::ios::binary | std::ios::ate);
   if (!in) throw EBMPError(fileName + ": cannot be opened");
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) throw EBMPError(fileName + ": cannot be read");
+  // One read of the whole file: a frame file is megabytes, and byte-wise reading was the
+  // larger part of encoding a recorded frame.
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw EBMPError(fileName + ": cannot be read");
+  std::vector<uint8_t> file(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(file.data()), size)) {
+    throw EBMPError(fileName + ": cannot be read");
+  }
   try {
     return DecodeBMP(file);
   } catch (const std::exception& e) {

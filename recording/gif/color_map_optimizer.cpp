@@ -221,6 +221,13 @@ bool HasTransparentPixel(const TGIFSubImage& frame) {
   return std::find(frame.Data(), frame.Data() + size, transparentIndex) != frame.Data() + size;
 }
 
+bool HasOpaquePixel(const TGIFSubImage& frame) {
+  const int transparentIndex = TransparentIndex(frame);
+  const int64_t size = std::min<int64_t>(frame.DataSize(), int64_t{frame.Width()} * frame.Height());
+  return std::find_if(frame.Data(), frame.Data() + size,
+                      [&](uint8_t p) { return p != transparentIndex; }) != frame.Data() + size;
+}
+
 // Adds a delay to a frame, making its graphic control extension when it has none.
 void AddDelay(TGIFSubImage& frame, int delay) {
   if (delay == 0) return;
@@ -285,7 +292,11 @@ void TGIFImage::Optimize(TGIFOptimizeOptions options, TColorReduction colorReduc
         if (!gce || (gce->Disposal() != dmBackground && gce->Disposal() != dmPrevious)) continue;
         if (next.Transparent() || !Overlaps(frame.BoundsRect(), next.BoundsRect())) continue;
         step();
-        // Only when the next frame hides this one wholly does the picture stay the same.
+        // Only when the next frame hides this one wholly does the picture stay the same, and
+        // only when that frame does not go back to what lay under it: this frame's disposal
+        // decides what that is.
+        const TGIFGraphicControlExtension* nextGce = next.GraphicControlExtension();
+        if (nextGce && nextGce->Disposal() == dmPrevious) continue;
         if (Contains(next.BoundsRect(), frame.BoundsRect())) gce->SetDisposal(dmNone);
       }
     }
@@ -309,7 +320,12 @@ void TGIFImage::Optimize(TGIFOptimizeOptions options, TColorReduction colorReduc
     if (options.Contains(ooCrop)) {
       for (int i = FImages.Count() - 1; i >= 0; --i) {
         TGIFSubImage& frame = *FImages.GetImage(i);
-        if (!frame.Empty() && frame.Transparent()) {
+        // A frame cleared to the background clears its whole area, transparent borders
+        // included, so it keeps them; the first frame keeps its time and loop even when
+        // nothing of it shows.
+        const bool clears = frame.GraphicControlExtension() &&
+                            frame.GraphicControlExtension()->Disposal() == dmBackground;
+        if (!frame.Empty() && frame.Transparent() && !clears && (i > 0 || HasOpaquePixel(frame))) {
           const int delay = frame.GraphicControlExtension()->Delay();
           frame.Crop();
           if (frame.Empty()) {

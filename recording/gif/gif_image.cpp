@@ -1,9 +1,12 @@
 #include "recording/gif/gif_image.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
+#include "recording/gif/gif_encoder.h"
 #include "recording/gif/gif_painter.h"
+#include "recording/gif/ordered_work.h"
 
 namespace qv {
 
@@ -26,11 +29,52 @@ std::unique_ptr<TGIFSubImage> TGIFImageList::SetImage(int index,
 }
 
 void TGIFImageList::SaveToStream(TByteStream& stream) {
-  for (int i = 0; i < Count(); ++i) {
-    GetImage(i)->SaveToStream(stream);
-    if (Image())
-      Image()->Progress(this, psRunning, Percent(i + 1, Count()), false, gif_text::Saving);
+  const int count = Count();
+  int64_t pixels = 0;
+  for (int i = 0; i < count; ++i) pixels += GetImage(i)->DataSize();
+  const int helpers = std::min(Concurrency > 0 ? Concurrency : MachineConcurrency(), count);
+  // Compressing is nearly all of a save: the frames' image data is encoded on every core a
+  // few frames ahead of the writing, which stays in order and gives the same bytes.
+  if (helpers < 2 || pixels < ParallelSavePixels) {
+    for (int i = 0; i < count; ++i) {
+      GetImage(i)->SaveToStream(stream);
+      ReportSaved(i + 1);
+    }
+    return;
   }
+  struct TEncoded {
+    std::vector<uint8_t> Bytes;
+    std::exception_ptr Error;  // the bytes are what the encoder wrote before it failed
+  };
+  TOrderedWork<TEncoded> work(helpers);
+  int next = 0;
+  for (int i = 0; i < count; ++i) {
+    for (; next < count && work.Pending() < static_cast<size_t>(2 * helpers); ++next) {
+      TGIFSubImage* frame = GetImage(next);
+      frame->PrepareSave();
+      work.Add([frame] {
+        TEncoded encoded;
+        if (frame->Empty()) return encoded;
+        TMemoryByteStream data;
+        try {
+          EncodeImageData(*frame, data);
+        } catch (...) {
+          encoded.Error = std::current_exception();
+        }
+        encoded.Bytes = data.TakeBytes();
+        return encoded;
+      });
+    }
+    const TEncoded encoded = work.Take();
+    GetImage(i)->SaveToStream(stream, encoded.Bytes);
+    if (encoded.Error) std::rethrow_exception(encoded.Error);
+    ReportSaved(i + 1);
+  }
+}
+
+void TGIFImageList::ReportSaved(int frames) {
+  if (Image())
+    Image()->Progress(this, psRunning, Percent(frames, Count()), false, gif_text::Saving);
 }
 
 TGIFImage::TGIFImage()
@@ -121,6 +165,8 @@ void TGIFImage::SetHeight(int value) {
 }
 
 void TGIFImage::Clear() {
+  // No painter may read the frames that go here, nor show the picture they made.
+  PaintStop();
   FImages.Clear();
   FHeader.ColorMap().Clear();
   FHeader.SetWidth(0);

@@ -45,7 +45,15 @@ class TGIFImageList final : public TGIFList {
   bool SkipImageData = false;
   int64_t LoadedBytes() const { return FLoadedBytes; }
 
+  // Threads that compress frames while a save writes: 0 takes the machine's cores, 1 saves
+  // on the calling thread alone.
+  int Concurrency = 0;
+  // Below this many pixels in all, a save stays on the calling thread.
+  static constexpr int64_t ParallelSavePixels = int64_t{1} << 20;
+
  private:
+  void ReportSaved(int frames);
+
   int64_t FLoadedBytes = 0;
 };
 

@@ -176,6 +176,18 @@ void TGIFSubImage::PackImageDescriptor() {
 void TGIFSubImage::SaveToStream(TByteStream& stream) {
   FExtensions.SaveToStream(stream);
   if (Empty()) return;
+  WriteDescriptorAndColorMap(stream);
+  EncodeImageData(*this, stream);
+}
+
+void TGIFSubImage::SaveToStream(TByteStream& stream, const std::vector<uint8_t>& imageData) {
+  FExtensions.SaveToStream(stream);
+  if (Empty()) return;
+  WriteDescriptorAndColorMap(stream);
+  stream.Write(imageData.data(), imageData.size());
+}
+
+void TGIFSubImage::WriteDescriptorAndColorMap(TByteStream& stream) {
   PackImageDescriptor();
   const TImageDescriptor& d = FImageDescriptor;
   const uint8_t bytes[10] = {d.Separator,
@@ -190,7 +202,6 @@ void TGIFSubImage::SaveToStream(TByteStream& stream) {
                              d.PackedFields};
   stream.Write(bytes, sizeof bytes);
   FColorMap.SaveToStream(stream);
-  EncodeImageData(*this, stream);
 }
 
 void TGIFSubImage::Assign(const TGIFSubImage& source) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "recording/gif/gif_bitmap.h"
 #include "recording/gif/gif_color_map.h"
@@ -90,6 +91,10 @@ class TGIFSubImage final : public TGIFItem {
 
   void Clear();
   void SaveToStream(TByteStream& stream) override;
+  // The same with the image data encoded apart (EncodeImageData), after PrepareSave.
+  void SaveToStream(TByteStream& stream, const std::vector<uint8_t>& imageData);
+  // Settles the descriptor as writing does: the image data depends on its interlace bit.
+  void PrepareSave() { PackImageDescriptor(); }
   // The descriptor is stored as read; the image's screen grows only once all frames are read.
   void LoadFromStream(TByteStream& stream) override;
   // A copy of Source's descriptor, transparency, pixels, local colour map and extensions;
@@ -133,6 +138,7 @@ class TGIFSubImage final : public TGIFItem {
   void RequireData();
   void CheckCoordinates(int x, int y) const;
   void PackImageDescriptor();
+  void WriteDescriptorAndColorMap(TByteStream& stream);
 
   // Declared first so that they go last: the colour map drops them when it changes.
   std::unique_ptr<TGIFBitmap> FBitmap;

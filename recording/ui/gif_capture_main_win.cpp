@@ -14,6 +14,7 @@
 #include "platform/clock/clock_gen_win.h"
 #include "platform/http/http_client_win.h"
 #include "platform/text/ascii.h"
+#include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "recording/engine/dda_screen_grabber_win.h"
@@ -34,8 +35,11 @@ namespace {
 
 constexpr char kEncoderStartError[] = "Encoder başlatılamadı!";
 constexpr char kTempFileMissing[] = "Temporary file not found for upload";
-// The menu items of a saved file: open it, show it in its folder, its shell menu.
+// The menu items of a saved file: open it, show it in its folder, its shell menu; a saved
+// one whose upload failed can be uploaded again (7); a kept one also saved elsewhere (6).
 const TVisiblityMenuItemTypes kFileItems{1, 3, 4};
+const TVisiblityMenuItemTypes kSavedNotUploadedItems{1, 3, 4, 7};
+const TVisiblityMenuItemTypes kKeptItems{1, 3, 4, 6, 7};
 
 TExAlphaControls* NewBadge(TComponent* owner, TWinControl* parent, const char* name, int width,
                            int height) {
@@ -279,6 +283,14 @@ void TGIFCaptureMain::CreateParams(TCreateParams& params) {
   params.ExStyle = (params.ExStyle | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
 }
 
+void TGIFCaptureMain::WndProc(TMessage& message) {
+  TForm::WndProc(message);
+  // Activating the screen (after a move or a resize of the selection) focuses the form
+  // itself: its keys and the Shift snapping belong to the background.
+  if (message.Msg == WM_SETFOCUS && BackgroundContainer1 && BackgroundContainer1->HandleAllocated())
+    BackgroundContainer1->SetFocus();
+}
+
 void TGIFCaptureMain::SetSelectedMon(const TMonitorsData& value) {
   const RECT& r = value.MonitorInfoEx.rcMonitor;
   FMonitor = {r.left, r.top, r.right, r.bottom};
@@ -512,7 +524,9 @@ void TGIFCaptureMain::RecorderCaptured() {
 
 void TGIFCaptureMain::RecorderAborted() {
   FreeRecordingForms();
-  ReleaseScreen();
+  // A start that failed has queued its report before this abort: the screen goes after
+  // it, or its destruction would drop it unseen.
+  MainThread().Queue(this, [this] { ReleaseScreen(); });
 }
 
 void TGIFCaptureMain::RecordingFailed(const std::string& message) {
@@ -606,9 +620,9 @@ void TGIFCaptureMain::GIFEncoderFinished() {
         break;
     }
   } catch (const std::exception& e) {
-    JobFailed(e.what(), !FFileName.empty() && FileExists(FFileName));
+    JobFailed(e.what());
   } catch (...) {
-    JobFailed("Unknown error", false);
+    JobFailed("Unknown error");
   }
   try {
     GIFEncoder->ClearGIFObject();
@@ -660,28 +674,54 @@ std::string TGIFCaptureMain::NewGIFFileName() const {
 }
 
 void TGIFCaptureMain::SaveGIF() {
-  FFileName = NewGIFFileName();
-  GIFEncoder->SaveToDisk(FFileName, false);
+  try {
+    FFileName = NewGIFFileName();
+    GIFEncoder->SaveToDisk(FFileName, false);
+  } catch (const std::exception& e) {
+    FFileName.clear();
+    throw std::runtime_error(FormatText(GIFSaveFailed, {SavePath}) + "\r\n" + e.what());
+  }
   UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+}
+
+std::string TGIFCaptureMain::KeepGIF(const std::vector<uint8_t>* bytes) {
+  try {
+    const std::string file =
+        GetUniqueFileName(KeptGIFFolder(), MakeFileNamePrefix(""), "_", true, ".gif");
+    if (bytes)
+      SaveToFileReplacing(file, [bytes](TByteStream& s) { s.Write(bytes->data(), bytes->size()); });
+    else
+      GIFEncoder->SaveToDisk(file, false);
+    FFileName = file;
+    return file;
+  } catch (const std::exception& e) {
+    OutputDebugStringW(
+        ToWide("Quenvarlix: the GIF cannot be kept: " + std::string(e.what()) + "\n").c_str());
+    return {};
+  }
 }
 
 void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   TMemoryByteStream stream;
   if (!alsoSave) GIFSavingStatus = GIFSavingToMemory;
   GIFEncoder->SaveToMemory(stream);
+  const std::vector<uint8_t>& bytes = stream.Bytes();
   if (alsoSave) {
-    const std::string fileName = NewGIFFileName();
-    {
-      TFileByteStream file(fileName, TFileByteStream::Mode::Create);
-      file.Write(stream.Bytes().data(), stream.Bytes().size());
+    try {
+      const std::string fileName = NewGIFFileName();
+      // Written as the plain save writes: whole, or not at all.
+      SaveToFileReplacing(fileName,
+                          [&bytes](TByteStream& file) { file.Write(bytes.data(), bytes.size()); });
+      FFileName = fileName;
+    } catch (const std::exception& e) {
+      throw std::runtime_error(FormatText(GIFSaveFailed, {SavePath}) + "\r\n" + e.what());
     }
-    FFileName = fileName;
   }
   UpdateProcessElement({}, TProcessElementType::petUnknownProgress,
                        alsoSave ? GIFSavedAndUploading : GIFUploading, nullptr);
   if (TProcessElement* row = ProcessElementNotifier())
     if (TProgressBar* bar = row->ProgressBar()) bar->SetMarquee(true);
-  const std::string tempFile = SaveStreamToTempFile(stream.Bytes(), ".gif");
+  const std::string tempFile = SaveStreamToTempFile(bytes, ".gif");
   struct TCleanUp {
     TGIFCaptureMain& Screen;
     const std::string& File;
@@ -691,24 +731,38 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
     }
   } cleanUp{*this, tempFile};
   CreateUploader();
+  FUploadBox.clear();
+  FHistoryError.clear();
   const TUploadSession::TResult result = UploadGIF(tempFile);
-  const TVisiblityMenuItemTypes savedItems = alsoSave ? kFileItems : TVisiblityMenuItemTypes{};
-  const TPicture* aborted = SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon);
-  switch (result) {
-    case TUploadSession::TResult::urLinked:
-      if (alsoSave)
-        UpdateProcessElement({1, 2, 5, 3, 4}, TProcessElementType::petCompleted,
-                             GIFSavedAndUploaded, nullptr);
-      else
-        UpdateProcessElement({2, 5}, TProcessElementType::petCompleted, GIFUploaded, nullptr);
-      break;
-    case TUploadSession::TResult::urCancelled:
-      UpdateProcessElement(savedItems, TProcessElementType::petError, GIFCanceledUpload, aborted);
-      break;
-    default:
-      UpdateProcessElement(savedItems, TProcessElementType::petError, GIFFailedUpload, aborted);
-      break;
+  if (result == TUploadSession::TResult::urLinked) {
+    if (alsoSave)
+      UpdateProcessElement({1, 2, 5, 3, 4}, TProcessElementType::petCompleted, GIFSavedAndUploaded,
+                           nullptr);
+    else
+      UpdateProcessElement({2, 5}, TProcessElementType::petCompleted, GIFUploaded, nullptr);
+    // The image is online, but its delete hash is not kept: the user gets the link now.
+    if (!FHistoryError.empty())
+      ShowMessage(FormatText(GIFLinkNotKept, {FHistoryError, FLink}), GlobalErrorTitle,
+                  MB_ICONERROR);
+    return;
   }
+  // Not online: the GIF stays on disk, where the row can save it elsewhere or upload it again.
+  const bool cancelled = result == TUploadSession::TResult::urCancelled;
+  TVisiblityMenuItemTypes items;
+  std::string where;
+  std::string title = cancelled ? GIFCanceledUpload : GIFFailedUpload;
+  if (alsoSave) {
+    items = kSavedNotUploadedItems;
+    where = FormatText(GIFSavedAt, {FFileName});
+    if (!cancelled) title = GIFSavedNotUploaded;
+  } else if (const std::string kept = KeepGIF(&bytes); !kept.empty()) {
+    items = kKeptItems;
+    where = FormatText(GIFKeptAt, {kept});
+  }
+  UpdateProcessElement(items, TProcessElementType::petError, title,
+                       SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
+  if (!FUploadBox.empty())
+    ShowMessage(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, "", MB_ICONERROR);
 }
 
 TUploadSession::TResult TGIFCaptureMain::UploadGIF(const std::string& tempFile) {
@@ -767,12 +821,13 @@ void TGIFCaptureMain::CreateUploader() {
     AddLinkToFile(link, HistoryDeleteHash(deleteHash), "", LinkDateText());
   };
   events.OnLink = [this](const std::string& link) { FLink = link; };
+  events.OnHistoryError = [this](const std::string& message) { FHistoryError = message; };
+  // Shown once the upload has returned, together with where the GIF now is.
   events.OnFinalError = [this](const std::string&, bool outOfService) {
-    if (!IsUploadStopped)
-      ShowMessage(outOfService ? OutOfService : ErrorUploadMsg, "", MB_ICONERROR);
+    if (!IsUploadStopped) FUploadBox = outOfService ? OutOfService : ErrorUploadMsg;
   };
   events.OnRefused = [this](const std::string& message) {
-    if (!IsUploadStopped) ShowMessage(message, "", MB_ICONERROR);
+    if (!IsUploadStopped) FUploadBox = message;
   };
   FSession = std::make_unique<TUploadSession>(*Uploader, std::move(events));
 }
@@ -809,12 +864,19 @@ void TGIFCaptureMain::UpdateProcessElement(const TVisiblityMenuItemTypes& items,
   if (icon && row->ObjectImage) row->ObjectImage->Picture().Assign(*icon);
 }
 
-void TGIFCaptureMain::JobFailed(const std::string& message, bool fileSaved) {
-  UpdateProcessElement(fileSaved ? kFileItems : TVisiblityMenuItemTypes{},
-                       TProcessElementType::petError, GlobalErrorTitle,
+void TGIFCaptureMain::JobFailed(const std::string& message) {
+  std::string text = message;
+  TVisiblityMenuItemTypes items;
+  if (!FFileName.empty() && FileExists(FFileName)) {
+    items = kSavedNotUploadedItems;  // saved, then the upload could not start
+  } else if (const std::string kept = KeepGIF(nullptr); !kept.empty()) {
+    items = kKeptItems;
+    text += "\r\n\r\n" + FormatText(GIFKeptAt, {kept});
+  }
+  UpdateProcessElement(items, TProcessElementType::petError, GIFNotSaved,
                        SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
   // Told before the recording is let go.
-  ShowMessage(message, GlobalErrorTitle, MB_ICONERROR);
+  ShowMessage(text, GlobalErrorTitle, MB_ICONERROR);
 }
 
 void TGIFCaptureMain::ShowMessage(const std::string& text, const std::string& caption, UINT icon) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_form_dispatch.h"
 #include "app/process_element_win.h"
@@ -82,6 +83,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
 
  private:
   void InstallHook();
@@ -118,7 +120,10 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   std::string NewGIFFileName() const;
   void UpdateProcessElement(const TVisiblityMenuItemTypes& items, TProcessElementType type,
                             const std::string& title, const TPicture* icon);
-  void JobFailed(const std::string& message, bool fileSaved);
+  void JobFailed(const std::string& message);
+  // Writes the GIF (these bytes, or the encoder's) into the kept folder; its name, or ""
+  // when even that failed.
+  std::string KeepGIF(const std::vector<uint8_t>* bytes);
   void ShowMessage(const std::string& text, const std::string& caption, UINT icon);
   // Hides the screen and its windows now; it goes once the running handlers have returned.
   void ReleaseScreen();
@@ -139,6 +144,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   std::string GIFSavingStatus;
   std::string FFileName;
   std::string FLink;
+  std::string FUploadBox;     // the upload's failure, told once it has returned
+  std::string FHistoryError;  // the link could not be written to the history
   std::string FFramesFolder;
   HHOOK KeybHook = nullptr;
   bool FFailed = false;  // reported once; the row keeps the error state

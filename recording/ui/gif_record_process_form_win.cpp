@@ -1,13 +1,22 @@
 #include "recording/ui/gif_record_process_form_win.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "app/app_globals.h"
+#include "app/file_dialogs_win.h"
 #include "app/file_names_win.h"
+#include "app/image_encoding_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
+#include "app/shell_operations.h"
 #include "app/shell_operations_win.h"
 #include "online/link_history_win.h"
+#include "online/upload_screen_win.h"
+#include "platform/os/sys_error_win.h"
+#include "platform/text/ascii.h"
+#include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/clipboard_win.h"
@@ -29,8 +38,24 @@ enum TSavedMenuTag : intptr_t {
   smOpenLink = 2,
   smBrowsePath = 3,
   smShell = 4,
-  smCopyLink = 5
+  smCopyLink = 5,
+  smSaveAs = 6,
+  smUpload = 7
 };
+
+std::vector<uint8_t> ReadFileBytes(const std::string& file) {
+  std::ifstream in(PathFromUtf8(file), std::ios::binary);
+  if (!in) throw std::runtime_error(GlobalFileNotFound);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool IsKeptGIF(const std::string& file) {
+  return IsDeletablePath(file, KeptGIFFolder());
+}
+
+void Without(TVisiblityMenuItemTypes& items, uint8_t tag) {
+  std::erase(items, tag);
+}
 
 TPicture CloseImage(uint32_t colour) {
   TDibSection pixels(16, 16);
@@ -115,6 +140,8 @@ TGIFRecordProcessForm::TGIFRecordProcessForm(TComponent* owner) : TForm(owner) {
   Menu_OpenFile = item("Menu_OpenFile", smOpenFile, "Dosyayı Aç");
   Menu_BrowsePath = item("Menu_BrowsePath", smBrowsePath, "Klasörde Göster");
   Menu_Shell = item("Menu_Shell", smShell, "Shell");
+  Menu_SaveAs = item("Menu_SaveAs", smSaveAs, "Farklı Kaydet...");
+  Menu_Upload = item("Menu_Upload", smUpload, "İnternete Yükle");
   Menu_OpenLink = item("Menu_OpenLink", smOpenLink, "Linki Aç");
   Menu_CopyLink = item("Menu_CopyLink", smCopyLink, "Linki Kopyala");
   Popup_SavedGIF->OnPopup = [this](TObject*) {
@@ -161,17 +188,17 @@ void TGIFRecordProcessForm::ChangeLang() {
 
 void TGIFRecordProcessForm::BtnCloseClick() {
   if (FIsWaitDestroyingProcessForClose) return;
-  bool cancelled = false;
-  for (int i = 0; i < FProcessElements->ItemCount(); ++i) {
-    TProcessElement* row = FProcessElements->GetItem(i);
-    if (!row->IsAssignedCancelProc()) continue;
-    cancelled = true;
-    row->CallOperationCancelProc();
-  }
-  if (cancelled)
-    FIsWaitDestroyingProcessForClose = true;
-  else
+  std::vector<TProcessElement*> running;
+  for (int i = 0; i < FProcessElements->ItemCount(); ++i)
+    if (FProcessElements->GetItem(i)->IsAssignedCancelProc())
+      running.push_back(FProcessElements->GetItem(i));
+  if (running.empty()) {
     Close();
+    return;
+  }
+  // Set first: a job may be done (and pop its row) inside its own cancel procedure.
+  FIsWaitDestroyingProcessForClose = true;
+  for (TProcessElement* row : running) row->CallOperationCancelProc();
 }
 
 TProcessElement* TGIFRecordProcessForm::MenuRow() const {
@@ -207,7 +234,70 @@ void TGIFRecordProcessForm::Popup_SavedMenuClick(TMenuItem* item) {
       // The link came from the server: only a web link reaches the clipboard.
       if (IsWebLink(row->Link)) SetClipboardText(row->Link, Handle());
       break;
+    case smSaveAs:
+      SaveRowFileAs(*row);
+      break;
+    case smUpload:
+      UploadRowFile(*row);
+      break;
   }
+}
+
+bool TGIFRecordProcessForm::HasRow(const TProcessElement* row) const {
+  for (int i = 0; i < FProcessElements->ItemCount(); ++i)
+    if (FProcessElements->GetItem(i) == row) return true;
+  return false;
+}
+
+void TGIFRecordProcessForm::SaveRowFileAs(TProcessElement& row) {
+  const std::string from = row.FileName;
+  if (!FileExists(from)) throw std::runtime_error(GlobalFileNotFound);
+  int filter = 1;
+  std::string to;
+  const std::string proposal = Utf8FromPath(PathFromUtf8(from).filename());
+  if (!(SaveAsPrompt ? SaveAsPrompt(proposal, to)
+                     : PromptForSaveFile(Handle(), "", proposal, "GIF|*.gif", filter, to)))
+    return;
+  if (to.size() < 4 || !SameTextAscii(std::string_view(to).substr(to.size() - 4), ".gif"))
+    to += ".gif";
+  if (SameTextAscii(to, from)) return;
+  // A kept GIF moves to its new place; a saved one stays where it was saved too.
+  const BOOL done = IsKeptGIF(from) ? MoveFileExW(ToWide(from).c_str(), ToWide(to).c_str(),
+                                                  MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING)
+                                    : CopyFileW(ToWide(from).c_str(), ToWide(to).c_str(), FALSE);
+  if (!done) throw EOSError(GetLastError());
+  if (!HasRow(&row)) return;
+  row.FileName = to;
+  TVisiblityMenuItemTypes items = row.MenuItems();
+  Without(items, smSaveAs);
+  row.SetVisibilityMenuItems(items);
+  row.SetTitle(row.Link.empty() ? GIFSaved : GIFSavedAndUploaded);
+  row.SetProcessType(TProcessElementType::petCompleted);
+  row.SetFileSizeByte(GetFileSizeByName(to));
+}
+
+void TGIFRecordProcessForm::UploadRowFile(TProcessElement& row) {
+  if (UploadInProgress) return;  // one upload window at a time
+  const std::vector<uint8_t> bytes = ReadFileBytes(row.FileName);
+  std::string link;
+  const bool linked =
+      RowUploader ? RowUploader(bytes, link)
+                  : UploadScreen(TApplication::Instance(), bytes, TUploadType::utGIF, &link, {});
+  // The upload window pumps messages: this window may have closed meanwhile.
+  if (!linked || !HasRow(&row)) return;
+  row.Link = link;
+  TVisiblityMenuItemTypes items = row.MenuItems();
+  Without(items, smUpload);
+  items.insert(items.begin(), {smOpenLink, smCopyLink});
+  row.SetVisibilityMenuItems(items);
+  const bool saved = !IsKeptGIF(row.FileName);
+  row.SetTitle(saved ? GIFSavedAndUploaded : GIFUploaded);
+  row.SetProcessType(TProcessElementType::petCompleted);
+  row.SetFileSizeByte(GetFileSizeByName(row.FileName));
+}
+
+std::string KeptGIFFolder() {
+  return JoinPath(GetAppTempFolder(), "GIF\\Kept");
 }
 
 TProcessElement* AddProcessElement(const std::string& title, const TPicture* iconImage,

@@ -4,6 +4,11 @@
 // show it in its folder, open its shell menu, open or copy its link. It never
 // takes the focus and stays on top.
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/process_element_win.h"
 #include "platform/ui/forms_win.h"
 #include "platform/ui/scroll_box_win.h"
@@ -34,13 +39,22 @@ class TGIFRecordProcessForm : public TForm {
   TExAlphaControls* ExAlphaControls1;
   TScrollBox* ItemBox;
   TPopupMenu* Popup_SavedGIF;
-  TMenuItem *Menu_OpenFile, *Menu_BrowsePath, *Menu_Shell, *Menu_OpenLink, *Menu_CopyLink;
+  TMenuItem *Menu_OpenFile, *Menu_BrowsePath, *Menu_Shell, *Menu_SaveAs, *Menu_Upload,
+      *Menu_OpenLink, *Menu_CopyLink;
+
+  // The save dialog and the upload window of a failed row's menu; tests answer them.
+  std::function<bool(const std::string& proposal, std::string& fileName)> SaveAsPrompt;
+  std::function<bool(const std::vector<uint8_t>& gif, std::string& link)> RowUploader;
 
  protected:
   void CreateParams(TCreateParams& params) override;
 
  private:
   TProcessElement* MenuRow() const;
+  bool HasRow(const TProcessElement* row) const;
+  // A failed job's GIF, saved elsewhere or uploaded again from its row.
+  void SaveRowFileAs(TProcessElement& row);
+  void UploadRowFile(TProcessElement& row);
 
   bool FIsWaitDestroyingProcessForClose = false;
   std::unique_ptr<TProcessElement> FProcessElements;
@@ -48,6 +62,9 @@ class TGIFRecordProcessForm : public TForm {
 
 // The window that exists now, null when none.
 extern TGIFRecordProcessForm* GIFRecordProcessForm;
+
+// Where a GIF whose save or upload failed is kept until the user moves it.
+std::string KeptGIFFolder();
 
 // A new job row in the process window, made (owned by the application) when there
 // is none; the window is shown, or brought up when it is already showing.

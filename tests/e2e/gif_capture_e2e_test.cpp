@@ -174,6 +174,20 @@ bool WindowOf(DWORD pid, const wchar_t* cls) {
   return false;
 }
 
+// Where the process window's rows begin: below its title bar, inside its frame.
+constexpr int kRowBoxLeft = 1, kRowBoxTop = 43;
+
+// The pixels of `r` that are clearly not the white of a row.
+int DarkPixels(const TScreenGrab& screen, const RECT& r) {
+  int n = 0;
+  for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, screen.Height); ++y)
+    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, screen.Width); ++x) {
+      const uint32_t c = screen.At(x, y);
+      if ((c >> 16 & 0xFF) < 200 || (c >> 8 & 0xFF) < 200 || (c & 0xFF) < 200) ++n;
+    }
+  return n;
+}
+
 class GIFCaptureTest : public test::TUploadServerSuite {
  protected:
   void SetUp() override {
@@ -280,7 +294,21 @@ TEST_F(GIFCaptureTest, TheStopHotkeySavesAGIFOfTheAreaWithItsColourChanges) {
   fs::create_directories(shots);
   fs::remove(shots / "e2e_gif_recording.gif");  // overwrite_existing fails under Wine
   fs::copy_file(gif, shots / "e2e_gif_recording.gif");
-  GrabScreenToPng((shots / "e2e_gif_saved_row.png").wstring());
+
+  // The saved row in the process window shows its icon and its three-dot menu button.
+  HWND process = VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm");
+  ASSERT_NE(process, nullptr) << "no process window";
+  Sleep(300);
+  const TScreenGrab screen = GrabScreen();
+  screen.SavePng((shots / "e2e_gif_saved_row.png").wstring());
+  RECT w;
+  GetWindowRect(process, &w);
+  const int rowLeft = w.left + kRowBoxLeft, rowTop = w.top + kRowBoxTop + 5;
+  EXPECT_GT(DarkPixels(screen, {rowLeft + 5, rowTop + 5, rowLeft + 40, rowTop + 40}), 40)
+      << "the row shows no icon";
+  const int rowRight = w.right - 1;  // the window's one-pixel frame
+  EXPECT_GT(DarkPixels(screen, {rowRight - 20, rowTop, rowRight - 2, rowTop + 45}), 4)
+      << "the row shows no three-dot menu button";
 }
 
 TEST_F(GIFCaptureTest, PausedTimeIsNotRecorded) {

@@ -71,30 +71,17 @@ TEST_F(ProgramTest, StartsHiddenInTheTray) {
   GrabScreenToPng(BinDir() + L"e2e_started.png");
 }
 
-// The program's own message boxes that show `text`.
-size_t BoxesSaying(DWORD pid, const std::wstring& text) {
-  size_t count = 0;
-  for (HWND hwnd : TopLevelWindows(pid)) {
-    if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) continue;
-    for (const std::wstring& child : ChildTexts(hwnd))
-      if (child == text) ++count;
-  }
-  return count;
-}
-
-TEST_F(ProgramTest, TheUpdateCheckRunsOnceTenSecondsAfterTheStart) {
-  // A site where nobody answers: the check's failure is what shows that it ran.
+TEST_F(ProgramTest, TheStartUpUpdateCheckFailsWithoutAWord) {
+  // A site where nobody answers: nobody asked for the check, so nobody is told.
   Program.Kill();
   ASSERT_TRUE(WriteRegString(kSettingsKey, L"ServiceSiteHost", L"127.0.0.1:1"));
-  const ULONGLONG started = GetTickCount64();
   TProcess program;
   ASSERT_TRUE(program.StartDebugged(ProgramExe(), L""));
-  const std::wstring failed = L"There was a problem running Update Manager.";
-  EXPECT_TRUE(WaitUntil([&] { return BoxesSaying(program.Pid(), failed) > 0; }, 25000))
-      << WindowList(program.Pid());
-  EXPECT_GE(GetTickCount64() - started, 9000u);
-  Sleep(1000);
-  EXPECT_EQ(BoxesSaying(program.Pid(), failed), 1u);
+  Sleep(14000);  // the check runs ten seconds after the start
+  size_t boxes = 0;
+  for (HWND hwnd : TopLevelWindows(program.Pid()))
+    if (ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) ++boxes;
+  EXPECT_EQ(boxes, 0u) << WindowList(program.Pid());
   program.Kill();
 }
 
@@ -293,7 +280,7 @@ TEST(ProgramStart, LanguageFileFailuresStopTheStartWithABoxAndExitCode1) {
   DeleteRegTree(kSettingsKey);
 }
 
-TEST(ProgramStart, AFolderThatCannotBeMadeStopsTheStartNamingIt) {
+TEST(ProgramStart, ASettingsFolderThatCannotBeMadeStopsTheStartNamingIt) {
   DeleteRegTree(kSettingsKey);
   // The program folder holds a file where its settings folder should be.
   {
@@ -303,15 +290,58 @@ TEST(ProgramStart, AFolderThatCannotBeMadeStopsTheStartNamingIt) {
     ExpectStartStops(copy.Exe(),
                      L"Cannot create the folder \"" + copy.Folder.wstring() + L"\\Settings\"");
   }
-  // The save folder would lie inside a file.
-  {
-    TProgramCopy copy("savepath");
-    copy.CopyLangFile();
-    std::ofstream(copy.Folder / "file") << "not a folder";
-    const std::wstring savePath = (copy.Folder / "file" / "Screen Images").wstring();
-    ASSERT_TRUE(WriteRegString(kSettingsKey, L"SavePath", savePath));
-    ExpectStartStops(copy.Exe(), L"Cannot create the folder \"" + savePath + L"\"");
-  }
+  DeleteRegTree(kSettingsKey);
+}
+
+// A visible message box of the process whose text holds `text`, once it shows.
+HWND WaitForBoxSaying(DWORD pid, const std::wstring& text) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND hwnd : TopLevelWindows(pid)) {
+          if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) continue;
+          for (const std::wstring& child : ChildTexts(hwnd))
+            if (child.find(text) != std::wstring::npos) found = hwnd;
+        }
+        return found != nullptr;
+      },
+      kWaitMs);
+  return found;
+}
+
+TEST(ProgramStart, AnUnusableSaveFolderIsNamedAndTheProgramStaysToMendIt) {
+  DeleteRegTree(kSettingsKey);
+  WriteRegDword(kSettingsKey, L"CheckPlaySound", 0);
+  // The save folder would lie inside a file, as on a drive that is gone.
+  TProgramCopy copy("savepath");
+  copy.CopyLangFile();
+  std::ofstream(copy.Folder / "file") << "not a folder";
+  const std::wstring savePath = (copy.Folder / "file" / "Screen Images").wstring();
+  ASSERT_TRUE(WriteRegString(kSettingsKey, L"SavePath", savePath));
+  TProcess program;
+  ASSERT_TRUE(program.Start(copy.Exe().wstring(), L""));
+  ASSERT_NE(WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", program.Pid(), kStartMs), nullptr)
+      << WindowList(program.Pid());
+  HWND box = WaitForBoxSaying(program.Pid(), savePath);
+  ASSERT_NE(box, nullptr) << "the folder is not named; its windows: " << WindowList(program.Pid());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs));
+  Sleep(300);
+  EXPECT_TRUE(program.Running());
+
+  // A save that needs the folder says so, and the program goes on.
+  SendKeyCombo({VK_CONTROL, VK_SNAPSHOT});
+  box = WaitForBoxSaying(program.Pid(), savePath);
+  ASSERT_NE(box, nullptr) << "the instant save did not name the folder; its windows: "
+                          << WindowList(program.Pid());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs));
+  EXPECT_FALSE(std::filesystem::exists(copy.Folder / "file" / "Screen Images"));
+
+  // The settings, where another folder is chosen, open from the tray.
+  HWND dialog = OpenSettingsFromTray(program.Pid(), kWaitMs);
+  EXPECT_NE(dialog, nullptr) << WindowList(program.Pid());
+  program.Kill();
   DeleteRegTree(kSettingsKey);
 }
 
@@ -417,6 +447,40 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   ASSERT_TRUE(WaitUntil([&] { return !HotkeyFree(MOD_CONTROL, VK_F8); }, kWaitMs));
   SendKeyCombo({VK_CONTROL, VK_F8});
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
+  HideOverlay();
+}
+
+// While the dialog is open the tray, its menu's commands and a second start's signal
+// reach nothing: clicking the icon only brings the dialog forward.
+TEST_F(ProgramSettings, WhileTheDialogIsOpenNoCaptureOrWindowCanBeStarted) {
+  HWND dialog = OpenSettings();
+  ASSERT_NE(dialog, nullptr) << WindowList(Program.Pid());
+  HWND tray = nullptr;
+  for (HWND hwnd : TopLevelWindows(Program.Pid()))
+    if (ClassOf(hwnd) == L"TTrayIconWindow") tray = hwnd;
+  ASSERT_NE(tray, nullptr);
+  auto trayEvent = [&](UINT event) { PostMessageW(tray, WM_APP + 0x54, 0, MAKELPARAM(event, 1)); };
+  auto menuOpen = [] {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu != nullptr && IsWindowVisible(menu);
+  };
+  trayEvent(WM_CONTEXTMENU);
+  EXPECT_FALSE(WaitUntil(menuOpen, 1500)) << "the tray menu opened over the dialog";
+  trayEvent(WM_LBUTTONDBLCLK);  // the capture
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(Main, 101, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);  // a second start
+  TProcess second;
+  ASSERT_TRUE(second.Start(ProgramExe(), L""));
+  EXPECT_TRUE(second.WaitExit(kStartMs));
+  Sleep(500);
+  EXPECT_FALSE(IsWindowVisible(Main)) << "a capture opened over the dialog";
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(VisibleWindowOfClass(Program.Pid(), L"TSilent"), nullptr);
+
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitMs));
+  trayEvent(WM_LBUTTONDBLCLK);  // reachable again
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs));
   HideOverlay();
 }
 

@@ -193,8 +193,9 @@ TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels
   DragMouse(150, 120, 450, 400);
   Key({'L'});
   DragMouse(200, 200, 400, 200);  // exactly horizontal: kept
-  // The rectangle tool from its button in the tool box (the seventh, 40 pixels apart).
-  MouseMoveTo(20, 6 * 40 + 15);
+  // The rectangle tool from its button in the tool box (the seventh; the compact box of a
+  // screen 800 high has rows 33 pixels apart).
+  MouseMoveTo(20, 6 * 33 + 15);
   Sleep(100);
   LeftButton(true);
   LeftButton(false);
@@ -441,6 +442,21 @@ TEST_F(ScreenshotCommandsTest, SelectAndUploadSendsAnAnimatedGIFUnchanged) {
   EXPECT_NE(state.find("\"size\": 549"), std::string::npos) << state;
   const std::string sha = Sha256Of(ReadAll(std::filesystem::path(ToWide(gif))));
   EXPECT_NE(state.find(sha), std::string::npos) << "not the file's bytes: " << state;
+}
+
+// With JPEG uploads a one-frame GIF goes as PNG: named and typed as PNG.
+TEST_F(ScreenshotCommandsTest, SelectAndUploadNamesAndTypesAStillPictureAsThePngItSends) {
+  WriteRegDword(kSettingsKey, L"FileType", 0);  // JPEG uploads
+  Start();
+  std::string gif = test::FixturesDir() + "gif/gif87a.gif";
+  std::replace(gif.begin(), gif.end(), '/', '\\');
+  ChooseSelectUpload(gif);
+  ASSERT_TRUE(WaitUntil([&] { return test::JsonValue(State(), "uploads") == "1"; }, 20000))
+      << State();
+  const std::string state = State();
+  EXPECT_NE(state.find("\"type\": \"image/png\""), std::string::npos) << state;
+  EXPECT_NE(state.find(".png\""), std::string::npos) << state;
+  EXPECT_EQ(state.find(".jpeg\""), std::string::npos) << state;
 }
 
 BOOL CALLBACK CollectEdits(HWND hwnd, LPARAM data) {

@@ -154,5 +154,93 @@ TEST_F(OverlayTest, EscapeHidesTheOverlayAndASecondCaptureWorks) {
   EXPECT_TRUE(Program.Running());
 }
 
+// The width and height of the clipboard's device-independent bitmap, 0 x 0 without one.
+SIZE ClipboardPictureSize() {
+  SIZE size{};
+  if (!OpenClipboard(nullptr)) return size;
+  if (HANDLE h = GetClipboardData(CF_DIB)) {
+    if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(h))) {
+      size = {header->biWidth, std::abs(header->biHeight)};
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return size;
+}
+
+void EmptyTheClipboard() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+bool MenuShown() {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  return menu != nullptr && IsWindowVisible(menu);
+}
+
+// A right click at (x, y) opens a menu, and Escape, typed as the user types it, closes it.
+void OpenAndEscapeMenu(int x, int y) {
+  MouseMoveTo(x, y);
+  Sleep(150);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, click, sizeof(INPUT));
+  ASSERT_TRUE(WaitUntil(MenuShown, kWaitMs)) << "no menu at " << x << "," << y;
+  Sleep(300);
+  SendKeyCombo({VK_ESCAPE});
+  ASSERT_TRUE(WaitUntil([] { return !MenuShown(); }, kWaitMs)) << "Escape left the menu open";
+  Sleep(300);
+}
+
+// After the selection's menu and the overlay's menu, each left with Escape, the
+// editor's keys work at once: Ctrl+C copies the selection, Escape hides the editor.
+TEST_F(OverlayTest, TheKeysWorkAfterARightClickMenuWasLeftWithEscape) {
+  Capture();
+  DragMouse(150, 120, 450, 400);
+  EmptyTheClipboard();
+  OpenAndEscapeMenu(300, 250);  // the selection's
+  SendKeyCombo({VK_CONTROL, 'C'});
+  SIZE copied{};
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        copied = ClipboardPictureSize();
+        return copied.cx != 0;
+      },
+      kWaitMs))
+      << "Ctrl+C after the menu copied nothing";
+  EXPECT_EQ(copied.cx, 300);
+  EXPECT_EQ(copied.cy, 280);
+
+  OpenAndEscapeMenu(800, 600);  // the overlay's, outside the selection
+  EXPECT_TRUE(Shown());
+  SendKeyCombo({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs))
+      << "Escape after the menu did not hide the editor";
+  EXPECT_TRUE(Program.Running());
+}
+
+// The tool box's settings button (the thirteenth, in rows 33 pixels apart on a screen 800
+// high) opens the settings
+// dialog over the editor: while the overlay covers the tray it is the only way there.
+TEST_F(OverlayTest, TheToolBoxsSettingsButtonOpensTheSettingsDialog) {
+  Capture();
+  MouseMoveTo(20, 12 * 33 + 15);
+  Sleep(200);
+  LeftButton(true);
+  LeftButton(false);
+  HWND dialog = nullptr;
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (dialog = VisibleWindowOfClass(Program.Pid(), L"TControlPnl")) != nullptr; },
+      kWaitMs))
+      << "the settings button opened nothing";
+  if (dialog) PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(
+      WaitUntil([&] { return !VisibleWindowOfClass(Program.Pid(), L"TControlPnl"); }, kWaitMs));
+  EXPECT_TRUE(Program.Running());
+}
+
 }  // namespace
 }  // namespace qv::e2e

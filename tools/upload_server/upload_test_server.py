@@ -9,13 +9,18 @@ host's API, for the Wine tests. Listens on 127.0.0.1 only, on free ports.
 
 The update check: GET /modules/currentversion.xml serves the body of the last
 POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
-GET /cut/<name> announces that file's size but sends half of it; GET /hang answers
+GET /cut/<name> announces that file's size but sends half of it; GET /big/<n> sends
+n MiB as fast as the client takes them; GET /hang answers
 only when the connection is closed or /reset is posted.
+POST /slowsink reads 1 MiB of its body, then the rest only after POST /release, and
+reports in /state how many bytes arrived and how many were not "A"; GET /slowreply
+announces 1 MiB, sends 64 KiB and the rest only after POST /release.
   upload_test_server.py sign <state dir> <exe>   signs copies of a program for the setup
                                             checks into <state dir>/setup (see sign_setups)
 
 Scripted failures: POST /script with lines "<endpoint> <behaviour>" (endpoint upload,
-site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut),
+site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut,
+endless: 32 MB of reply), also GET /endless/<status>/<length|close>,
 used in order, one per request to that endpoint. GET /state gives what was received.
 """
 import hashlib
@@ -34,6 +39,7 @@ CLIENT_ID = "0123456789abcde"
 UPLOAD_PATH = "/modulesqvarlix_net/uploadpic.php"
 SITE_PATH = "/modules/upload.php"
 DELETE_PREFIX = "/3/image/"
+PUBLISHER = "/C=TR/O=Quenvarlix Test/CN=Quenvarlix Test Publisher"
 
 
 def openssl(*args, cwd):
@@ -72,6 +78,8 @@ class Service:
         self.port = 0
         self.requests = 0  # every request that got past the TLS handshake
         self.rogue = None  # on the trusted server: the untrusted one, to report on
+        self.release = threading.Event()
+        self.sink = None
         self.version = "<version><major>2</major><minor>0</minor><build>1</build><rebuild>1</rebuild></version>"
         self.files = {}
 
@@ -140,6 +148,8 @@ def make_handler(service):
                 self.wfile.flush()
                 self.close_connection = True
                 self.connection.shutdown(2)
+            elif behaviour == "endless":
+                self.endless(200, False)
             elif behaviour == "hang":
                 event = threading.Event()
                 with service.lock:
@@ -162,7 +172,7 @@ def make_handler(service):
             elif self.path == "/state":
                 with service.lock:
                     state = {"uploads": service.uploads, "registrations": service.registrations,
-                             "deletes": service.deletes,
+                             "deletes": service.deletes, "sink": service.sink,
                              "images": {h: {k: v for k, v in i.items() if k != "data"}
                                         for h, i in service.images.items()}}
                 self.reply(200, json.dumps(state), "application/json")
@@ -192,12 +202,77 @@ def make_handler(service):
                     self.reply(200, data, "application/octet-stream")
             elif self.path == "/hang":
                 self.scripted("hang")
+            elif self.path.startswith("/endless/"):
+                self.endless(int(self.path.split("/")[2]), self.path.endswith("/length"))
+            elif self.path == "/slowreply":
+                self.send_response(200)
+                self.send_header("Content-Length", str(1 << 20))
+                self.end_headers()
+                self.wfile.write(b"R" * (64 << 10))
+                self.wfile.flush()
+                service.release.wait(60)
+                try:
+                    self.wfile.write(b"R" * ((1 << 20) - (64 << 10)))
+                    self.wfile.flush()
+                except OSError:
+                    pass
+                self.close_connection = True
+            elif self.path.startswith("/big/"):
+                size = int(self.path[5:]) << 20
+                self.send_response(200)
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                block = b"B" * (1 << 20)
+                try:
+                    for _ in range(size >> 20):
+                        self.wfile.write(block)
+                except OSError:
+                    pass
+                self.close_connection = True
             elif self.path.startswith("/bytes/"):
                 self.reply(200, bytes(range(256)) * int(self.path[7:]), "application/octet-stream")
             else:
                 self.reply(404, "not found", "text/plain")
 
+        def endless(self, status, announce):
+            """32 MB of reply, announced or until the connection closes: a server that
+            has no end, as far as a client that should stop much earlier can tell."""
+            self.send_response(status)
+            if announce:
+                self.send_header("Content-Length", str(32 << 20))
+            self.end_headers()
+            try:
+                for _ in range(512):
+                    self.wfile.write(b"E" * (64 << 10))
+                self.wfile.flush()
+            except OSError:
+                pass
+            self.close_connection = True
+
+        def slow_sink(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            received = foreign = 0
+            try:
+                while received < length:
+                    if received >= 1 << 20:
+                        service.release.wait(60)
+                    data = self.rfile.read(min(64 << 10, length - received))
+                    if not data:
+                        break
+                    received += len(data)
+                    foreign += len(data) - data.count(b"A")
+            except OSError:
+                pass
+            with service.lock:
+                service.sink = {"received": received, "foreign": foreign}
+            self.close_connection = True
+            if received == length:
+                self.reply(200, "ok", "text/plain")
+
         def do_POST(self):
+            if self.path == "/slowsink":
+                self.slow_sink()
+                return
             body = self.body()
             if self.path == "/script":
                 with service.lock:
@@ -214,8 +289,14 @@ def make_handler(service):
                 with service.lock:
                     service.files[self.path[7:]] = body
                 self.reply(200, "ok", "text/plain")
+            elif self.path == "/release":
+                service.release.set()
+                self.reply(200, "ok", "text/plain")
             elif self.path == "/reset":
+                service.release.set()
+                service.release = threading.Event()
                 with service.lock:
+                    service.sink = None
                     service.script = {"upload": [], "site": [], "delete": []}
                     service.uploads, service.registrations, service.deletes = 0, [], 0
                     service.images.clear()
@@ -332,29 +413,37 @@ def main():
 
 
 def sign_setups(folder, exe):
-    """Copies of `exe` in <folder>/setup: signed.exe (by "Quenvarlix Test Publisher" under the
-    trusted test CA), other_publisher.exe (another name, same CA), untrusted.exe (the same
-    name under the rogue CA), self_signed.exe, unsigned.exe, tampered.exe (signed, one byte
-    changed) and truncated.exe (signed, cut short)."""
+    """Copies of `exe` in <folder>/setup: signed.exe (by PUBLISHER under the trusted test CA;
+    its thumbprints in publisher.sha1 and publisher.sha256), other_publisher.exe (another
+    name, same CA), impostor.exe (the same common name in another subject, same CA),
+    untrusted.exe (the same subject under the rogue CA), self_signed.exe, unsigned.exe,
+    tampered.exe (signed, one byte changed) and truncated.exe (signed, cut short)."""
     out = os.path.join(folder, "setup")
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "codesign.ext"), "w") as f:
         f.write("extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n"
                 "basicConstraints=CA:FALSE\n")
-    signers = (("publisher", "ca", "Quenvarlix Test Publisher"),
-               ("other", "ca", "Someone Else"),
-               ("untrusted", "rogue_ca", "Quenvarlix Test Publisher"))
+    signers = (("publisher", "ca", PUBLISHER),
+               ("other", "ca", "/CN=Someone Else"),
+               ("impostor", "ca", "/C=TR/O=Impostor Ltd/CN=Quenvarlix Test Publisher"),
+               ("untrusted", "rogue_ca", PUBLISHER))
     for name, ca, subject in signers:
         openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
-                name + ".csr", "-subj", "/CN=" + subject, cwd=out)
+                name + ".csr", "-subj", subject, cwd=out)
         openssl("x509", "-req", "-in", name + ".csr", "-CA", "../" + ca + ".crt", "-CAkey",
                 "../" + ca + ".key", "-CAcreateserial", "-out", name + ".crt", "-days", "2",
                 "-extfile", "codesign.ext", cwd=out)
         with open(os.path.join(out, name + "_chain.pem"), "w") as chain:
             chain.write(open(os.path.join(out, name + ".crt")).read())
             chain.write(open(os.path.join(folder, ca + ".crt")).read())
+    for digest in ("sha1", "sha256"):
+        fingerprint = subprocess.run(["openssl", "x509", "-noout", "-fingerprint", "-" + digest,
+                                      "-in", "publisher.crt"], cwd=out, check=True,
+                                     capture_output=True, text=True).stdout
+        with open(os.path.join(out, "publisher." + digest), "w") as f:
+            f.write(fingerprint.strip().split("=", 1)[1])
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out",
-            "self.crt", "-days", "2", "-subj", "/CN=Quenvarlix Test Publisher",
+            "self.crt", "-days", "2", "-subj", PUBLISHER,
             "-addext", "extendedKeyUsage=codeSigning", cwd=out)
 
     def sign(key, certs, target):
@@ -366,6 +455,7 @@ def sign_setups(folder, exe):
 
     sign("publisher.key", "publisher_chain.pem", "signed.exe")
     sign("other.key", "other_chain.pem", "other_publisher.exe")
+    sign("impostor.key", "impostor_chain.pem", "impostor.exe")
     sign("untrusted.key", "untrusted_chain.pem", "untrusted.exe")
     sign("self.key", "self.crt", "self_signed.exe")
     data = open(exe, "rb").read()

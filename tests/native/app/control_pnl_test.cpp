@@ -30,23 +30,29 @@ constexpr uint32_t Packed(uint32_t w, uint32_t h) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TypedOutputSize,
-    ::testing::Values(SizeCase{"1280x0720", Packed(1280, 720)},
-                      SizeCase{" 1920x1080 ", Packed(1920, 1080)},
-                      SizeCase{"8192x8192", Packed(8192, 8192)},
-                      SizeCase{"0100x0100", Packed(100, 100)},
-                      SizeCase{"1280x720", std::nullopt},       // three digits
-                      SizeCase{"1280X0720", std::nullopt},      // capital X
-                      SizeCase{"abcd1280x0720", std::nullopt},  // a width of 0 once split
-                      SizeCase{"1280x0720abc", std::nullopt},
-                      SizeCase{"12800x7200", std::nullopt},   // 368 MB a frame
-                      SizeCase{"99999x99999", std::nullopt},  // was masked to 34463 x 34463
-                      SizeCase{"8193x0720", std::nullopt}, SizeCase{"0000x0720", std::nullopt},
-                      SizeCase{"", std::nullopt}, SizeCase{"1280 x 0720", std::nullopt}));
+    ::testing::Values(
+        SizeCase{"1280x0720", Packed(1280, 720)}, SizeCase{" 1920x1080 ", Packed(1920, 1080)},
+        SizeCase{"8192x8192", Packed(8192, 8192)}, SizeCase{"0100x0100", Packed(100, 100)},
+        SizeCase{"1280x720", Packed(1280, 720)},  // as the list shows it
+        SizeCase{"800x600", Packed(800, 600)}, SizeCase{"1x1", Packed(1, 1)},
+        SizeCase{"1280 x 0720", Packed(1280, 720)},
+        SizeCase{"1280X0720", std::nullopt},  // capital X
+        SizeCase{"abcd1280x0720", std::nullopt}, SizeCase{"1280x0720abc", std::nullopt},
+        SizeCase{"12800x7200", std::nullopt},   // 368 MB a frame
+        SizeCase{"99999x99999", std::nullopt},  // was masked to 34463 x 34463
+        SizeCase{"8193x0720", std::nullopt}, SizeCase{"0000x0720", std::nullopt},
+        SizeCase{"1280x0", std::nullopt}, SizeCase{"x720", std::nullopt},
+        SizeCase{"1280x720x5", std::nullopt}, SizeCase{"-1280x720", std::nullopt},
+        SizeCase{"", std::nullopt}));
 
-TEST(TypedOutputSize, PatternGateIsTheRegularExpression) {
-  EXPECT_TRUE(OutputSizeTextMatches("ab1234x5678cd"));
-  EXPECT_FALSE(OutputSizeTextMatches("123x5678"));
-  EXPECT_FALSE(OutputSizeTextMatches("1234X5678"));
+// Whatever the dialog stores for a size that is not in the list, it shows as
+// width + "x" + height, and that must pass its own check when shown again.
+TEST(TypedOutputSize, EveryStoredSizeIsAcceptedAsShown) {
+  for (uint32_t w : {1u, 9u, 10u, 99u, 100u, 800u, 999u, 1000u, 4096u, 8192u})
+    for (uint32_t h : {1u, 72u, 600u, 720u, 8192u}) {
+      const std::string shown = std::to_string(w) + "x" + std::to_string(h);
+      EXPECT_EQ(ParseTypedOutputSize(shown), Packed(w, h)) << shown;
+    }
 }
 
 TEST(IntersectingMonitors, TextJoinsNumbersAsTheMessageWants) {
@@ -95,6 +101,20 @@ TEST_F(SettingsChecks, EachFaultGivesItsMessageAndStopsTheLaterChecks) {
   check = CheckSettingsForm(input);
   EXPECT_EQ(check.Fault, TSettingsFault::sfNoMonitor);
   EXPECT_EQ(check.Message, MonitorAnyNoSelectedWarning);
+}
+
+TEST_F(SettingsChecks, APlainTypingKeyIsRefusedCheckedOrNot) {
+  for (const bool enabled : {true, false}) {
+    for (const uint32_t plain : {0x410000u, 0x410004u, 0x1B0000u, 0x080000u, 0x2E0000u}) {
+      input.Hotkeys[hkNowGetScrLink] = plain;
+      input.HotkeyEnabled[hkNowGetScrLink] = enabled;
+      const TSettingsCheck check = CheckSettingsForm(input);
+      EXPECT_EQ(check.Fault, TSettingsFault::sfPlainKeyHotkey) << std::hex << plain;
+      EXPECT_EQ(check.Message, HotkeyNeedsModifier);
+    }
+  }
+  input.Hotkeys[hkNowGetScrLink] = 0x410002;  // Ctrl + A
+  EXPECT_EQ(CheckSettingsForm(input).Fault, TSettingsFault::sfNone);
 }
 
 TEST_F(SettingsChecks, TwoUncheckedEqualHotkeysStillClash) {

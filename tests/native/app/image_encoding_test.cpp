@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/settings_store.h"
 
 namespace qv {
@@ -32,11 +34,49 @@ TEST(ImageFormats, UploadFormatByFileType) {
   FileType = saved;
 }
 
-TEST(ChosenFileName, ATypedExtensionIsKeptElseTheFormatsIsAdded) {
-  EXPECT_EQ(ChosenFileName("C:\\a\\shot", ".png"), "C:\\a\\shot.png");
-  EXPECT_EQ(ChosenFileName("C:\\a\\shot.jpg", ".png"), "C:\\a\\shot.jpg");  // stays PNG data
-  EXPECT_EQ(ChosenFileName("C:\\a.b\\shot", ".webp"), "C:\\a.b\\shot.webp");
-  EXPECT_EQ(ChosenFileName("C:\\a\\shot.", ".bmp"), "C:\\a\\shot..bmp");
+// A typed extension of the five formats decides the name and the contents; any
+// other name gets the filter's (PNG here) appended.
+TEST(ChosenFileName, ATypedImageExtensionDecidesTheNameAndTheFormatElseTheFiltersIsAdded) {
+  const struct {
+    const char* typed;
+    const char* file;
+    const char* mime;
+  } cases[] = {
+      {"C:\\a\\shot", "C:\\a\\shot.png", "image/png"},
+      {"C:\\a\\mism.jpg", "C:\\a\\mism.jpg", "image/jpeg"},
+      {"C:\\a\\Photo.JPEG", "C:\\a\\Photo.JPEG", "image/jpeg"},
+      {"C:\\a\\old.Gif", "C:\\a\\old.Gif", "image/gif"},
+      {"C:\\a\\b.bmp", "C:\\a\\b.bmp", "image/bmp"},
+      {"C:\\a\\c.webp", "C:\\a\\c.webp", kNoEncoderMimeType},
+      {"C:\\a.b\\shot", "C:\\a.b\\shot.png", "image/png"},
+      {"C:\\a\\shot.", "C:\\a\\shot..png", "image/png"},
+      // A window title's dots are no extension.
+      {"C:\\a\\notes.txt - Editor_16-12-2026", "C:\\a\\notes.txt - Editor_16-12-2026.png",
+       "image/png"},
+      {"C:\\a\\report.final", "C:\\a\\report.final.png", "image/png"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChosenFileName(c.typed, ".png"), c.file) << c.typed;
+    EXPECT_EQ(ChosenFileType(c.typed, 2).ExtGuid, c.mime) << c.typed;
+  }
+  EXPECT_EQ(ChosenFileType("C:\\a\\shot", 5).Ext, ".webp");  // no extension: the filter's
+  EXPECT_EQ(SaveIndexOfName("x.tiff"), 0);
+}
+
+// Select-and-upload sends PNG (or a GIF's own bytes) whatever the upload format.
+TEST(UploadTypeOfPicture, NamesWhatTheBytesAre) {
+  const int saved = FileType;
+  FileType = 0;  // JPEG uploads
+  const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0};
+  EXPECT_EQ(UploadTypeOfPicture(png), (TGuidExt{".png", "image/png"}));
+  const std::vector<uint8_t> gif{'G', 'I', 'F', '8', '9', 'a'};
+  EXPECT_EQ(UploadTypeOfPicture(gif), (TGuidExt{".gif", "image/gif"}));
+  const std::vector<uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE0};
+  EXPECT_EQ(UploadTypeOfPicture(jpeg), (TGuidExt{".jpeg", "image/jpeg"}));
+  FileType = 1;
+  EXPECT_EQ(UploadTypeOfPicture(jpeg), (TGuidExt{".jpeg", "image/jpeg"}));
+  EXPECT_EQ(UploadTypeOfPicture({}), (TGuidExt{".png", "image/png"}));  // unknown: the format's
+  FileType = saved;
 }
 
 }  // namespace

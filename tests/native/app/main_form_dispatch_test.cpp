@@ -37,6 +37,7 @@ class FakeTargets : public IHotkeyTargets {
   void InstantSave() override { Log.push_back("InstantSave"); }
   void InstantUpload() override { Log.push_back("InstantUpload"); }
   void CaptureGIFOnPrimaryMonitor() override { Log.push_back("GIFCapture"); }
+  void TellUploadInProgress() override { Log.push_back("TellUpload"); }
   std::vector<std::string> Log;
   bool Uploading = false;
   IGIFCaptureScreen* Screen = nullptr;
@@ -57,10 +58,11 @@ TEST(DispatchHotkey, EachHotkeyInEachSituation) {
       {hkGIFCapture, Idle, {"GIFCapture"}},
       {hkGIFStopAndSave, Idle, {}},
       {hkGIFPauseAndResume, Idle, {}},
-      // An upload blocks the screenshot commands but not the GIF capture screen.
-      {hkTakeScrShot, Uploading, {}},
-      {hkNowScrSave, Uploading, {}},
-      {hkNowGetScrLink, Uploading, {}},
+      // An upload blocks the screenshot commands, and says so, but not the GIF
+      // capture screen.
+      {hkTakeScrShot, Uploading, {"TellUpload"}},
+      {hkNowScrSave, Uploading, {"TellUpload"}},
+      {hkNowGetScrLink, Uploading, {"TellUpload"}},
       {hkGIFCapture, Uploading, {"GIFCapture"}},
       // An open capture screen blocks the screenshot commands and takes the GIF keys.
       {hkTakeScrShot, Recording, {}},

@@ -57,9 +57,10 @@ class MessageTextsTest : public ::testing::Test {
   }
 };
 
-TEST_F(MessageTextsTest, EightyVariablesLoadedEightyOneTimesInTableOrder) {
+// The eighty texts of the design and the program's own, one of them loaded twice.
+TEST_F(MessageTextsTest, EveryVariableLoadedInTableOrderNoUpdateTwice) {
   const auto rows = MessageTextRows();
-  ASSERT_EQ(rows.size(), 81u);
+  ASSERT_EQ(rows.size(), 102u);
   std::set<const std::string*> vars;
   std::vector<std::string_view> sections;
   for (const TMessageTextRow& row : rows) {
@@ -67,7 +68,7 @@ TEST_F(MessageTextsTest, EightyVariablesLoadedEightyOneTimesInTableOrder) {
     if (sections.empty() || sections.back() != row.Section) sections.push_back(row.Section);
     EXPECT_EQ(*row.Var, row.Default) << row.Key;
   }
-  EXPECT_EQ(vars.size(), 80u);
+  EXPECT_EQ(vars.size(), 101u);
   EXPECT_EQ(sections, (std::vector<std::string_view>{
                           "MainForm", "FormSizeMove", "Silent", "ControlPnl", "UploadForm",
                           "GIFRecordProcessForm", "GIFCaptureMain", "DrawTextForm", "InfForm",

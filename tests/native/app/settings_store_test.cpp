@@ -153,6 +153,42 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"GIFOutputSize", 8193u | (720u << 16), 0},  // beyond the recorder's reach
         RangeCase{"GIFOutputSize", 1280u | (12800u << 16), 0}));
 
+// A stored hotkey that cannot be registered, or that would take a typing key from
+// every program, loads as its default (so that one is registered at start-up); an
+// empty one stays empty only while it is off.
+TEST_F(SettingsStore, UnusableHotkeysLoadAsTheirDefaults) {
+  const struct {
+    uint32_t Stored;
+    bool Enabled;
+    uint32_t Loaded;
+  } cases[] = {
+      {0x410000, true, 0x2C0000},                    // A alone
+      {0x410004, true, 0x2C0000},                    // Shift + A
+      {0x1B0000, true, 0x2C0000},                    // Esc
+      {0x080000, true, 0x2C0000},                    // Backspace
+      {0x2E0000, true, 0x2C0000},                    // Delete
+      {0x2C0010, true, 0x2C0000},                    // a modifier bit beyond Win
+      {0x070002, true, 0x2C0000},                    // no such key
+      {0x110002, true, 0x2C0000},                    // Ctrl + Ctrl
+      {0, true, 0x2C0000},                           // empty but on
+      {0xDEADBEEF, false, 0x2C0000}, {0, false, 0},  // empty and off
+      {0x410002, true, 0x410002},                    // Ctrl + A
+      {0x410001, true, 0x410001},                    // Alt + A
+      {0x2E0008, true, 0x2E0008},                    // Win + Delete
+      {0x780000, true, 0x780000},                    // F9
+      {0x870004, true, 0x870004},                    // Shift + F24
+      {0x130000, true, 0x130000},                    // Pause
+      {0xB30000, false, 0xB30000},                   // Play Pause
+  };
+  for (const auto& c : cases) {
+    reg.values["HKeyTakeScrShot"] = Dword(c.Stored);
+    reg.values["CheckTakeScrShot"] = Dword(c.Enabled);
+    LoadAll(reg);
+    EXPECT_EQ(HKeyTakeScrShot, c.Loaded) << std::hex << c.Stored;
+    EXPECT_EQ(CheckTakeScrShot, c.Enabled);
+  }
+}
+
 TEST_F(SettingsStore, FileTypeFixLeavesFilterIndexAlone) {
   reg.values["FileType"] = Dword(2);
   reg.values["FilterIndex"] = Dword(4);

@@ -158,5 +158,30 @@ TEST(WebPConverted, NeedsExitCodeZeroAndANonEmptyFile) {
   EXPECT_FALSE(WebPConverted(false, 0, 120));
 }
 
+// A full disk takes part of a write and then nothing: never a success.
+TEST(WriteAll, EndsOnlyWhenEveryByteWentAndFailsOnAShortOrFailedWrite) {
+  const std::vector<uint8_t> bytes(1000, 7);
+  std::vector<uint8_t> sink;
+  auto taking = [&](uint32_t most) {
+    return [&sink, most](const uint8_t* data, uint32_t size, uint32_t& written) {
+      written = std::min(size, most);
+      sink.insert(sink.end(), data, data + written);
+      return true;
+    };
+  };
+  EXPECT_TRUE(WriteAll(bytes, taking(300)));  // pieces: the rest goes on
+  EXPECT_EQ(sink, bytes);
+  sink.clear();
+  int calls = 0;
+  const auto fullDisk = [&](const uint8_t*, uint32_t size, uint32_t& written) {
+    written = ++calls == 1 ? size / 2 : 0;
+    return true;
+  };
+  EXPECT_FALSE(WriteAll(bytes, fullDisk));
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(WriteAll(bytes, [](const uint8_t*, uint32_t, uint32_t& w) { return w = 0, false; }));
+  EXPECT_TRUE(WriteAll({}, taking(0)));  // nothing to write
+}
+
 }  // namespace
 }  // namespace qv

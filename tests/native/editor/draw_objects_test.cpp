@@ -17,9 +17,11 @@ TEST(KeepsLine, DropsALineOnlyWhenBothEndsCoincide) {
       {"a click", {7, 7}, {7, 7}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(KeepsLine(c.press, c.release), c.kept) << c.what;
-  EXPECT_TRUE(KeepsShape(1, 1));
-  EXPECT_FALSE(KeepsShape(0, 40));
-  EXPECT_FALSE(KeepsShape(40, 0));
+  // A shape in every drag direction, and without width or height.
+  for (const TPoint to : {TPoint{51, 41}, TPoint{-30, 41}, TPoint{51, -9}, TPoint{-30, -9}})
+    EXPECT_TRUE(KeepsShape({50, 40}, to)) << to.X << "," << to.Y;
+  EXPECT_FALSE(KeepsShape({50, 40}, {50, 80}));
+  EXPECT_FALSE(KeepsShape({50, 40}, {10, 40}));
 }
 
 TEST(OrderLineEnds, TheFirstEndHasTheSmallerYThenTheSmallerX) {

@@ -28,6 +28,58 @@ TEST(DrawToolbox, GoesCompactWhenThePanelsAndAMarginReachTheMonitorsHeight) {
   EXPECT_EQ(ActiveSymbolPos(TRect::Bounds(0, 80, 60, 40), 8), (TPoint{50, 82}));
 }
 
+bool Within(const TRect& inner, const TRect& outer) {
+  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+         inner.Bottom <= outer.Bottom && inner.Width() > 0 && inner.Height() > 0;
+}
+
+TRect Offset(const TRect& r, const TRect& panel) {
+  return TRect::Bounds(panel.Left + r.Left, panel.Top + r.Top, r.Width(), r.Height());
+}
+
+// On every monitor height, from a small netbook's to a tall monitor's, each button,
+// swatch and line width lies on the monitor, inside the box and its panel, and no
+// two buttons overlap; a row keeps room for its 24-pixel icon.
+TEST(DrawToolbox, EveryControlOfTheLayoutIsOnTheMonitor) {
+  for (int height : {480, 600, 720, 768, 800, 839, 840, 900, 1080, 2160}) {
+    const TToolboxLayout l = ToolboxLayout(height);
+    SCOPED_TRACE(height);
+    EXPECT_EQ(l.Compact, height <= 839);
+    const TRect box = TRect::Bounds(0, 0, l.Width, height);
+    for (const TRect* panel : {&l.PanelTools, &l.ColorPanel, &l.PanelLine})
+      EXPECT_TRUE(Within(*panel, box));
+    for (size_t i = 0; i < l.ToolButton.size(); ++i) {
+      EXPECT_TRUE(Within(Offset(l.ToolButton[i], l.PanelTools), l.PanelTools)) << i;
+      EXPECT_GE(l.ToolButton[i].Height(), 26) << i;
+      if (i > 0) {
+        EXPECT_GE(l.ToolButton[i].Top, l.ToolButton[i - 1].Bottom) << i;
+      }
+    }
+    for (const TRect* swatch : {&l.FirstColor, &l.SecondColor, &l.ChangeColor})
+      EXPECT_TRUE(Within(Offset(*swatch, l.ColorPanel), l.ColorPanel));
+    for (size_t i = 0; i < l.LineWidth.size(); ++i) {
+      EXPECT_TRUE(Within(Offset(l.LineWidthPnl[i], l.PanelLine), l.PanelLine)) << i;
+      EXPECT_TRUE(Within(l.LineWidth[i], l.LineWidthPnl[i])) << i;
+    }
+  }
+}
+
+TEST(DrawToolbox, TheFullLayoutHasTheDesignedSizesAndTheCompactOneItsNarrowerOnes) {
+  const TToolboxLayout full = ToolboxLayout(1080);
+  EXPECT_EQ(full.Width, 60);
+  EXPECT_EQ(full.ToolButton[6], TRect::Bounds(0, 240, 60, 40));
+  EXPECT_EQ(full.ToolButton[14], TRect::Bounds(0, 560, 60, 29));
+  EXPECT_EQ(full.ColorPanel, TRect::Bounds(0, 589, 60, 60));
+  EXPECT_EQ(full.FirstColor, TRect::Bounds(6, 6, 35, 25));
+  EXPECT_EQ(full.LineWidth[4], TRect::Bounds(10, 78, 40, 5));
+  const TToolboxLayout compact = ToolboxLayout(800);
+  EXPECT_EQ(compact.Width, 50);
+  EXPECT_EQ(compact.ToolButton[6], TRect::Bounds(0, 6 * 33, 50, 33));
+  EXPECT_EQ(compact.FirstColor, TRect::Bounds(6, 6, 29, 21));
+  EXPECT_EQ(compact.ChangeColor.Left, 33);
+  EXPECT_EQ(compact.LineWidth[0].Width(), 30);
+}
+
 // Beside the button, centred as if the hint were 20 high; an odd or negative
 // remainder is halved toward zero.
 TEST(DrawToolbox, AToolHintSitsAtTheButtonsRightEdgeCentredForTwentyPixels) {

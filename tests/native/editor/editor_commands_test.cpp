@@ -59,20 +59,24 @@ TEST(ProposedFileName, AWindowTitleNeverBringsPathCharactersIntoTheName) {
     const char* title;
     const char* proposal;
   } cases[] = {
-      {"Notepad", "Notepad_16-12-2026_10-30"},
-      {"C:\\Users\\me\\notes.txt - Editor", "C--Users-me-notes.txt - Editor_16-12-2026_10-30"},
-      {"https://example.org/a?b=1", "https---example.org-a-b=1_16-12-2026_10-30"},
-      {"a*b\"c<d>e|f", "a-b-c-d-e-f_16-12-2026_10-30"},
-      {"..\\..\\Windows", "..-..-Windows_16-12-2026_10-30"},
-      {"tab\there\x01", "tab-here-_16-12-2026_10-30"},
-      {"  Trailing dots... ", "Trailing dots_16-12-2026_10-30"},
-      {"Ünïcödé", "Ünïcödé_16-12-2026_10-30"},
+      {"Notepad", "Notepad_16-12-2026_10-30.png"},
+      {"C:\\Users\\me\\notes.txt - Editor", "C--Users-me-notes.txt - Editor_16-12-2026_10-30.png"},
+      {"https://example.org/a?b=1", "https---example.org-a-b=1_16-12-2026_10-30.png"},
+      {"a*b\"c<d>e|f", "a-b-c-d-e-f_16-12-2026_10-30.png"},
+      {"..\\..\\Windows", "..-..-Windows_16-12-2026_10-30.png"},
+      {"tab\there\x01", "tab-here-_16-12-2026_10-30.png"},
+      {"  Trailing dots... ", "Trailing dots_16-12-2026_10-30.png"},
+      {"Ünïcödé", "Ünïcödé_16-12-2026_10-30.png"},
       {"   ", ""},
       {"...", ""},
       {"", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ProposedFileName(c.title, "16-12-2026_10-30"), c.proposal) << c.title;
+    EXPECT_EQ(ProposedFileName(c.title, "16-12-2026_10-30", ".png"), c.proposal) << c.title;
+  // Accepted as proposed, the name keeps the format's extension, dots of the title or not.
+  const std::string proposal = ProposedFileName("notes.txt - Editor", "16-12-2026_10-30", ".jpg");
+  EXPECT_EQ(proposal, "notes.txt - Editor_16-12-2026_10-30.jpg");
+  EXPECT_EQ(ChosenFileName(proposal, ".jpg"), proposal);
 }
 
 TEST(UploadsFileUnchanged, OnlyAnimatedGIFsGoAsTheyAre) {

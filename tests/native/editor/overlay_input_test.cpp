@@ -260,12 +260,23 @@ TEST_F(OverlayInput, ReleasesDropOnlyDrawingsOfNoLengthOrNoArea) {
     bool kept;
   } cases[] = {
       {Tool::edcLine, {200, 100}, true},  // exactly horizontal: kept
-      {Tool::edcArrowLine, {100, 250}, true},  {Tool::edcLine, {200, 101}, true},
-      {Tool::edcLine, {100, 100}, false},      {Tool::edcArrowLine, {100, 100}, false},
-      {Tool::edcRectangle, {200, 100}, false}, {Tool::edcFillEllipse, {100, 180}, false},
-      {Tool::edcEllipse, {100, 100}, false},   {Tool::edcFillRectangle, {160, 150}, true},
+      {Tool::edcArrowLine, {100, 250}, true},
+      {Tool::edcLine, {200, 101}, true},
+      {Tool::edcLine, {100, 100}, false},
+      {Tool::edcArrowLine, {100, 100}, false},
+      {Tool::edcRectangle, {200, 100}, false},
+      {Tool::edcFillEllipse, {100, 180}, false},
+      {Tool::edcEllipse, {100, 100}, false},
+      {Tool::edcFillRectangle, {160, 150}, true},
+      // Up, left, or both: the shape spans the drag all the same.
+      {Tool::edcRectangle, {40, 30}, true},
+      {Tool::edcFillRectangle, {160, 30}, true},
+      {Tool::edcEllipse, {40, 150}, true},
+      {Tool::edcFillEllipse, {40, 30}, true},
+      {Tool::edcRectangle, {40, 100}, false},
       {Tool::edcRandomLine, {100, 100}, true},  // a dot
-      {Tool::edcMarker, {100, 100}, true},     {Tool::edcText, {100, 100}, true},
+      {Tool::edcMarker, {100, 100}, true},
+      {Tool::edcText, {100, 100}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.tool));
@@ -287,6 +298,8 @@ TEST_F(OverlayInput, DragsSizeShapesButNotTextOrNumbersAndAReleaseEndsOnlyOnce) 
   TFakeObject* rect = DrawWith(Tool::edcRectangle, {300, 200}, {120, 90});
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->Bounds, (TRect{120, 90, 300, 200}));
+  EXPECT_FALSE(rect->Freed);
+  EXPECT_EQ(Input.ElementCount(), 0);
   TFakeObject* text = DrawWith(Tool::edcText, {40, 40}, {90, 90});
   EXPECT_EQ(text->Bounds, TRect::Bounds(40, 40, 1, 1));
   F.EventLog.clear();
@@ -295,6 +308,28 @@ TEST_F(OverlayInput, DragsSizeShapesButNotTextOrNumbersAndAReleaseEndsOnlyOnce) 
   F.Makes = false;  // a tool without an object yet: the press does nothing
   EXPECT_EQ(DrawWith(Tool::edcText, {1, 1}, {5, 5}), nullptr);
   EXPECT_FALSE(Input.Drawing());
+}
+
+// The cursor stops on the last column and row: a drag there reaches the edge, in
+// either direction; strokes and lines stay where the cursor is.
+TEST_F(OverlayInput, AnAreaDraggedOntoTheLastColumnAndRowReachesTheEdge) {
+  Input.ClientSize = {1280, 800};
+  SelectArea({1000, 600, 1279, 799});
+  EXPECT_EQ(Selection.Bounds, (TRect{1000, 600, 1280, 800}));
+  SelectArea({1279, 799, 1000, 600});
+  EXPECT_EQ(Selection.Bounds, (TRect{1000, 600, 1280, 800}));
+  TFakeObject* rect = DrawWith(Tool::edcFillRectangle, {1279, 300}, {1100, 799});
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->Bounds, (TRect{1100, 300, 1280, 800}));
+  // A shape one column wide at the edge is still a shape of no width.
+  TFakeObject* flat = DrawWith(Tool::edcRectangle, {1279, 300}, {1279, 500});
+  ASSERT_NE(flat, nullptr);
+  EXPECT_TRUE(flat->Freed);
+  TFakeObject* line = DrawWith(Tool::edcLine, {1000, 600}, {1279, 799});
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Bounds, (TRect{1000, 600, 1279, 799}));
+  SelectArea({20, 30, 1278, 798});  // short of the edge: as dragged
+  EXPECT_EQ(Selection.Bounds, (TRect{20, 30, 1278, 798}));
 }
 
 TEST_F(OverlayInput, ANewSelectionIsDrawnRememberedAndAnEmptyOneRestoresOrHides) {
@@ -420,6 +455,54 @@ TEST_F(OverlayInput, ShiftAloneSnapsToTheUppermostWindowUnderTheCursor) {
   EXPECT_EQ(Selection.Bounds, (TRect{0, 50, 800, 750}));
   Input.KeyUp();
   EXPECT_FALSE(F.TimerOn);
+  // A selection drawn by hand after a snap is no longer that window.
+  F.Cursor = {400, 300};
+  Input.KeyDown(16, kShiftBit);
+  Input.SnapTick();
+  ASSERT_EQ(Input.FoundedWindowText(), "Upper");
+  SelectArea({10, 10, 60, 60});
+  EXPECT_EQ(Input.FoundedWindowText(), "");
+}
+
+// Shift on the way to Ctrl+Shift+C keeps a selection drawn by hand; Shift held alone
+// past the delay snaps it, and from a snapped selection snapping starts at once.
+TEST_F(OverlayInput, AHandDrawnSelectionSnapsOnlyToShiftHeldAlonePastTheDelay) {
+  F.WindowsList = {{{300, 200, 700, 500}, "Upper", "A", 1}};
+  F.Cursor = {400, 300};
+  SelectArea(TRect::Bounds(10, 20, 50, 40));
+  const TRect drawn = Selection.Bounds;
+  Input.KeyDown(16, kShiftBit);
+  for (int i = 0; i < kSnapDelayTicks / 2; ++i) Input.SnapTick();
+  Input.KeyDown(17, kShiftBit | kCtrlBit);  // Ctrl follows: a command, no snapping
+  EXPECT_FALSE(F.TimerOn);
+  for (int i = 0; i < kSnapDelayTicks * 2; ++i) Input.SnapTick();  // ticks already queued
+  EXPECT_EQ(Selection.Bounds, drawn);
+  EXPECT_EQ(Input.FoundedWindowText(), "");
+  Input.KeyUp();
+
+  Input.KeyDown(16, kShiftBit);
+  for (int i = 0; i < kSnapDelayTicks; ++i) Input.SnapTick();
+  EXPECT_EQ(Selection.Bounds, drawn);
+  Input.SnapTick();
+  EXPECT_EQ(Selection.Bounds, (TRect{200, 150, 600, 450}));
+  Input.KeyUp();
+
+  // Snapped: the next Shift snaps at the first tick.
+  F.WindowsList = {{{100, 100, 400, 400}, "Other", "B", 2}};
+  Input.KeyDown(16, kShiftBit);
+  Input.SnapTick();
+  EXPECT_EQ(Input.FoundedWindowText(), "Other");
+  Input.KeyUp();
+
+  // Moved by hand again: the delay is back.
+  Input.SelectControl(&Selection, TBaseMode::bmAll);
+  Input.KeyDown(kKeyLeft, 0);
+  Input.KeyDown(kKeyEscape, 0);
+  Input.KeyDown(16, kShiftBit);
+  F.Cursor = {350, 250};
+  F.WindowsList = {{{300, 200, 700, 500}, "Upper", "A", 1}};
+  Input.SnapTick();
+  EXPECT_EQ(Input.FoundedWindowText(), "Other");
 }
 
 TEST_F(OverlayInput, UndoFreesTheNewestAndFreeAllEmptiesTheList) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/text/utf.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -105,6 +106,107 @@ TEST_F(LinkHistoryFile, ReplaceKeepsNoTemporaryFile) {
   ReplaceLinksFile(FFile, "y\r\n");
   EXPECT_EQ(ReadAll(FFile), "y\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
+}
+
+// Latin-1 as the ANSI code page; what it cannot hold becomes "?", as a real one does.
+const TAnsiCodePage kLatin1{[](std::string_view bytes) {
+                              std::u16string units;
+                              for (unsigned char c : bytes) units += char16_t(c);
+                              return Utf16ToUtf8(units);
+                            },
+                            [](std::string_view text) {
+                              std::string bytes;
+                              for (char16_t c : Utf8ToUtf16(text))
+                                bytes += c < 0x100 ? char(c) : '?';
+                              return bytes;
+                            }};
+
+std::string Utf16Bytes(std::u16string_view units, bool little) {
+  std::string bytes;
+  for (char16_t u : units) {
+    bytes += char(little ? u & 0xFF : u >> 8);
+    bytes += char(little ? u >> 8 : u & 0xFF);
+  }
+  return bytes;
+}
+
+const std::string kLineA =
+    "<link>https://a.example/1</link><deletehash>h1</deletehash><linktitle>\xC4\x9F\xC3\xBC"
+    "\xC5\x9F</linktitle><linkdate>d1</linkdate>";  // the title "ğüş"
+const std::u16string kLineA16 =
+    u"<link>https://a.example/1</link><deletehash>h1</deletehash><linktitle>\u011F\u00FC\u015F"
+    u"</linktitle><linkdate>d1</linkdate>";
+const std::string kLineB =
+    "<link>https://a.example/2</link><deletehash>h2</deletehash><linktitle>\xC3\xA7"
+    "</linktitle><linkdate>d2</linkdate>";  // "ç"
+const std::u16string kLineB16 =
+    u"<link>https://a.example/2</link><deletehash>h2</deletehash><linktitle>\u00E7"
+    u"</linktitle><linkdate>d2</linkdate>";
+
+TEST_F(LinkHistoryFile, ANewFileIsUtf8WithItsMarkAndKeepsIt) {
+  AppendLinkRecord(FFile, kLineA, kLatin1);
+  AppendLinkRecord(FFile, kLineB, kLatin1);
+  EXPECT_EQ(ReadAll(FFile), "\xEF\xBB\xBF" + kLineA + "\r\n" + kLineB + "\r\n");
+  RewriteLinksText(FFile, kLatin1, [](std::string_view text) {
+    return UpdateLinkTitleInText(text, "https://a.example/1", "\xC5\x9F");
+  });
+  const std::string bytes = ReadAll(FFile);
+  EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF<link>https://a.example/1")) << bytes;
+  const auto records = ReadLinkRecords(ReadLinksText(FFile, kLatin1));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Title, "\xC5\x9F");
+  EXPECT_EQ(records[1].Title, "\xC3\xA7");
+}
+
+// A file written by an older version or another program: read, appended to and
+// rewritten in its own encoding, its mark kept.
+TEST_F(LinkHistoryFile, AFileKeepsTheEncodingItHas) {
+  const struct {
+    const char* What;
+    std::string Before;     // the file holding line A
+    std::string After;      // with line B appended
+    std::string TitleA;     // as read back
+    std::string Rewritten;  // line B deleted
+  } cases[] = {
+      {"UTF-16 LE", "\xFF\xFE" + Utf16Bytes(kLineA16 + u"\r\n", true),
+       "\xFF\xFE" + Utf16Bytes(kLineA16 + u"\r\n" + kLineB16 + u"\r\n", true),
+       "\xC4\x9F\xC3\xBC\xC5\x9F", "\xFF\xFE" + Utf16Bytes(kLineA16 + u"\r\n", true)},
+      {"UTF-16 BE, torn", "\xFE\xFF" + Utf16Bytes(kLineA16, false),
+       "\xFE\xFF" + Utf16Bytes(kLineA16 + u"\r\n" + kLineB16 + u"\r\n", false),
+       "\xC4\x9F\xC3\xBC\xC5\x9F", "\xFE\xFF" + Utf16Bytes(kLineA16 + u"\r\n", false)},
+      {"UTF-8", "\xEF\xBB\xBF" + kLineA + "\r\n",
+       "\xEF\xBB\xBF" + kLineA + "\r\n" + kLineB + "\r\n", "\xC4\x9F\xC3\xBC\xC5\x9F",
+       "\xEF\xBB\xBF" + kLineA + "\r\n"},
+      // The ANSI code page holds "ü" and "ç" but not "ğ" or "ş".
+      {"ANSI",
+       "<link>https://a.example/1</link><deletehash>h1</deletehash><linktitle>?\xFC?"
+       "</linktitle><linkdate>d1</linkdate>\r\n",
+       "<link>https://a.example/1</link><deletehash>h1</deletehash><linktitle>?\xFC?"
+       "</linktitle><linkdate>d1</linkdate>\r\n<link>https://a.example/2</link><deletehash>h2"
+       "</deletehash><linktitle>\xE7</linktitle><linkdate>d2</linkdate>\r\n",
+       "?\xC3\xBC?",
+       "<link>https://a.example/1</link><deletehash>h1</deletehash><linktitle>?\xFC?"
+       "</linktitle><linkdate>d1</linkdate>\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    { std::ofstream(FFile, std::ios::binary | std::ios::trunc) << c.Before; }
+    const auto before = ReadLinkRecords(ReadLinksText(FFile, kLatin1));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].Title, c.TitleA);
+    AppendLinkRecord(FFile, kLineB, kLatin1);
+    EXPECT_EQ(ReadAll(FFile), c.After);
+    RewriteLinksText(FFile, kLatin1, [](std::string_view text) {
+      return DeleteLinkInText(text, "https://a.example/2");
+    });
+    EXPECT_EQ(ReadAll(FFile), c.Rewritten);
+  }
+}
+
+TEST_F(LinkHistoryFile, AUtf16FileTornInsideAUnitIsWrittenWholeAgain) {
+  { std::ofstream(FFile, std::ios::binary) << "\xFF\xFE" + Utf16Bytes(kLineA16, true) + "<"; }
+  AppendLinkRecord(FFile, kLineB, kLatin1);
+  EXPECT_EQ(ReadAll(FFile), "\xFF\xFE" + Utf16Bytes(kLineA16 + u"\r\n" + kLineB16 + u"\r\n", true));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class UpdateManager : public ::testing::Test {
                         v.Link);
     };
     m->OnNoUpdates = [this](TUpdateManager*) { FEvents.push_back("none"); };
-    m->OnError = [this](TUpdateManager*) { FEvents.push_back("error"); };
+    m->OnError = [this](TUpdateManager*, const std::string&) { FEvents.push_back("error"); };
     m->OnDownloadBegin = [this](TUpdateManager*, int64_t size) {
       FEvents.push_back("begin " + std::to_string(size));
     };

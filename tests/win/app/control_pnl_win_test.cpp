@@ -15,6 +15,7 @@
 #include "app/monitor_num_win.h"
 #include "app/monitors_win.h"
 #include "app/settings_store_win.h"
+#include "platform/threading/dispatcher.h"
 #include "tests/support/probe_controls_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
@@ -49,7 +50,7 @@ class TFakeUpdates final : public IControlPnlUpdates {
  public:
   int Checks = 0;
   bool CheckForUpdate(std::function<void(const TUpgradeInfo&)>, std::function<void()>,
-                      std::function<void()>) override {
+                      std::function<void(const std::string&)>) override {
     ++Checks;
     return true;
   }
@@ -158,9 +159,99 @@ TEST_F(ControlPnlWin, EveryPageInBothLanguagesFitsAndIsKeptAsAScreenshot) {
   }
 }
 
+// Every setting the program keeps, by its registry name.
+std::vector<std::pair<std::string, std::string>> AllSettings() {
+  auto b = [](bool v) { return std::string(v ? "1" : "0"); };
+  auto n = [](int64_t v) { return std::to_string(v); };
+  return {{"HKeyTakeScrShot", n(HKeyTakeScrShot)},
+          {"CheckTakeScrShot", b(CheckTakeScrShot)},
+          {"HKeyNowScrSave", n(HKeyNowScrSave)},
+          {"CheckNowScrSave", b(CheckNowScrSave)},
+          {"HKeyNowGetScrLink", n(HKeyNowGetScrLink)},
+          {"CheckNowGetScrLink", b(CheckNowGetScrLink)},
+          {"HKeyGIFCapture", n(HKeyGIFCapture)},
+          {"CheckHKeyGIFCapture", b(CheckHKeyGIFCapture)},
+          {"HKeyGIFStopAndSave", n(HKeyGIFStopAndSave)},
+          {"CheckHKeyGIFStopAndSave", b(CheckHKeyGIFStopAndSave)},
+          {"HKeyGIFPauseAndResume", n(HKeyGIFPauseAndResume)},
+          {"CheckHKeyGIFPauseAndResume", b(CheckHKeyGIFPauseAndResume)},
+          {"LangCode", LangCode},
+          {"CheckStartupWin", b(CheckStartupWin)},
+          {"StartSilentMod", b(SilentMode)},
+          {"CheckMouseShow", b(CheckMouseShow)},
+          {"CheckAfterGetLink", b(CheckAfterGetLink)},
+          {"CheckCopyLink", b(CheckCopyLink)},
+          {"CheckCloseLinkWindow", b(CheckCloseLinkWindow)},
+          {"CheckOpenLink", b(CheckOpenLink)},
+          {"CheckNotLinkSave", b(CheckNotLinkSave)},
+          {"CheckAskAlwaysSavePath", b(CheckAskAlwaysSavePath)},
+          {"CheckSaveGIF", b(CheckSaveGIF)},
+          {"CheckUploadGIF", b(CheckUploadGIF)},
+          {"CheckUseColorQuantizationAndDithering", b(CheckUseColorQuantizationAndDithering)},
+          {"CheckRemoveDuplicateFrames", b(CheckRemoveDuplicateFrames)},
+          {"CheckInfinityGIFLoop", b(CheckInfinityGIFLoop)},
+          {"CheckLoopedGIFAnimation", b(CheckLoopedGIFAnimation)},
+          {"CheckGIFMouseShow", b(CheckGIFMouseShow)},
+          {"CheckUseCountDown", b(CheckUseCountDown)},
+          {"CheckAfterGetOpenLink", b(CheckAfterGetOpenLink)},
+          {"CheckAddDateInf", b(CheckAddDateInf)},
+          {"CheckAddTimeInf", b(CheckAddTimeInf)},
+          {"CheckPlaySound", b(CheckPlaySound)},
+          {"BrowserName", BrowserName},
+          {"BrowserPath", BrowserPath},
+          {"FilterIndex", n(FilterIndex)},
+          {"FileType", n(FileType)},
+          {"JPEGQuality", n(JPEGQuality)},
+          {"SavePath", SavePath},
+          {"GIFDither", n(GIFDither)},
+          {"GIFColorReduction", n(GIFColorReduction)},
+          {"GIFRecordTime", n(GIFRecordTime)},
+          {"GIFFrameColor", n(GIFFrameColor)},
+          {"GIFLoopCount", n(GIFLoopCount)},
+          {"GIFFPSValue", n(GIFFPSValue)},
+          {"GIFOutputSize", n(GIFOutputSize)},
+          {"GIFFilterType", n(GIFFilterType)}};
+}
+
+// The settings as a start reads them from the registry.
+void LoadFromRegistry(const std::string& programFolder) {
+  TRegistrySettingsSource source;
+  ReadHotkeySettings(source);
+  ReadLangCodeSetting(source, "EN");
+  ReadGeneralSettings(source, programFolder);
+  ReadGIFSettings(source);
+  ValidateGIFSettings();
+}
+
+TEST_F(ControlPnlWin, OpeningTheDialogAndPressingOKChangesNoSetting) {
+  const std::string programFolder = FFolder.File("") + "\\";
+  LoadFromRegistry(programFolder);  // a fresh install's
+  const auto before = AllSettings();
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  Pump(50);
+  UnregisterHotkeys();
+  dialog->BtnOKClick();
+  ASSERT_TRUE(dialog->SavedForm);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  delete dialog;
+  auto expectSame = [&](const char* where) {
+    const auto now = AllSettings();
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(now[i].second, before[i].second) << where << " " << before[i].first;
+  };
+  expectSame("in the program:");
+  ResetSettingsToDefaults("X:\\");
+  HKeyTakeScrShot = 0;
+  CheckPlaySound = !CheckPlaySound;
+  LoadFromRegistry(programFolder);
+  expectSame("stored:");
+}
+
 TEST_F(ControlPnlWin, OKWritesTheSettingsAndRegistersTheNewHotkeys) {
   TControlPnl* dialog = Make();
-  EXPECT_TRUE(dialog->CheckSaveGIF->Checked());  // the dialog's own default
+  EXPECT_FALSE(dialog->CheckSaveGIF->Checked());  // the program's default
+  dialog->CheckSaveGIF->SetChecked(true);
   dialog->CheckPlaySound->SetChecked(false);
   const uint32_t newKey = HotkeyValue(VK_F8, MOD_CTRL_BIT);
   ASSERT_TRUE(dialog->HKeyNowScrSave->SetHotkeyText(MOD_CTRL_BIT, VK_F8));
@@ -184,6 +275,80 @@ TEST_F(ControlPnlWin, OKWritesTheSettingsAndRegistersTheNewHotkeys) {
   EXPECT_EQ(read("CheckPlaySound", TVarType::varBoolean), 0);
   EXPECT_EQ(read("CheckSaveGIF", TVarType::varBoolean), 1);
   EXPECT_EQ(read("GIFOutputSize", TVarType::varLongWord), int64_t(1280u | (720u << 16)));
+  delete dialog;
+}
+
+TEST_F(ControlPnlWin, AStoredOrListedSizeTypedWithoutPaddingIsAccepted) {
+  struct TCase {
+    uint32_t Stored;
+    const char* Typed;  // null: left as shown
+    uint32_t Saved;
+  } const cases[] = {{800u | (600u << 16), nullptr, 800u | (600u << 16)},
+                     {0, "1280x720", 1280u | (720u << 16)},
+                     {0, "640x360", 640u | (360u << 16)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed ? c.Typed : "stored");
+    GIFOutputSize = c.Stored;
+    Boxes.clear();
+    TControlPnl* dialog = Make();
+    if (c.Typed) {
+      dialog->cmbGIFOutputSize->SetItemIndex(-1);
+      dialog->cmbGIFOutputSize->SetText(c.Typed);
+    } else {
+      EXPECT_EQ(dialog->cmbGIFOutputSize->Text(), "800x600");
+    }
+    dialog->CheckPlaySound->SetChecked(false);  // another change
+    UnregisterHotkeys();
+    dialog->BtnOKClick();
+    EXPECT_TRUE(dialog->SavedForm);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    EXPECT_EQ(GIFOutputSize, c.Saved);
+    delete dialog;
+  }
+}
+
+TEST_F(ControlPnlWin, APlainTypingKeyIsRefusedAsAHotkey) {
+  for (const uint32_t vk : {uint32_t('A'), uint32_t(VK_ESCAPE), uint32_t(VK_BACK)}) {
+    SCOPED_TRACE(vk);
+    Boxes.clear();
+    TControlPnl* dialog = Make();
+    ASSERT_TRUE(dialog->HKeyNowScrSave->SetHotkeyText(MOD_SHIFT_BIT, vk));
+    UnregisterHotkeys();
+    dialog->BtnOKClick();
+    EXPECT_FALSE(dialog->SavedForm);
+    EXPECT_EQ(Boxes, std::vector<std::string>{HotkeyNeedsModifier});
+    EXPECT_EQ(HKeyNowScrSave, 0x2C0002u);
+    EXPECT_TRUE(Free(HotkeyValue(vk, MOD_SHIFT_BIT)));
+    delete dialog;
+  }
+}
+
+// What the registry holds is garbage or would take a typing key: the start registers
+// the default, and the dialog shows that one.
+TEST_F(ControlPnlWin, UnusableStoredHotkeysAreTheRegisteredDefaultsTheDialogShows) {
+  auto write = [](const char* name, uint32_t value) {
+    WriteRegistryValue(AppRegistry, kSettingsKey, name,
+                       TVariant::Integer(value, TVarType::varLongWord), true, false);
+  };
+  write("HKeyTakeScrShot", 0x2C0010);  // a modifier bit beyond Win
+  write("HKeyNowScrSave", HotkeyValue('A', 0));
+  write("HKeyGIFStopAndSave", HotkeyValue(0x07, MOD_CTRL_BIT));  // no such key
+  UnregisterHotkeys();
+  LoadFromRegistry(FFolder.File("") + "\\");
+  EXPECT_EQ(HKeyTakeScrShot, 0x2C0000u);
+  EXPECT_EQ(HKeyNowScrSave, 0x2C0002u);
+  EXPECT_EQ(HKeyGIFStopAndSave, 0x780000u);
+  EXPECT_TRUE(RegisterHotkeys(true, true, true, true, true, true));
+  EXPECT_FALSE(Free(0x2C0000));
+  EXPECT_FALSE(Free(0x2C0002));
+  EXPECT_FALSE(Free(0x780000));
+  EXPECT_TRUE(Free(HotkeyValue('A', 0)));
+  TControlPnl* dialog = Make();
+  EXPECT_EQ(HotkeyValue(dialog->HKeyTakeScrShot->VKey(), dialog->HKeyTakeScrShot->Modifiers()),
+            0x2C0000u);
+  EXPECT_EQ(HotkeyValue(dialog->HKeyNowScrSave->VKey(), dialog->HKeyNowScrSave->Modifiers()),
+            0x2C0002u);
+  EXPECT_EQ(dialog->HKeyNowScrSave->Text(), "Ctrl + Print Screen");
   delete dialog;
 }
 
@@ -473,6 +638,64 @@ TEST_F(ControlPnlWin, IdentifyOnATilesMenuShowsThatMonitorsNumberOnIt) {
   EXPECT_EQ(got.right, want.right);
   EXPECT_EQ(got.bottom, want.bottom);
   EXPECT_EQ(Monitors->Data[0]->Index, 1);
+  delete dialog;
+  PumpUntil([] { return FindWindowW(L"TMonitorNum", nullptr) == nullptr; }, 4000);
+}
+
+// The monitors change while a tile's menu is open: the list is made anew and the
+// tiles are rebuilt from inside that tile's handler. The tile outlives its handler,
+// and Identify shows the monitor as it is now.
+TEST_F(ControlPnlWin, ADisplayChangeUnderATilesMenuLeavesTheTileAndIdentifyWorks) {
+  TControlPnl* dialog = Make();
+  dialog->SetLeft(20);
+  dialog->SetTop(20);
+  dialog->Show();
+  dialog->SelectPage(cpMonitors);
+  Pump(150);
+  TMonitorTileImage* tile = dialog->ImageMons[0];
+  const HWND oldTile = tile->Handle();
+  const TPoint at = tile->ClientToScreen({tile->Width() / 2, tile->Height() / 3});
+  MoveMouse(at.X, at.Y);
+  Pump(80);
+  std::atomic<bool> opened = false, changed = false, done = false, aliveInside = false;
+  std::thread keys([&] {
+    HWND menu = nullptr;
+    for (int i = 0; i < 300 && !menu; ++i) {
+      Sleep(10);
+      menu = FindWindowW(L"#32768", nullptr);
+      if (menu && !IsWindowVisible(menu)) menu = nullptr;
+    }
+    if (menu) {
+      opened = true;
+      // What the main form does on a display change, on the main thread.
+      MainThread().Queue(nullptr, [&] {
+        RefreshMonitorList();
+        SendMessageW(dialog->Handle(), WM_DISPLAY_CHANGED_APP, 0, 0);
+        aliveInside = IsWindow(oldTile) != FALSE;
+        changed = true;
+      });
+      for (int i = 0; i < 300 && !changed; ++i) Sleep(10);
+      Sleep(100);
+      TapKey(VK_DOWN);
+      TapKey(VK_RETURN);
+    }
+    done = true;
+  });
+  SendMouse(MOUSEEVENTF_RIGHTDOWN);
+  SendMouse(MOUSEEVENTF_RIGHTUP);
+  PumpUntil([&] { return done.load(); }, 8000);
+  keys.join();
+  ASSERT_TRUE(opened) << "no menu on the tile";
+  ASSERT_TRUE(changed) << "the display change did not run under the menu";
+  EXPECT_TRUE(aliveInside) << "the tile was destroyed inside its own handler";
+  HWND shown = nullptr;
+  EXPECT_TRUE(PumpUntil([&] {
+    shown = FindWindowW(L"TMonitorNum", nullptr);
+    return shown && IsWindowVisible(shown);
+  })) << "Identify showed nothing";
+  Pump(100);
+  EXPECT_FALSE(IsWindow(oldTile)) << "the old tile stays";
+  ASSERT_EQ(dialog->ImageMons.size(), Monitors->Data.size());
   delete dialog;
   PumpUntil([] { return FindWindowW(L"TMonitorNum", nullptr) == nullptr; }, 4000);
 }

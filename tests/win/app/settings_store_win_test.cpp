@@ -94,7 +94,7 @@ TEST_F(RegistrySettings, WrongTypesShortDataAndOutOfRangeNumbersNeverStopTheLoad
   LoadAll();
   EXPECT_EQ(JPEGQuality, 49);
   EXPECT_EQ(FilterIndex, 4);
-  EXPECT_EQ(HKeyTakeScrShot, 0u);
+  EXPECT_EQ(HKeyTakeScrShot, 0x2C0000u);  // empty while on: the default is registered
   EXPECT_EQ(LangCode, "TR");
   EXPECT_EQ(BrowserPath, "C:\\Browser\\b.exe");
   EXPECT_EQ(BrowserName, "x");

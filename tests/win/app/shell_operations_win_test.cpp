@@ -182,6 +182,24 @@ TEST_F(WebP, AFailedConversionIsAnErrorAndLeavesNoFileBehind) {
   }
   EXPECT_FALSE(FileExists(Png));
   EXPECT_FALSE(FileExists(Out));
+  EXPECT_FALSE(FileExists(Temp.File("~Saved 1.webp.1.tmp")));
+}
+
+// The user chose to replace the file; a conversion that fails must not cost it, and
+// one that succeeds replaces it.
+TEST_F(WebP, AFailedConversionKeepsTheFileItWasToReplace) {
+  const Bytes old(64, 0x42);
+  test::WriteBytes(Out, old);
+  test::WriteBytes(Png, Bytes(200, 0x5A));
+  EXPECT_THROW(ConvertPngToWebP(Png, Out, GetProgramFolder()), std::runtime_error);
+  EXPECT_EQ(test::ReadBytes<Bytes>(Out), old);
+  EXPECT_FALSE(FileExists(Temp.File("~Saved 1.webp.1.tmp")));
+  WritePng();
+  ConvertPngToWebP(Png, Out, GetProgramFolder());
+  const Bytes webp = test::ReadBytes<Bytes>(Out);
+  ASSERT_GT(webp.size(), 12u);
+  EXPECT_EQ(std::string(webp.begin() + 8, webp.begin() + 12), "WEBP");
+  EXPECT_FALSE(FileExists(Temp.File("~Saved 1.webp.1.tmp")));
 }
 
 class DeleteGuard : public ::testing::Test {

@@ -44,6 +44,7 @@ class ObjectMenu : public TOverlayTest {
   T* Tool(T* object, TEnumDrawingControl tool) {
     object->PopupControl().ControlMode = tool;
     object->PopupControl().SetItems(VisibleMenuItems(tool));
+    object->SetEnabled(true);  // as the selection tool leaves every object
     object->UpdateSurface();
     return object;
   }

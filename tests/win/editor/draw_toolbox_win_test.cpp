@@ -31,6 +31,7 @@ class EditorToolbox : public TUiTest {
     CaptureAreaLeft = CaptureAreaTop = 0;
     CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
     CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+    OriginMonitorHeight = CaptureAreaHeight;
   }
   void TearDown() override {
     Editor.reset();
@@ -217,6 +218,39 @@ TEST_F(EditorToolbox, EveryToolButtonShowsItsIconClearOfTheCurrentToolsMark) {
     EXPECT_GT(brightest(GrabScreen(at.X, at.Y, 16, 16)), 150);
   }
   KeepScreen("toolbox_icons");
+}
+
+// A monitor 600 pixels high: every button, swatch and line width lies on it, and a
+// display change (the same monitor again) leaves each where it was and as large.
+TEST_F(EditorToolbox, OnA600PixelMonitorEveryControlIsOnItAfterEachDisplayChange) {
+  OriginMonitorHeight = 600;
+  ShowEditor();
+  TDrawToolbox& box = *Editor->Toolbox;
+  std::vector<TControl*> controls(box.ToolButton.begin(), box.ToolButton.end());
+  for (TControl* c : {box.FirstColor, box.SecondColor, box.ChangeColor}) controls.push_back(c);
+  for (size_t i = 0; i < box.LineWidth.size(); ++i) {
+    controls.push_back(box.LineWidthPnl[i]);
+    controls.push_back(box.LineWidth[i]);
+  }
+  const auto onScreen = [&](TControl* c) {
+    const TPoint top = c->ClientToScreen({0, 0});
+    return TRect::Bounds(top.X, top.Y - box.DrawToolbox->ClientToScreen({0, 0}).Y, c->Width(),
+                         c->Height());
+  };
+  std::vector<TRect> first;
+  for (TControl* c : controls) first.push_back(onScreen(c));
+  for (int change = 0; change < 3; ++change) Editor->CheckCompactToolbox();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const TRect r = onScreen(controls[i]);
+    EXPECT_EQ(r, first[i]) << controls[i]->Name();
+    EXPECT_GE(r.Top, 0) << controls[i]->Name();
+    EXPECT_LE(r.Bottom, 600) << controls[i]->Name();
+    EXPECT_GT(r.Width(), 0) << controls[i]->Name();
+    const TRect parent = controls[i]->Parent()->ClientRect();
+    EXPECT_LE(controls[i]->BoundsRect().Bottom, parent.Bottom) << controls[i]->Name();
+    EXPECT_LE(controls[i]->BoundsRect().Right, parent.Right) << controls[i]->Name();
+  }
+  EXPECT_EQ(box.FirstColor->Width(), 29);
 }
 
 // An editor made while a language is in force starts in it.

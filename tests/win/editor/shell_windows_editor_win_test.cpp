@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/app_globals.h"
 #include "app/main_form_run_time_values.h"
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
@@ -44,6 +45,7 @@ class EditorShell : public ::testing::Test {
     CaptureAreaLeft = CaptureAreaTop = 0;
     CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
     CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+    OriginMonitorHeight = CaptureAreaHeight;
     auto* mainForm = new TTopForm(&app);
     editor = std::make_unique<TEditorShellWindows>(inner);
     editor->Attach(*mainForm, [mainForm] { mainForm->Hide(); });
@@ -158,6 +160,49 @@ TEST_F(EditorShell, ASwatchClickPicksTheToolBoxColour) {
   }
   EXPECT_EQ(editor->Toolbox->SwatchColor(swatch), 0x3C2B1Au);
   EXPECT_EQ(TMainFormRunTimeValues::GetFirstColor(), 0x3C2B1Au);
+}
+
+void HoldKey(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof(input));
+}
+
+// Shift or Ctrl held while the editor hides goes up where the editor cannot see it:
+// the next capture neither snaps with no key held nor keeps Ctrl's mode.
+TEST_F(EditorShell, AKeyHeldWhenTheEditorHidesLeavesNoModeToTheNextCapture) {
+  TWinControl& form = *editor->AttachControl1->Parent();
+  const TWindowProps window = {{{100, 100, 500, 400}, "Window", "W", 1}};
+  WindowList = window;
+  form.SetFocus();
+  MoveMouse(300, 250);
+  Pump(app, 100);
+  HoldKey(VK_SHIFT, true);
+  Pump(app, 200);
+  ASSERT_TRUE(editor->Selective1->Visible()) << "Shift did not snap";
+  TapKey(VK_ESCAPE);  // with Shift held: to the tray
+  Pump(app, 200);
+  ASSERT_FALSE(form.Visible());
+  HoldKey(VK_SHIFT, false);
+  Pump(app, 100);
+  editor->CaptureScreenClick();
+  WindowList = window;
+  Pump(app, 300);
+  EXPECT_FALSE(editor->Selective1->Visible()) << "snapped with no key held";
+
+  form.SetFocus();
+  HoldKey(VK_CONTROL, true);
+  Pump(app, 200);
+  ASSERT_FALSE(editor->ExPos->Enabled()) << "Ctrl's mode did not start";
+  form.Hide();
+  HoldKey(VK_CONTROL, false);
+  Pump(app, 100);
+  editor->CaptureScreenClick();
+  Pump(app, 300);
+  EXPECT_TRUE(editor->ExPos->Enabled());
+  EXPECT_EQ(editor->AttachControl1->Cursor(), TCursor::crDefault);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(SettingsDialogUpdates, TheCheckAsksForANewerVersionAndTellsWhenThereIsNon
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Caption, "Quenvarlix");
     if (c.Newer) {
-      EXPECT_EQ(Boxes[0].Text, DownloadUpgrade + "\r\n\r\nVersion: 2.0.1.2");
+      EXPECT_EQ(Boxes[0].Text, DownloadUpgrade + "\r\n\r\nYeni sürüm numarası: 2.0.1.2");
       EXPECT_EQ(Boxes[0].Flags & MB_TYPEMASK, UINT(MB_YESNO));
     } else {
       EXPECT_EQ(Boxes[0].Text, NoUpdate);
@@ -147,13 +147,24 @@ TEST_F(SettingsDialogUpdates, YesWhileTheManagerIsBusyKeepsTheDialogOpen) {
   App->ProcessMessages();
 }
 
-TEST_F(SettingsDialogUpdates, AFailedOrRefusedCheckShowsNothing) {
-  ServiceSiteHost = "127.0.0.1:1";  // nobody listens
-  CheckNow();
-  EXPECT_TRUE(Boxes.empty());
-  ServiceSiteHost = Server.RogueHost();  // a certificate nobody trusts
-  CheckNow();
-  EXPECT_TRUE(Boxes.empty());
+// A check the user asked for says what failed.
+TEST_F(SettingsDialogUpdates, AFailedOrRefusedCheckSaysWhy) {
+  const struct {
+    std::string Host;
+    const char* Reason;
+  } cases[] = {{"127.0.0.1:1", "could not be reached"},  // nobody listens
+               {Server.RogueHost(), "certificate"}};     // a certificate nobody trusts
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Host);
+    Boxes.clear();
+    ServiceSiteHost = c.Host;
+    CheckNow();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text.rfind("Güncelleme denetlenemedi: ", 0), 0u) << Boxes[0].Text;
+    EXPECT_NE(Boxes[0].Text.find(c.Reason), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(Boxes[0].Flags & MB_ICONMASK, UINT(MB_ICONERROR));
+  }
+  Boxes.clear();
   EXPECT_EQ(Dialog->ModalResult(), mrNone);
 
   // While the manager downloads, the link starts nothing and shows no busy picture.

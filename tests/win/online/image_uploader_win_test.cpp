@@ -76,6 +76,22 @@ TEST_F(ImageUploaderWin, ServiceFailuresGiveTheirCodesThenTheNextAttemptWorks) {
   EXPECT_TRUE(uploader->UploadImage(Png()));
 }
 
+// A server that streams without end gets a clear refusal, not the process's memory;
+// and nothing of its text reaches the caller.
+TEST_F(ImageUploaderWin, EndlessRepliesAreRefused) {
+  Control("POST", "/script", "upload endless\nsite endless\n");
+  auto uploader = Make();
+  EXPECT_THROW(uploader->UploadImage(Png()), EUploadError);
+  EXPECT_EQ(uploader->GetLastErrorKind(), THttpErrorKind::hekTooLarge);
+  EXPECT_NE(uploader->GetLastErrorMessage().find("larger than"), std::string::npos)
+      << uploader->GetLastErrorMessage();
+  const auto upload = uploader->UploadImage(Png());
+  ASSERT_TRUE(upload);
+  EXPECT_THROW(uploader->PostSite(*upload), EUploadError);
+  EXPECT_EQ(uploader->GetLastErrorKind(), THttpErrorKind::hekTooLarge);
+  EXPECT_LT(uploader->GetLastErrorMessage().size(), 200u);
+}
+
 TEST_F(ImageUploaderWin, ANeverAnsweringServerIsCancelledWithoutAHang) {
   Control("POST", "/script", "upload hang\n");
   std::function<void()> onWait;
@@ -91,6 +107,18 @@ TEST_F(ImageUploaderWin, ANeverAnsweringServerIsCancelledWithoutAHang) {
   EXPECT_FALSE(uploader->UploadImage(Png()));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   uploader.reset();  // and destroying it does not wait either
+}
+
+TEST_F(ImageUploaderWin, NoServiceSetIsSaidSo) {
+  TImageUploader uploader(std::make_shared<THttpClientWin>(kUserAgent), {"", "", Server.Host()},
+                          FDispatcher);
+  EXPECT_THROW(uploader.UploadImage(Png()), EUploadError);
+  EXPECT_EQ(uploader.GetLastErrorMessage(), "No upload service is set");
+  TResponseUploadImage uploaded;
+  uploaded.Id = "abcd1234";
+  uploaded.DeleteHash = "0123456789abcdef";
+  EXPECT_THROW(uploader.PostSite(uploaded), EUploadError);
+  EXPECT_EQ(uploader.GetLastErrorMessage(), "No upload service is set");
 }
 
 TEST_F(ImageUploaderWin, UntrustedServerFailsAsTLS) {

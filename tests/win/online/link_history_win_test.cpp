@@ -38,28 +38,79 @@ class LinkHistoryWin : public ::testing::Test {
   std::string FSaved;
 };
 
-TEST_F(LinkHistoryWin, LinesAreAppendedInTheAnsiCodePageAndReadBack) {
+void WriteBytes(const std::string& file, const std::string& bytes) {
+  std::ofstream(std::filesystem::path(ToWide(file)), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+const char kTitle[] = "\xC4\x9F\xC3\xBC\xC5\x9F";  // "ğüş": not in the ANSI code page
+
+TEST_F(LinkHistoryWin, ANewFileIsUtf8WithItsMarkAndTitlesKeepTheirLetters) {
   EXPECT_NE(FFile.find("\\Qvarlix\\LinksData\\sessionlinks.txt"), std::string::npos) << FFile;
-  AddLinkToFile("https://i.test/a.png", "Xy12Zz", "", "16.12.2026 05:40:00");
+  AddLinkToFile("https://i.test/a.png", "Xy12Zz", kTitle, "16.12.2026 05:40:00");
   AddLinkToFile("\nhttps://i.test/b.png\n", "Q1", "caf\xc3\xa9", LinkDateText());
-  const std::string bytes = Bytes(FFile);
   const std::string first =
-      "<link>https://i.test/a.png</link><deletehash>Xy12Zz</deletehash><linktitle>"
+      "\xEF\xBB\xBF<link>https://i.test/a.png</link><deletehash>Xy12Zz</deletehash><linktitle>" +
+      std::string(kTitle) +
       "</linktitle><linkdate>16.12.2026 05:40:00</linkdate>\r\n<link>https://i.test/b.png</link>";
-  EXPECT_EQ(bytes.substr(0, first.size()), first);
-  // "é" is one byte in the ANSI code pages that have it.
-  EXPECT_NE(bytes.find("<linktitle>caf\xe9</linktitle>"), std::string::npos);
-  const auto records = ReadLinkHistory();
+  EXPECT_EQ(Bytes(FFile).substr(0, first.size()), first);
+  auto records = ReadLinkHistory();  // as after a restart: from the file alone
   ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Title, kTitle);
   EXPECT_EQ(records[1].Link, "https://i.test/b.png");
   EXPECT_EQ(records[1].Title, "caf\xc3\xa9");
   EXPECT_FALSE(records[1].Date.empty());
 
-  UpdateLinkTitle("https://i.test/a.png", "t\xc3\xa9");
+  // The first line rewritten keeps the mark, so the titles still read.
+  UpdateLinkTitle("https://i.test/a.png", "\xC5\x9F\xC4\x9F");
+  EXPECT_TRUE(Bytes(FFile).starts_with("\xEF\xBB\xBF<link>https://i.test/a.png"));
   DeleteLinkFromFile("https://i.test/b.png");
-  const auto after = ReadLinkHistory();
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ(after[0].Title, "t\xc3\xa9");
+  records = ReadLinkHistory();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Title, "\xC5\x9F\xC4\x9F");
+}
+
+std::string Utf16LE(const std::wstring& text) {
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : text) {
+    bytes += char(c & 0xFF);
+    bytes += char(c >> 8);
+  }
+  return bytes;
+}
+
+TEST_F(LinkHistoryWin, AUtf16FileIsReadAndAppendedInUtf16) {
+  WriteBytes(FFile,
+             Utf16LE(L"<link>https://i.test/a.png</link><deletehash>h</deletehash>"
+                     L"<linktitle>\u011F\u00FC\u015F</linktitle><linkdate>d</linkdate>\r\n"));
+  auto records = ReadLinkHistory();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Title, kTitle);
+  AddLinkToFile("https://i.test/b.png", "h2", "", "d2");
+  EXPECT_EQ(Bytes(FFile),
+            Utf16LE(L"<link>https://i.test/a.png</link><deletehash>h</deletehash>"
+                    L"<linktitle>\u011F\u00FC\u015F</linktitle><linkdate>d</linkdate>\r\n"
+                    L"<link>https://i.test/b.png</link><deletehash>h2</deletehash>"
+                    L"<linktitle></linktitle><linkdate>d2</linkdate>\r\n"));
+  UpdateLinkTitle("https://i.test/b.png", kTitle);
+  records = ReadLinkHistory();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].Title, kTitle);
+  EXPECT_TRUE(Bytes(FFile).starts_with("\xFF\xFE<\0l\0"));
+}
+
+TEST_F(LinkHistoryWin, AnAnsiFileStaysInTheAnsiCodePage) {
+  WriteBytes(FFile,
+             "<link>https://i.test/a.png</link><deletehash>h</deletehash><linktitle>caf\xe9"
+             "</linktitle><linkdate>d</linkdate>\r\n");
+  AddLinkToFile("https://i.test/b.png", "h2", "\xc3\xa9t\xc3\xa9", "d2");
+  const std::string bytes = Bytes(FFile);
+  EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
+  // "é" is one byte in the ANSI code pages that have it.
+  EXPECT_NE(bytes.find("<linktitle>\xe9t\xe9</linktitle>"), std::string::npos);
+  const auto records = ReadLinkHistory();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Title, "caf\xc3\xa9");
+  EXPECT_EQ(records[1].Title, "\xc3\xa9t\xc3\xa9");
 }
 
 TEST_F(LinkHistoryWin, NothingIsWrittenWhenLinkSavingIsOff) {

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kPublisher[] = "Quenvarlix Test Publisher";
+constexpr char kPublisher[] = "CN=Quenvarlix Test Publisher, O=Quenvarlix Test, C=TR";
 constexpr char kSetupParameters[] = "/SILENT /SUPPRESSMSGBOXES";
 
 std::string SignedSetup(const std::string& name) {
@@ -38,7 +38,10 @@ class UpdateWin : public TUploadServerSuite {
                         std::to_string(v.Build) + "." + std::to_string(v.ReBuild) + " " + v.Link);
     };
     m->OnNoUpdates = [this](TUpdateManager*) { FEvents.push_back("none"); };
-    m->OnError = [this](TUpdateManager*) { FEvents.push_back("error"); };
+    m->OnError = [this](TUpdateManager*, const std::string& reason) {
+      FEvents.push_back("error");
+      FReasons.push_back(reason);
+    };
     m->OnDownloadBegin = [this](TUpdateManager*, int64_t size) { FBegin = size; };
     m->OnDownloading = [this](TUpdateManager*, int64_t size) { FLast = size; };
     m->OnDownloadEnd = [this](TUpdateManager*, const std::string& f) {
@@ -56,6 +59,7 @@ class UpdateWin : public TUploadServerSuite {
   static constexpr char kUserAgentForTests[] = "qv-test";
   TMainThreadDispatcher FDispatcher;
   std::vector<std::string> FEvents;
+  std::vector<std::string> FReasons;
   int64_t FBegin = -1;
   int64_t FLast = -1;
 };
@@ -81,12 +85,23 @@ TEST_F(UpdateWin, ANewerVersionIsOfferedAnOlderOrEqualOneIsNot) {
     Settle(*m);
     EXPECT_EQ(FEvents, std::vector<std::string>{c.expected}) << c.numbers;
   }
+  // A version document past any real one's size is a failed check, not a parse of it.
+  FEvents.clear();
+  Control("POST", "/version",
+          "<version><major>9</major><minor>0</minor><build>0</build><rebuild>0</rebuild>"
+          "<linkfile>" +
+              link + "</linkfile>" + std::string(200000, ' ') + "</version>");
+  m->CheckVersion(MakeVersionInfo(2, 0, 1, 1));
+  Settle(*m);
+  EXPECT_EQ(FEvents, std::vector<std::string>{"error"});
   // A server whose certificate nobody trusts is a failed check.
   FEvents.clear();
   m->CheckingLink = "https://" + Server.RogueHost() + kVersionDocumentPath;
   m->CheckVersion(MakeVersionInfo(2, 0, 1, 1));
   Settle(*m);
   EXPECT_EQ(FEvents, std::vector<std::string>{"error"});
+  ASSERT_FALSE(FReasons.empty());
+  EXPECT_NE(FReasons.back().find("TLS"), std::string::npos) << FReasons.back();
 }
 
 TEST_F(UpdateWin, DownloadWritesTheFileWithProgressOrReportsACutReply) {
@@ -121,6 +136,8 @@ TEST_F(UpdateWin, OnlyTheConfiguredPublishersIntactSetupStarts) {
       {"untrusted.exe", TSetupCheck::scUntrusted},
       {"self_signed.exe", TSetupCheck::scUntrusted},
       {"other_publisher.exe", TSetupCheck::scOtherPublisher},
+      // The same common name in another subject, from the same trusted authority.
+      {"impostor.exe", TSetupCheck::scOtherPublisher},
   };
   for (const auto& c : cases) {
     const std::string copy = folder.File(c.file);
@@ -134,6 +151,33 @@ TEST_F(UpdateWin, OnlyTheConfiguredPublishersIntactSetupStarts) {
   EXPECT_EQ(VerifyAndStartSetup(good, size + 1, kPublisher, kSetupParameters),
             TSetupCheck::scSizeMismatch);
   EXPECT_EQ(VerifyAndStartSetup(good, size, "", kSetupParameters), TSetupCheck::scOtherPublisher);
+  const std::string sha1 = ReadText(SignedSetup("publisher.sha1"));
+  const std::string sha256 = ReadText(SignedSetup("publisher.sha256"));
+  ASSERT_EQ(sha1.size(), 59u);  // AB:CD:…
+  // Other ways to name the publisher, and names that are not it: which of the two
+  // setups each starts. The impostor shares the publisher's common name only.
+  const struct {
+    std::string publisher;
+    const char* starts;
+  } names[] = {{"C=TR, O=Quenvarlix Test, CN=Quenvarlix Test Publisher", "signed.exe"},
+               {"CN=Quenvarlix Test Publisher,O=Quenvarlix Test,C=TR", "signed.exe"},
+               {sha1, "signed.exe"},
+               {sha256, "signed.exe"},
+               {"Quenvarlix Test Publisher", ""},
+               {"CN=Quenvarlix Test Publisher", ""},
+               {"CN=Quenvarlix Test Publisher, O=Impostor Ltd, C=TR", "impostor.exe"},
+               {std::string(40, '0'), ""}};
+  int index = 0;
+  for (const auto& n : names) {
+    for (const std::string source : {"signed.exe", "impostor.exe"}) {
+      const std::string copy = folder.File("name" + std::to_string(index++) + ".exe");
+      std::filesystem::copy_file(PathFromUtf8(SignedSetup(source)), PathFromUtf8(copy));
+      const int64_t copySize = int64_t(std::filesystem::file_size(PathFromUtf8(copy)));
+      EXPECT_EQ(VerifyAndStartSetup(copy, copySize, n.publisher, kSetupParameters),
+                source == n.starts ? TSetupCheck::scStarted : TSetupCheck::scOtherPublisher)
+          << n.publisher << " " << source;
+    }
+  }
   {
     // Someone holding it open for writing could change it after the check.
     const HANDLE writer =

@@ -2,6 +2,8 @@
 // newer version, the download window, the checks of the downloaded setup and its start.
 #include "online/update_windows_win.h"
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
 #include "online/update_routines_win.h"
+#include "platform/text/format.h"
 #include "platform/ui/application_win.h"
 #include "tests/support/error_of.h"
 #include "tests/support/test_paths.h"
@@ -37,7 +40,7 @@ class UpdateWindowsWin : public TUploadServerSuite {
     PrimaryMonitorWidth = GetSystemMetrics(SM_CXSCREEN);
     PrimaryMonitorHeight = GetSystemMetrics(SM_CYSCREEN);
     ServiceSiteHost = Server.Host();
-    UpdatePublisher = "Quenvarlix Test Publisher";
+    UpdatePublisher = "CN=Quenvarlix Test Publisher, O=Quenvarlix Test, C=TR";
     UpgradeInfo = TUpgradeInfo{};
     FTarget = FFolder.File("quenvarlix_setup.exe");
   }
@@ -150,32 +153,85 @@ TEST_F(UpdateWindowsWin, ANewerVersionIsOfferedDownloadedCheckedAndStarted) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
-TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithABoxAndNeverStarted) {
-  for (const char* setup : {"unsigned.exe", "tampered.exe", "untrusted.exe", "self_signed.exe",
-                            "other_publisher.exe"}) {
+TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithItsReasonAndNeverStarted) {
+  const struct {
+    const char* setup;
+    const std::string* reason;
+  } cases[] = {{"unsigned.exe", &SetupNotSigned},
+               {"tampered.exe", &SetupBadSignature},
+               {"untrusted.exe", &SetupUntrusted},
+               {"self_signed.exe", &SetupUntrusted},
+               {"other_publisher.exe", &SetupOtherPublisher},
+               {"impostor.exe", &SetupOtherPublisher}};
+  for (const auto& c : cases) {
     Boxes.clear();
-    Publish(setup);
-    ASSERT_TRUE(Download(Link())) << setup;
-    EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."}) << setup;
+    Publish(c.setup);
+    ASSERT_TRUE(Download(Link())) << c.setup;
+    EXPECT_EQ(Boxes, std::vector<std::string>{FormatText(SetupRefused, {*c.reason})}) << c.setup;
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << c.setup << " was kept";
   }
+  EXPECT_EQ(SetupCheckText(TSetupCheck::scOtherPublisher),
+            "İndirilen kurulum dosyası reddedildi ve silindi: beklenen yayıncı tarafından "
+            "imzalanmamış.");
   // Cut short on the way: the transport's reason, and nothing started.
   Boxes.clear();
   Publish("signed.exe");
   ASSERT_TRUE(Download(Link("/cut/setup.exe")));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0], "The file could not be downloaded.");
+  EXPECT_EQ(Boxes[0].find(SetupRefused.substr(0, 20)), std::string::npos) << Boxes[0];
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << "the part was kept";
   // The right file, but no publisher configured.
   Boxes.clear();
   UpdatePublisher.clear();
   ASSERT_TRUE(Download(Link()));
-  EXPECT_EQ(Boxes, std::vector<std::string>{"The file could not be downloaded."});
+  EXPECT_EQ(Boxes, std::vector<std::string>{FormatText(SetupRefused, {SetupOtherPublisher})});
   EXPECT_FALSE(Started(1500ms)) << "one of them was started";
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// A standard user cannot write the program's folder: the setup goes to the user's own.
+TEST_F(UpdateWindowsWin, TheSetupIsDownloadedIntoTheUsersOwnFolderAndStarted) {
+  const std::string target = UpdateSetupFileName();
+  wchar_t appData[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, appData)));
+  EXPECT_EQ(target, FromWide(appData) + "\\Qvarlix\\Update\\quenvarlix_setup.exe");
+  EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(target).parent_path()));
+  EXPECT_NE(PathFromUtf8(target).parent_path(), ExeFolder());
+  Publish("signed.exe");
+  FTarget = target;
+  ASSERT_TRUE(Download(Link()));
+  EXPECT_TRUE(Started());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  std::error_code ignored;
+  std::filesystem::remove(PathFromUtf8(target + ".args"), ignored);
+  for (int i = 0; i < 50 && !std::filesystem::remove(PathFromUtf8(target), ignored); ++i) Sleep(50);
+}
+
+// Stop during a download as fast as the loopback goes: the click is served at once,
+// the transfer ends there and its part is removed.
+TEST_F(UpdateWindowsWin, StopEndsAFastDownloadAtOnceAndRemovesThePart) {
+  ASSERT_TRUE(DownloadUpdating(Link("/big/256"), FTarget));
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  ASSERT_TRUE(PumpUntil(
+      [] { return UpdateDownloadForm && UpdateDownloadForm->ProgressBarPercent->Position() > 0; }));
+  EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(FTarget)));
+  Shoot(UpdateDownloadForm, "update_download_fast");  // painted whole while it runs
+  ASSERT_NE(UpdateDownloadForm, nullptr) << "the download ended before the stop";
+  PostMessageW(UpdateDownloadForm->BtnStop->Handle(), BM_CLICK, 0, 0);
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr; }, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1s) << "the click waited";
+  ASSERT_TRUE(PumpUntil([] { return !UpdateManager->IsRunning(); }, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s) << "the transfer went on";
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget))) << "the part was kept";
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
   ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
   UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  EXPECT_EQ(UpdateDownloadForm->LblStatus->Caption(), "Durum: İndiriliyor");
   UpdateDownloadForm->OnDownloadBegin(nullptr, 3 << 20);
   UpdateDownloadForm->OnDownloading(nullptr, 1 << 20);
   Shoot(UpdateDownloadForm, "update_download_tr");
@@ -190,12 +246,13 @@ TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
   EXPECT_FALSE(Started(1s));
 }
 
-TEST_F(UpdateWindowsWin, FailedCheckShowsTheErrorAndTheWindowsSpeakEnglish) {
+TEST_F(UpdateWindowsWin, TheStartUpCheckFailsSilentlyAndTheWindowsSpeakEnglish) {
   ServiceSiteHost = Server.RogueHost();  // a certificate nobody trusts
   ASSERT_TRUE(CheckForUpdate());
-  ASSERT_TRUE(PumpUntil([this] { return !Errors.empty(); }));
-  EXPECT_EQ(Errors, std::vector<std::string>{"There was a problem running Update Manager."});
-  Errors.clear();
+  ASSERT_TRUE(PumpUntil([] { return !UpdateManager->IsRunning(); }));
+  PumpUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(UpdateNotification, nullptr);
   // With no site the start-up check asks nobody and says nothing.
   ServiceSiteHost.clear();
   EXPECT_FALSE(CheckForUpdate());
@@ -208,6 +265,10 @@ TEST_F(UpdateWindowsWin, FailedCheckShowsTheErrorAndTheWindowsSpeakEnglish) {
   ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
   EXPECT_EQ(UpdateDownloadForm->Caption(), "Downloading the New Version");
   EXPECT_EQ(UpdateDownloadForm->BtnStop->Caption(), "Stop");
+  EXPECT_EQ(UpdateDownloadForm->LblStatus->Caption(), "Status: Downloading");
+  EXPECT_EQ(SetupCheckText(TSetupCheck::scUntrusted),
+            "The downloaded setup was refused and deleted: its signer's certificate does not "
+            "lead to a trusted root.");
   UpdateDownloadForm->OnDownloadBegin(nullptr, 3 << 20);
   UpdateDownloadForm->OnDownloading(nullptr, 1 << 20);
   Shoot(UpdateDownloadForm, "update_download_en");

@@ -1,17 +1,23 @@
 #include "online/upload_form_win.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/app_globals.h"
+#include "app/file_names_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "online/link_history_win.h"
+#include "online/upload_screen_win.h"
 #include "platform/text/format.h"
 #include "platform/ui/clipboard_win.h"
 #include "tests/support/error_of.h"
@@ -339,9 +345,12 @@ TEST_F(UploadFormWin, ClosingDuringARequestThatNeverEndsCancelsItAtOnce) {
       EXPECT_EQ(form->State(), c.State);
       EXPECT_TRUE(form->ProgressBar->Visible());
       EXPECT_EQ(form->lblConErr->Visible(), c.State == TUploadFormState::ufsRetrying);
-      // The whole body is out; the reply never comes.
-      EXPECT_FALSE(form->Progress().Marquee);
+      // The whole body is out and the reply never comes: the bar says it waits,
+      // rather than standing full.
+      EXPECT_TRUE(form->Progress().Marquee);
       EXPECT_EQ(form->Progress().Position, form->Progress().Max);
+      EXPECT_TRUE(form->ProgressBar->Marquee());
+      EXPECT_TRUE(GetWindowLongPtrW(form->ProgressBar->Handle(), GWL_STYLE) & PBS_MARQUEE);
       Shoot(form, c.Shot);
       shown = true;
       form->BtnCancel->Perform(BM_CLICK);
@@ -357,49 +366,163 @@ TEST_F(UploadFormWin, ClosingDuringARequestThatNeverEndsCancelsItAtOnce) {
   }
 }
 
+// Reads and closes the first message box of this process that opens within 5 s.
+std::string AnswerBox(std::atomic<bool>& stop) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!stop && std::chrono::steady_clock::now() < end) {
+    HWND box = nullptr;
+    while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr))) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(box, &pid);
+      if (pid != GetCurrentProcessId() || !IsWindowVisible(box)) continue;
+      wchar_t text[1024] = {};
+      GetDlgItemTextW(box, 0xFFFF, text, 1024);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return FromWide(text);
+    }
+    Sleep(20);
+  }
+  return {};
+}
+
+// With no service set (a fresh install) an upload says so, and where to set it, before
+// a file is written or an upload window opens.
+TEST_F(UploadFormWin, WithNoUploadServiceTheUploadSaysSoBeforeAnything) {
+  LangCode = "EN";
+  LangManager =
+      std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
+  ASSERT_TRUE(LoadMessageTexts(*LangManager));
+  const std::string temp = GetAppTempFolder();
+  const auto files = [&] {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(temp))) {
+      (void)entry;
+      ++n;
+    }
+    return n;
+  };
+  const std::vector<uint8_t> png(100, 1);
+  for (const char* blank : {"upload", "site"}) {
+    SCOPED_TRACE(blank);
+    SetHosts(Server.Host());
+    (std::string(blank) == "upload" ? UploadServerHost : ServiceSiteHost).clear();
+    const size_t before = files();
+    const size_t forms = Screen().FormCount();
+    std::atomic<bool> stop{false};
+    std::string shown;
+    std::thread watcher([&] { shown = AnswerBox(stop); });
+    bool hidden = false;
+    EXPECT_FALSE(
+        UploadScreen(App.get(), png, TUploadType::utPreDefined, nullptr, [&] { hidden = true; }));
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(shown, NoUploadService);
+    EXPECT_EQ(shown.rfind("No upload service is set.", 0), 0u) << shown;
+    EXPECT_NE(shown.find("UploadServerHost"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("HKEY_CURRENT_USER\\Software\\Qvarlix"), std::string::npos) << shown;
+    EXPECT_FALSE(hidden) << "the editor went away";
+    EXPECT_EQ(files(), before) << "a file was written";
+    EXPECT_EQ(Screen().FormCount(), forms) << "a window opened";
+  }
+  EXPECT_EQ(Control("GET", "/state").find("\"uploads\": 0"), 1u);
+}
+
+// Quitting from the tray while an upload waits on a server that never answers: the
+// process sits out no time-outs and shows no error box on its way out.
+TEST_F(UploadFormWin, QuittingCancelsAWaitingUploadAtOnce) {
+  Control("POST", "/script", "upload hang\nupload hang\nupload hang\n");
+  TUploadForm* form = Make();
+  After(600, [&] { App->Terminate(); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(form->StartUploadImage());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(App->Terminated());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "0");
+  delete form;
+}
+
 TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
   TUploadForm* form = Make();
   std::string link;
   ASSERT_TRUE(form->StartUploadImage(&link));
 
   const std::string hash = ReadLinkHistory().at(0).DeleteHash;
-  Control("POST", "/script", "delete http500\n");
+  // The host's refusal is told as its answer; only a host out of reach is a
+  // connection error.
+  const struct {
+    const char* Script;
+    std::string Text;
+  } failures[] = {{"delete http500\n", NotDeletedImage + "\r\nHTTP/1.1 500 Internal Server Error"},
+                  {"delete cut\n", DeleteConnectionError}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.Script);
+    Boxes.clear();
+    Control("POST", "/script", f.Script);
+    form->BtnDeleteLink->Perform(BM_CLICK);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, f.Text);
+    EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
+    // Back to the link, as it was.
+    EXPECT_EQ(form->State(), TUploadFormState::ufsDone);
+    EXPECT_TRUE(form->edtLink->Visible());
+    EXPECT_TRUE(form->PnlFoot->Visible());
+    EXPECT_FALSE(form->lblConErr->Visible());
+    EXPECT_FALSE(form->loadGif->Visible());
+    EXPECT_EQ(ReadLinkHistory().size(), 1u);
+  }
+
+  Boxes.clear();
   form->BtnDeleteLink->Perform(BM_CLICK);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, DeleteConnectionError);
-  // Back to the link, as it was.
-  EXPECT_EQ(form->State(), TUploadFormState::ufsDone);
-  EXPECT_TRUE(form->edtLink->Visible());
-  EXPECT_TRUE(form->PnlFoot->Visible());
-  EXPECT_FALSE(form->lblConErr->Visible());
-  EXPECT_FALSE(form->loadGif->Visible());
-  EXPECT_EQ(ReadLinkHistory().size(), 1u);
-
-  form->BtnDeleteLink->Perform(BM_CLICK);
-  ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[1].Text, DeletedImage);
-  EXPECT_EQ(Boxes[1].Icon, UINT(MB_ICONINFORMATION));
+  EXPECT_EQ(Boxes[0].Text, DeletedImage);
+  EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONINFORMATION));
   EXPECT_TRUE(ReadLinkHistory().empty());
   EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
   EXPECT_TRUE(Freed(form));
 }
 
-TEST_F(UploadFormWin, ClosingWhileDeletingEndsTheWaitWithoutAMessage) {
+// A deletion that succeeds on the host but whose history line cannot be removed
+// says the image is deleted, and why the line stays.
+TEST_F(UploadFormWin, ADeletedImageWhoseLineStaysIsToldAsDeleted) {
+  TUploadForm* form = Make();
+  ASSERT_TRUE(form->StartUploadImage());
+  const HANDLE locked = CreateFileW(PathFromUtf8(FHistory).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  form->BtnDeleteLink->Perform(BM_CLICK);
+  CloseHandle(locked);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.rfind(DeletedImage + "\r\n", 0), 0u) << Boxes[0].Text;
+  EXPECT_GT(Boxes[0].Text.size(), DeletedImage.size() + 2);
+  EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONINFORMATION));
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "deletes"), "1");
+  EXPECT_TRUE(Freed(form));
+}
+
+// A host that never answers a deletion: Cancel stays, and ends the wait at once.
+TEST_F(UploadFormWin, CancelWhileDeletingEndsTheWaitWithoutAMessage) {
   TUploadForm* form = Make();
   ASSERT_TRUE(form->StartUploadImage());
   Control("POST", "/script", "delete hang\n");
   bool shown = false;
+  std::chrono::steady_clock::time_point clicked;
   After(800, [&] {
     EXPECT_EQ(form->State(), TUploadFormState::ufsDeleting);
     EXPECT_TRUE(form->loadGif->Visible());
     EXPECT_TRUE(form->loadGif->Animate());
-    EXPECT_FALSE(form->PnlFoot->Visible());
+    ASSERT_TRUE(form->PnlFoot->Visible());
+    ASSERT_TRUE(form->BtnCancel->Visible());
+    EXPECT_FALSE(form->PnlSuccBtn->Visible()) << "a second request could start";
+    EXPECT_LE(form->loadGif->Top() + form->loadGif->Height(), form->PnlFoot->Top());
     Shoot(form, "upload_form_deleting");
     shown = true;
-    form->Close();  // as the program does when it ends
+    clicked = std::chrono::steady_clock::now();
+    form->BtnCancel->Perform(BM_CLICK);
   });
   form->BtnDeleteLink->Perform(BM_CLICK);
   EXPECT_TRUE(shown);
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(ReadLinkHistory().size(), 1u);
   EXPECT_TRUE(Freed(form));

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <random>
 #include <string>
 
 #include "tests/native/recording/engine/engine_test_support.h"
@@ -159,6 +161,90 @@ TEST(TGIFEncoder, SavesToAFileOrMemoryAndRefusesAnEmptyImage) {
   encoder.SaveToMemory(memory);
   EXPECT_EQ(memory.Bytes().size(), std::filesystem::file_size(folder.File("a.gif")));
   EXPECT_EQ(std::string(memory.Bytes().begin(), memory.Bytes().begin() + 6), "GIF89a");
+}
+
+// Frames of a recording's kinds: files of many colours, memory frames of many and of few
+// colours, 8-bit ones with a palette, a record without a frame and a file that has gone.
+std::vector<std::unique_ptr<TFrameStream>> MixedFrames(test::TTempFolder& folder) {
+  std::mt19937 random(7);
+  std::vector<std::unique_ptr<TFrameStream>> frames;
+  for (int i = 0; i < 16; ++i) {
+    const int kind = i % 4;
+    auto bitmap = std::make_unique<TFrameBitmap>(320, 240, kind == 0 ? 24 : kind == 2 ? 8 : 32);
+    for (int y = 0; y < 240; ++y) {
+      uint8_t* row = bitmap->ScanLine(y);
+      for (size_t x = 0; x < static_cast<size_t>(bitmap->View().RowBytes()); ++x) {
+        const int wave = (x * 3 + y * (i + 1)) & 0xFF;
+        row[x] = static_cast<uint8_t>(kind == 3 ? (wave & 0xC0) : wave ^ (random() & 0x0F));
+      }
+    }
+    for (size_t c = 0; c < bitmap->Palette.size(); ++c)
+      bitmap->Palette[c] = static_cast<uint32_t>(c * 0x010203u) & 0xFFFFFF;
+    auto frame = std::make_unique<TFrameStream>(kind == 0 ? fstDisk : fstMemory);
+    frame->FrameDelay = 40 + i;
+    if (kind == 0) {
+      const std::string file = folder.File(std::to_string(i) + ".bmp");
+      bitmap->SaveToFile(file);
+      frame->FileWritten(file);
+    } else {
+      frame->FrameBitmap = std::move(bitmap);
+    }
+    frames.push_back(std::move(frame));
+  }
+  frames.push_back(nullptr);
+  auto gone = std::make_unique<TFrameStream>(fstDisk);
+  gone->FileWritten(folder.File("gone.bmp"));
+  frames.insert(frames.begin() + 5, std::move(gone));
+  return frames;
+}
+
+// The frames read and converted on helper threads ahead of the worker, and compressed on them
+// while saving, give the serial encoder's file and events.
+TEST(TGIFEncoder, ConcurrentEncodingGivesTheSerialBytesAndEvents) {
+  TDeadlockGuard guard;
+  test::TTempFolder folder;
+  const std::vector<std::unique_ptr<TFrameStream>> frames = MixedFrames(folder);
+  struct TRun {
+    std::vector<uint8_t> Bytes;
+    std::vector<int> Indexes;
+    int Finished = 0;
+  };
+  const auto encode = [&](int concurrency, bool reduce) {
+    TGIFEncoder encoder;
+    encoder.SetEncoderStartTime(estSignal);
+    encoder.Concurrency = concurrency;
+    encoder.UseColorQuantizationDithering = reduce;
+    encoder.GIFColorReduction = rmQuantize;
+    encoder.GIFDitherMode = dmFloydSteinberg;
+    TRun run;
+    encoder.OnEncodedFrameIndex = [&](TObject*, int i) { run.Indexes.push_back(i); };
+    encoder.OnFinished = [&](TObject*) { ++run.Finished; };
+    for (const auto& f : frames) encoder.AddToFrameList(f.get());
+    EXPECT_TRUE(encoder.SendStarterSignal());
+    encoder.WaitForWorkingThread(InfiniteTimeout);
+    EXPECT_TRUE(test::WaitUntil([&] {
+      MainThread().ProcessPending();
+      return run.Indexes.size() == frames.size();
+    }));
+    TMemoryByteStream out;
+    encoder.SaveToMemory(out);
+    run.Bytes = out.TakeBytes();
+    return run;
+  };
+  std::vector<int> inOrder(frames.size());
+  std::iota(inOrder.begin(), inOrder.end(), 0);
+  for (bool reduce : {false, true}) {
+    const TRun serial = encode(1, reduce);
+    ASSERT_GT(serial.Bytes.size(), 1000u);
+    EXPECT_EQ(serial.Indexes, inOrder);
+    EXPECT_EQ(serial.Finished, 1);
+    for (int concurrency : {2, 5}) {
+      const TRun concurrent = encode(concurrency, reduce);
+      EXPECT_TRUE(concurrent.Bytes == serial.Bytes) << reduce << " " << concurrency;
+      EXPECT_EQ(concurrent.Indexes, inOrder);
+      EXPECT_EQ(concurrent.Finished, 1);
+    }
+  }
 }
 
 // A frame file is read back from a folder that any local process can write to.

@@ -297,6 +297,76 @@ TEST(GIFImageOptimize, CleanupDropsADisposalOnlyWhenTheNextFrameCoversTheFrame) 
   }
 }
 
+// Frames with transparent borders and every disposal: an invisible first frame, a frame
+// cleared to the background under a wholly covering one that goes back to what lay under it,
+// a clearing frame with transparent borders, a clearing frame that shows nothing, and frames
+// that repeat pixels of the one before.
+GiflibAnimation Disposals() {
+  constexpr int hole = 3;  // transparent where a frame says so; white elsewhere
+  const auto with = [](GiflibFrame f, int disposal) {
+    f.Disposal = disposal;
+    return f;
+  };
+  const std::vector<uint8_t> border = {hole, hole, hole, hole, hole, 0,    0,    hole,
+                                       hole, 0,    0,    hole, hole, hole, hole, hole};
+  std::vector<uint8_t> sparse(24, hole);
+  sparse[0] = 0, sparse[23] = 1;
+  std::vector<uint8_t> last(24, 2);
+  last[0] = 0;
+  return {6,
+          4,
+          0,
+          {Red, Green, Blue, {255, 255, 255}},
+          {with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, hole), {}, hole, 10), DISPOSE_DO_NOT),
+           with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, 0), {}, NO_TRANSPARENT_COLOR, 5),
+                DISPOSE_BACKGROUND),
+           with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, 1), {}, NO_TRANSPARENT_COLOR, 6),
+                DISPOSE_PREVIOUS),
+           with(Frame(0, 0, 3, 4, std::vector<uint8_t>(12, 2), {}, NO_TRANSPARENT_COLOR, 3),
+                DISPOSE_DO_NOT),
+           with(Frame(2, 0, 4, 4, border, {}, hole, 7), DISPOSE_BACKGROUND),
+           with(Frame(0, 0, 6, 4, std::vector<uint8_t>(24, hole), {}, hole, 8), DISPOSE_BACKGROUND),
+           with(Frame(0, 0, 2, 2, std::vector<uint8_t>(4, 0), {}, NO_TRANSPARENT_COLOR, 9),
+                DISPOSE_DO_NOT),
+           with(Frame(0, 0, 6, 4, sparse, {}, hole, 4), DISPOSE_PREVIOUS),
+           with(Frame(0, 0, 6, 4, last, {}, NO_TRANSPARENT_COLOR, 5), DISPOSE_DO_NOT)}};
+}
+
+TEST(GIFImageOptimize, TransparencyAndEveryDisposalKeepThePicturesTheirTimesAndTheLoop) {
+  const Bytes original = test::WriteWithGiflib(Disposals());
+  const auto timeline = Timeline(original);
+  ASSERT_EQ(timeline.size(), 9u);  // every frame shows something new
+  const std::vector<std::pair<const char*, TGIFOptimizeOptions>> options = {
+      {"ColorMap", {ooColorMap}},
+      {"Cleanup", {ooCleanup}},
+      {"Merge", {ooMerge}},
+      {"Crop", {ooCrop}},
+      {"MergeCrop", {ooMerge, ooCrop}},
+      {"All", {ooColorMap, ooCleanup, ooMerge, ooCrop, ooReduceColors}},
+  };
+  for (const auto& [name, set] : options) {
+    for (const bool mergeMaps : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (mergeMaps ? " +OptimizeColorMap" : ""));
+      TGIFImage image;
+      Load(image, original);
+      TGIFSubImage& first = *image.Images().GetImage(0);
+      auto loop = std::make_unique<TGIFAppExtNSLoop>(&first);
+      loop->SetLoops(3);
+      first.Extensions().Add(std::move(loop));
+      if (mergeMaps) image.OptimizeColorMap();
+      image.Optimize(set, rmNetscape, dmNearest, 8);
+      EXPECT_EQ(Timeline(Save(image)), timeline);
+      const TGIFExtensionList& kept = image.Images().GetImage(0)->Extensions();
+      const TGIFAppExtNSLoop* keptLoop = nullptr;
+      for (int e = 0; e < kept.Count(); ++e) {
+        if (auto* l = dynamic_cast<const TGIFAppExtNSLoop*>(kept.GetExtension(e))) keptLoop = l;
+      }
+      ASSERT_NE(keptLoop, nullptr);
+      EXPECT_EQ(keptLoop->Loops(), 3);
+    }
+  }
+}
+
 TEST(GIFImageOptimize, ReducingToAPaletteWithoutCleanupIsRefused) {
   TGIFImage image;
   Load(image, test::WriteWithGiflib({2, 1, 0, {Red, Blue}, {Frame(0, 0, 2, 1, {0, 1})}}));

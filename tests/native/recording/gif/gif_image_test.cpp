@@ -254,6 +254,38 @@ TEST_F(GIFImageTest, SavingReportsProgressPerFrame) {
   EXPECT_EQ(events.back(), (ProgressEvent{&Image, psEnding, 0, true, "Saving..."}));
 }
 
+// Frames compressed on helper threads ahead of the writing: the serial bytes, also what a
+// frame that cannot be encoded leaves in the stream, and interlaced frames written plain.
+TEST_F(GIFImageTest, ASaveOnSeveralThreadsWritesTheSerialBytes) {
+  const int frames = 9, w = 400, h = 320;
+  ASSERT_GT(int64_t{frames} * w * h, TGIFImageList::ParallelSavePixels);
+  for (int i = 0; i < frames; ++i) {
+    Bytes pixels(static_cast<size_t>(w) * h);
+    for (size_t p = 0; p < pixels.size(); ++p)
+      pixels[p] = static_cast<uint8_t>((p * (i + 3) / 7 + p / w) % 200);
+    test::AddFrame(Image, w, h, 200, pixels);
+  }
+  const auto save = [&](int concurrency) {
+    Image.Images().Concurrency = concurrency;
+    Image.Images().GetImage(2)->SetInterlaced(true);
+    TMemoryByteStream stream;
+    std::string error;
+    try {
+      Image.SaveToStream(stream);
+    } catch (const GIFException& e) {
+      error = e.what();
+    }
+    return std::make_pair(stream.TakeBytes(), error);
+  };
+  const auto serial = save(1);
+  EXPECT_EQ(serial.second, "");
+  EXPECT_TRUE(save(4) == serial);
+  Image.Images().GetImage(6)->Data()[w * 100 + 5] = 250;  // beyond the frame's 200 colours
+  const auto failed = save(1);
+  EXPECT_NE(failed.second, "");
+  EXPECT_TRUE(save(3) == failed);
+}
+
 TEST_F(GIFImageTest, AssignCopiesTheImage_ThenLeavesItsOwnHandlersUnset) {
   TGIFImage source;
   const std::vector<TGIFColor> map = test::Ramp(4);

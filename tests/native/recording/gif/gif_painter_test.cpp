@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "recording/gif/byte_stream.h"
 #include "recording/gif/gif_canvas.h"
 #include "recording/gif/gif_image.h"
 
@@ -535,6 +537,43 @@ TEST(GIFImageDraw, PaintOnACanvasStartsOnWhatWasThere) {
   EXPECT_EQ(canvas.Pictures, 2);
   EXPECT_EQ(image.Paint(canvas, {0, 0, 0, 1}, {goAnimate}), nullptr);  // no area: nothing
   EXPECT_EQ(canvas.Pictures, 2);
+}
+
+// Replacing an image's frames stops every painter first and drops the picture they made, so
+// no painter thread reads a freed frame.
+TEST(GIFImageDraw, ClearLoadAndAssignStopThePaintersFirst) {
+  TGIFImage source;
+  MakeAnimation(source, 2, 1, 0);
+  TMemoryByteStream saved;
+  source.SaveToStream(saved);
+  const std::vector<std::function<void(TGIFImage&)>> replacements = {
+      [](TGIFImage& image) { image.Clear(); },
+      [&](TGIFImage& image) {
+        TMemoryByteStream bytes(saved.Bytes());
+        image.LoadFromStream(bytes);
+      },
+      [&](TGIFImage& image) { image.Assign(&source); },
+  };
+  for (size_t i = 0; i < replacements.size(); ++i) {
+    SCOPED_TRACE(i);
+    TGIFImage image;
+    MakeAnimation(image, 3, 1, 0);  // endless
+    image.SetAnimationSpeed(1000);
+    image.SetDrawOptions({goAsync, goAnimate, goLoop});
+    TestCanvas canvas(4, 2, Under);
+    image.Draw(canvas, Place);
+    ASSERT_NE(image.Bitmap(), nullptr);
+    Recorder r;
+    ASSERT_NE(image.Paint(r.Draw(), {goAsync, goAnimate, goLoop}), nullptr);
+    ASSERT_TRUE(WaitForDraws(r, 2));
+    replacements[i](image);
+    EXPECT_TRUE(image.Painters().Items.empty());
+    EXPECT_EQ(image.DrawPainter(), nullptr);
+    EXPECT_EQ(image.Bitmap(), nullptr);
+    const int draws = r.Draws;
+    ServeFor(30ms);
+    EXPECT_EQ(r.Draws, draws);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/threading/dispatcher.h"
+#include "platform/ui/forms_win.h"
 #include "platform/ui/menus_win.h"
+#include "tests/support/probe_controls_win.h"
 #include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
@@ -130,6 +133,31 @@ TEST_F(TrayIcon, MouseCallbacksReachTheirHandlers) {
     EXPECT_EQ(clicks, c.Clicks) << "event " << c.Event << " id " << c.Id;
     EXPECT_EQ(doubleClicks, c.DoubleClicks) << "event " << c.Event << " id " << c.Id;
   }
+}
+
+TEST_F(TrayIcon, NothingIsReachedWhileAModalFormIsOpen) {
+  TTrayIcon tray(App.get());
+  tray.SetVisible(true);
+  TPopupMenu menu(App.get());
+  int events = 0;
+  menu.OnPopup = [&](TObject*) { ++events; };
+  tray.PopupMenu = &menu;
+  tray.OnClick = [&](TObject*) { ++events; };
+  tray.OnDblClick = [&](TObject*) { ++events; };
+  auto* dialog = new TTestForm(App.get());
+  HWND foreground = nullptr;
+  MainThread().Queue(nullptr, [&] {
+    for (UINT event : {WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_CONTEXTMENU}) ShellCallback(tray, event);
+    foreground = GetForegroundWindow();
+    dialog->SetModalResult(mrOk);
+  });
+  dialog->ShowModal();
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(foreground, dialog->Handle()) << "the icon brings the modal form forward";
+  EXPECT_EQ(TForm::ModalForm(), nullptr);
+  ShellCallback(tray, WM_LBUTTONDBLCLK);
+  EXPECT_EQ(events, 1);
+  delete dialog;
 }
 
 TEST_F(TrayIcon, AHandlerThatThrowsIsReportedAndTheIconGoesOn) {

@@ -9,10 +9,13 @@
 #include "app/message_texts.h"
 #include "app/monitors_win.h"
 #include "app/settings_store.h"
+#include "online/link_history_win.h"
+#include "platform/clock/clock_gen.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
 #include "recording/ui/gif_record_process_form_win.h"
 #include "recording/ui/recorder_frame_win.h"
+#include "tests/native/online/fake_http.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
 
@@ -59,6 +62,21 @@ class GIFCaptureMainWin : public TUiTest {
   bool Released() {
     return PumpUntil([] { return GIFCaptureMain == nullptr; }, 8000);
   }
+  // Records half a second, stops and waits for the job's end; its row.
+  TProcessElement* Record(TSetAfterSave afterSave) {
+    Screen->StartCapture(afterSave);
+    Pump(500);
+    Screen->StopCapture();
+    PumpUntil([this] { return Screen->ProcessElementNotifier() != nullptr; }, 8000);
+    TProcessElement* row = Screen->ProcessElementNotifier();
+    return Released() ? row : nullptr;
+  }
+  static bool IsGIF(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[6] = {};
+    in.read(head, 6);
+    return in && std::string(head, 6) == "GIF89a" && fs::file_size(file) > 30;
+  }
   std::vector<fs::path> Saved() const {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(FSaves.Path())) files.push_back(e.path());
@@ -82,6 +100,26 @@ TEST_F(GIFCaptureMainWin, TheSystemKeysAreHeldOnlyWhileTheAreaIsChosen) {
   EXPECT_EQ(RecorderFrame, nullptr);
   ASSERT_EQ(Saved().size(), 1u);
   EXPECT_EQ(Saved().front().filename(), "Qvarlix_1.gif");
+}
+
+TEST_F(GIFCaptureMainWin, TheKeysWorkWhenTheScreenItselfTookTheFocus) {
+  // Bringing the screen to the front after a move or a resize of the selection.
+  SetForegroundWindow(Screen->Handle());
+  SetFocus(Screen->Handle());
+  Pump(100);
+  auto press = [this](std::initializer_list<WORD> keys) {
+    std::vector<INPUT> input;
+    for (WORD k : keys) input.push_back(INPUT{INPUT_KEYBOARD, {.ki = {k, 0, 0, 0, 0}}});
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+      input.push_back(INPUT{INPUT_KEYBOARD, {.ki = {*k, 0, KEYEVENTF_KEYUP, 0, 0}}});
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+    Pump(150);
+  };
+  press({VK_CONTROL, 'A'});
+  EXPECT_EQ(Screen->GIFAreaSelector1->BoundsRect(),
+            TRect::Bounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  press({VK_ESCAPE});
+  EXPECT_TRUE(Released());
 }
 
 TEST_F(GIFCaptureMainWin, ThePredefinedChoiceIsFixedWhenTheRecordingStarts) {
@@ -131,23 +169,136 @@ TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
   EXPECT_FALSE(fs::exists(PathFromUtf8(folder)));  // the frames went with the screen
 }
 
-TEST_F(GIFCaptureMainWin, AFailedSaveEndsTheRowInTheErrorState) {
+// A frame clock that cannot be started: the recording fails as it begins.
+class TDeadClock final : public TCustomClockGen {
+ public:
+  double Rate() const override { return FRate; }
+  void SetRate(double value) override { FRate = value; }
+  bool Enabled() const override { return false; }
+  void SetEnabled(bool value) override {
+    if (value) throw std::runtime_error("The clock cannot start");
+  }
+
+ private:
+  double FRate = 1;
+};
+
+TEST_F(GIFCaptureMainWin, AFailedStartIsShownAndTheScreenGoes) {
+  Screen->Recorder->ClockFactory = [] { return std::make_unique<TDeadClock>(); };
+  // Started from inside a handler, as a key or a menu click starts it: the screen's release
+  // then takes effect as soon as the handler returns.
+  MainThread().Queue(nullptr, [this] { Screen->StartCapture(AfterSaveSet({asSave})); });
+  ASSERT_TRUE(Released());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("The clock cannot start"), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  EXPECT_EQ(RecorderFrame, nullptr);
+  EXPECT_TRUE(Saved().empty());
+}
+
+TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   // The save folder lies inside a file: it cannot be made when the GIF is written.
   const fs::path blocker = FSaves.Path() / "file";
   std::ofstream(blocker) << "x";
   SavePath = Utf8FromPath(blocker / "GIFs");
-  Screen->StartCapture(AfterSaveSet({asSave}));
-  Pump(500);
-  TProcessElement* row = nullptr;
-  Screen->StopCapture();
-  row = Screen->ProcessElementNotifier();
+  TProcessElement* row = Record(AfterSaveSet({asSave}));
   ASSERT_NE(row, nullptr);
-  ASSERT_TRUE(Released());
   EXPECT_EQ(row->ProcessType(), TProcessElementType::petError);
-  EXPECT_EQ(row->Title(), GlobalErrorTitle);
+  EXPECT_EQ(row->Title(), GIFNotSaved);
+  EXPECT_FALSE(row->IsAssignedCancelProc());
+  // The GIF outlived the screen and its frames, and the box says where it is.
+  const fs::path kept = PathFromUtf8(row->FileName);
+  EXPECT_TRUE(IsGIF(kept)) << row->FileName;
+  EXPECT_EQ(kept.parent_path(), PathFromUtf8(KeptGIFFolder()));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
-  EXPECT_FALSE(row->IsAssignedCancelProc());
+  EXPECT_NE(Boxes[0].Text.find(SavePath), std::string::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+  EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
+  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 6, 7}));
+
+  // Saved elsewhere from the row's menu: it moves there and the row is done.
+  const fs::path elsewhere = FSaves.Path() / "elsewhere.gif";
+  GIFRecordProcessForm->SaveAsPrompt = [&](const std::string&, std::string& name) {
+    name = Utf8FromPath(FSaves.Path() / "elsewhere");
+    return true;
+  };
+  GIFRecordProcessForm->Popup_SavedGIF->Tag = reinterpret_cast<intptr_t>(row);
+  GIFRecordProcessForm->Popup_SavedMenuClick(GIFRecordProcessForm->Menu_SaveAs);
+  EXPECT_TRUE(IsGIF(elsewhere));
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(PathFromUtf8(row->FileName), elsewhere);
+  EXPECT_EQ(row->ProcessType(), TProcessElementType::petCompleted);
+  EXPECT_EQ(row->Title(), GIFSaved);
+  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
+}
+
+TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
+  auto http = std::make_shared<TFakeHttp>();  // nothing answers: the connection is refused
+  Screen->HttpClientFactory = [http] { return http; };
+  TProcessElement* row = Record(AfterSaveSet({asUpload}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->ProcessType(), TProcessElementType::petError);
+  EXPECT_EQ(row->Title(), GIFFailedUpload);
+  EXPECT_TRUE(Saved().empty());
+  const fs::path kept = PathFromUtf8(row->FileName);
+  EXPECT_TRUE(IsGIF(kept)) << row->FileName;
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, "");
+  EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg, 0), 0u) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+
+  std::vector<uint8_t> sent;
+  GIFRecordProcessForm->RowUploader = [&](const std::vector<uint8_t>& gif, std::string& link) {
+    sent = gif;
+    link = "https://i.test/again.gif";
+    return true;
+  };
+  GIFRecordProcessForm->Popup_SavedGIF->Tag = reinterpret_cast<intptr_t>(row);
+  GIFRecordProcessForm->Popup_SavedMenuClick(GIFRecordProcessForm->Menu_Upload);
+  EXPECT_EQ(sent.size(), static_cast<size_t>(fs::file_size(kept)));
+  EXPECT_EQ(row->Link, "https://i.test/again.gif");
+  EXPECT_EQ(row->ProcessType(), TProcessElementType::petCompleted);
+  EXPECT_EQ(row->Title(), GIFUploaded);
+  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{2, 5, 1, 3, 4, 6}));
+  fs::remove(kept);
+}
+
+TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {
+  auto http = std::make_shared<TFakeHttp>();
+  http->Reply(400, "<data><error>Too large</error></data>");
+  Screen->HttpClientFactory = [http] { return http; };
+  TProcessElement* row = Record(AfterSaveSet({asSave, asUpload}));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(Saved().size(), 1u);
+  EXPECT_TRUE(IsGIF(Saved().front()));
+  EXPECT_EQ(PathFromUtf8(row->FileName), Saved().front());
+  EXPECT_EQ(row->Title(), GIFSavedNotUploaded);
+  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+}
+
+TEST_F(GIFCaptureMainWin, ALinkTheHistoryCannotKeepIsShown) {
+  // The history file is a folder: the line cannot be written.
+  const fs::path history = PathFromUtf8(GetLinksFileName());
+  const fs::path aside = history.string() + ".aside";
+  std::error_code ignored;
+  fs::rename(history, aside, ignored);
+  fs::create_directories(history);
+  auto http = std::make_shared<TFakeHttp>();
+  http->Reply(200, kUploadOk);
+  http->Reply(200, kSiteOk);
+  Screen->HttpClientFactory = [http] { return http; };
+  TProcessElement* row = Record(AfterSaveSet({asUpload}));
+  fs::remove_all(history);
+  fs::rename(aside, history, ignored);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Title(), GIFUploaded);
+  EXPECT_EQ(row->Link, "https://site.test/v/aB3dE5f");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  EXPECT_NE(Boxes[0].Text.find("https://site.test/v/aB3dE5f"), std::string::npos) << Boxes[0].Text;
 }
 
 }  // namespace

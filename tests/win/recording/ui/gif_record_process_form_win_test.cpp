@@ -164,6 +164,32 @@ TEST_F(GIFRecordProcessFormWin, TheMenuShowsTheRowsItemsAndItsCommandsAct) {
   form->Popup_SavedMenuClick(form->Menu_OpenFile);
 }
 
+TEST_F(GIFRecordProcessFormWin, AFailedRowThatKeptItsFileOpensItsMenu) {
+  const struct {
+    TProcessElementType type;
+    TVisiblityMenuItemTypes items;
+    bool button;
+  } cases[] = {{TProcessElementType::petError, {1, 3, 4}, true},
+               {TProcessElementType::petAborted, {1, 3, 4}, true},
+               {TProcessElementType::petError, {}, false}};
+  for (const auto& c : cases) {
+    TProcessElement* row = AddRow();
+    TGIFRecordProcessForm* form = GIFRecordProcessForm;
+    row->PopupMenu = form->Popup_SavedGIF;
+    row->SetVisibilityMenuItems(c.items);
+    row->SetProcessType(c.type);
+    EXPECT_EQ(row->ObjectThreeDotMenu->Visible(), c.button) << c.items.size();
+    if (!c.button) continue;
+    EXPECT_EQ(row->ObjectThreeDotMenu->BoundsRect(),
+              TRect::Bounds(row->ObjectContainer->Width() - 20, 0, 18, 45));
+    form->Popup_SavedGIF->Tag = reinterpret_cast<intptr_t>(row);
+    form->Popup_SavedGIF->OnPopup(form->Popup_SavedGIF);
+    EXPECT_TRUE(form->Menu_OpenFile->Visible);
+    EXPECT_TRUE(form->Menu_BrowsePath->Visible);
+    EXPECT_FALSE(form->Menu_OpenLink->Visible);
+  }
+}
+
 TEST_F(GIFRecordProcessFormWin, CloseCancelsTheRunningJobAndGoesOnlyAfterItsRowIsDone) {
   TProcessElement* row = AddRow();
   TGIFRecordProcessForm* form = GIFRecordProcessForm;
@@ -191,6 +217,20 @@ TEST_F(GIFRecordProcessFormWin, CloseCancelsTheRunningJobAndGoesOnlyAfterItsRowI
   AddRow();
   ASSERT_NE(GIFRecordProcessForm, nullptr);
   EXPECT_EQ(GIFRecordProcessForm->ProcessElements().ItemCount(), 1);
+}
+
+TEST_F(GIFRecordProcessFormWin, CloseGoesWhenTheJobIsDoneInsideItsCancel) {
+  TProcessElement* row = AddRow();
+  const HWND window = GIFRecordProcessForm->Handle();
+  const void* token = row->Push(row);
+  // The job ends at once when cancelled: it pops its row inside the cancel procedure.
+  row->SetOperationCancelProc([row, token](TObject*) {
+    row->SetOperationCancelProc(nullptr);
+    row->Pop(token);
+  });
+  GIFRecordProcessForm->BtnCloseClick();
+  ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
+  EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(GIFRecordProcessFormWin, CloseWithOnlyFinishedRowsClosesAtOnce) {
