@@ -44,6 +44,16 @@ uint32_t SideValue(std::string_view text) {
   return value;
 }
 
+std::optional<int> NumberIn(std::string_view text, int low, int high) {
+  text = TrimBlank(text);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+      value > high)
+    return std::nullopt;
+  return value;
+}
+
 // Rounds half to even, as the map's layout rounds.
 int RoundEven(double value) {
   return static_cast<int>(std::nearbyint(value));
@@ -161,6 +171,15 @@ TSettingsCheck CheckSettingsForm(const TSettingsFormInput& input) {
     const std::optional<uint32_t> size = ParseTypedOutputSize(input.OutputSizeText);
     if (!size) return {TSettingsFault::sfInvalidOutputSize, InvalidOutputSize};
     check.TypedOutputSize = *size;
+  }
+  // A typed number outside its range is said so, not silently replaced.
+  const std::optional<int> seconds = NumberIn(input.RecordTimeText, 2, 12);
+  if (!seconds) return {TSettingsFault::sfInvalidRecordTime, InvalidRecordTime};
+  check.RecordTime = *seconds;
+  if (input.LoopCountUsed) {
+    const std::optional<int> loops = NumberIn(input.LoopCountText, 0, 100);
+    if (!loops) return {TSettingsFault::sfInvalidLoopCount, InvalidLoopCount};
+    check.LoopCount = *loops;
   }
   return check;
 }

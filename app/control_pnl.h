@@ -72,7 +72,9 @@ enum class TSettingsFault {
   sfDuplicateHotkey,
   sfNoMonitor,
   sfIntersectingMonitors,
-  sfInvalidOutputSize
+  sfInvalidOutputSize,
+  sfInvalidRecordTime,
+  sfInvalidLoopCount
 };
 
 struct TSettingsFormInput {
@@ -81,12 +83,17 @@ struct TSettingsFormInput {
   std::vector<TMonitorGeometry> Monitors;  // Selected: the tiles' check boxes
   int OutputSizeItemIndex = 0;             // -1: a typed size
   std::string OutputSizeText;
+  std::string RecordTimeText = "12";  // seconds, as typed
+  std::string LoopCountText = "1";
+  bool LoopCountUsed = true;  // its field is enabled
 };
 
 struct TSettingsCheck {
   TSettingsFault Fault = TSettingsFault::sfNone;
   std::string Message;           // the warning to show when Fault is set
   uint32_t TypedOutputSize = 0;  // the parsed size when one was typed and accepted
+  int RecordTime = 0;            // the accepted values of the two fields
+  int LoopCount = 0;             // 0 when not used
 };
 
 TSettingsCheck CheckSettingsForm(const TSettingsFormInput& input);

@@ -205,6 +205,26 @@ void TCheckbox::TextChanged() {
 
 // --- Monitor tiles
 
+void TMonitorTileImage::MouseEnter() {
+  TPanel::MouseEnter();
+  FHints.HoverStart(*this, [](TSize size) {
+    POINT at{};
+    GetCursorPos(&at);
+    // Below the pointer, as the system's tooltips are.
+    return TRect::Bounds(at.x, at.y + 20, size.cx, size.cy);
+  });
+}
+
+void TMonitorTileImage::MouseLeave() {
+  FHints.CancelHint();
+  TPanel::MouseLeave();
+}
+
+void TMonitorTileImage::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  FHints.CancelHint();
+  TPanel::MouseDown(button, shift, x, y);
+}
+
 void TMonitorTileImage::PaintWindow(HDC dc, const RECT& area) {
   TPanel::PaintWindow(dc, area);
   if (const TDibSection* pixels = FPicture.Graphic()) pixels->AlphaBlendTo(dc, 0, 0);
@@ -433,6 +453,20 @@ void TControlPnl::BuildCustomSettings() {
   MakeLabel(this, p, "LblBrowser", 330, 40, "veya açmak için şu tarayıcıyı kullan");
   BrowserComboEx = Make<TComboBox>(this, p, "BrowserComboEx", 330, 58, 250, 21);
   BrowserComboEx->Style = TComboBoxStyle::csDropDownList;
+  // Each browser with its icon, in the list and in the box.
+  static constexpr const char* kBrowserIcons[] = {"browser_firefox", "browser_chrome",
+                                                  "browser_ie",      "browser_opera",
+                                                  "browser_safari",  "browser_yandex"};
+  for (const char* name : kBrowserIcons) {
+    FBrowserIcons.push_back(std::make_unique<TPicture>());
+    FBrowserIcons.back()->LoadFromBytes(IconPng(name));
+  }
+  BrowserComboEx->OwnerDraw = true;
+  BrowserComboEx->ItemHeight = 18;
+  BrowserComboEx->OnDrawItem = [this](TObject*, int index, HDC dc, const TRect& rect,
+                                      TOwnerDrawState state) {
+    DrawBrowserItem(index, dc, rect, state);
+  };
   MakeLabel(this, p, "LblFileType", 330, 96, "Yüklenecek resim türü");
   cmbFileType = Make<TComboBox>(this, p, "cmbFileType", 330, 114, 120, 21);
   cmbFileType->Style = TComboBoxStyle::csDropDownList;
@@ -604,6 +638,7 @@ void TControlPnl::BuildMonitors() {
   ImgMonBack->SetTransparent(false);
   ImgMonBack->SetColor(kAccentColor);
   ImgMonBack->Hide();
+  MonitorHints = new THintWindow(this);
   PopupImageMons = new TPopupMenu(this);
   PopupImageMons->SetName("PopupImageMons");
   mnuIdentifyMons = new TMenuItem(this);
@@ -737,8 +772,31 @@ void TControlPnl::LoadGIFSettings() {
   ReadCheckBoxes(PnlGIFSettings);
   SpinRecordTimeArrows->SetPosition(GIFRecordTime);
   SpinGIFLoopCountArrows->SetPosition(GIFLoopCount);
+  // The fields hold the numbers themselves too: OK reads what they show.
+  SpinRecordTime->SetText(std::to_string(GIFRecordTime));
+  SpinGIFLoopCount->SetText(std::to_string(GIFLoopCount));
   FFrameColor = TColor(GIFFrameColor);
   FrameColor->SetColor(FFrameColor);
+}
+
+void TControlPnl::DrawBrowserItem(int index, HDC dc, const TRect& rect, UINT state) {
+  const bool selected = (state & ODS_SELECTED) != 0;
+  const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+  FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (index < 0 || size_t(index) >= BrowserComboEx->Items().size()) return;
+  const int16_t icon =
+      size_t(index) < BrowserList.size() ? BrowserList[size_t(index)].ImgIndex : -1;
+  if (icon >= 0 && size_t(icon) < FBrowserIcons.size())
+    if (const TDibSection* pixels = FBrowserIcons[size_t(icon)]->Graphic())
+      pixels->AlphaBlendTo(dc, r.left + 2, r.top + (r.bottom - r.top - pixels->Height()) / 2);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor((state & ODS_DISABLED) ? COLOR_GRAYTEXT
+                               : selected             ? COLOR_HIGHLIGHTTEXT
+                                                      : COLOR_WINDOWTEXT));
+  RECT text{r.left + 22, r.top, r.right, r.bottom};
+  const std::wstring caption = ToWide(BrowserComboEx->Items()[size_t(index)]);
+  DrawTextW(dc, caption.c_str(), int(caption.size()), &text,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void TControlPnl::FillBrowserCombo() {
@@ -779,7 +837,7 @@ void TControlPnl::BuildMonitorMap() {
     data.lIndent = map.Tiles[i].lIndent;
     data.tIndent = map.Tiles[i].tIndent;
     const TRect b = map.Tiles[i].Bounds;
-    auto* tile = new TMonitorTileImage(this);
+    auto* tile = new TMonitorTileImage(this, *MonitorHints);
     tile->SetName("ImageMon" + std::to_string(i + 1));
     tile->SetParent(PnlShowDisplay);
     tile->SetBounds(b.Left, b.Top, b.Width(), b.Height());
@@ -923,9 +981,15 @@ void TControlPnl::BtnBrowseFolderClick() {
   }
 }
 
+void TControlPnl::BtnBrowseDirClick() {
+  if (std::optional<std::string> folder = BrowseForFolder(Handle(), std::string(), "C:\\"))
+    SaveFolder_ = *folder;
+}
+
 void TControlPnl::FrameColorBtnClick() {
   TQzColorSelector selector;
   selector.SetOldColor(FFrameColor);
+  selector.StartAtOldColor = true;
   selector.SetColor(FFrameColor);
   selector.SetLangValues(ColorLangTexts);
   if (!selector.Execute()) return;
@@ -1004,12 +1068,19 @@ void TControlPnl::BtnOKClick() {
   input.Monitors = MonitorGeometries(Monitors.get());
   input.OutputSizeItemIndex = cmbGIFOutputSize->ItemIndex();
   input.OutputSizeText = cmbGIFOutputSize->Text();
+  input.RecordTimeText = SpinRecordTime->Text();
+  input.LoopCountText = SpinGIFLoopCount->Text();
+  input.LoopCountUsed = SpinGIFLoopCount->Enabled();
   const TSettingsCheck check = CheckSettingsForm(input);
   if (check.Fault != TSettingsFault::sfNone) {
     Refuse(check.Message);
-    if (check.Fault == TSettingsFault::sfInvalidOutputSize) {
+    TWinControl* field = nullptr;
+    if (check.Fault == TSettingsFault::sfInvalidOutputSize) field = cmbGIFOutputSize;
+    if (check.Fault == TSettingsFault::sfInvalidRecordTime) field = SpinRecordTime;
+    if (check.Fault == TSettingsFault::sfInvalidLoopCount) field = SpinGIFLoopCount;
+    if (field) {
       SelectPage(cpGIFSettings);
-      cmbGIFOutputSize->SetFocus();
+      field->SetFocus();
     }
     return;
   }
@@ -1097,9 +1168,11 @@ void TControlPnl::BtnOKClick() {
 
   GIFDither = int8_t(cmbDitherMode->ItemIndex());
   GIFColorReduction = int8_t(cmbColorReduction->ItemIndex());
-  GIFRecordTime = int8_t(SpinRecordTimeArrows->Position());
+  GIFRecordTime = int8_t(check.RecordTime);
   GIFFrameColor = uint32_t(FFrameColor);
-  GIFLoopCount = uint16_t(SpinGIFLoopCountArrows->Position());
+  // A loop count that is not used keeps what the field shows.
+  GIFLoopCount =
+      uint16_t(input.LoopCountUsed ? check.LoopCount : SpinGIFLoopCountArrows->Position());
   const int fps = cmbGIFFPS->ItemIndex();
   if (fps >= 0 && size_t(fps) < GIFFPSValues.size())
     GIFFPSValue = int8_t(GIFFPSValues[size_t(fps)]);

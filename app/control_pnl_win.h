@@ -15,6 +15,7 @@
 #include "platform/graphics/gdiplus_win.h"
 #include "platform/ui/dialog_controls_win.h"
 #include "platform/ui/edit_grid_win.h"
+#include "platform/ui/hint_window_win.h"
 #include "platform/ui/menus_win.h"
 #include "platform/ui/page_controls_win.h"
 #include "widgets/ex_alpha_controls_win.h"
@@ -37,16 +38,24 @@ class TCheckbox : public TCheckBox {
 };
 
 // A monitor tile of the Monitors page: the monitor's picture under its check box.
+// Its Hint (the resolution, and whether it is the primary monitor) shows in `hints`
+// under the mouse.
 class TMonitorTileImage : public TPanel {
  public:
-  explicit TMonitorTileImage(TComponent* owner) : TPanel(owner) {}
+  TMonitorTileImage(TComponent* owner, THintWindow& hints) : TPanel(owner), FHints(hints) {}
+  ~TMonitorTileImage() override { FHints.ControlGone(*this); }
   std::string ClassName() const override { return "TMonitorTileImage"; }
   TPicture& Picture() { return FPicture; }
+
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
  protected:
   void PaintWindow(HDC dc, const RECT& area) override;
 
  private:
+  THintWindow& FHints;
   TPicture FPicture;
 };
 
@@ -84,6 +93,9 @@ class TControlPnl : public TDialogForm {
   std::function<int(const std::string& text, const std::string& caption, UINT flags)> OnMessageBox;
 
   void BtnOKClick();
+  // The folder browser rooted at "C:\"; the chosen folder becomes SaveFolder().
+  void BtnBrowseDirClick();
+  const std::string& SaveFolder() const { return SaveFolder_; }
   void BtnCancelClick();
   void LblUpgradeClick();
 
@@ -192,6 +204,7 @@ class TControlPnl : public TDialogForm {
   TMenuItem* mnuIdentifyMons;
   std::vector<TMonitorTileImage*> ImageMons;  // the monitor tiles, in monitor order
   std::vector<TCheckbox*> MonitorChecks;
+  THintWindow* MonitorHints;  // the tiles' hints
 
   // --- About.
   TPanel* pnlBottomAbout;
@@ -215,6 +228,7 @@ class TControlPnl : public TDialogForm {
   void LoadGIFSettings();
   void ReadLanguageList();
   void FillBrowserCombo();
+  void DrawBrowserItem(int index, HDC dc, const TRect& rect, UINT state);
   void LoadLinkHistory();
   void BuildMonitorMap();
   void HighlightMonitorTile(TMonitorTileImage* tile);
@@ -238,11 +252,13 @@ class TControlPnl : public TDialogForm {
   // The update check's reports may come after the dialog has gone; they hold this
   // weakly and are dropped then.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  std::string SaveFolder_;
   std::string SavePath_;
   bool ChangedCurr = false;
   bool IsDisplayChange = false;
   TInstalledBrowserList BrowserList;
-  std::vector<TLinkEntry> FLinkRows;  // the grid's rows with their delete hashes
+  std::vector<std::unique_ptr<TPicture>> FBrowserIcons;  // by BrowserImageNames' index
+  std::vector<TLinkEntry> FLinkRows;                     // the grid's rows with their delete hashes
   TColor FFrameColor = clNone;
 };
 

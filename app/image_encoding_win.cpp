@@ -72,8 +72,14 @@ void SaveImage(Gdiplus::Bitmap& bitmap, const std::string& mimeType,
   const std::unique_ptr<Gdiplus::Bitmap> indexed = IndexedForGIF(bitmap, mimeType);
   Gdiplus::Bitmap& image = indexed ? *indexed : bitmap;
   if (!IsBlank(fileName)) {
+    // Encoded in memory and written by us: a file that cannot be written is named with
+    // the system's reason, where GDI+ only says "GenericError".
     const CLSID encoder = EncoderOf(mimeType);
-    GdiCheck(image.Save(ToWide(fileName).c_str(), &encoder, parameters));
+    ComPtr<IStream> memory;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
+      throw std::runtime_error("Out of memory");
+    GdiCheck(image.Save(memory.Get(), &encoder, parameters));
+    WriteFileBytes(fileName, ReadAll(memory.Get()));
   } else if (stream) {
     const CLSID encoder = EncoderOf(mimeType);
     stream->clear();

@@ -8,10 +8,12 @@
 #include "app/file_names.h"
 #include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
+#include "app/message_texts.h"
 #include "app/shell_operations.h"
 #include "app/shell_operations_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/os/sys_error_win.h"
+#include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 
 namespace qv {
@@ -42,11 +44,20 @@ std::string MakeImageFileName(const TDibSection& bitmap, int saveIndex, const st
   return MakeImageFileName(bitmap.Handle(), nullptr, saveIndex, folder, separator, name);
 }
 
+namespace {
+
+// The user is told which file could not be written, and why.
+[[noreturn]] void ThrowSaveError(const std::string& fileName, DWORD error) {
+  throw std::runtime_error(FormatText(SaveFileError, {fileName, EOSError(error).what()}));
+}
+
+}  // namespace
+
 void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   const std::string partial = TempSiblingName(fileName);
   HANDLE file = CreateFileW(ToWide(partial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) ThrowSaveError(fileName, GetLastError());
   DWORD error = 0;
   const bool wrote = WriteAll(bytes, [&](const uint8_t* data, uint32_t size, uint32_t& written) {
     DWORD n = 0;
@@ -59,7 +70,7 @@ void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& byt
   if (wrote && !closed) error = GetLastError();
   if (!wrote || !closed) {
     DeleteFileW(ToWide(partial).c_str());
-    throw EOSError(error ? error : ERROR_WRITE_FAULT);
+    ThrowSaveError(fileName, error ? error : ERROR_WRITE_FAULT);
   }
   ReplaceWithFinished(partial, fileName);
 }

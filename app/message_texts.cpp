@@ -40,6 +40,7 @@ constexpr std::array kRows{
                 "Ekran görüntüsü alınamadı. Ekran kilitliyken veya güvenli masaüstü "
                 "açıkken ekran kopyalanamaz."),
     QV_TEXT_ROW("MainForm", GlobalErrorTitle, "Hata"),
+    QV_TEXT_ROW("MainForm", SaveFileError, "Dosya kaydedilemedi:\r\n%s\r\n%s"),
     QV_TEXT_ROW("MainForm", SaveFolderUnusable,
                 "Kayıt klasörü oluşturulamıyor veya kullanılamıyor:\r\n%s\r\n\r\nKaydetmek "
                 "için ayarlardan başka bir kayıt klasörü seçin."),
@@ -62,7 +63,7 @@ constexpr std::array kRows{
     QV_TEXT_ROW("Silent", SilentGetLink, "Link Al"),
     QV_TEXT_ROW("Silent", SilentNoYetGetLink, "<Link Alınmamış>"),
     QV_TEXT_ROW("Silent", SilentDelAllObj, "Silmek istediğinize emin misiniz ?"),
-    QV_TEXT_ROW("Silent", SilentDelAllObjCap, "?"),
+    QV_TEXT_ROW("Silent", SilentDelAllObjCap, "Quenvarlix"),
     QV_TEXT_ROW("Silent", SilentCaption, "Sessiz Modlar"),
     QV_TEXT_ROW("Silent", SilentDelAllObjConfirm,
                 "Silmek istediğinize emin misiniz ?\r\nBu işlem görüntüyü sadece buradan siler "
@@ -73,6 +74,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", HotkeyNeedsModifier,
                 "Bir kısayol Ctrl, Alt veya Win tuşunu içermelidir; yalnızca Print Screen, Pause, "
                 "F1-F24 gibi yazı yazmayan tuşlar tek başına kullanılabilir."),
+    QV_TEXT_ROW("ControlPnl", InvalidRecordTime,
+                "Kayıt süresi 2 ile 12 saniye arasında olmalıdır."),
+    QV_TEXT_ROW("ControlPnl", InvalidLoopCount, "Döngü sayısı 0 ile 100 arasında olmalıdır."),
     QV_TEXT_ROW("ControlPnl", HotkeyAlreadyUsed,
                 "Bir kısayol birden fazla tanımlanamaz.\r\nLütfen her görev için farklı kısayol "
                 "tanımlayarak düzeltiniz."),
@@ -211,6 +215,7 @@ QV_TEXT(NotPreDefinOption);
 QV_TEXT(DisplayStr);
 QV_TEXT(MonitorSettingsSaveDiscError);
 QV_TEXT(GlobalFileNotFound);
+QV_TEXT(SaveFileError);
 QV_TEXT(FileExistsReplace);
 QV_TEXT(ScreenCopyFailed);
 QV_TEXT(SaveFolderUnusable);
@@ -233,6 +238,8 @@ QV_TEXT(SilentCaption);
 QV_TEXT(SilentDelAllObjConfirm);
 QV_TEXT(HotkeyInvalidStr);
 QV_TEXT(HotkeyNeedsModifier);
+QV_TEXT(InvalidRecordTime);
+QV_TEXT(InvalidLoopCount);
 QV_TEXT(HotkeyAlreadyUsed);
 QV_TEXT(SettingsFormName);
 QV_TEXT(GridLink);

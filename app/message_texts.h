@@ -31,6 +31,8 @@ extern std::string NotPreDefinOption;
 extern std::string DisplayStr;
 extern std::string MonitorSettingsSaveDiscError;
 extern std::string GlobalFileNotFound;
+// Two "%s": the file and the system's reason.
+extern std::string SaveFileError;
 extern std::string FileExistsReplace;
 extern std::string ScreenCopyFailed;
 // One "%s": the folder.
@@ -60,6 +62,8 @@ extern std::string SilentDelAllObjConfirm;
 // Section "ControlPnl"
 extern std::string HotkeyInvalidStr;
 extern std::string HotkeyNeedsModifier;
+extern std::string InvalidRecordTime;
+extern std::string InvalidLoopCount;
 extern std::string HotkeyAlreadyUsed;
 extern std::string SettingsFormName;
 extern std::string GridLink;

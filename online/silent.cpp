@@ -1,8 +1,20 @@
 #include "online/silent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
+
+std::optional<TUploadFormat> UploadFormatOf(std::span<const uint8_t> stream) {
+  static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  static constexpr uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
+  auto startsWith = [&](std::span<const uint8_t> mark) {
+    return stream.size() >= mark.size() && std::equal(mark.begin(), mark.end(), stream.begin());
+  };
+  if (startsWith(kPng)) return TUploadFormat{"image/png", ".png"};
+  if (startsWith(kJpeg)) return TUploadFormat{"image/jpeg", ".jpeg"};
+  return std::nullopt;
+}
 
 TSilentUpload::TSilentUpload(
     TImageUploader& uploader,

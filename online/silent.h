@@ -3,14 +3,26 @@
 // refusal ends at once, and which box the end shows) and where a row's parts go.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "online/upload_session.h"
 #include "platform/ui/geometry.h"
 
 namespace qv {
+
+// The format a capture's upload stream was encoded in at capture time, by its
+// signature: a later change of the setting must not relabel it. Nothing for a
+// stream that is neither PNG nor JPEG.
+struct TUploadFormat {
+  std::string MimeType;
+  std::string Ext;
+};
+std::optional<TUploadFormat> UploadFormatOf(std::span<const uint8_t> stream);
 
 class TSilentUpload {
  public:

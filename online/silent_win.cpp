@@ -47,6 +47,8 @@ TExAlphaControls* FootButton(TSilent* form, TPanel* foot, const char* name, cons
   button->SetEndEnterColor(0x5E5E5E);
   button->SetDownColor(0x6E6E6E);
   button->SetActiveMouseOver(true);
+  // The caption is all the button shows: it stays under the mouse.
+  button->SetCaptionShowMode(TCaptionShowMode::csmAlways);
   button->SetCursor(TCursor::crHandPoint);
   return button;
 }
@@ -300,14 +302,18 @@ void TSilent::GetLinkClick(TSilentRec& rec) {
     OpenLink(rec.LinkUrl);  // http(s) only
     return;
   }
-  UploadObject->ImageGUID = GetUploadMimeType();
+  // The format it was captured in, whatever the setting says now.
+  const TUploadFormat format =
+      UploadFormatOf(rec.UploadMem)
+          .value_or(TUploadFormat{GetUploadMimeType(), GetUploadFileExt()});
+  UploadObject->ImageGUID = format.MimeType;
   UploadObject->ClientID = ImageHostClientID;
   ShowBusy();
   std::string file;
   TSilentUpload::TEnd end = TSilentUpload::TEnd::seCancelled;
   std::string failure;
   try {
-    file = SaveStreamToTempFile(rec.UploadMem, GetUploadFileExt());
+    file = SaveStreamToTempFile(rec.UploadMem, format.Ext);
     end = FUpload->Run(file);
   } catch (const std::exception& e) {
     failure = e.what();
@@ -358,7 +364,9 @@ void TSilent::SaveClick(TSilentRec& rec) {
     if (CheckAskAlwaysSavePath) {
       int index = FilterIndex;
       std::string typed;
-      if (!PromptForSaveFile(Handle(), SaveFullScreen, "", SaveImageFilter, index, typed)) return;
+      // It opens in the save folder, as the editor's does.
+      if (!PromptForSaveFile(Handle(), SaveFullScreen, "", SaveImageFilter, index, typed, SavePath))
+        return;
       type = GetImageTypeInfo(index);
       fileName = ChosenFileName(typed, type.Ext);
     } else {

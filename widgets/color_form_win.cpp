@@ -139,6 +139,12 @@ void TColorForm::FormCreate() {
   ColorBoxColorChange(ColorBox);
 }
 
+void TColorForm::SetStartColor(TColor color) {
+  ColorBox->SetFullColor(color);
+  UpdateColorEditsWhileDragging();
+  ColorBoxColorChange(ColorBox);
+}
+
 void TColorForm::SetOldColor(TColor value) {
   FOldColor = value;
   OldNewColor->SetOldColor(value);

@@ -41,6 +41,8 @@ class TColorForm : public TDialogForm {
   TColor OldColor() const { return FOldColor; }
   void SetOldColor(TColor value);
   TColor SelectedColor() const { return FSelectedColor; }
+  // Opens the panel and the fields on `color` instead of StartColor.
+  void SetStartColor(TColor color);
   // Closed by OK.
   bool IsExecute() const { return FIsExecute; }
 

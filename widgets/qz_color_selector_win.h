@@ -24,6 +24,9 @@ class TQzColorSelector : public TComponent {
   void SetColor(TColor color) { FColor = color; }
   TColor OldColor() const { return FOldColor; }
   void SetOldColor(TColor color) { FOldColor = color; }
+  // The picker opens on OldColor, so that OK untouched keeps it (else on its own
+  // starting colour).
+  bool StartAtOldColor = false;
   // Keeps the picker's own (Turkish) texts instead of LangValues.
   bool NativeLang() const { return FNativeLang; }
   void SetNativeLang(bool value) { FNativeLang = value; }

@@ -391,6 +391,7 @@ HWND TWinControl::Handle() {
 
 void TWinControl::CreateParams(TCreateParams& params) {
   params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (FVisible ? WS_VISIBLE : 0);
+  if (!Enabled()) params.Style |= WS_DISABLED;  // disabled before its window was made
   params.Parent = Parent() ? Parent()->Handle() : nullptr;
   params.X = FLeft;
   params.Y = FTop;

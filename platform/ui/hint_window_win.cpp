@@ -13,7 +13,10 @@ constexpr wchar_t kClassName[] = L"THintWindow";
 constexpr UINT_PTR kPauseTimer = 1, kWatchTimer = 2;
 constexpr UINT kWatchInterval = 100;
 constexpr int kPaddingX = 4, kPaddingY = 2, kBorder = 1;
-constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOPREFIX;
+// A text with line breaks shows as lines; one line is centred vertically.
+UINT TextFormat(const std::string& text) {
+  return text.find('\n') == std::string::npos ? DT_SINGLELINE | DT_NOPREFIX : DT_NOPREFIX;
+}
 
 HFONT NewHintFont() {
   NONCLIENTMETRICSW metrics{};
@@ -50,7 +53,7 @@ TSize THintWindow::CalcHintSize(const std::string& text) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, FFont ? FFont.Get() : GetStockObject(DEFAULT_GUI_FONT));
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, kTextFormat | DT_CALCRECT);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, TextFormat(text) | DT_CALCRECT);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   return {r.right + 2 * (kPaddingX + kBorder), r.bottom + 2 * (kPaddingY + kBorder)};
@@ -124,9 +127,10 @@ void THintWindow::Paint() {
   HGDIOBJ old = SelectObject(dc, FFont ? FFont.Get() : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-  InflateRect(&client, -kPaddingX, 0);
+  const UINT format = TextFormat(FText);
+  InflateRect(&client, -kPaddingX, (format & DT_SINGLELINE) ? 0 : -kPaddingY);
   const std::wstring wide = ToWide(FText);
-  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &client, kTextFormat | DT_VCENTER);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &client, format | DT_VCENTER);
   SelectObject(dc, old);
   EndPaint(FHandle, &ps);
 }

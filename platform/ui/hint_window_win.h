@@ -1,6 +1,6 @@
 #pragma once
-// The hint window: one line of text in a small topmost popup that never takes the
-// focus or the mouse. It shows a control's Hint once the mouse has rested on the
+// The hint window: a line of text (or a few, at its line breaks) in a small topmost popup that
+// never takes the focus or the mouse. It shows a control's Hint once the mouse has rested on the
 // control, and goes when the mouse leaves, presses or the control leaves the screen.
 
 #include <windows.h>

@@ -175,13 +175,20 @@ struct TComScope {
 
 }  // namespace
 
-std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title) {
+std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
+                                           const std::string& root) {
   TComScope com;  // the new dialog style needs COM on this thread
   const std::wstring wideTitle = ToWide(title);
   wchar_t display[MAX_PATH] = {};
+  PIDLIST_ABSOLUTE rootItem = nullptr;
+  if (!root.empty()) SHParseDisplayName(ToWide(root).c_str(), nullptr, &rootItem, 0, nullptr);
+  struct TFreeRoot {
+    PIDLIST_ABSOLUTE Item;
+    ~TFreeRoot() { CoTaskMemFree(Item); }
+  } freeRoot{rootItem};
   BROWSEINFOW info{};
   info.hwndOwner = owner;
-  info.pidlRoot = nullptr;  // the desktop
+  info.pidlRoot = rootItem;  // null: the desktop
   info.pszDisplayName = display;
   info.lpszTitle = wideTitle.c_str();
   info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS;

@@ -103,6 +103,8 @@ class TRadioButton : public TSystemControl {
 // The shell's folder browser (new style), rooted at the desktop and modal to `owner`:
 // the chosen file-system folder without a trailing delimiter, or nothing when it
 // was cancelled.
-std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title);
+// `root`, when given, is the folder the tree starts at (else the desktop).
+std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
+                                           const std::string& root = {});
 
 }  // namespace qv

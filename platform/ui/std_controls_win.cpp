@@ -56,6 +56,29 @@ void TLabel::FontChanged() {
   Invalidate();
 }
 
+int TLabel::InkRight(const std::wstring& text, const RECT& measured) const {
+  if (measured.right <= 0 || measured.bottom <= 0) return 0;
+  const int width = measured.right + measured.bottom;  // room for any overhang
+  TDibSection ink(width, measured.bottom);
+  ink.View().Fill(0xFFFFFFFFu);
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HGDIOBJ oldBitmap = SelectObject(dc, ink.Handle());
+  HGDIOBJ oldFont = SelectObject(dc, FFontHandle.Get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  RECT box{0, 0, width, measured.bottom};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_EXPANDTABS);
+  GdiFlush();
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteDC(dc);
+  for (int x = width - 1; x >= measured.right; --x)
+    for (int y = 0; y < ink.Height(); ++y)
+      if ((ink.View().At(x, y) & 0xFFFFFF) != 0xFFFFFF) return x + 1;
+  return 0;
+}
+
 void TLabel::AdjustBounds() {
   if (!FAutoSize) return;
   if (!FFontHandle) FFontHandle = CreateFontHandle(FFont);
@@ -65,7 +88,9 @@ void TLabel::AdjustBounds() {
   RECT r{0, 0, 0, 0};
   DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &r,
             DT_CALCRECT | DT_EXPANDTABS);
-  SetBounds(Left(), Top(), r.right, r.bottom);
+  // The ink of the last character may reach past the measured advance (a hinted "1",
+  // an "f"): the width takes what drawing really covers.
+  SetBounds(Left(), Top(), std::max<int>(r.right, InkRight(text, r)), r.bottom);
 }
 
 void TLabel::PaintControl(HDC dc) {

@@ -62,6 +62,8 @@ class TLabel : public TControl {
 
  private:
   void AdjustBounds();
+  // The right end of what drawing `text` covers beyond `measured`, 0 when nothing does.
+  int InkRight(const std::wstring& text, const RECT& measured) const;
 
   TFont FFont;
   TFontHandle FFontHandle;

@@ -126,3 +126,15 @@ tool tool_settings -fill white -stroke white -strokewidth 32 -draw "line 96,12 9
 tool tool_undo +antialias -fill none -stroke white -strokewidth 16 -draw "circle 116,116 116,72" \
   -stroke none -fill black -draw "rectangle 0,0 115,191" -fill white \
   -draw "rectangle 60,64 116,80 rectangle 52,152 116,168 polygon 20,72 68,30 68,114" -transparent black
+
+# The browser list's six icons: a badge in each browser's colour with its initial.
+browser() {  # name colour letter
+  draw "$1" 16 16 -fill "$2" -draw "circle 64,64 64,4" \
+    -fill white -font DejaVu-Sans-Bold -pointsize 80 -gravity center -annotate +0+2 "$3"
+}
+browser browser_firefox '#E66000' F
+browser browser_chrome '#2A9D47' C
+browser browser_ie '#1E73BE' e
+browser browser_opera '#CC1B2C' O
+browser browser_safari '#1B8FD8' S
+browser browser_yandex '#E8B000' Y

@@ -181,5 +181,19 @@ TEST(SilentRowLayout, ThumbnailFieldAndLabels) {
   EXPECT_EQ(SilentStopPlacement({212, 116}, 96, 53, 45), (TPoint{232, 140}));
 }
 
+TEST(SilentUploadFormat, ComesFromTheStreamNotTheSetting) {
+  const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+  const std::vector<uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 16};
+  ASSERT_TRUE(UploadFormatOf(png));
+  EXPECT_EQ(UploadFormatOf(png)->MimeType, "image/png");
+  EXPECT_EQ(UploadFormatOf(png)->Ext, ".png");
+  ASSERT_TRUE(UploadFormatOf(jpeg));
+  EXPECT_EQ(UploadFormatOf(jpeg)->MimeType, "image/jpeg");
+  EXPECT_EQ(UploadFormatOf(jpeg)->Ext, ".jpeg");
+  EXPECT_FALSE(UploadFormatOf(std::vector<uint8_t>{}));
+  EXPECT_FALSE(UploadFormatOf(std::vector<uint8_t>{0x89, 'P', 'N'}));
+  EXPECT_FALSE(UploadFormatOf(std::vector<uint8_t>{'B', 'M', 0, 0}));
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "app/control_pnl_win.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -425,9 +427,29 @@ TEST_F(ControlPnlWin, TheFrameColourComesFromThePickerAndOKStoresIt) {
   TControlPnl* dialog = Make();
   dialog->Show();
   {
-    TModalInput input(L"TColorForm", [](HWND) {
-      for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // R, G, B, then the hexadecimal field
+    TModalInput input(L"TColorForm", [](HWND picker) {
+      // Each key waits for the last one's effect: under load input can outrun the picker.
+      auto focused = [picker] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(picker, nullptr), &info);
+        return info.hwndFocus;
+      };
+      auto waitFor = [](auto done) {
+        for (int i = 0; i < 200 && !done(); ++i) Sleep(10);
+      };
+      for (int i = 0; i < 3; ++i) {  // R, G, B, then the hexadecimal field
+        const HWND before = focused();
+        TapKey(VK_TAB);
+        waitFor([&] { return focused() != before; });
+      }
+      const HWND hex = focused();
       TypeChars(L"1A2B3C");
+      waitFor([&] {
+        wchar_t text[16] = {};
+        GetWindowTextW(hex, text, 16);
+        return std::wstring(text) == L"1A2B3C";
+      });
       TapKey(VK_RETURN);
     });
     dialog->FrameColorBtn->Click();
@@ -436,6 +458,161 @@ TEST_F(ControlPnlWin, TheFrameColourComesFromThePickerAndOKStoresIt) {
   UnregisterHotkeys();
   dialog->BtnOKClick();
   EXPECT_EQ(GIFFrameColor, 0x3C2B1Au);
+  delete dialog;
+}
+
+// What depends on a box is greyed out from the start, as the user sees it.
+TEST_F(ControlPnlWin, DependentControlsFollowTheirBoxesWhenTheDialogOpens) {
+  WriteRegistryValue(AppRegistry, kSettingsKey, "CheckNowScrSave", TVariant::Boolean(false), true,
+                     false);
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  Pump(50);
+  auto enabled = [](TWinControl* c) { return IsWindowEnabled(c->Handle()) != FALSE; };
+  EXPECT_FALSE(enabled(dialog->cmbDitherMode));  // no colour reduction by default
+  EXPECT_FALSE(enabled(dialog->cmbColorReduction));
+  EXPECT_FALSE(enabled(dialog->SpinGIFLoopCount));  // the loop is endless by default
+  EXPECT_FALSE(enabled(dialog->BrowserComboEx));    // the default browser by default
+  EXPECT_FALSE(enabled(dialog->HKeyNowScrSave));    // its box is unchecked
+  EXPECT_TRUE(enabled(dialog->HKeyTakeScrShot));
+  EXPECT_TRUE(enabled(dialog->CheckCopyLink));
+  SendMessageW(dialog->CheckUseColorQuantizationAndDithering->Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(enabled(dialog->cmbDitherMode));
+  delete dialog;
+}
+
+TEST_F(ControlPnlWin, ThePickerOpensOnTheFrameColourSoItsOKKeepsIt) {
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  {
+    TModalInput input(L"TColorForm", [](HWND) { TapKey(VK_RETURN); });
+    dialog->FrameColorBtn->Click();
+  }
+  EXPECT_EQ(dialog->FrameColor->Color(), TColor(0x00987551));
+  UnregisterHotkeys();
+  dialog->BtnOKClick();
+  EXPECT_EQ(GIFFrameColor, 0x00987551u);
+  delete dialog;
+}
+
+TEST_F(ControlPnlWin, ARecordTimeOrLoopCountOutOfRangeIsRefusedWithItsMessage) {
+  const struct {
+    const char* Field;
+    const char* Typed;
+    const std::string* Message;
+  } cases[] = {{"time", "30", &InvalidRecordTime},
+               {"time", "1", &InvalidRecordTime},
+               {"time", "", &InvalidRecordTime},
+               {"loops", "101", &InvalidLoopCount}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+    Boxes.clear();
+    TControlPnl* dialog = Make();
+    dialog->Show();
+    if (std::string(c.Field) == "time") {
+      dialog->SpinRecordTime->SetText(c.Typed);
+    } else {
+      SendMessageW(dialog->CheckInfinityGIFLoop->Handle(), BM_CLICK, 0, 0);  // the count is used
+      dialog->SpinGIFLoopCount->SetText(c.Typed);
+    }
+    UnregisterHotkeys();
+    dialog->BtnOKClick();
+    EXPECT_FALSE(dialog->SavedForm);
+    EXPECT_EQ(Boxes, std::vector<std::string>{*c.Message});
+    EXPECT_EQ(dialog->PageControl->ActivePageIndex(), cpGIFSettings);
+    delete dialog;
+  }
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  dialog->SpinRecordTime->SetText("5");
+  SendMessageW(dialog->CheckInfinityGIFLoop->Handle(), BM_CLICK, 0, 0);
+  dialog->SpinGIFLoopCount->SetText("7");
+  UnregisterHotkeys();
+  Boxes.clear();
+  dialog->BtnOKClick();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(GIFRecordTime, 5);
+  EXPECT_EQ(GIFLoopCount, 7);
+  delete dialog;
+}
+
+void SetDefaultValue(const wchar_t* path, const wchar_t* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                 DWORD((wcslen(value) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+TEST_F(ControlPnlWin, TheBrowserListShowsEachKnownBrowsersIcon) {
+  const wchar_t* list = L"SOFTWARE\\Clients\\StartMenuInternet";
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, list);
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\A", L"Mozilla Firefox");
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\A\\shell\\open\\command",
+                  L"\"C:\\ff\\firefox.exe\"");
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\B", L"Some Browser");
+  SetDefaultValue(L"SOFTWARE\\Clients\\StartMenuInternet\\B\\shell\\open\\command",
+                  L"C:\\sb\\sb.exe");
+  TControlPnl* dialog = Make();
+  dialog->SetLeft(20);
+  dialog->SetTop(20);
+  dialog->Show();
+  dialog->SelectPage(cpCustomSettings);
+  ASSERT_EQ(dialog->BrowserComboEx->Items().size(), 2u);
+  struct TCase {
+    int Item;
+    uint32_t Badge;  // the icon's middle, 0xRRGGBB; the window's colour when none
+  } const cases[] = {{0, 0xE66000}, {1, 0xFFFFFF}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Item);
+    dialog->BrowserComboEx->SetItemIndex(c.Item);
+    Pump(100);
+    RECT face;
+    GetWindowRect(dialog->BrowserComboEx->Handle(), &face);
+    const int midY = (face.top + face.bottom) / 2;
+    // The badge's left edge, clear of the white letter in its middle.
+    EXPECT_PIXEL_NEAR(GrabScreen(face.left + 3 + 3, midY, 1, 1).View().At(0, 0), c.Badge, 40);
+  }
+  RECT r;
+  GetWindowRect(dialog->Handle(), &r);
+  dialog->BrowserComboEx->SetItemIndex(0);
+  Pump(50);
+  TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  KeepScreenshot(shot, "settings_browser_icons");
+  delete dialog;
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, list);
+}
+
+// The folder browser of BtnBrowseDirClick starts at the drive's root; what it confirms
+// is kept as SaveFolder().
+TEST_F(ControlPnlWin, BrowseDirChoosesAFolderFromTheDrivesRoot) {
+  TControlPnl* dialog = Make();
+  dialog->Show();
+  std::wstring tree;
+  {
+    TModalInput input(L"#32770", [&](HWND browser) {
+      Sleep(300);  // filled in
+      HWND view = FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
+      if (view) {
+        HTREEITEM root = TreeView_GetRoot(view);
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = root;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        TreeView_GetItem(view, &item);
+        tree = text;
+      }
+      PostMessageW(browser, WM_COMMAND, IDOK, 0);
+    });
+    dialog->BtnBrowseDirClick();
+  }
+  EXPECT_NE(tree.find(L"C:"), std::wstring::npos) << FromWide(tree);
+  EXPECT_EQ(dialog->SaveFolder(), "C:\\");
+  EXPECT_EQ(SavePath, FFolder.File("Screen Images"));  // the save folder is another setting
   delete dialog;
 }
 
@@ -586,6 +763,36 @@ TEST_F(ControlPnlWin, ADisplayChangeRebuildsTheTilesWithOnlyThePrimaryChecked) {
   delete dialog;
   dialog = Make();
   EXPECT_FALSE(dialog->MonitorChecks[0]->Checked());
+  delete dialog;
+}
+
+TEST_F(ControlPnlWin, ATilesHintNamesItsResolutionAndThePrimaryMonitor) {
+  TControlPnl* dialog = Make();
+  dialog->SetLeft(20);
+  dialog->SetTop(20);
+  dialog->Show();
+  dialog->SelectPage(cpMonitors);
+  Pump(150);
+  TMonitorTileImage* tile = dialog->ImageMons[0];
+  const RECT& r = Monitors->Data[0]->MonitorInfoEx.rcMonitor;
+  const std::string resolution = ResolutionHint + " " + std::to_string(r.right - r.left) + " x " +
+                                 std::to_string(r.bottom - r.top);
+  const bool primary = (Monitors->Data[0]->MonitorInfoEx.dwFlags & MONITORINFOF_PRIMARY) != 0;
+  ASSERT_TRUE(primary);  // one monitor here
+  const TPoint at = tile->ClientToScreen({tile->Width() / 2, tile->Height() / 3});
+  MoveMouse(at.X - 5, at.Y);
+  Pump(50);
+  MoveMouse(at.X, at.Y);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->MonitorHints->Showing(); }, 4000)) << "no hint";
+  EXPECT_EQ(dialog->MonitorHints->Text(), PrimaryScreenHint + "\r\n" + resolution);
+  const TRect shown = dialog->MonitorHints->BoundsRect();
+  const TSize oneLine = dialog->MonitorHints->CalcHintSize(resolution);
+  EXPECT_GT(shown.Height(), oneLine.cy + oneLine.cy / 2) << "both lines are shown";
+  EXPECT_GE(shown.Width(), oneLine.cx);
+  TDibSection shot = GrabScreen(shown.Left, shown.Top, shown.Width(), shown.Height());
+  KeepScreenshot(shot, "settings_monitor_hint");
+  MoveMouse(at.X, at.Y - 200);  // away: it goes
+  EXPECT_TRUE(PumpUntil([&] { return !dialog->MonitorHints->Showing(); }, 4000));
   delete dialog;
 }
 

@@ -154,17 +154,29 @@ TEST_F(ImageEncoding, NothingToWriteStillFreesTheBitmap) {
   EXPECT_TRUE(EncodeGPImage(bitmap, "N/A", "", nullptr));
 }
 
+// A file that cannot be written is named with the system's reason; nothing of it stays.
+TEST_F(ImageEncoding, AFileThatCannotBeWrittenIsNamedWithTheReason) {
+  std::ofstream(PathFromUtf8(Temp("file"))) << "not a folder";
+  for (const std::string& file :
+       {std::string("C:\\no\\such\\folder\\x.png"), Temp("file") + "\\x.png"}) {
+    SCOPED_TRACE(file);
+    auto bitmap = Quarters();
+    try {
+      EncodeGPImage(bitmap, "image/png", file, nullptr);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.find("GDI+"), std::string::npos) << text;
+      EXPECT_NE(text.find(file), std::string::npos) << text;
+      EXPECT_GT(text.size(), file.size() + 30) << "no reason: " << text;
+    }
+    EXPECT_FALSE(bitmap);
+    EXPECT_FALSE(FileExists(file));
+  }
+}
+
 TEST_F(ImageEncoding, FailuresNameTheGdiPlusStatus) {
   auto bitmap = Quarters();
-  try {
-    EncodeGPImage(bitmap, "image/png", "C:\\no\\such\\folder\\x.png", nullptr);
-    FAIL() << "no exception";
-  } catch (const EGdiPlusError& e) {
-    EXPECT_NE(e.Status, Gdiplus::Ok);
-    EXPECT_EQ(std::string(e.what()), "GDI+ error " + GdiPlusStatusName(e.Status));
-  }
-  EXPECT_FALSE(bitmap);
-  bitmap = Quarters();
   Bytes stream;
   EXPECT_THROW(EncodeGPImage(bitmap, "N/A", "", &stream), std::runtime_error);
   EXPECT_EQ(GdiPlusStatusName(Gdiplus::Win32Error), "Win32Error (7)");

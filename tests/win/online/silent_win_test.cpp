@@ -1,5 +1,7 @@
 #include "online/silent_win.h"
 
+#include <commdlg.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,8 +70,9 @@ class SilentWin : public TUploadServerSuite {
     FEarlierUploads = TempUploads();
     List = new TSilent(App.get());
     List->OnErrorBox = [this](const std::string& text) { Boxes.push_back(text); };
-    List->OnAskYesNo = [this](const std::string& text, const std::string&) {
+    List->OnAskYesNo = [this](const std::string& text, const std::string& caption) {
       Questions.push_back(text);
+      QuestionCaptions.push_back(caption);
       return Answer;
     };
   }
@@ -129,7 +132,7 @@ class SilentWin : public TUploadServerSuite {
   // Upload files other programs in this prefix left behind are not ours to count.
   std::vector<std::filesystem::path> FEarlierUploads;
   TSilent* List = nullptr;
-  std::vector<std::string> Errors, Boxes, Questions;
+  std::vector<std::string> Errors, Boxes, Questions, QuestionCaptions;
   bool Answer = true;
   TTempFolder FFolder;
   std::string FHistory, FSavedHistory;
@@ -187,6 +190,20 @@ TEST_F(SilentWin, CollectsCapturesAndUploadsOneIntoItsFieldAndTheHistory) {
             ToWide(link) + L"\n");
   EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "1");
   BrowserPath.clear();
+}
+
+// The capture was taken while the upload format was PNG; the setting changed since.
+TEST_F(SilentWin, ACaptureIsUploadedInTheFormatItWasTakenIn) {
+  TSilentRec& rec = Add(0x40C040);
+  FileType = 0;  // JPEG now
+  List->Show();
+  List->GetLinkClick(rec);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  const std::string state = Control("GET", "/state");
+  EXPECT_EQ(JsonValue(state, "uploads"), "1") << state;
+  const std::string name = JsonValue(state, "name");
+  EXPECT_TRUE(name.ends_with(".png")) << name;
+  EXPECT_EQ(JsonValue(state, "type"), "image/png") << state;
 }
 
 TEST_F(SilentWin, FailedUploadsShowTheirBoxAndStoreNothing) {
@@ -262,6 +279,49 @@ TEST_F(SilentWin, TheBusyPictureInEnglish) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// The foot's buttons keep their captions under the mouse: they have nothing else.
+TEST_F(SilentWin, TheFootButtonsKeepTheirCaptionsUnderTheMouse) {
+  List->SetLeft(40);
+  List->SetTop(40);
+  List->Show();
+  for (TExAlphaControls* button : {List->BtnDeleteAll, List->BtnClose}) {
+    SCOPED_TRACE(button->Name());
+    const TPoint at = button->ClientToScreen({0, 0});
+    MoveMouse(at.X + button->Width() - 3, at.Y + button->Height() - 3);
+    for (int i = 0; i < 5; ++i) {
+      App->ProcessMessages();
+      Sleep(60);
+    }
+    TDibSection shot = GrabScreen(at.X, at.Y, button->Width(), button->Height());
+    int white = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < shot.Width(); ++x)
+        if (Near(shot.View().At(x, y), 0xFFFFFF, 40)) ++white;
+    EXPECT_GT(white, 20) << "no caption under the mouse";
+  }
+  MoveMouse(0, 0);
+}
+
+// The always-ask save dialog opens in the save folder, read from the dialog itself.
+TEST_F(SilentWin, TheAskingSaveDialogOpensInTheSaveFolder) {
+  TSilentRec& rec = Add(0x806040);
+  CheckAskAlwaysSavePath = true;
+  List->Show();
+  std::wstring shown;
+  {
+    TModalInput input(L"#32770", [&](HWND dialog) {
+      Sleep(300);  // filled in
+      wchar_t path[MAX_PATH] = {};
+      SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(path));
+      shown = path;
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    List->SaveClick(rec);
+  }
+  CheckAskAlwaysSavePath = false;
+  EXPECT_EQ(FromWide(shown), SavePath);
+}
+
 TEST_F(SilentWin, DeleteAndDeleteAll) {
   // No rows: no question.
   List->BtnDeleteAllClick();
@@ -284,6 +344,7 @@ TEST_F(SilentWin, DeleteAndDeleteAll) {
   List->BtnDeleteAllClick();
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0], SilentDelAllObj);
+  EXPECT_EQ(QuestionCaptions[0], "Quenvarlix");  // a title that says whose question it is
   EXPECT_EQ(List->Rows().size(), 2u);
   Answer = true;
   List->BtnDeleteAllClick();

@@ -14,6 +14,43 @@ namespace {
 
 using StdControls = TUiTest;
 
+// Its width takes the last character's overhang too: the ink of a "1" or an "f" at
+// the end reaches past the advance that DT_CALCRECT measures.
+TEST_F(StdControls, AnAutoSizedLabelHoldsEveryPixelOfItsText) {
+  auto* form = new TTestForm(App.get());
+  for (const char* text : {"2.0.1.1", "https://quenvarlix.example/", "Quenvarlix", "elf", "y"}) {
+    for (int size : {8, 9, 12, 20}) {
+      SCOPED_TRACE(std::string(text) + " " + std::to_string(size));
+      auto* label = new TLabel(form);
+      label->SetParent(form);
+      label->Font().SetSize(size);
+      label->SetCaption(text);
+      TDibSection ink(label->Width() + 40, label->Height() + 10);
+      ink.View().Fill(0xFFFFFFFFu);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ oldBitmap = SelectObject(dc, ink.Handle());
+      const TFontHandle font = CreateFontHandle(label->Font());
+      HGDIOBJ oldFont = SelectObject(dc, font.Get());
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(0, 0, 0));
+      const std::wstring wide = ToWide(text);
+      RECT box{0, 0, ink.Width(), ink.Height()};
+      DrawTextW(dc, wide.c_str(), int(wide.size()), &box, DT_EXPANDTABS);
+      GdiFlush();
+      SelectObject(dc, oldFont);
+      SelectObject(dc, oldBitmap);
+      DeleteDC(dc);
+      int right = -1;
+      for (int y = 0; y < ink.Height(); ++y)
+        for (int x = 0; x < ink.Width(); ++x)
+          if ((ink.View().At(x, y) & 0xFFFFFF) != 0xFFFFFF) right = std::max(right, x);
+      EXPECT_LT(right, label->Width());
+      delete label;
+    }
+  }
+  delete form;
+}
+
 TEST_F(StdControls, AButtonIsTheSystemButtonAndEveryKindOfClickFiresOnClick) {
   auto* form = new TTestForm(App.get());
   auto* panel = new TPanel(form);  // the click reaches the button through its own parent

@@ -36,6 +36,8 @@ class GIFCaptureMainWin : public TUiTest {
     TUiTest::SetUp();
     ResetSettingsToDefaults("C:\\");
     SavePath = Utf8FromPath(FSaves.Path());
+    // The fake client answers whatever host is asked; an unset one is refused before it.
+    UploadServerHost = ServiceSiteHost = ImageHostAPIHost = "site.test";
     CheckUseCountDown = false;
     CheckGIFMouseShow = false;
     GIFRecordTime = 12;
