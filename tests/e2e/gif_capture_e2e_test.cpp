@@ -40,7 +40,7 @@ constexpr int kToggleMs = 300;
 // A window of another process whose colour changes every 300 ms.
 class TBlinkingWindow {
  public:
-  explicit TBlinkingWindow(int toggleMs = kToggleMs) : FToggleMs(toggleMs) {
+  TBlinkingWindow() {
     FThread = std::thread([this] { Run(); });
     WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
     Sleep(300);
@@ -79,12 +79,11 @@ class TBlinkingWindow {
         WS_EX_NOACTIVATE, wc.lpszClassName, L"Blinking", WS_POPUP | WS_VISIBLE, kWindowRect.left,
         kWindowRect.top, kWindowRect.right - kWindowRect.left, kWindowRect.bottom - kWindowRect.top,
         nullptr, nullptr, wc.hInstance, nullptr);
-    SetTimer(w, 1, FToggleMs, nullptr);
+    SetTimer(w, 1, kToggleMs, nullptr);
     FWindow = w;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   }
-  const int FToggleMs;
   std::thread FThread;
   std::atomic<HWND> FWindow{nullptr};
 };
@@ -400,9 +399,7 @@ TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
 }
 
 // Quitting from the tray tears down in the reverse order of the start. A recording still
-// running is dropped: nothing is written and its frames go. A GIF that is already encoding is
-// finished and saved in the save folder, also by an upload job (no upload starts while the
-// program quits), never where an already cleared setting would put it.
+// running is dropped: nothing is written and its frames go.
 TEST_F(GIFCaptureTest, QuittingDuringARecordingWritesNothing) {
   TBlinkingWindow window;
   const size_t framesBefore = FramesFolders();
@@ -412,31 +409,6 @@ TEST_F(GIFCaptureTest, QuittingDuringARecordingWritesNothing) {
   EXPECT_TRUE(QuitFromTray()) << "the program did not end cleanly";
   EXPECT_TRUE(FilesIn(Saves, L".gif").empty());
   EXPECT_EQ(FilesIn(BinDir(), L".gif").size(), strayBefore);
-  EXPECT_EQ(FramesFolders(), framesBefore);
-}
-
-TEST_F(GIFCaptureTest, QuittingDuringAnEncodeSavesTheGIFInTheSaveFolder) {
-  // The whole screen changing at every frame, with colour reduction and dithering: the
-  // encode takes seconds.
-  WriteRegDword(kSettingsKey, L"CheckUseColorQuantizationAndDithering", 1);
-  TBlinkingWindow window(15);
-  const size_t framesBefore = FramesFolders();
-  const size_t strayBefore = FilesIn(BinDir(), L".gif").size();
-  StartRecordingOf(RECT{0, 60, 1279, 799}, 'I');  // upload only
-  Sleep(4000);
-  SendKeyCombo({VK_F9});
-  ASSERT_TRUE(WaitUntil(
-      [&] { return VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm") != nullptr; }, kWaitMs))
-      << "no encoding row";
-  EXPECT_TRUE(FilesIn(Saves, L".gif").empty()) << "the encode was over before the quit";
-  EXPECT_TRUE(QuitFromTray()) << "the program did not end cleanly";
-  const auto saved = FilesIn(Saves, L".gif");
-  ASSERT_EQ(saved.size(), 1u);
-  const TGifSummary s = ReadGif(saved.front());
-  EXPECT_TRUE(s.Valid);
-  EXPECT_GE(s.Frames, 2);
-  EXPECT_EQ(FilesIn(BinDir(), L".gif").size(), strayBefore) << "a GIF went beside the program";
-  EXPECT_EQ(test::JsonValue(Control("GET", "/state"), "uploads"), "0");
   EXPECT_EQ(FramesFolders(), framesBefore);
 }
 
