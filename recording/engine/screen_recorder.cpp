@@ -1,9 +1,11 @@
 #include "recording/engine/screen_recorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "recording/engine/frame_delay.h"
+#include "recording/engine/grabber_overlay.h"
 #include "recording/engine/recorder_misc.h"
 
 namespace qv {
@@ -80,11 +82,30 @@ void TCustomScreenRecorder::SetGrabber(TCustomGrabber* value) {
   if (FGrabber) {
     FGrabber->DeleteNotification(ntOutputSizeChanged, me);
     FGrabber->SetSimpleRelationObject(nullptr);
+    UpdateOverlayNotifications(false);
   }
   FGrabber = value;
   if (FGrabber) {
     FGrabber->RegisterNotification(ntOutputSizeChanged, me);
     FGrabber->SetSimpleRelationObject(this);
+  }
+}
+
+// Every item, however deep in a chain of items, sizes its picture for this grabber's output.
+void TCustomScreenRecorder::UpdateOverlayNotifications(bool add) {
+  if (!FGrabber) return;
+  std::vector<TCustomGrabber*> grabbers{FGrabber};
+  for (size_t g = 0; g < grabbers.size(); ++g) {
+    TGrabberOverlays& items = grabbers[g]->Overlay().Overlays();
+    for (int i = 0; i < items.Count(); ++i) {
+      TGrabberOverlayItem& item = items.Items(i);
+      // Taken off first, so that an item registered before is registered once.
+      FGrabber->DeleteNotification(ntOutputSizeChanged, item.AsRecipient());
+      if (add) FGrabber->RegisterNotification(ntOutputSizeChanged, item.AsRecipient());
+      TCustomGrabber* inner = item.Grabber();
+      if (inner && std::find(grabbers.begin(), grabbers.end(), inner) == grabbers.end())
+        grabbers.push_back(inner);
+    }
   }
 }
 
@@ -121,6 +142,7 @@ void TCustomScreenRecorder::Start(TScreenRecorderCaptureMode mode) {
   if (mode == srcmLimitedTime) InitCaptureTimeOut();
   CaptureMode = mode;
   RecorderTaskRequest = rtrCapture;
+  UpdateOverlayNotifications(true);
   BeginCapture();
 }
 

@@ -42,7 +42,9 @@ using TOnFPS = std::function<void(TObject* sender, double fps)>;
 using TOnErrorProc = std::function<void(
     TRecorderModuleType errorType, const TRecorderErrorDetail& detail, const std::string& message)>;
 
-class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierRecipient {
+class TCustomScreenRecorder : public TErrorManagerSupportBase,
+                              public INotifierRecipient,
+                              public ISimpleRelationObject {
  public:
   using TClockFactory = std::function<std::unique_ptr<TCustomClockGen>()>;
   using TCounter = std::function<int64_t()>;
@@ -95,6 +97,8 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   TFrameList& Frames() { return FrameList; }
 
   void ReceiveNotification(TObject* sender, TNotificationType type) override;
+  std::string RelationClassName() const override { return ClassName(); }
+  bool IsRecorderRelation() const override { return true; }
 
   TNotifyEvent OnBegin;
   TNotifyEvent OnPaused;
@@ -135,6 +139,9 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase, public INotifierR
   void StopFramesRemoveTask();
   void ReleaseFrames();
   void StopWorkersOnFrames();
+  // Registers (or removes) every overlay item drawn into the grabber's frames, through any
+  // depth of items, for the grabber's output size changes.
+  void UpdateOverlayNotifications(bool add);
 
   void OnClockGen_Frame_Tick();
   void OnClockGen_PassingTime_Tick();

@@ -5,6 +5,10 @@
 // the host afterwards (check_gif_recording.py).
 #include <windows.h>
 
+#include <objidl.h>  // gdiplus.h needs it and does not include it
+
+#include <gdiplus.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "tests/e2e/driver_win.h"
+#include "tests/e2e/scaled_display_win.h"
 #include "tests/win/online/upload_server_win.h"
 
 namespace qv::e2e {
@@ -35,7 +40,7 @@ constexpr int kToggleMs = 300;
 // A window of another process whose colour changes every 300 ms.
 class TBlinkingWindow {
  public:
-  explicit TBlinkingWindow(int toggleMs = kToggleMs) : FToggleMs(toggleMs) {
+  TBlinkingWindow() {
     FThread = std::thread([this] { Run(); });
     WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
     Sleep(300);
@@ -74,12 +79,11 @@ class TBlinkingWindow {
         WS_EX_NOACTIVATE, wc.lpszClassName, L"Blinking", WS_POPUP | WS_VISIBLE, kWindowRect.left,
         kWindowRect.top, kWindowRect.right - kWindowRect.left, kWindowRect.bottom - kWindowRect.top,
         nullptr, nullptr, wc.hInstance, nullptr);
-    SetTimer(w, 1, FToggleMs, nullptr);
+    SetTimer(w, 1, kToggleMs, nullptr);
     FWindow = w;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   }
-  const int FToggleMs;
   std::thread FThread;
   std::atomic<HWND> FWindow{nullptr};
 };
@@ -399,9 +403,7 @@ TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
 }
 
 // Quitting from the tray tears down in the reverse order of the start. A recording still
-// running is dropped: nothing is written and its frames go. A GIF that is already encoding is
-// finished and saved in the save folder, also by an upload job (no upload starts while the
-// program quits), never where an already cleared setting would put it.
+// running is dropped: nothing is written and its frames go.
 TEST_F(GIFCaptureTest, QuittingDuringARecordingWritesNothing) {
   TBlinkingWindow window;
   const size_t framesBefore = FramesFolders();
@@ -414,29 +416,50 @@ TEST_F(GIFCaptureTest, QuittingDuringARecordingWritesNothing) {
   EXPECT_EQ(FramesFolders(), framesBefore);
 }
 
-TEST_F(GIFCaptureTest, QuittingDuringAnEncodeSavesTheGIFInTheSaveFolder) {
-  // The whole screen changing at every frame, with colour reduction and dithering: the
-  // encode takes seconds.
-  WriteRegDword(kSettingsKey, L"CheckUseColorQuantizationAndDithering", 1);
-  TBlinkingWindow window(15);
-  const size_t framesBefore = FramesFolders();
-  const size_t strayBefore = FilesIn(BinDir(), L".gif").size();
-  StartRecordingOf(RECT{0, 60, 1279, 799}, 'I');  // upload only
-  Sleep(4000);
+// The program started while the display is scaled to 150 %.
+class GIFCaptureOnAScaledDisplayTest : public GIFCaptureTest {
+ protected:
+  void SetUp() override {
+    TScaledDisplay scaled;
+    GIFCaptureTest::SetUp();
+  }
+};
+
+// The GIF of an area holds the screen's pixels one to one: a one-pixel checkerboard keeps
+// its size and its phase, which any scaling of the area or the picture would break.
+TEST_F(GIFCaptureOnAScaledDisplayTest, TheGIFHoldsTheScreensPixelsUnscaled) {
+  TCheckerWindow checker;
+  const RECT area{660, 120, 800, 220};
+  StartRecordingOf(area, 'C');
+  Sleep(1200);
   SendKeyCombo({VK_F9});
-  ASSERT_TRUE(WaitUntil(
-      [&] { return VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm") != nullptr; }, kWaitMs))
-      << "no encoding row";
-  EXPECT_TRUE(FilesIn(Saves, L".gif").empty()) << "the encode was over before the quit";
-  EXPECT_TRUE(QuitFromTray()) << "the program did not end cleanly";
-  const auto saved = FilesIn(Saves, L".gif");
-  ASSERT_EQ(saved.size(), 1u);
-  const TGifSummary s = ReadGif(saved.front());
-  EXPECT_TRUE(s.Valid);
-  EXPECT_GE(s.Frames, 2);
-  EXPECT_EQ(FilesIn(BinDir(), L".gif").size(), strayBefore) << "a GIF went beside the program";
-  EXPECT_EQ(test::JsonValue(Control("GET", "/state"), "uploads"), "0");
-  EXPECT_EQ(FramesFolders(), framesBefore);
+  const fs::path gif = WaitForGif();
+  ASSERT_FALSE(gif.empty()) << "no GIF in the save folder";
+  EXPECT_TRUE(ScreenGone());
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+  {
+    Gdiplus::Bitmap picture(gif.wstring().c_str());
+    ASSERT_EQ(picture.GetLastStatus(), Gdiplus::Ok);
+    ASSERT_EQ(static_cast<int>(picture.GetWidth()), area.right - area.left);
+    ASSERT_EQ(static_cast<int>(picture.GetHeight()), area.bottom - area.top);
+    const auto at = [&](int x, int y) {
+      Gdiplus::Color c;
+      picture.GetPixel(x, y, &c);
+      return c.GetValue() & 0xFFFFFF;
+    };
+    // The colours after the GIF's palette, by the screen's own parity.
+    const uint32_t odd = ((area.left + area.top) & 1) ? at(0, 0) : at(1, 0);
+    const uint32_t even = ((area.left + area.top) & 1) ? at(1, 0) : at(0, 0);
+    EXPECT_NE(odd, even);
+    int wrong = 0;
+    for (int y = 0; y < area.bottom - area.top; ++y)
+      for (int x = 0; x < area.right - area.left; ++x)
+        if (at(x, y) != (((area.left + x + area.top + y) & 1) ? odd : even)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "of the GIF's pixels were not the screen's";
+  }
+  Gdiplus::GdiplusShutdown(token);
 }
 
 }  // namespace

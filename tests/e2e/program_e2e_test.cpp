@@ -255,6 +255,31 @@ void ExpectStartStops(const std::filesystem::path& exe, const std::wstring& text
   EXPECT_EQ(code, 1u);
 }
 
+// The exe's manifest, read by the system's own activation context: per-monitor DPI aware, so
+// that on a scaled monitor no window, coordinate or capture of the program is scaled.
+TEST(ProgramStart, TheProgramDeclaresPerMonitorDpiAwareness) {
+  const std::wstring exe = ProgramExe();
+  ACTCTXW context{};
+  context.cbSize = sizeof(context);
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = exe.c_str();
+  context.lpResourceName = MAKEINTRESOURCEW(1);
+  HANDLE handle = CreateActCtxW(&context);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << "no manifest, error " << GetLastError();
+  const auto setting = [&](const wchar_t* ns, const wchar_t* name) {
+    wchar_t value[128] = {};
+    SIZE_T written = 0;
+    if (!QueryActCtxSettingsW(0, handle, ns, name, value, std::size(value), &written))
+      return std::wstring();
+    return std::wstring(value);
+  };
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+            L"PerMonitorV2, PerMonitor");
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"),
+            L"true/pm");
+  ReleaseActCtx(handle);
+}
+
 TEST(ProgramStart, LanguageFileFailuresStopTheStartWithABoxAndExitCode1) {
   const struct {
     const char* Name;

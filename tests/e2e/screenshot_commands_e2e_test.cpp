@@ -22,6 +22,7 @@
 
 #include "platform/text/wide_win.h"
 #include "tests/e2e/driver_win.h"
+#include "tests/e2e/scaled_display_win.h"
 #include "tests/e2e/test_windows_win.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/win/online/upload_server_win.h"
@@ -318,6 +319,37 @@ TEST_F(ScreenshotCommandsTest, InstantSaveWritesTheWholeAreaAsTheNextNumberedPng
   EXPECT_FALSE(Shown());
   SendKeyCombo({VK_CONTROL, VK_SNAPSHOT});
   EXPECT_TRUE(Exists(Saved(L"Qvarlix_2.png")));
+}
+
+// On a display scaled to 150 % the program works in physical pixels: the overlay covers the
+// whole screen and the instant save holds the screen's own pixels, none resampled.
+TEST_F(ScreenshotCommandsTest, OnAScaledDisplayTheOverlayCoversTheScreenAndTheSaveIsUnscaled) {
+  TCheckerWindow checker;
+  {
+    TScaledDisplay scaled;  // what the program reads as it starts
+    Start();
+  }
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  Capture();
+  RECT r{};
+  GetWindowRect(Main, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, width);
+  EXPECT_EQ(r.bottom, height);
+  Key({VK_ESCAPE});
+  ASSERT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs)) << "Escape left the overlay";
+  SendKeyCombo({VK_CONTROL, VK_SNAPSHOT});
+  ASSERT_TRUE(Exists(Saved(L"Qvarlix_1.png")));
+  Sleep(500);
+  const TPicture saved = DecodeFile(Saved(L"Qvarlix_1.png"));
+  ASSERT_EQ(saved.Width, width);
+  ASSERT_EQ(saved.Height, height);
+  int wrong = 0;
+  for (int y = kCheckerRect.top; y < kCheckerRect.bottom; ++y)
+    for (int x = kCheckerRect.left; x < kCheckerRect.right; ++x)
+      if (!Near(saved.At(x, y), CheckerAt(x, y), 2)) ++wrong;
+  EXPECT_EQ(wrong, 0) << "of the checkerboard's pixels were not the screen's";
 }
 
 TEST_F(ScreenshotCommandsTest, AWebPSaveGivesAValidWebPAndLeavesNoTemporaryPng) {
