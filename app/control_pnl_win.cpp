@@ -1030,7 +1030,7 @@ void TControlPnl::DeleteLinkFromServerClick() {
   LinkGrid->SetEnabled(true);
   switch (result) {
     case THostDeleteResult::hdDeleted: {
-      ShowBox(DeletedImage, "", MB_ICONINFORMATION | MB_OK);
+      ShowBox(DeletedImage, "Quenvarlix", MB_ICONINFORMATION | MB_OK);
       FLinks.DeleteLinkFromFile(entry.Link);
       // The row may have moved while the loop ran: find it again by its link.
       const auto at = std::find_if(FLinkRows.begin(), FLinkRows.end(),
@@ -1043,10 +1043,10 @@ void TControlPnl::DeleteLinkFromServerClick() {
       break;
     }
     case THostDeleteResult::hdNotDeleted:
-      ShowBox(NotDeletedImage, "", MB_ICONERROR | MB_OK);
+      ShowBox(NotDeletedImage, GlobalErrorTitle, MB_ICONERROR | MB_OK);
       break;
     case THostDeleteResult::hdConnectionError:
-      ShowBox(DeleteConnectionError, "", MB_ICONERROR | MB_OK);
+      ShowBox(DeleteConnectionError, GlobalErrorTitle, MB_ICONERROR | MB_OK);
       break;
     case THostDeleteResult::hdCancelled:
       break;

@@ -89,7 +89,7 @@ void LoadSettings() {
 int ProgramMain(const TProgramForms& forms) {
   TMutexHandle mutex(CreateMutexW(nullptr, FALSE, ToWide(InstanceMutexName).c_str()));
   if (mutex.Get() == nullptr) {
-    MessageBoxW(nullptr, L"error mutex", L"", MB_OK);
+    MessageBoxW(nullptr, L"error mutex", L"Quenvarlix", MB_OK | MB_ICONERROR);
     return 0;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -288,11 +288,12 @@ void TSilent::UpdateListHeight() {
 }
 
 void TSilent::ErrorBox(const std::string& text) {
+  const std::string caption = GlobalErrorTitle;
   if (OnErrorBox) {
-    OnErrorBox(text);
+    OnErrorBox(text, caption);
     return;
   }
-  MessageBoxW(HandleAllocated() ? Handle() : nullptr, ToWide(text).c_str(), L"",
+  MessageBoxW(HandleAllocated() ? Handle() : nullptr, ToWide(text).c_str(), ToWide(caption).c_str(),
               MB_OK | MB_ICONERROR);
 }
 

@@ -57,7 +57,7 @@ class TSilent : public TForm {
   // The main form reopens the capture in the editor.
   std::function<void(TSilentRec& rec)> OnEdit;
   // Boxes and the delete-all question go here when set (tests answer them).
-  std::function<void(const std::string& text)> OnErrorBox;
+  std::function<void(const std::string& text, const std::string& caption)> OnErrorBox;
   std::function<bool(const std::string& text, const std::string& caption)> OnAskYesNo;
   // While the busy picture shows, after it was made (tests look at it then).
   std::function<void()> OnBusy;

@@ -233,11 +233,13 @@ void TUploadForm::ShowProgress() {
 }
 
 void TUploadForm::ShowMessage(const std::string& text, UINT icon) {
+  // Errors are titled as errors; the rest with the program's name.
+  const std::string caption = icon == MB_ICONERROR ? GlobalErrorTitle : "Quenvarlix";
   if (OnMessageBox) {
-    OnMessageBox(text, icon);
+    OnMessageBox(text, caption, icon);
     return;
   }
-  MessageBoxW(HandleAllocated() ? Handle() : nullptr, ToWide(text).c_str(), L"",
+  MessageBoxW(HandleAllocated() ? Handle() : nullptr, ToWide(text).c_str(), ToWide(caption).c_str(),
               MB_OK | icon | MB_TOPMOST);
 }
 

@@ -43,7 +43,7 @@ class TUploadForm : public TForm {
   const TUploadProgress& Progress() const { return FProgress; }
 
   // Shows a message box (empty title, the icon given); tests record them instead.
-  std::function<void(const std::string& text, UINT icon)> OnMessageBox;
+  std::function<void(const std::string& text, const std::string& caption, UINT icon)> OnMessageBox;
 
   TProgressBar* ProgressBar;
   TCustomEdit* edtLink;

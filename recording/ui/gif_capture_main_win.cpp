@@ -794,7 +794,8 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   UpdateProcessElement(items, TProcessElementType::petError, title,
                        SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
   if (!FUploadBox.empty())
-    ShowMessage(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, "", MB_ICONERROR);
+    ShowMessage(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, GlobalErrorTitle,
+                MB_ICONERROR);
 }
 
 TUploadSession::TResult TGIFCaptureMain::UploadGIF(const std::string& tempFile) {

@@ -44,15 +44,17 @@ TEST_F(SettingsDialogLinks, DeletingARowOnTheSiteReachesTheHostAndDropsItsLine) 
 
   TControlPnlLinks links;
   auto* dialog = new TControlPnl(&app, links);
-  std::vector<std::string> boxes;
-  dialog->OnMessageBox = [&](const std::string& text, const std::string&, UINT) {
+  std::vector<std::string> boxes, captions;
+  dialog->OnMessageBox = [&](const std::string& text, const std::string& caption, UINT) {
     boxes.push_back(text);
+    captions.push_back(caption);
     return IDYES;
   };
   ASSERT_EQ(dialog->LinkGrid->RowCount(), 2);
   dialog->LinkGrid->SetRow(1);
   dialog->DeleteLinkFromServer->Click();
   EXPECT_EQ(boxes.back(), DeletedImage);
+  EXPECT_EQ(captions.back(), "Quenvarlix");
   EXPECT_EQ(Control("GET", "/state").find("\"" + upload->DeleteHash + "\": {"), std::string::npos);
   ASSERT_EQ(dialog->LinkGrid->RowCount(), 1);
   EXPECT_EQ(dialog->LinkGrid->Cell(0, 0), "https://i.test/kept.png");

@@ -69,7 +69,10 @@ class SilentWin : public TUploadServerSuite {
     std::filesystem::remove(PathFromUtf8(FHistory));
     FEarlierUploads = TempUploads();
     List = new TSilent(App.get());
-    List->OnErrorBox = [this](const std::string& text) { Boxes.push_back(text); };
+    List->OnErrorBox = [this](const std::string& text, const std::string& caption) {
+      Boxes.push_back(text);
+      BoxCaptions.push_back(caption);
+    };
     List->OnAskYesNo = [this](const std::string& text, const std::string& caption) {
       Questions.push_back(text);
       QuestionCaptions.push_back(caption);
@@ -132,7 +135,7 @@ class SilentWin : public TUploadServerSuite {
   // Upload files other programs in this prefix left behind are not ours to count.
   std::vector<std::filesystem::path> FEarlierUploads;
   TSilent* List = nullptr;
-  std::vector<std::string> Errors, Boxes, Questions, QuestionCaptions;
+  std::vector<std::string> Errors, Boxes, BoxCaptions, Questions, QuestionCaptions;
   bool Answer = true;
   TTempFolder FFolder;
   std::string FHistory, FSavedHistory;
@@ -226,9 +229,11 @@ TEST_F(SilentWin, FailedUploadsShowTheirBoxAndStoreNothing) {
     Control("POST", "/reset");
     Control("POST", "/script", c.Script);
     Boxes.clear();
+    BoxCaptions.clear();
     List->GetLinkClick(rec);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0], c.Box);
+    EXPECT_EQ(BoxCaptions[0], GlobalErrorTitle);
     EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), c.Uploads);
     EXPECT_FALSE(rec.IsGetLink);
     EXPECT_EQ(List->Rows()[0].EdtObj->Text(), SilentNoYetGetLink);

@@ -82,8 +82,8 @@ class UploadFormWin : public TUploadServerSuite {
     form->SetLeft(200);
     form->SetTop(200);
     form->SetUploadFile(FFile);
-    form->OnMessageBox = [this](const std::string& text, UINT icon) {
-      Boxes.push_back({text, icon});
+    form->OnMessageBox = [this](const std::string& text, const std::string& caption, UINT icon) {
+      Boxes.push_back({text, caption, icon});
     };
     form->Show();
     return form;
@@ -120,7 +120,7 @@ class UploadFormWin : public TUploadServerSuite {
   bool TempFileGone() const { return !std::filesystem::exists(PathFromUtf8(FFile)); }
 
   struct TBox {
-    std::string Text;
+    std::string Text, Caption;
     UINT Icon;
   };
   std::unique_ptr<TApplication> App;
@@ -304,6 +304,7 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
     EXPECT_FALSE(form->StartUploadImage());
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, c.Box);
+    EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
     EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
     EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), c.Uploads);
     EXPECT_TRUE(ReadLinkHistory().empty());
@@ -462,6 +463,7 @@ TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
     form->BtnDeleteLink->Perform(BM_CLICK);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, f.Text);
+    EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
     EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
     // Back to the link, as it was.
     EXPECT_EQ(form->State(), TUploadFormState::ufsDone);
@@ -476,6 +478,7 @@ TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
   form->BtnDeleteLink->Perform(BM_CLICK);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, DeletedImage);
+  EXPECT_EQ(Boxes[0].Caption, "Quenvarlix");
   EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONINFORMATION));
   EXPECT_TRUE(ReadLinkHistory().empty());
   EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);

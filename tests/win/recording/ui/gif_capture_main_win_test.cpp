@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "app/app_globals.h"
+#include "app/file_names_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitors_win.h"
 #include "app/settings_store.h"
 #include "online/link_history_win.h"
 #include "platform/clock/clock_gen.h"
+#include "platform/text/format.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
 #include "recording/ui/gif_menu_controller_win.h"
@@ -295,6 +297,30 @@ TEST_F(GIFCaptureMainWin, AFailedStartIsShownAndTheScreenGoes) {
   EXPECT_TRUE(Saved().empty());
 }
 
+// The program quits (its forms go) right after the stop, while the GIF encodes: the GIF is
+// finished and saved in the save folder, even for an upload job, and its frames go.
+TEST_F(GIFCaptureMainWin, QuittingDuringAnEncodeSavesTheGIFInTheSaveFolder) {
+  Screen->HttpClientFactory = [] { return std::make_shared<TFakeHttp>(); };
+  const auto framesFolders = [] {
+    std::error_code ignored;
+    const fs::path folder = PathFromUtf8(GetGIFFramesFolder());
+    return fs::exists(folder, ignored)
+               ? std::distance(fs::directory_iterator(folder), fs::directory_iterator())
+               : 0;
+  };
+  const auto framesBefore = framesFolders();
+  Screen->StartCapture(AfterSaveSet({asUpload}));
+  Pump(500);
+  Screen->StopCapture();
+  App.reset();
+  EXPECT_EQ(GIFCaptureMain, nullptr);
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(IsGIF(saved.front())) << saved.front();
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_EQ(framesFolders(), framesBefore);
+}
+
 TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   // The save folder lies inside a file: it cannot be made when the GIF is written.
   const fs::path blocker = FSaves.Path() / "file";
@@ -343,7 +369,7 @@ TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
   const fs::path kept = PathFromUtf8(row->FileName);
   EXPECT_TRUE(IsGIF(kept)) << row->FileName;
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Caption, "");
+  EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
   EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg, 0), 0u) << Boxes[0].Text;
   EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
 
@@ -375,7 +401,9 @@ TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {
   EXPECT_EQ(row->Title(), GIFSavedNotUploaded);
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  EXPECT_NE(Boxes[0].Text.find(FormatText(GIFSavedAt, {row->FileName})), std::string::npos)
+      << Boxes[0].Text;
 }
 
 TEST_F(GIFCaptureMainWin, ALinkTheHistoryCannotKeepIsShown) {
