@@ -8,6 +8,7 @@
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
 #include "app/main_form_run_time_values.h"
+#include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "app/silent_items.h"
 #include "editor/control_popup_menu_win.h"
@@ -203,16 +204,32 @@ void TAttachControl::GetScreen(TGetScreenType screenType, TDibSection& bitmap, c
   RECT windowRect{};
   GetWindowRect(source, &windowRect);
   const TRect r = area ? *area : FromRECT(windowRect);
-  bitmap = TDibSection(r.Width(), r.Height());
-  if (bitmap.Empty()) return;
-  TMemoryDC memory(dc.Get());
-  TSelectObject select(memory.Get(), bitmap.Handle());
-  const int sourceX = screenType == TGetScreenType::gstScreen ? r.Left : 0;
-  const int sourceY = screenType == TGetScreenType::gstScreen ? r.Top : 0;
-  BitBlt(memory.Get(), 0, 0, r.Width(), r.Height(), dc.Get(), sourceX, sourceY,
-         SRCCOPY | CAPTUREBLT);
-  if (CheckMouseShow) DrawCursor(memory.Get(), {r.Left, r.Top});
-  GdiFlush();
+  if (r.IsEmpty()) {
+    bitmap = TDibSection();
+    return;
+  }
+  // A locked session or the secure desktop refuses the copy: that black picture
+  // must not pass for the screen.
+  if (!dc.Get()) throw EScreenCopyFailed();
+  TDibSection pixels(r.Width(), r.Height());
+  {
+    TMemoryDC memory(dc.Get());
+    TSelectObject select(memory.Get(), pixels.Handle());
+    const TPoint source =
+        screenType == TGetScreenType::gstScreen ? TPoint{r.Left, r.Top} : TPoint{0, 0};
+    if (!ScreenCopier(memory.Get(), dc.Get(), r.Width(), r.Height(), source))
+      throw EScreenCopyFailed();
+    if (CheckMouseShow) DrawCursor(memory.Get(), {r.Left, r.Top});
+    GdiFlush();
+  }
+  bitmap = std::move(pixels);
+}
+
+EScreenCopyFailed::EScreenCopyFailed() : std::runtime_error(ScreenCopyFailed) {}
+
+bool CopyScreenPixels(HDC target, HDC screen, int width, int height, TPoint source) {
+  return BitBlt(target, 0, 0, width, height, screen, source.X, source.Y, SRCCOPY | CAPTUREBLT) !=
+         FALSE;
 }
 
 void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area) {

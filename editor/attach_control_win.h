@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "editor/attach_control.h"
@@ -25,6 +27,18 @@ void ListSnapWindows(const TRect& area, TWindowProps& list);
 
 class TBaseDrawTool;
 
+// The system refused to copy the screen (a locked session, the secure desktop).
+class EScreenCopyFailed : public std::runtime_error {
+ public:
+  EScreenCopyFailed();
+};
+
+// Copies `width` x `height` screen pixels from `source` into `target`; false when
+// the system refuses.
+using TScreenCopier =
+    std::function<bool(HDC target, HDC screen, int width, int height, TPoint source)>;
+bool CopyScreenPixels(HDC target, HDC screen, int width, int height, TPoint source);
+
 class TAttachControl : public TImage32 {
  public:
   explicit TAttachControl(TComponent* owner);
@@ -35,11 +49,13 @@ class TAttachControl : public TImage32 {
   // first, cut to `area` (screen coordinates).
   void GetDisplayInScreen(const TRect& area);
   // Copies the screen (the desktop, or the foreground window for gstActive) into
-  // `bitmap`: `area` in screen coordinates, or the source window's rectangle.
+  // `bitmap`: `area` in screen coordinates, or the source window's rectangle. A copy
+  // the system refuses throws EScreenCopyFailed and leaves `bitmap` as it was, so
+  // nothing is shown, saved or uploaded as if it were the screen.
   void GetScreen(TGetScreenType screenType, TDibSection& bitmap, const TRect* area);
   // The editor's capture: the window list, the plain capture (ScreenNormal), the
   // dimmed picture shown, and in silent mode a new record in SilentItems. A
-  // failure leaves the previous capture in place.
+  // failure (EScreenCopyFailed among others) leaves the previous capture in place.
   void GetScreenSnap(TGetScreenType screenType, const TRect* area);
 
   // A silent capture again: its plain and its dimmed picture (encoded, as the record
@@ -92,6 +108,9 @@ class TAttachControl : public TImage32 {
   TNotifyEvent OnFindedWindow;
   TNotifyEvent OnControlChangeFrontOrSend;
   TKeyEvent OnKeyDown, OnKeyUp;
+
+  // How GetScreen copies the pixels; tests stand in a refusing system.
+  TScreenCopier ScreenCopier = CopyScreenPixels;
 
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
