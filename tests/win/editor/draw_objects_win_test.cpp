@@ -183,6 +183,49 @@ TEST_F(DrawObjects, PressesOnTransparentPixelsReachWhatLiesBelow) {
   EXPECT_EQ(Overlay->ControlAtPos({60, 60}), outline);
 }
 
+// The pointer to a point of the overlay's client area, through real input.
+void PointTo(TAttachControl* overlay, TPoint client) {
+  const TPoint at = overlay->ClientToScreen(client);
+  MoveMouse(at.X, at.Y);
+}
+
+TPoint Centre(const TControl* c) {
+  const TRect r = c->BoundsRect();
+  return {r.Left + r.Width() / 2, r.Top + r.Height() / 2};
+}
+
+// The handle hides as the resize starts; the button let go outside the program's
+// windows still ends the resize, so the object no longer follows the pointer.
+TEST_F(DrawObjects, AResizeEndsWhenTheButtonIsReleasedOutsideTheProgramsWindows) {
+  auto* box = Shape<TRectangleDraw>(TRect::Bounds(100, 80, 100, 80), 0xFF0000FF, TDrawMode::dmFill);
+  int ends = 0;
+  box->OnEndSizing = [&](TObject*) { ++ends; };
+  Pump(80);
+  PointTo(Overlay, {150, 120});
+  Pump(100);
+  TSizerElement* corner = box->SizerObj->GetFNode(7);
+  ASSERT_TRUE(corner->Visible());
+  PointTo(Overlay, Centre(corner));
+  Pump(80);
+  LeftDown();
+  Pump(60);
+  ASSERT_TRUE(box->SizerObj->Sizing());
+  PointTo(Overlay, {250, 200});
+  Pump(80);
+  EXPECT_EQ(box->BoundsRect(), TRect::Bounds(100, 80, 150, 120));
+  const TPoint outside = Overlay->ClientToScreen({kW + 150, kH + 100});
+  MoveMouse(outside.X, outside.Y);
+  Pump(80);
+  LeftUp();
+  Pump(80);
+  const TRect released = box->BoundsRect();
+  PointTo(Overlay, {300, 250});
+  Pump(100);
+  EXPECT_FALSE(box->SizerObj->Sizing());
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(box->BoundsRect(), released) << "the object follows the pointer with no button held";
+}
+
 TEST_F(DrawObjects, TheWheelChangesOpacityOnlyOnAnOpaquePixel) {
   auto* rect =
       Shape<TRectangleDraw>(TRect::Bounds(20, 20, 100, 100), 0xFF0000FF, TDrawMode::dmDraw);
