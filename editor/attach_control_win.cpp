@@ -257,6 +257,16 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
   FInput->ForgetFoundedWindow();
 }
 
+bool TAttachControl::TakesContextMenuAt(TPoint client) const {
+  for (size_t i = 0; i < ControlCount(); ++i) {
+    const TControl* c = Controls(i);
+    if (dynamic_cast<const TBaseDrawTool*>(c) && c->Visible() && c->Enabled() &&
+        c->BoundsRect().Contains(client))
+      return false;
+  }
+  return true;
+}
+
 void TAttachControl::SetScreenSnap(const std::vector<uint8_t>& plainPicture,
                                    const std::vector<uint8_t>& dimmedPicture) {
   TDibSection normal = DecodePicture(plainPicture);

@@ -115,6 +115,10 @@ class TAttachControl : public TImage32 {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
 
+ protected:
+  // A right click through an object's transparent pixel onto nothing is dropped.
+  bool TakesContextMenuAt(TPoint client) const override;
+
  private:
   class TInputPorts;
   TBaseDrawTool* CreateDrawObject(TEnumDrawingControl tool, const TDrawObjectSetup& setup);

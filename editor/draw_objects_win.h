@@ -49,13 +49,21 @@ class TSizerAlphaControl : public TAlphaControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  protected:
-  virtual void DoPointDown(TSizerElement* node) { (void)node; }
+  virtual void DoPointLeave(TSizerElement* node);
+  virtual void DoPointEnter(TSizerElement* node);
+  virtual void DoPointClick(TSizerElement* node) { (void)node; }
+  virtual void DoPointDown(TSizerElement* node, TMouseButton button, TShiftState shift, int x,
+                           int y) {
+    (void)node, (void)button, (void)shift, (void)x, (void)y;
+  }
   virtual void DoStartSizing();
   virtual void DoEndSizing();
   virtual void DoStartMoving();
   virtual void DoEndMoving();
   void ShowPoints();
   void HidePoints();
+  // The pointer is on the object or on one of its own handles.
+  bool PointerOnObject() const;
   bool StartSize = false;
 };
 

@@ -789,11 +789,13 @@ bool TWinControl::SetCursorForPoint() {
 
 bool TWinControl::ShowContextMenu(const TMessage& message) {
   TPoint at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
-  if (at.X == -1 && at.Y == -1) {
+  const bool byKeyboard = at.X == -1 && at.Y == -1;
+  if (byKeyboard) {
     at = ClientToScreen({0, 0});
   }
   const TPoint client = TControl::ScreenToClient(at);
   TControl* c = ControlAtPos(client);
+  if (!c && !byKeyboard && !TakesContextMenuAt(client)) return true;
   for (TControl* owner = c ? c : this; owner; owner = owner->Parent()) {
     if (owner->PopupMenu) {
       owner->PopupMenu->PopupComponent = owner;
