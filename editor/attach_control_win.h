@@ -16,14 +16,10 @@
 #include "editor/selective_win.h"
 #include "platform/graphics/image32_win.h"
 #include "platform/ui/message.h"
+#include "platform/ui/snap_windows_win.h"
 #include "platform/ui/timer_win.h"
 
 namespace qv {
-
-// The top-level windows a selection can snap to, topmost first, cut to `area`
-// (screen coordinates). Our own windows are left out, and no window is sent a
-// message, so a hung one cannot stall the caller.
-void ListSnapWindows(const TRect& area, TWindowProps& list);
 
 class TBaseDrawTool;
 

@@ -9,10 +9,10 @@
 
 #include "editor/draw_objects.h"
 #include "editor/overlay_input.h"
-#include "editor/sizer_comp_win.h"
 #include "platform/ui/message.h"
 #include "widgets/alpha_control_win.h"
 #include "widgets/drawing_routines.h"
+#include "widgets/sizer_comp_win.h"
 
 namespace qv {
 

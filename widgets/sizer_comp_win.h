@@ -5,13 +5,15 @@
 
 #include <array>
 
-#include "editor/sizer_comp.h"
 #include "platform/ui/message.h"
 #include "widgets/ex_alpha_controls_win.h"
+#include "widgets/sizer_comp.h"
 
 namespace qv {
 
 using TOnVisibleChanged = std::function<void(TObject* sender, bool senderVisible)>;
+// Fired after every bounds change of a movable rectangle.
+using TOnSizePosChanged = std::function<void(TSize size, TPoint pos)>;
 
 class TSizerElement : public TExAlphaControls {
  public:

@@ -1,4 +1,4 @@
-#include "editor/sizer_comp_win.h"
+#include "widgets/sizer_comp_win.h"
 
 #include <windows.h>
 
