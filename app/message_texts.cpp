@@ -153,6 +153,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
+    QV_TEXT_ROW("DrawTextForm", TextTooLarge,
+                "Metin bu yazı boyutuyla çok büyük. Lütfen metni kısaltın veya daha küçük bir "
+                "yazı boyutu seçin."),
     QV_TEXT_ROW("InfForm", ShortcutIgnored,
                 "'%s' Kısayolu başka program tarafından kullanılıyor.\r\nLütfen diğer programı "
                 "kapatın veya kısayolu değiştirin."),
@@ -292,6 +295,7 @@ QV_TEXT(GIFLinkNotKept);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);
+QV_TEXT(TextTooLarge);
 QV_TEXT(ShortcutIgnored);
 QV_TEXT(NewVersionNumber);
 QV_TEXT(StatusStr);

@@ -123,6 +123,7 @@ extern std::string SelectAreaGIF;
 // Section "DrawTextForm"
 extern std::string MissingInputText;
 extern std::string MissingInputCaption;
+extern std::string TextTooLarge;
 
 // Section "InfForm"
 extern std::string ShortcutIgnored;

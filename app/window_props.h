@@ -1,22 +1,10 @@
 #pragma once
-// The top-level windows offered for snapping a selection, topmost first, as the
-// last capture listed them (screen coordinates, cut to what can be snapped).
+// The top-level windows offered for snapping a selection, as the last capture
+// listed them.
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/ui/geometry.h"
+#include "platform/ui/snap_windows.h"
 
 namespace qv {
-
-struct TWindowProp {
-  TRect WinRect;
-  std::string WinText;   // at most 254 characters
-  std::string WinClass;  // at most 24 characters
-  uintptr_t WinHwnd = 0;
-};
-using TWindowProps = std::vector<TWindowProp>;
 
 // Main thread only.
 extern TWindowProps WindowList;

@@ -1,13 +1,12 @@
 #include "editor/attach_control_win.h"
 
-#include <dwmapi.h>
-
 #include <algorithm>
 #include <thread>
 
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
 #include "app/main_form_run_time_values.h"
+#include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "app/silent_items.h"
 #include "editor/control_popup_menu_win.h"
@@ -25,65 +24,6 @@
 namespace qv {
 
 namespace {
-
-TRect FromRECT(const RECT& r) {
-  return {r.left, r.top, r.right, r.bottom};
-}
-
-// The visible frame without the invisible resize border where the system knows it.
-RECT WindowFrameRect(HWND hwnd) {
-  RECT r{};
-  if (!GetWindowRect(hwnd, &r)) return r;
-  BOOL composition = FALSE;
-  RECT frame;
-  if (SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition &&
-      SUCCEEDED(DwmGetWindowAttribute(hwnd, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof(frame))))
-    r = frame;
-  return r;
-}
-
-struct TEnumState {
-  TRect Area;
-  DWORD Process;
-  TWindowProps* List;
-};
-
-BOOL CALLBACK EnumWindowProc(HWND hwnd, LPARAM data) {
-  auto& state = *reinterpret_cast<TEnumState*>(data);
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  const auto style = static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_STYLE));
-  const auto exStyle = static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_EXSTYLE));
-  if (!IsSnapCandidate(IsWindowVisible(hwnd) != FALSE, style, exStyle, process == state.Process))
-    return TRUE;
-  TRect monitor;
-  const TRect* maximizedOn = nullptr;
-  if (style & WS_MAXIMIZE) {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
-      monitor = FromRECT(info.rcMonitor);
-      maximizedOn = &monitor;
-    }
-  }
-  const std::optional<TRect> rect =
-      SnapRect(FromRECT(WindowFrameRect(hwnd)), state.Area, maximizedOn);
-  if (!rect) return TRUE;
-  TWindowProp prop;
-  prop.WinRect = *rect;
-  // GetWindowTextW reads another process's title without sending to it, so a hung
-  // window cannot stall the capture.
-  // (GetWindowTextLength would send WM_GETTEXTLENGTH.)
-  wchar_t text[kWindowTextLimit + 1] = {};
-  const int length = GetWindowTextW(hwnd, text, kWindowTextLimit + 1);
-  prop.WinText = FromWide(std::wstring_view(text, std::max(length, 0)));
-  wchar_t cls[kWindowClassLimit + 1] = {};
-  const int n = GetClassNameW(hwnd, cls, kWindowClassLimit + 1);
-  prop.WinClass = FromWide(std::wstring_view(cls, std::max(n, 0)));
-  prop.WinHwnd = reinterpret_cast<uintptr_t>(hwnd);
-  state.List->push_back(std::move(prop));
-  return TRUE;
-}
 
 void DrawCursor(HDC dc, TPoint areaTopLeft) {
   CURSORINFO info{};
@@ -186,12 +126,6 @@ TAttachControl::~TAttachControl() {
   RemoveMessageHandler(TMessageEvent{this, {}});
 }
 
-void ListSnapWindows(const TRect& area, TWindowProps& list) {
-  list.clear();
-  TEnumState state{area, GetCurrentProcessId(), &list};
-  EnumWindows(EnumWindowProc, reinterpret_cast<LPARAM>(&state));
-}
-
 void TAttachControl::GetDisplayInScreen(const TRect& area) {
   ListSnapWindows(area, WindowList);
 }
@@ -202,23 +136,41 @@ void TAttachControl::GetScreen(TGetScreenType screenType, TDibSection& bitmap, c
   TWholeWindowDC dc(source);
   RECT windowRect{};
   GetWindowRect(source, &windowRect);
-  const TRect r = area ? *area : FromRECT(windowRect);
-  bitmap = TDibSection(r.Width(), r.Height());
-  if (bitmap.Empty()) return;
-  TMemoryDC memory(dc.Get());
-  TSelectObject select(memory.Get(), bitmap.Handle());
-  const int sourceX = screenType == TGetScreenType::gstScreen ? r.Left : 0;
-  const int sourceY = screenType == TGetScreenType::gstScreen ? r.Top : 0;
-  BitBlt(memory.Get(), 0, 0, r.Width(), r.Height(), dc.Get(), sourceX, sourceY,
-         SRCCOPY | CAPTUREBLT);
-  if (CheckMouseShow) DrawCursor(memory.Get(), {r.Left, r.Top});
-  GdiFlush();
+  const TRect r =
+      area ? *area : TRect{windowRect.left, windowRect.top, windowRect.right, windowRect.bottom};
+  if (r.IsEmpty()) {
+    bitmap = TDibSection();
+    return;
+  }
+  // A locked session or the secure desktop refuses the copy: that black picture
+  // must not pass for the screen.
+  if (!dc.Get()) throw EScreenCopyFailed();
+  TDibSection pixels(r.Width(), r.Height());
+  {
+    TMemoryDC memory(dc.Get());
+    TSelectObject select(memory.Get(), pixels.Handle());
+    const TPoint source =
+        screenType == TGetScreenType::gstScreen ? TPoint{r.Left, r.Top} : TPoint{0, 0};
+    if (!ScreenCopier(memory.Get(), dc.Get(), r.Width(), r.Height(), source))
+      throw EScreenCopyFailed();
+    if (CheckMouseShow) DrawCursor(memory.Get(), {r.Left, r.Top});
+    GdiFlush();
+  }
+  bitmap = std::move(pixels);
+}
+
+EScreenCopyFailed::EScreenCopyFailed() : std::runtime_error(ScreenCopyFailed) {}
+
+bool CopyScreenPixels(HDC target, HDC screen, int width, int height, TPoint source) {
+  return BitBlt(target, 0, 0, width, height, screen, source.X, source.Y, SRCCOPY | CAPTUREBLT) !=
+         FALSE;
 }
 
 void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area) {
   RECT desktop{};
   GetWindowRect(GetDesktopWindow(), &desktop);
-  GetDisplayInScreen(area ? *area : FromRECT(desktop));
+  GetDisplayInScreen(area ? *area
+                          : TRect{desktop.left, desktop.top, desktop.right, desktop.bottom});
   TDibSection normal;
   GetScreen(screenType, normal, area);
   TDibSection dimmed(normal.Width(), normal.Height());
@@ -238,6 +190,16 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
   SetBitmap(std::move(dimmed));
   if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
   FInput->ForgetFoundedWindow();
+}
+
+bool TAttachControl::TakesContextMenuAt(TPoint client) const {
+  for (size_t i = 0; i < ControlCount(); ++i) {
+    const TControl* c = Controls(i);
+    if (dynamic_cast<const TBaseDrawTool*>(c) && c->Visible() && c->Enabled() &&
+        c->BoundsRect().Contains(client))
+      return false;
+  }
+  return true;
 }
 
 void TAttachControl::SetScreenSnap(const std::vector<uint8_t>& plainPicture,

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "editor/attach_control.h"
@@ -14,16 +16,24 @@
 #include "editor/selective_win.h"
 #include "platform/graphics/image32_win.h"
 #include "platform/ui/message.h"
+#include "platform/ui/snap_windows_win.h"
 #include "platform/ui/timer_win.h"
 
 namespace qv {
 
-// The top-level windows a selection can snap to, topmost first, cut to `area`
-// (screen coordinates). Our own windows are left out, and no window is sent a
-// message, so a hung one cannot stall the caller.
-void ListSnapWindows(const TRect& area, TWindowProps& list);
-
 class TBaseDrawTool;
+
+// The system refused to copy the screen (a locked session, the secure desktop).
+class EScreenCopyFailed : public std::runtime_error {
+ public:
+  EScreenCopyFailed();
+};
+
+// Copies `width` x `height` screen pixels from `source` into `target`; false when
+// the system refuses.
+using TScreenCopier =
+    std::function<bool(HDC target, HDC screen, int width, int height, TPoint source)>;
+bool CopyScreenPixels(HDC target, HDC screen, int width, int height, TPoint source);
 
 class TAttachControl : public TImage32 {
  public:
@@ -35,11 +45,13 @@ class TAttachControl : public TImage32 {
   // first, cut to `area` (screen coordinates).
   void GetDisplayInScreen(const TRect& area);
   // Copies the screen (the desktop, or the foreground window for gstActive) into
-  // `bitmap`: `area` in screen coordinates, or the source window's rectangle.
+  // `bitmap`: `area` in screen coordinates, or the source window's rectangle. A copy
+  // the system refuses throws EScreenCopyFailed and leaves `bitmap` as it was, so
+  // nothing is shown, saved or uploaded as if it were the screen.
   void GetScreen(TGetScreenType screenType, TDibSection& bitmap, const TRect* area);
   // The editor's capture: the window list, the plain capture (ScreenNormal), the
   // dimmed picture shown, and in silent mode a new record in SilentItems. A
-  // failure leaves the previous capture in place.
+  // failure (EScreenCopyFailed among others) leaves the previous capture in place.
   void GetScreenSnap(TGetScreenType screenType, const TRect* area);
 
   // A silent capture again: its plain and its dimmed picture (encoded, as the record
@@ -93,8 +105,15 @@ class TAttachControl : public TImage32 {
   TNotifyEvent OnControlChangeFrontOrSend;
   TKeyEvent OnKeyDown, OnKeyUp;
 
+  // How GetScreen copies the pixels; tests stand in a refusing system.
+  TScreenCopier ScreenCopier = CopyScreenPixels;
+
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
+
+ protected:
+  // A right click through an object's transparent pixel onto nothing is dropped.
+  bool TakesContextMenuAt(TPoint client) const override;
 
  private:
   class TInputPorts;

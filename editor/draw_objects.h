@@ -59,6 +59,19 @@ TRectF EllipseBox(int width, int height, int penWidth);
 // The dot a stroke shows before the cursor moved: diameter penWidth.
 TRect DotRect(TPoint at, int penWidth);
 
+// A text's surface must stay allocatable: at most 8192 pixels a side and 16 M
+// pixels (64 MB) in all. A larger text is refused, and the text it was to
+// replace stays.
+inline constexpr int kMaxTextSurfaceSide = 8192;
+inline constexpr int64_t kMaxTextSurfacePixels = int64_t{1} << 24;
+inline bool TextSurfaceFits(int width, int height) {
+  return width >= 0 && height >= 0 && width <= kMaxTextSurfaceSide &&
+         height <= kMaxTextSurfaceSide && int64_t{width} * height <= kMaxTextSurfacePixels;
+}
+// The characters the text dialog takes typed or pasted; even so, a large font can
+// make a shorter text too large for its surface.
+inline constexpr int kMaxTextLength = 10000;
+
 // The arrow head's width and height in pen widths.
 inline int ArrowCapSize(TDrawMode mode) {
   return mode == TDrawMode::dmArrow ? 5 : 1;

@@ -24,7 +24,11 @@ bool IsOpaquePixel(const TAlphaControl& control, int x, int y) {
 TSizerAlphaControl::TSizerAlphaControl(TComponent* owner) : TAlphaControl(owner) {
   SetCursor(TCursor::crSizeAll);
   SizerObj = std::make_unique<TSizerComp>(this);
-  SizerObj->OnPointDown = [this](TSizerElement* node) { DoPointDown(node); };
+  SizerObj->OnPointLeave = [this](TSizerElement* node) { DoPointLeave(node); };
+  SizerObj->OnPointEnter = [this](TSizerElement* node) { DoPointEnter(node); };
+  SizerObj->OnPointClick = [this](TSizerElement* node) { DoPointClick(node); };
+  SizerObj->OnPointDown = [this](TSizerElement* node, TMouseButton button, TShiftState shift, int x,
+                                 int y) { DoPointDown(node, button, shift, x, y); };
   SizerObj->OnStartSizing = [this](TObject*) { DoStartSizing(); };
   SizerObj->OnEndSizing = [this](TObject*) { DoEndSizing(); };
   SizerObj->OnStartMoving = [this](TObject*) { DoStartMoving(); };
@@ -67,18 +71,31 @@ void TSizerAlphaControl::HidePoints() {
   if (UsePoints) SizerObj->HideNodes();
 }
 
+bool TSizerAlphaControl::PointerOnObject() const {
+  if (!Parent()) return false;
+  const TControl* hovered = Parent()->MouseControl();
+  return hovered == this || SizerObj->OwnsNode(hovered);
+}
+
 void TSizerAlphaControl::MouseEnter() {
   TAlphaControl::MouseEnter();
-  if (!Enabled() || StartSize) return;
+  if (!Enabled() || StartSize || SizerObj->Sizing()) return;
   SizerObj->NodeBringToFront();
   ShowPoints();
 }
 
 void TSizerAlphaControl::MouseLeave() {
   TAlphaControl::MouseLeave();
-  // A handle under the pointer is still part of the object: leaving onto it keeps them.
-  if (Parent() && dynamic_cast<TSizerElement*>(Parent()->MouseControl())) return;
-  HidePoints();
+  // Its handles are still part of the object: leaving onto one keeps them.
+  if (!PointerOnObject()) HidePoints();
+}
+
+void TSizerAlphaControl::DoPointLeave(TSizerElement*) {
+  if (!PointerOnObject()) HidePoints();
+}
+
+void TSizerAlphaControl::DoPointEnter(TSizerElement*) {
+  ShowPoints();
 }
 
 void TSizerAlphaControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

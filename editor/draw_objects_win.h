@@ -9,10 +9,10 @@
 
 #include "editor/draw_objects.h"
 #include "editor/overlay_input.h"
-#include "editor/sizer_comp_win.h"
 #include "platform/ui/message.h"
 #include "widgets/alpha_control_win.h"
 #include "widgets/drawing_routines.h"
+#include "widgets/sizer_comp_win.h"
 
 namespace qv {
 
@@ -49,13 +49,21 @@ class TSizerAlphaControl : public TAlphaControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  protected:
-  virtual void DoPointDown(TSizerElement* node) { (void)node; }
+  virtual void DoPointLeave(TSizerElement* node);
+  virtual void DoPointEnter(TSizerElement* node);
+  virtual void DoPointClick(TSizerElement* node) { (void)node; }
+  virtual void DoPointDown(TSizerElement* node, TMouseButton button, TShiftState shift, int x,
+                           int y) {
+    (void)node, (void)button, (void)shift, (void)x, (void)y;
+  }
   virtual void DoStartSizing();
   virtual void DoEndSizing();
   virtual void DoStartMoving();
   virtual void DoEndMoving();
   void ShowPoints();
   void HidePoints();
+  // The pointer is on the object or on one of its own handles.
+  bool PointerOnObject() const;
   bool StartSize = false;
 };
 

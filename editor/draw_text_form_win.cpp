@@ -6,7 +6,9 @@
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/settings_store.h"
+#include "editor/draw_objects.h"
 #include "editor/draw_text_form.h"
+#include "editor/text_draw_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
 #include "resources/icons/icons.h"
@@ -209,6 +211,7 @@ TDrawTextForm::TDrawTextForm(TComponent* owner, bool onCancelFree)
   Rich->SetName("Rich");
   Rich->SetParent(Panel1);
   Rich->SetBounds(8, 41, 513, 216);
+  Rich->SetMaxLength(kMaxTextLength);
   Rich->Font().SetName("Tahoma");
 
   BtnOK = Button(this, Panel1, "BtnOK", "Tamam", 342);
@@ -313,6 +316,13 @@ void TDrawTextForm::selbasecolorClick() {
 
 void TDrawTextForm::BtnOKClick() {
   if (!IsBlank(Rich->Text())) {
+    // Refused here, while the user can still shorten it or choose a smaller size.
+    const std::optional<TSize> size = MeasureText(GetFont(), Rich->Text());
+    if (size && !TextSurfaceFits(size->cx, size->cy)) {
+      MessageBoxW(Handle(), ToWide(TextTooLarge).c_str(), ToWide(WarningMsg).c_str(),
+                  MB_OK | MB_ICONWARNING);
+      return;
+    }
     FIsSuccessed = true;
     SetModalResult(mrOk);
     return;

@@ -129,9 +129,12 @@ void TLineDraw::MouseEnter() {
 
 void TLineDraw::MouseLeave() {
   TBaseDrawTool::MouseLeave();
-  if (!Parent() || Parent()->MouseControl() == NodeFirst || Parent()->MouseControl() == NodeLast)
-    return;
-  ShowEndNodes(false);
+  if (!PointerOnObject()) ShowEndNodes(false);
+}
+
+void TLineDraw::DoPointLeave(TSizerElement* node) {
+  TBaseDrawTool::DoPointLeave(node);
+  if (!PointerOnObject()) ShowEndNodes(false);
 }
 
 void TLineDraw::MouseMove(TShiftState shift, int x, int y) {
@@ -150,7 +153,8 @@ void TLineDraw::DoEndMoving() {
   StartMove = false;
 }
 
-void TLineDraw::DoPointDown(TSizerElement* node) {
+void TLineDraw::DoPointDown(TSizerElement* node, TMouseButton button, TShiftState, int, int) {
+  if (button != TMouseButton::mbLeft) return;
   if (node == NodeFirst) BeginEndDrag(0);
   if (node == NodeLast) BeginEndDrag(kNodeCount - 1);
 }

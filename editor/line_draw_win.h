@@ -40,7 +40,9 @@ class TLineDraw : public TBaseDrawTool {
   void MouseMove(TShiftState shift, int x, int y) override;
 
  protected:
-  void DoPointDown(TSizerElement* node) override;
+  void DoPointLeave(TSizerElement* node) override;
+  void DoPointDown(TSizerElement* node, TMouseButton button, TShiftState shift, int x,
+                   int y) override;
   void DoStartMoving() override;
   void DoEndMoving() override;
   // A new colour or width redraws the line between its two end points.

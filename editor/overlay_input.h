@@ -14,9 +14,9 @@
 #include "editor/control_popup_menu.h"
 #include "editor/draw_objects.h"
 #include "editor/number_circle.h"
-#include "editor/sizer_comp.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/geometry.h"
+#include "widgets/sizer_comp.h"
 
 namespace qv {
 

@@ -1,13 +1,8 @@
 #include "editor/selective.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace qv {
-
-TRect RectFromPoints(int x1, int y1, int x2, int y2) {
-  return TRect::Bounds(std::min(x1, x2), std::min(y1, y2), std::abs(x1 - x2), std::abs(y1 - y2));
-}
 
 TCopyRect SelectionCopyRect(const TRect& s, int captureWidth, int captureHeight) {
   TCopyRect c;

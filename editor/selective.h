@@ -1,13 +1,9 @@
 #pragma once
-// The selection rectangle's arithmetic: the rectangle a drag spans, and which part
-// of the capture it shows where.
+// The selection rectangle's arithmetic: which part of the capture it shows where.
 
 #include "platform/ui/geometry.h"
 
 namespace qv {
-
-// Bounds spanned by the press point and the cursor, whichever way the drag goes.
-TRect RectFromPoints(int x1, int y1, int x2, int y2);
 
 // The capture pixels a selection shows: the W x H block at (X, Y) of the capture
 // goes to (Dx, Dy) of the selection. Only what lies inside both; W or H 0 for none.

@@ -5,16 +5,14 @@
 
 #include <memory>
 
-#include "editor/base_graphic_control_win.h"
-#include "editor/line_space_win.h"
 #include "editor/overlay_input.h"
-#include "editor/sizer_comp_win.h"
+#include "widgets/base_graphic_control_win.h"
+#include "widgets/line_space_win.h"
+#include "widgets/sizer_comp_win.h"
 
 namespace qv {
 
 class TAttachControl;
-
-using TOnSizePosChanged = std::function<void(TSize size, TPoint pos)>;
 
 class TSelective : public TBaseGraphicControl, public ISelection {
  public:

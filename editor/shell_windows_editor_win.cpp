@@ -341,7 +341,8 @@ void TEditorShellWindows::CaptureScreenClick() {
   const TRect area = GetSelectedAreaRect();
   PlayTakeSound();
   const size_t silentCount = SilentItems.size();
-  AttachControl1->GetScreenSnap(TGetScreenType::gstScreen, &area);
+  if (!ScreenCopied([&] { AttachControl1->GetScreenSnap(TGetScreenType::gstScreen, &area); }))
+    return;
   if (!SilentMode) return ShowEditor();
   // A failed capture made no record: nothing to list.
   if (SilentItems.size() > silentCount) FInner.AddSilentObject(*SilentItems.back());
@@ -565,12 +566,24 @@ void TEditorShellWindows::UploadEntirely() {
 
 // --- the hotkeys without the editor
 
+bool TEditorShellWindows::ScreenCopied(const std::function<void()>& copy) {
+  try {
+    copy();
+    return true;
+  } catch (const EScreenCopyFailed& e) {
+    MessageBoxW(FMainForm->Handle(), ToWide(e.what()).c_str(), ToWide(GlobalErrorTitle).c_str(),
+                MB_OK | MB_ICONERROR);
+    return false;
+  }
+}
+
 void TEditorShellWindows::InstantSave() {
   if (!AttachControl1) return FInner.InstantSave();
   PlayTakeSound();
   const TRect area = GetSelectedAreaRect();
   TDibSection nowBmp;
-  AttachControl1->GetScreen(TGetScreenType::gstScreen, nowBmp, &area);
+  if (!ScreenCopied([&] { AttachControl1->GetScreen(TGetScreenType::gstScreen, nowBmp, &area); }))
+    return;
   const std::string prefix = MakeFileNamePrefix("");
   if (GetImageTypeInfo(FilterIndex).ExtGuid != kNoEncoderMimeType) {
     MakeImageFileName(nowBmp, FilterIndex, SavePath, "_", prefix);
@@ -588,7 +601,8 @@ void TEditorShellWindows::InstantUpload() {
   PlayTakeSound();
   const TRect area = GetSelectedAreaRect();
   TDibSection nowBmp;
-  AttachControl1->GetScreen(TGetScreenType::gstScreen, nowBmp, &area);
+  if (!ScreenCopied([&] { AttachControl1->GetScreen(TGetScreenType::gstScreen, nowBmp, &area); }))
+    return;
   std::unique_ptr<Gdiplus::Bitmap> view = std::make_unique<Gdiplus::Bitmap>(
       nowBmp.Width(), nowBmp.Height(), static_cast<INT>(nowBmp.View().Stride), PixelFormat32bppRGB,
       nowBmp.View().TopRow);

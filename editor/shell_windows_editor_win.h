@@ -91,6 +91,8 @@ class TEditorShellWindows final : public IShellWindows {
   bool DrawToolBoxVisible = true;
 
  private:
+  // Runs a screen copy; one the system refuses is told in a box and gives false.
+  bool ScreenCopied(const std::function<void()>& copy);
   void AttachControl1KeyDown(uint16_t& key, TShiftState shift);
   void AttachControl1KeyUp();
   void ControlStartSizingMoving(TObject* sender, bool sizing);

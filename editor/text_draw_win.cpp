@@ -1,5 +1,7 @@
 #include "editor/text_draw_win.h"
 
+#include <utility>
+
 #include "editor/draw_text_form.h"
 #include "editor/draw_text_form_win.h"
 #include "platform/text/ascii.h"
@@ -30,7 +32,29 @@ std::unique_ptr<Gdiplus::Font> MakeTextFont(const TFont& font) {
   return nullptr;
 }
 
+Gdiplus::RectF Measure(const Gdiplus::Font& font, const std::wstring& text,
+                       const Gdiplus::StringFormat& format) {
+  // As it is drawn: with the same hint, on a graphics of its own, since the object
+  // may have no surface yet.
+  Gdiplus::Bitmap probe(1, 1, PixelFormat32bppPARGB);
+  Gdiplus::Graphics g(&probe);
+  g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+  Gdiplus::RectF out;
+  g.MeasureString(text.c_str(), -1, &font, Gdiplus::PointF(0, 0), &format, &out);
+  return out;
+}
+
 }  // namespace
+
+std::optional<TSize> MeasureText(const TFont& font, std::string_view text) {
+  const std::unique_ptr<Gdiplus::Font> made = MakeTextFont(font);
+  if (!made) return std::nullopt;
+  Gdiplus::StringFormat format;  // as the object's: near alignments
+  format.SetAlignment(Gdiplus::StringAlignmentNear);
+  format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+  const Gdiplus::RectF out = Measure(*made, ToWide(TrimBlank(text)), format);
+  return TSize{static_cast<int>(out.Width), static_cast<int>(out.Height)};
+}
 
 TTextDraw::TTextDraw(TComponent* owner) : TBaseDrawTool(owner) {
   PaintProc = [this](TObject*) { Draw(); };
@@ -58,11 +82,12 @@ void TTextDraw::GetText() {
   form->SetTransparentBase(TransparentBase);
   form->SetBackgroundColor(BackColor);
   form->ShowModal();
-  const bool discard = OnCancelFree && !form->IsSuccessed();
+  const bool applied =
+      form->IsSuccessed() && ApplyText(form->GetFont(), form->GetText(), form->GetTransparentBase(),
+                                       form->BackgroundColor());
+  // A new text that got none is discarded as if cancelled; an edited one keeps its own.
+  const bool discard = OnCancelFree && !applied;
   OnCancelFree = false;
-  if (form->IsSuccessed())
-    ApplyText(form->GetFont(), form->GetText(), form->GetTransparentBase(),
-              form->BackgroundColor());
   TextForm = nullptr;
   form.reset();
   if (discard) {
@@ -77,30 +102,39 @@ float TTextDraw::TextEmSize() const {
   return TextFont ? TextFont->GetSize() : 0.0f;
 }
 
-void TTextDraw::ApplyText(const TFont& font, std::string_view text, bool transparentBase,
+bool TTextDraw::ApplyText(const TFont& font, std::string_view text, bool transparentBase,
                           TColor backColor) {
+  // Everything is measured before anything changes: a refused text leaves the old.
+  std::unique_ptr<Gdiplus::Font> made = MakeTextFont(font);
+  if (!made) return false;
+  std::string trimmed(TrimBlank(text));
+  const Gdiplus::RectF out = Measure(*made, ToWide(trimmed), TextFormat);
+  const int w = static_cast<int>(out.Width), h = static_cast<int>(out.Height);
+  if (!TextSurfaceFits(w, h)) return false;
+  const TRect oldBounds = BoundsRect();
+  std::unique_ptr<Gdiplus::Font> oldFont = std::exchange(TextFont, std::move(made));
+  std::string oldText = std::exchange(TextStr, std::move(trimmed));
+  const Gdiplus::RectF oldOut = std::exchange(OutRect, out);
+  try {
+    if (w == Width() && h == Height())
+      Repaint();
+    else
+      SetBounds(Left(), Top(), w, h);
+  } catch (const std::bad_alloc&) {
+    TextFont = std::move(oldFont);
+    TextStr = std::move(oldText);
+    OutRect = oldOut;
+    SetBounds(oldBounds.Left, oldBounds.Top, oldBounds.Width(), oldBounds.Height());
+    return false;
+  }
   FFont = font;
   FFont.OnChange = nullptr;
   TransparentBase = transparentBase;
   BackColor = backColor;
   BaseFill.SetColor(Gdiplus::Color(ColorToArgb(ColorToRGB(backColor))));
-  std::unique_ptr<Gdiplus::Font> made = MakeTextFont(FFont);
-  if (!made) return;
-  TextFont = std::move(made);
   Brush.SetColor(Gdiplus::Color(ColorToArgb(ColorToRGB(FFont.Color()))));
-  TextStr = std::string(TrimBlank(text));
-  const std::wstring wide = ToWide(TextStr);
-  // Measured as it is drawn: with the same hint on a graphics of its own, since the
-  // object may have no surface yet.
-  Gdiplus::Bitmap probe(1, 1, PixelFormat32bppPARGB);
-  Gdiplus::Graphics g(&probe);
-  g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-  g.MeasureString(wide.c_str(), -1, TextFont.get(), StrPoint, &TextFormat, &OutRect);
-  const int w = static_cast<int>(OutRect.Width), h = static_cast<int>(OutRect.Height);
-  if (w == Width() && h == Height())
-    Repaint();
-  else
-    SetBounds(Left(), Top(), w, h);
+  Repaint();
+  return true;
 }
 
 void TTextDraw::Draw() {

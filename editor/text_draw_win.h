@@ -4,6 +4,7 @@
 // text dialog, right after the press and again from its menu; it is only moved.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@
 namespace qv {
 
 class TDrawTextForm;
+
+// The size the text takes in the font (its size taken as pixels), as the object
+// measures and draws it; none when GDI+ can make no font of it.
+std::optional<TSize> MeasureText(const TFont& font, std::string_view text);
 
 class TTextDraw : public TBaseDrawTool {
  public:
@@ -29,8 +34,9 @@ class TTextDraw : public TBaseDrawTool {
   TDrawTextForm* TextForm = nullptr;
   // What an accepted dialog gives: the text is stored without the blanks and line
   // breaks at its ends, the font's size is taken as pixels, and the object takes
-  // the measured size of the text.
-  void ApplyText(const TFont& font, std::string_view text, bool transparentBase, TColor backColor);
+  // the measured size of the text. A text too large for its surface is refused
+  // (false) and the object keeps what it had.
+  bool ApplyText(const TFont& font, std::string_view text, bool transparentBase, TColor backColor);
 
   const std::string& Text() const { return TextStr; }
   const TFont& Font() const { return FFont; }

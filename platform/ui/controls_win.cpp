@@ -480,7 +480,7 @@ void TWinControl::RemoveControl(TControl* control) {
 }
 
 void TWinControl::ControlCannotTakeMouse(TControl* control) {
-  if (FRouter.Captured() == control && GetCapture() == FHandle) ReleaseCapture();
+  // The capture stays to the release: a drag whose control hid must still end.
   FRouter.Forget(control);
 }
 
@@ -728,6 +728,7 @@ void TWinControl::RouteMouse(const TMessage& message) {
   switch (message.Msg) {
     case WM_MOUSEMOVE: {
       HoverOver(under);
+      if (FRouter.Orphaned()) return;
       TControl* to = FRouter.Capturing() ? FRouter.Captured() : under;
       if (valid(to)) target(to)->MouseMove(shift, local(to).X, local(to).Y);
       return;
@@ -752,6 +753,7 @@ void TWinControl::RouteMouse(const TMessage& message) {
     case WM_MBUTTONDBLCLK: {
       if (!FRouter.Capturing()) SetCapture(FHandle);
       TControl* to = FRouter.Press(button, under);
+      if (FRouter.Orphaned()) return;
       const bool dbl = message.Msg == WM_LBUTTONDBLCLK || message.Msg == WM_RBUTTONDBLCLK ||
                        message.Msg == WM_MBUTTONDBLCLK;
       if (dbl) {
@@ -767,7 +769,7 @@ void TWinControl::RouteMouse(const TMessage& message) {
       const auto release = FRouter.Release(button, under, inside);
       if (release.CaptureEnds && GetCapture() == FHandle) ReleaseCapture();
       TControl* to = release.Target;
-      if (!valid(to)) return;
+      if (release.ToNobody || !valid(to)) return;
       target(to)->MouseUp(button, shift, local(to).X, local(to).Y);
       if (release.Click && valid(to)) target(to)->Click();
       return;
@@ -787,11 +789,13 @@ bool TWinControl::SetCursorForPoint() {
 
 bool TWinControl::ShowContextMenu(const TMessage& message) {
   TPoint at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
-  if (at.X == -1 && at.Y == -1) {
+  const bool byKeyboard = at.X == -1 && at.Y == -1;
+  if (byKeyboard) {
     at = ClientToScreen({0, 0});
   }
   const TPoint client = TControl::ScreenToClient(at);
   TControl* c = ControlAtPos(client);
+  if (!c && !byKeyboard && !TakesContextMenuAt(client)) return true;
   for (TControl* owner = c ? c : this; owner; owner = owner->Parent()) {
     if (owner->PopupMenu) {
       owner->PopupMenu->PopupComponent = owner;

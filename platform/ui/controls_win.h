@@ -265,6 +265,12 @@ class TWinControl : public TControl, public ITranslationContainer {
   virtual void ChildBoundsChanged(TControl* child) { (void)child; }
   // A notification code the system control sent its parent in WM_COMMAND.
   virtual void CommandNotify(WORD code) { (void)code; }
+  // Whether a right click at a client point that no child takes opens this
+  // window's own popup menu.
+  virtual bool TakesContextMenuAt(TPoint client) const {
+    (void)client;
+    return true;
+  }
   // WM_NOTIFY, WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM and WM_CTLCOLOR* that the system
   // control sent its parent about itself; true when handled (message.Result set).
   virtual bool ReflectedMessage(TMessage& message) {

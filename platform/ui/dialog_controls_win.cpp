@@ -510,7 +510,13 @@ void TRichEdit::HandleCreated() {
   SendMessageW(hwnd, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
   SetWindowTextW(hwnd, text.c_str());
   SendMessageW(hwnd, EM_SETEVENTMASK, 0, ENM_CHANGE);
+  if (FMaxLength > 0) SendMessageW(hwnd, EM_EXLIMITTEXT, 0, FMaxLength);
   ApplyFont();
+}
+
+void TRichEdit::SetMaxLength(int chars) {
+  FMaxLength = chars;
+  if (HandleAllocated() && chars > 0) SendMessageW(Handle(), EM_EXLIMITTEXT, 0, chars);
 }
 
 void TRichEdit::ApplyFont() {
@@ -561,11 +567,27 @@ void TRichEdit::WndProc(TMessage& message) {
   // The control's own paste may take rich text or objects from the clipboard even
   // in plain-text mode (Wine's does): every paste inserts the plain text only.
   if (message.Msg == WM_PASTE || message.Msg == EM_PASTESPECIAL || IsPasteKey(message)) {
-    const std::wstring text = ClipboardText(Handle());
+    std::wstring text = ClipboardText(Handle());
+    // The control's limit stops typing, not a replaced selection.
+    if (FMaxLength > 0) text.resize(PasteRoom(text));
     SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     return;
   }
   TSystemControl::WndProc(message);
+}
+
+size_t TRichEdit::PasteRoom(const std::wstring& text) {
+  GETTEXTLENGTHEX query{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  const auto length = static_cast<int64_t>(
+      SendMessageW(Handle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0));
+  CHARRANGE selection{};
+  SendMessageW(Handle(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+  int64_t room = FMaxLength - (length - (selection.cpMax - selection.cpMin));
+  // The control keeps a line break as one character.
+  size_t i = 0;
+  for (; i < text.size() && room > 0; ++i, --room)
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+  return i;
 }
 
 void TRichEdit::CommandNotify(WORD code) {

@@ -236,6 +236,8 @@ class TRichEdit : public TSystemControl {
   // Line breaks as "\r\n".
   std::string Text() const;
   void SetText(const std::string& text);
+  // The most characters typing and pasting can make (a set text is not cut).
+  void SetMaxLength(int chars);
 
   TNotifyEvent OnChange;
 
@@ -252,6 +254,9 @@ class TRichEdit : public TSystemControl {
 
  private:
   static bool IsPasteKey(const TMessage& message);
+  // How much of `text` fits in place of the selection.
+  size_t PasteRoom(const std::wstring& text);
+  int FMaxLength = 0;  // 0: the control's own
 };
 
 enum class TTrackBarOrientation { trHorizontal, trVertical };

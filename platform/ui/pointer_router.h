@@ -20,12 +20,17 @@ class TPointerRouter {
     T* Target = nullptr;  // gets the button-up
     bool Click = false;   // and then a click
     bool CaptureEnds = false;
+    bool ToNobody = false;  // the pressed control went: not even the host gets it
   };
 
   T* Hovered() const { return FHovered; }
   // The control that receives moves and releases while a button is down.
   T* Captured() const { return FCaptured; }
   bool Capturing() const { return FButtons != 0; }
+  // The pressed control went while a button is down: the press is nobody's, but
+  // the window keeps the pointer until the last button is up, so whatever follows
+  // the drag still sees the release.
+  bool Orphaned() const { return FOrphaned; }
 
   THoverChange MoveOver(T* under) {
     if (under == FHovered) return {};
@@ -36,7 +41,10 @@ class TPointerRouter {
 
   // The control that gets the button-down.
   T* Press(TMouseButton button, T* under) {
-    if (FButtons == 0) FCaptured = under;
+    if (FButtons == 0) {
+      FCaptured = under;
+      FOrphaned = false;
+    }
     FButtons |= Bit(button);
     return FCaptured;
   }
@@ -45,8 +53,12 @@ class TPointerRouter {
   TRelease Release(TMouseButton button, T* under, bool overCaptured) {
     if (!(FButtons & Bit(button))) return {under, false, false};  // press went elsewhere
     FButtons &= ~Bit(button);
-    TRelease r{FCaptured, button == TMouseButton::mbLeft && overCaptured, FButtons == 0};
-    if (r.CaptureEnds) FCaptured = nullptr;
+    TRelease r{FCaptured, button == TMouseButton::mbLeft && overCaptured && !FOrphaned,
+               FButtons == 0, FOrphaned};
+    if (r.CaptureEnds) {
+      FCaptured = nullptr;
+      FOrphaned = false;
+    }
     return r;
   }
 
@@ -54,6 +66,7 @@ class TPointerRouter {
   void CaptureLost() {
     FButtons = 0;
     FCaptured = nullptr;
+    FOrphaned = false;
   }
 
   // A control is going away or can no longer take the mouse.
@@ -61,7 +74,7 @@ class TPointerRouter {
     if (FHovered == control) FHovered = nullptr;
     if (FCaptured == control && control) {
       FCaptured = nullptr;
-      FButtons = 0;
+      FOrphaned = true;
     }
   }
 
@@ -71,6 +84,7 @@ class TPointerRouter {
   T* FHovered = nullptr;
   T* FCaptured = nullptr;
   unsigned FButtons = 0;
+  bool FOrphaned = false;
 };
 
 }  // namespace qv

@@ -1,8 +1,7 @@
 #include "recording/ui/gif_area_selector_win.h"
 
-#include "editor/attach_control_win.h"
-#include "editor/selective.h"
 #include "platform/graphics/gdi_objects_win.h"
+#include "platform/ui/snap_windows_win.h"
 #include "recording/ui/gif_area_geometry.h"
 
 namespace qv {

@@ -7,11 +7,10 @@
 #include <memory>
 
 #include "app/window_props.h"
-#include "editor/line_space_win.h"
-#include "editor/selective_win.h"
-#include "editor/sizer_comp_win.h"
 #include "platform/ui/controls_win.h"
 #include "platform/ui/timer_win.h"
+#include "widgets/line_space_win.h"
+#include "widgets/sizer_comp_win.h"
 
 namespace qv {
 

@@ -91,5 +91,14 @@ TEST(WheelOpacity, StepsByFiveAndStopsAtTheEnds) {
   EXPECT_EQ(ArrowCapSize(TDrawMode::dmDraw), 1);
 }
 
+TEST(TextSurfaceFits, BoundsEachSideAndTheWholeSurface) {
+  EXPECT_TRUE(TextSurfaceFits(300, 40));
+  EXPECT_TRUE(TextSurfaceFits(8192, 2048));
+  EXPECT_FALSE(TextSurfaceFits(8193, 10));
+  EXPECT_FALSE(TextSurfaceFits(10, 40000));  // a long text of many lines
+  EXPECT_FALSE(TextSurfaceFits(5000, 5000));
+  EXPECT_FALSE(TextSurfaceFits(-1, 5));
+}
+
 }  // namespace
 }  // namespace qv

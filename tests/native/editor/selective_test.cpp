@@ -23,12 +23,5 @@ TEST(SelectionCopyRect, ShowsOnlyThePartInsideTheCapture) {
     EXPECT_EQ(SelectionCopyRect(c.selection, 1920, 1080), c.copy) << c.what;
 }
 
-TEST(RectFromPoints, IsTheSameWhicheverWayTheDragGoes) {
-  EXPECT_EQ(RectFromPoints(300, 200, 100, 50), TRect::Bounds(100, 50, 200, 150));
-  EXPECT_EQ(RectFromPoints(100, 50, 300, 200), TRect::Bounds(100, 50, 200, 150));
-  EXPECT_EQ(RectFromPoints(100, 200, 300, 50), TRect::Bounds(100, 50, 200, 150));
-  EXPECT_EQ(RectFromPoints(7, 7, 7, 7), TRect::Bounds(7, 7, 0, 0));
-}
-
 }  // namespace
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/image_encoding.h"
+#include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "app/silent_items.h"
 #include "platform/ui/message_handlers_win.h"
@@ -53,6 +54,29 @@ class AttachControl : public TUiTest {
   TTestForm* Form = nullptr;
   TAttachControl* Overlay = nullptr;
 };
+
+TEST_F(AttachControl, ARefusedScreenCopyIsReportedAndReplacesNothing) {
+  Overlay->GetScreenSnap(TGetScreenType::gstScreen, &Area);
+  ASSERT_EQ(Overlay->ScreenNormal().Width(), 200);
+  const uint32_t before = Overlay->ScreenNormal().View().Row(10)[10];
+  // A locked session or the secure desktop.
+  Overlay->ScreenCopier = [](HDC, HDC, int, int, TPoint) { return false; };
+  SilentMode = true;
+  const size_t records = SilentItems.size();
+  const TRect elsewhere = TRect::Bounds(0, 0, 120, 90);
+  try {
+    Overlay->GetScreenSnap(TGetScreenType::gstScreen, &elsewhere);
+    FAIL() << "no error";
+  } catch (const EScreenCopyFailed& e) {
+    EXPECT_EQ(e.what(), ScreenCopyFailed);
+  }
+  EXPECT_EQ(Overlay->ScreenNormal().Width(), 200);  // the previous capture stays
+  EXPECT_EQ(Overlay->ScreenNormal().View().Row(10)[10], before);
+  EXPECT_EQ(SilentItems.size(), records);  // no silent record of a black picture
+  TDibSection now(5, 5);
+  EXPECT_THROW(Overlay->GetScreen(TGetScreenType::gstScreen, now, &elsewhere), EScreenCopyFailed);
+  EXPECT_EQ(now.Width(), 5);  // the instant save's and upload's bitmap: nothing to write
+}
 
 TEST_F(AttachControl, TheCaptureIsThePlainScreenAndTheOverlayShowsItDimmed) {
   Overlay->GetScreenSnap(TGetScreenType::gstScreen, &Area);

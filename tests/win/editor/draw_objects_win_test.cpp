@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/image_encoding_win.h"
 #include "app/main_form_run_time_values.h"
 #include "editor/attach_control_win.h"
@@ -12,6 +14,7 @@
 #include "editor/random_draw_line_win.h"
 #include "editor/rectangle_draw_win.h"
 #include "editor/text_draw_win.h"
+#include "platform/ui/menus_win.h"
 #include "tests/support/editor_test_support_win.h"
 
 namespace qv::test {
@@ -181,6 +184,137 @@ TEST_F(DrawObjects, PressesOnTransparentPixelsReachWhatLiesBelow) {
   EXPECT_EQ(Overlay->ControlAtPos({180, 180}), nullptr);  // the overlay: a new drawing
   outline->RegionMove = false;
   EXPECT_EQ(Overlay->ControlAtPos({60, 60}), outline);
+}
+
+// The pointer to a point of the overlay's client area, through real input.
+void PointTo(TAttachControl* overlay, TPoint client) {
+  const TPoint at = overlay->ClientToScreen(client);
+  MoveMouse(at.X, at.Y);
+}
+
+TPoint Centre(const TControl* c) {
+  const TRect r = c->BoundsRect();
+  return {r.Left + r.Width() / 2, r.Top + r.Height() / 2};
+}
+
+// The handles go once the pointer leaves through one of them onto nothing, and stay
+// while it goes from a handle back onto the object.
+TEST_F(DrawObjects, HandlesGoWhenThePointerLeavesTheObjectThroughOne) {
+  auto* box = Shape<TRectangleDraw>(TRect::Bounds(100, 80, 100, 80), 0xFF0000FF, TDrawMode::dmFill);
+  auto* line = Stroke<TLineDraw>({{80, 230}, {300, 230}}, 0xFFFF0000, 6);
+  line->SetEnabled(true);  // as the selection tool leaves it
+  Pump(80);
+  const struct {
+    const char* what;
+    TBaseDrawTool* object;
+    TPoint on;
+    TSizerElement* node;
+  } cases[] = {
+      {"rectangle", box, {150, 120}, box->SizerObj->GetFNode(7)},
+      {"line", line, {190, 230}, line->NodeLast},
+  };
+  for (const auto& c : cases) {
+    PointTo(Overlay, c.on);
+    Pump(100);
+    ASSERT_TRUE(c.node->Visible()) << c.what << ": no handles on hovering";
+    PointTo(Overlay, Centre(c.node));
+    Pump(100);
+    EXPECT_TRUE(c.node->Visible()) << c.what << ": the handle went under the pointer";
+    PointTo(Overlay, c.on);
+    Pump(100);
+    PointTo(Overlay, Centre(c.node));
+    Pump(100);
+    PointTo(Overlay, {380, 20});  // nothing there
+    Pump(100);
+    EXPECT_FALSE(c.node->Visible()) << c.what << ": the handles stayed";
+  }
+}
+
+// A right press on a handle is told to the object and sizes nothing; a left one
+// starts the resize.
+TEST_F(DrawObjects, ARightPressOnAHandleIsToldAndStartsNoResize) {
+  auto* box = Shape<TRectangleDraw>(TRect::Bounds(100, 80, 100, 80), 0xFF0000FF, TDrawMode::dmFill);
+  std::vector<TMouseButton> presses;
+  auto toObject = box->SizerObj->OnPointDown;
+  box->SizerObj->OnPointDown = [&](TSizerElement* node, TMouseButton button, TShiftState shift,
+                                   int x, int y) {
+    presses.push_back(button);
+    toObject(node, button, shift, x, y);
+  };
+  Pump(80);
+  PointTo(Overlay, {150, 120});
+  Pump(100);
+  TSizerElement* corner = box->SizerObj->GetFNode(7);
+  ASSERT_TRUE(corner->Visible());
+  PointTo(Overlay, Centre(corner));
+  Pump(80);
+  SendMouse(MOUSEEVENTF_RIGHTDOWN);
+  Pump(60);
+  EXPECT_FALSE(box->SizerObj->Sizing());
+  PointTo(Overlay, {260, 220});
+  Pump(80);
+  SendMouse(MOUSEEVENTF_RIGHTUP);
+  Pump(60);
+  EXPECT_EQ(box->BoundsRect(), TRect::Bounds(100, 80, 100, 80));
+  PointTo(Overlay, {150, 120});
+  Pump(100);
+  PointTo(Overlay, Centre(corner));
+  Pump(80);
+  LeftDown();
+  Pump(60);
+  EXPECT_TRUE(box->SizerObj->Sizing());
+  LeftUp();
+  Pump(60);
+  EXPECT_EQ(presses, (std::vector<TMouseButton>{TMouseButton::mbRight, TMouseButton::mbLeft}));
+}
+
+// The handle hides as the resize starts; the button let go outside the program's
+// windows still ends the resize, so the object no longer follows the pointer.
+TEST_F(DrawObjects, AResizeEndsWhenTheButtonIsReleasedOutsideTheProgramsWindows) {
+  auto* box = Shape<TRectangleDraw>(TRect::Bounds(100, 80, 100, 80), 0xFF0000FF, TDrawMode::dmFill);
+  int ends = 0;
+  box->OnEndSizing = [&](TObject*) { ++ends; };
+  Pump(80);
+  PointTo(Overlay, {150, 120});
+  Pump(100);
+  TSizerElement* corner = box->SizerObj->GetFNode(7);
+  ASSERT_TRUE(corner->Visible());
+  PointTo(Overlay, Centre(corner));
+  Pump(80);
+  LeftDown();
+  Pump(60);
+  ASSERT_TRUE(box->SizerObj->Sizing());
+  PointTo(Overlay, {250, 200});
+  Pump(80);
+  EXPECT_EQ(box->BoundsRect(), TRect::Bounds(100, 80, 150, 120));
+  const TPoint outside = Overlay->ClientToScreen({kW + 150, kH + 100});
+  MoveMouse(outside.X, outside.Y);
+  Pump(80);
+  LeftUp();
+  Pump(80);
+  const TRect released = box->BoundsRect();
+  PointTo(Overlay, {300, 250});
+  Pump(100);
+  EXPECT_FALSE(box->SizerObj->Sizing());
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(box->BoundsRect(), released) << "the object follows the pointer with no button held";
+}
+
+// A right click through an object's transparent pixel onto nothing opens no menu;
+// on the bare overlay it opens the overlay's own.
+TEST_F(DrawObjects, ARightClickThroughATransparentPixelOntoNothingOpensNoMenu) {
+  auto* menu = new TPopupMenu(Overlay);
+  auto* item = new TMenuItem(Overlay);
+  item->Caption = "Overlay";
+  int chosen = 0;
+  item->OnClick = [&](TObject*) { ++chosen; };
+  menu->Items().Add(item);
+  Overlay->PopupMenu = menu;
+  Shape<TRectangleDraw>(TRect::Bounds(20, 20, 200, 200), 0xFFFF0000, TDrawMode::dmDraw);
+  Pump(80);
+  EXPECT_FALSE(RunMenuItem({120, 120}, -1)) << "the overlay's menu opened through the object";
+  EXPECT_TRUE(RunMenuItem({300, 250}, 0));
+  EXPECT_EQ(chosen, 1);
 }
 
 TEST_F(DrawObjects, TheWheelChangesOpacityOnlyOnAnOpaquePixel) {

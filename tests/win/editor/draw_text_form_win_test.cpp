@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "app/app_globals.h"
@@ -11,6 +12,7 @@
 #include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "editor/control_popup_menu_win.h"
+#include "editor/draw_objects.h"
 #include "editor/text_draw_win.h"
 #include "platform/text/paths.h"
 #include "platform/ui/timer_win.h"
@@ -101,6 +103,41 @@ TEST_F(TextDialog, TypedTextWithANewLineBecomesTheObjectsTextAtItsMeasuredSize) 
     for (int x = text->Left(); x < text->BoundsRect().Right; ++x)
       dark += Near(flat.At(x, y), 0x000000, 90);
   EXPECT_GT(dark, 40);
+}
+
+BOOL CALLBACK FindRichEdit(HWND hwnd, LPARAM found) {
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring(name) != L"TRichEdit") return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+// Pasting or typing past the text's bound is cut there, before any surface is made.
+TEST_F(TextDialog, ThePastedOrTypedTextStopsAtItsBound) {
+  auto* text = NewText({30, 40});
+  const std::wstring pasted(kMaxTextLength + 2000, L'a');
+  int length = 0;
+  ASSERT_TRUE(Edit(text, [&](HWND dialog) {
+    if (OpenClipboard(dialog)) {
+      EmptyClipboard();
+      const size_t bytes = (pasted.size() + 1) * sizeof(wchar_t);
+      HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+      memcpy(GlobalLock(data), pasted.c_str(), bytes);
+      GlobalUnlock(data);
+      SetClipboardData(CF_UNICODETEXT, data);
+      CloseClipboard();
+    }
+    TapKey('V', VK_CONTROL);
+    Sleep(300);
+    TypeChars(L"bb");
+    Sleep(100);
+    HWND rich = nullptr;
+    EnumChildWindows(dialog, FindRichEdit, reinterpret_cast<LPARAM>(&rich));
+    length = GetWindowTextLengthW(rich);
+    TapKey(VK_ESCAPE);
+  }));
+  EXPECT_EQ(length, kMaxTextLength);
 }
 
 TEST_F(TextDialog, EscapeOnTheFirstDialogDiscardsTheObjectOnceItsCallerHasReturned) {

@@ -2,17 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/main_form_run_time_values.h"
+#include "app/message_texts.h"
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
 #include "editor/selective_win.h"
+#include "platform/text/wide_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "tests/support/probe_controls_win.h"
 #include "tests/support/shell_windows_double_win.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
@@ -203,6 +211,60 @@ TEST_F(EditorShell, AKeyHeldWhenTheEditorHidesLeavesNoModeToTheNextCapture) {
   Pump(app, 300);
   EXPECT_TRUE(editor->ExPos->Enabled());
   EXPECT_EQ(editor->AttachControl1->Cursor(), TCursor::crDefault);
+}
+
+BOOL CALLBACK FindOwnMessageBox(HWND hwnd, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(hwnd) || std::wstring(name) != L"#32770")
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+// A locked session or the secure desktop: the capture, the instant save and the
+// instant upload each say the screen could not be copied, and nothing is shown,
+// saved or uploaded as if it were the screen.
+TEST_F(EditorShell, ARefusedScreenCopyIsToldAndNothingIsShownSavedOrUploaded) {
+  TWinControl& form = *editor->AttachControl1->Parent();
+  form.Hide();
+  Pump(app, 100);
+  TTempFolder saves;
+  SavePath = saves.Utf8();
+  FilterIndex = 2;
+  editor->AttachControl1->ScreenCopier = [](HDC, HDC, int, int, TPoint) { return false; };
+  std::atomic<bool> done = false;
+  std::vector<std::wstring> boxes;
+  std::thread user([&] {
+    while (!done) {
+      HWND box = nullptr;
+      EnumWindows(FindOwnMessageBox, reinterpret_cast<LPARAM>(&box));
+      if (!box) {
+        Sleep(20);
+        continue;
+      }
+      wchar_t text[512] = {};
+      GetDlgItemTextW(box, 0xFFFF, text, 512);
+      boxes.emplace_back(text);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      while (IsWindow(box) && IsWindowVisible(box)) Sleep(10);
+    }
+  });
+  editor->CaptureScreenClick();
+  Pump(app, 200);
+  const bool shown = form.Visible();
+  editor->InstantSave();
+  editor->InstantUpload();
+  Pump(app, 200);
+  done = true;
+  user.join();
+  EXPECT_FALSE(shown) << "the editor opened on a picture that is not the screen";
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const std::wstring& text : boxes) EXPECT_EQ(text, ToWide(ScreenCopyFailed));
+  EXPECT_TRUE(std::filesystem::is_empty(saves.Path())) << "a picture was saved";
+  EXPECT_FALSE(UploadInProgress);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <thread>
+
 #include "editor/rectangle_draw_win.h"
 #include "tests/support/editor_test_support_win.h"
 
@@ -81,6 +85,76 @@ TEST_F(TextDraw, AnOpaqueBackgroundFillsTheBoundsAndATransparentOneLetsPressesTh
   below->UpdateSurface();
   EXPECT_EQ(Overlay->ControlAtPos({middleX, clear->Top() + clear->Height() / 2}), below);
   EXPECT_EQ(Overlay->ControlAtPos({middleX, opaque->Top() + opaque->Height() / 2}), opaque);
+}
+
+BOOL CALLBACK FindRichEdit(HWND hwnd, LPARAM data) {
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (std::wstring_view(cls).find(L"RICHEDIT") != std::wstring_view::npos ||
+      std::wstring_view(cls).find(L"RichEdit") != std::wstring_view::npos) {
+    *reinterpret_cast<HWND*>(data) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Two thousand lines do not fit any surface: the dialog refuses them with a message
+// and stays, and the text being edited keeps its words, place and pixels.
+TEST_F(TextDraw, ATextTooLargeForItsSurfaceIsRefusedAndTheEditedTextStays) {
+  auto* text = Text({20, 20}, "Merhaba", 30, clRed);
+  text->OnCancelFree = false;  // as after its first dialog: this one edits it
+  const TRect before = text->BoundsRect();
+  std::wstring huge;
+  for (int i = 0; i < 2000; ++i) huge += L"HHHH\r\n";
+  bool warned = false;
+  std::thread user([&] {
+    HWND form = nullptr;
+    for (int i = 0; i < 500 && !(form = FindWindowW(L"TDrawTextForm", nullptr)); ++i) Sleep(10);
+    if (!form) return;
+    Sleep(200);
+    HWND rich = nullptr;
+    EnumChildWindows(form, FindRichEdit, reinterpret_cast<LPARAM>(&rich));
+    SendMessageW(rich, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(huge.c_str()));
+    const DWORD process = GetCurrentProcessId();
+    auto messageBox = [&]() -> HWND {
+      for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == process && std::wstring_view(cls) == L"#32770" && IsWindowVisible(w)) return w;
+      }
+      return nullptr;
+    };
+    SetForegroundWindow(form);
+    TapKey(VK_TAB);  // from the text to OK
+    Sleep(50);
+    TapKey(VK_RETURN);
+    HWND box = nullptr;
+    for (int i = 0; i < 300 && !(box = messageBox()); ++i) Sleep(10);
+    warned = box != nullptr;
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    Sleep(300);
+    // Still open: the user gives up.
+    if (IsWindowVisible(form)) PostMessageW(form, WM_CLOSE, 0, 0);
+  });
+  text->GetText();
+  user.join();
+  EXPECT_TRUE(warned) << "no message";
+  EXPECT_TRUE(text->Text() == "Merhaba") << text->Text().size() << " characters";
+  EXPECT_EQ(text->BoundsRect(), before);
+  const TFlat flat = Flatten();
+  int red = 0;
+  for (int x = before.Left; x < before.Right; ++x)
+    red += Near(flat.At(x, before.Top + before.Height() / 2), kRed, 60);
+  EXPECT_GT(red, 4) << "the edited text vanished";
+  // Straight from a dialog's result: refused, nothing changes.
+  TFont font;
+  font.SetName("Tahoma");
+  font.SetSize(30);
+  EXPECT_FALSE(text->ApplyText(font, std::string(huge.begin(), huge.end()), true, clBlack));
+  EXPECT_TRUE(text->Text() == "Merhaba") << text->Text().size() << " characters";
+  EXPECT_EQ(text->BoundsRect(), before);
 }
 
 }  // namespace

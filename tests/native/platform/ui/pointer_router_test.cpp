@@ -75,8 +75,18 @@ TEST(PointerRouter, AReleaseWithoutPressAndAForgottenControlGiveNoClick) {
   r.Forget(&A);
   EXPECT_EQ(r.Hovered(), nullptr);
   EXPECT_EQ(r.Captured(), nullptr);
+  // The window keeps the pointer to the release, which goes to nobody.
+  EXPECT_TRUE(r.Capturing());
+  EXPECT_TRUE(r.Orphaned());
+  r.Press(TMouseButton::mbRight, &B);
+  EXPECT_EQ(r.Captured(), nullptr);
+  EXPECT_FALSE(r.Release(TMouseButton::mbRight, &B, true).CaptureEnds);
   up = r.Release(TMouseButton::mbLeft, &A, true);
   EXPECT_FALSE(up.Click);
+  EXPECT_TRUE(up.ToNobody);
+  EXPECT_TRUE(up.CaptureEnds);
+  EXPECT_FALSE(r.Capturing());
+  EXPECT_FALSE(r.Orphaned());
 
   r.Press(TMouseButton::mbLeft, &B);
   r.CaptureLost();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/selective.h"
+#include "widgets/sizer_comp.h"
 
 namespace qv {
 namespace {

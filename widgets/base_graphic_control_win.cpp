@@ -1,4 +1,4 @@
-#include "editor/base_graphic_control_win.h"
+#include "widgets/base_graphic_control_win.h"
 
 namespace qv {
 

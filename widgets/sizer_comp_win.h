@@ -5,13 +5,15 @@
 
 #include <array>
 
-#include "editor/sizer_comp.h"
 #include "platform/ui/message.h"
 #include "widgets/ex_alpha_controls_win.h"
+#include "widgets/sizer_comp.h"
 
 namespace qv {
 
 using TOnVisibleChanged = std::function<void(TObject* sender, bool senderVisible)>;
+// Fired after every bounds change of a movable rectangle.
+using TOnSizePosChanged = std::function<void(TSize size, TPoint pos)>;
 
 class TSizerElement : public TExAlphaControls {
  public:
@@ -46,8 +48,14 @@ class TSizerComp : public TObject {
 
   TNotifyEvent OnStartSizing, OnEndSizing, OnStartMoving, OnEndMoving;
   TOnVisibleChanged OnVisible;
-  // A left press on a handle, also where the handles do not size (a line's ends).
-  std::function<void(TSizerElement* node)> OnPointDown;
+  // A press of any button on a handle, also where the handles do not size (a
+  // line's ends); only a left press starts a resize.
+  std::function<void(TSizerElement* node, TMouseButton button, TShiftState shift, int x, int y)>
+      OnPointDown;
+  // The pointer entered or left a handle (the hovered control has already changed
+  // when it left), or a handle was clicked.
+  std::function<void(TSizerElement*node)> OnPointEnter, OnPointLeave, OnPointClick;
+  bool OwnsNode(const TControl* control) const;
 
   void SetPointsXY();
   void SetPointsParent();
@@ -64,7 +72,7 @@ class TSizerComp : public TObject {
   void EndMove();
 
  private:
-  void NodeDown(TSizerElement* node, TMouseButton button);
+  void NodeDown(TSizerElement* node, TMouseButton button, TShiftState shift, int x, int y);
   void NodeDrag(TSizerElement* node);
   void OnMessage(TMsg& msg, bool& handled);
 

@@ -1,7 +1,8 @@
-#include "editor/sizer_comp_win.h"
+#include "widgets/sizer_comp_win.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/ui/message_handlers.h"
@@ -58,8 +59,16 @@ TSizerComp::TSizerComp(TControl* owner) : FOwner(owner) {
     node->Index = i;
     node->Cross = NodeCross(i);
     node->SetCursor(kNodeCursors[i]);
-    node->OnMouseDown = [this, node](TObject*, TMouseButton button, TShiftState, int, int) {
-      NodeDown(node, button);
+    node->OnMouseDown = [this, node](TObject*, TMouseButton button, TShiftState shift, int x,
+                                     int y) { NodeDown(node, button, shift, x, y); };
+    node->OnMouseEnter = [this, node](TObject*) {
+      if (OnPointEnter) OnPointEnter(node);
+    };
+    node->OnMouseLeave = [this, node](TObject*) {
+      if (OnPointLeave) OnPointLeave(node);
+    };
+    node->OnClick = [this, node](TObject*) {
+      if (OnPointClick) OnPointClick(node);
     };
     FPoints[i] = node;
   }
@@ -121,10 +130,14 @@ void TSizerComp::NodeSendToBack() {
   for (TSizerElement* node : FPoints) node->SendToBack();
 }
 
-void TSizerComp::NodeDown(TSizerElement* node, TMouseButton button) {
-  if (button != TMouseButton::mbLeft) return;
-  if (OnPointDown) OnPointDown(node);
-  if (!EnableSize) return;
+bool TSizerComp::OwnsNode(const TControl* control) const {
+  return control && std::find(FPoints.begin(), FPoints.end(), control) != FPoints.end();
+}
+
+void TSizerComp::NodeDown(TSizerElement* node, TMouseButton button, TShiftState shift, int x,
+                          int y) {
+  if (OnPointDown) OnPointDown(node, button, shift, x, y);
+  if (button != TMouseButton::mbLeft || !EnableSize) return;
   FStartSizing = true;
   if (OnStartSizing) OnStartSizing(FOwner);
   FSenderSizer = node;

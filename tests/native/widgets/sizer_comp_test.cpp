@@ -1,4 +1,4 @@
-#include "editor/sizer_comp.h"
+#include "widgets/sizer_comp.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,13 @@ TEST(BodyDrag, FollowsTheCursorStepByStepIn16Bits) {
   EXPECT_EQ(p, (TPoint{103, 103}));
   EXPECT_EQ(BodyMoveStep({-10, 0}, {0, 0}, {-20, 0}), (TPoint{-30, 0}));
   EXPECT_EQ(BodyMoveStep({32767, 0}, {0, 0}, {1, 0}), (TPoint{-32768, 0}));
+}
+
+TEST(RectFromPoints, IsTheSameWhicheverWayTheDragGoes) {
+  EXPECT_EQ(RectFromPoints(300, 200, 100, 50), TRect::Bounds(100, 50, 200, 150));
+  EXPECT_EQ(RectFromPoints(100, 50, 300, 200), TRect::Bounds(100, 50, 200, 150));
+  EXPECT_EQ(RectFromPoints(100, 200, 300, 50), TRect::Bounds(100, 50, 200, 150));
+  EXPECT_EQ(RectFromPoints(7, 7, 7, 7), TRect::Bounds(7, 7, 0, 0));
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ TPoint NodeAnchor(int index, const TRect& owner);
 // only the vertical extent, left and right only the horizontal one.
 TRect NodeResize(int index, TPoint anchor, TPoint cursor, const TRect& owner);
 
+// Bounds spanned by the press point and the cursor, whichever way the drag goes.
+TRect RectFromPoints(int x1, int y1, int x2, int y2);
+
 // The owner's new position after the cursor went from `first` to `last` (screen),
 // in the signed 16-bit arithmetic of window coordinates.
 TPoint BodyMoveStep(TPoint position, TPoint first, TPoint last);

@@ -2,7 +2,7 @@
 // One dashed edge of a movable rectangle: a 1-pixel line of 4-pixel black and
 // white dashes along its top row (TopDraw) or its left column (LeftDraw).
 
-#include "editor/base_graphic_control_win.h"
+#include "widgets/base_graphic_control_win.h"
 
 namespace qv {
 

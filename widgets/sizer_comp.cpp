@@ -1,5 +1,6 @@
-#include "editor/sizer_comp.h"
+#include "widgets/sizer_comp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -70,6 +71,10 @@ TRect NodeResize(int index, TPoint a, TPoint c, const TRect& o) {
     default:
       return TRect::Bounds(x, y, w, h);
   }
+}
+
+TRect RectFromPoints(int x1, int y1, int x2, int y2) {
+  return TRect::Bounds(std::min(x1, x2), std::min(y1, y2), std::abs(x1 - x2), std::abs(y1 - y2));
 }
 
 TPoint BodyMoveStep(TPoint p, TPoint first, TPoint last) {

@@ -1,4 +1,4 @@
-#include "editor/line_space_win.h"
+#include "widgets/line_space_win.h"
 
 #include "widgets/drawing_routines.h"
 
