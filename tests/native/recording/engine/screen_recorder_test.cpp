@@ -247,23 +247,36 @@ TEST(TScreenRecorder, DuplicatesAreMergedAndDelaysAddUpToTheTimeRecorded) {
   }
   // Real clock at 20 fps over about 1.5 s, with a pause: the kept frames' delays add up
   // to the time recorded, the pause left out.
+  // Each call's own duration is a window the recorder may act in: on a loaded machine a
+  // call can take long, so the time recorded is known only between two bounds.
   TRig rig(false, estSignal);
-  const auto now = [] { return std::chrono::steady_clock::now(); };
-  rig.Recorder.CaptureScreenInfinite();
-  const auto start = now();
+  using TClock = std::chrono::steady_clock;
+  struct TCall {
+    TClock::time_point Before, After;
+  };
+  const auto timed = [](auto&& call) {
+    TCall t{TClock::now(), {}};
+    call();
+    t.After = TClock::now();
+    return t;
+  };
+  const TCall start = timed([&] { rig.Recorder.CaptureScreenInfinite(); });
   std::this_thread::sleep_for(700ms);
   rig.Grabber.Color = 7;
   std::this_thread::sleep_for(100ms);
-  rig.Recorder.PauseCapture();
-  const auto paused = now();
+  const TCall pause = timed([&] { rig.Recorder.PauseCapture(); });
   std::this_thread::sleep_for(300ms);
-  rig.Recorder.ResumeCapture();
-  const auto resumed = now();
+  const TCall resume = timed([&] { rig.Recorder.ResumeCapture(); });
   std::this_thread::sleep_for(700ms);
-  rig.Recorder.StopCapture();
-  const double recorded =
-      std::chrono::duration<double, std::milli>((paused - start) + (now() - resumed)).count();
-  EXPECT_NEAR(rig.Recorder.totaldelay(), recorded, 2 * 1000.0 / kFPS + 30);
+  const TCall stop = timed([&] { rig.Recorder.StopCapture(); });
+  const auto ms = [](TClock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  const double shortest = ms((pause.Before - start.After) + (stop.Before - resume.After));
+  const double longest = ms((pause.After - start.Before) + (stop.After - resume.Before));
+  const double slack = 2 * 1000.0 / kFPS + 30;
+  EXPECT_GE(rig.Recorder.totaldelay(), shortest - slack);
+  EXPECT_LE(rig.Recorder.totaldelay(), longest + slack);
   // Two pictures only: everything between merged.
   EXPECT_EQ(rig.Encoder.GetTaskCount(), 2);
   ASSERT_TRUE(rig.Encoder.SendStarterSignal());
