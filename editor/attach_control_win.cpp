@@ -203,7 +203,7 @@ void TAttachControl::GetScreen(TGetScreenType screenType, TDibSection& bitmap, c
   RECT windowRect{};
   GetWindowRect(source, &windowRect);
   const TRect r = area ? *area : FromRECT(windowRect);
-  bitmap = TDibSection(r.Width(), r.Height());
+  bitmap.EnsureSize(r.Width(), r.Height());  // the copy covers every pixel
   if (bitmap.Empty()) return;
   TMemoryDC memory(dc.Get());
   TSelectObject select(memory.Get(), bitmap.Handle());
@@ -219,9 +219,11 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
   RECT desktop{};
   GetWindowRect(GetDesktopWindow(), &desktop);
   GetDisplayInScreen(area ? *area : FromRECT(desktop));
-  TDibSection normal;
+  // Into the last capture's pictures: fresh pages for two screens cost more than the copy.
+  TDibSection normal = std::move(FScreenSnapNormal);
   GetScreen(screenType, normal, area);
-  TDibSection dimmed(normal.Width(), normal.Height());
+  TDibSection dimmed = TakeBitmap();
+  dimmed.EnsureSize(normal.Width(), normal.Height());
   DimPixelsConcurrently(normal.View(), dimmed.View(),
                         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   if (SilentMode && !normal.Empty()) {
