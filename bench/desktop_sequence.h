@@ -53,14 +53,19 @@ class TDesktopSequence {
     }
   }
 
-  // Soft hills of colour, as a photograph of a landscape has.
+  // Soft hills of colour with the fine detail and grain of a photograph: neighbouring pixels
+  // seldom share a colour, as on a real wallpaper (smooth gradients alone are far cheaper).
   void DrawWallpaper() {
     const TPixelView v = FBackground.View();
+    std::mt19937 rng(77);
     for (int y = 0; y < SequenceHeight; ++y) {
       for (int x = 0; x < SequenceWidth; ++x) {
-        const double h = std::sin(x * 0.011) * 30 + std::cos(y * 0.017 + x * 0.003) * 25;
-        v.At(x, y) = Rgb(40 + y / 6 + static_cast<int>(h), 90 + static_cast<int>(h * 0.8) + x / 20,
-                         150 + y / 8 - static_cast<int>(h * 0.5));
+        const double h = std::sin(x * 0.011) * 30 + std::cos(y * 0.017 + x * 0.003) * 25 +
+                         std::sin(x * 0.21 + std::sin(y * 0.13) * 3) * 9;
+        const int grain = static_cast<int>(rng() % 13) - 6;
+        v.At(x, y) = Rgb(40 + y / 6 + static_cast<int>(h) + grain,
+                         90 + static_cast<int>(h * 0.8) + x / 20 + grain,
+                         150 + y / 8 - static_cast<int>(h * 0.5) + grain / 2);
       }
     }
   }
@@ -82,10 +87,10 @@ class TDesktopSequence {
     }
   }
 
-  // Glyphs of 6x9 cells with anti-aliased edges: ink, two blends and the paper.
+  // Glyphs of 6x9 cells with sub-pixel anti-aliased edges: ink, coloured fringes and blends.
   void DrawText(const TPixelView& v, int x0, int y0, int x1, int y1, int seed) const {
     std::mt19937 rng(static_cast<unsigned>(seed));
-    const uint32_t shades[3] = {Rgb(20, 20, 30), Rgb(110, 110, 120), Rgb(190, 190, 200)};
+    const uint32_t shades[3] = {Rgb(20, 20, 30), Rgb(140, 90, 60), Rgb(120, 170, 215)};
     for (int y = y0; y + 9 <= y1; y += 16) {
       const int lineEnd = x1 - static_cast<int>(rng() % 200);
       for (int x = x0; x + 7 <= lineEnd; x += 7) {

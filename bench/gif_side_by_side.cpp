@@ -315,8 +315,9 @@ int main(int argc, char** argv) {
   const TRow* ffmpeg = find("ffmpeg palettegen + paletteuse (sierra2_4a)");
   const TRow* plain = find("ImageMagick full frames +dither");
   if (ours && ffmpeg)
-    std::printf("gifenc default vs ffmpeg: %.2fx as fast\n",
-                *ffmpeg->Milliseconds / *ours->Milliseconds);
+    std::printf("gifenc default vs ffmpeg: %.2fx as fast (target: at least 3x), %.2fx the size\n",
+                *ffmpeg->Milliseconds / *ours->Milliseconds,
+                static_cast<double>(*ours->Bytes) / static_cast<double>(*ffmpeg->Bytes));
   if (ours && plain)
     std::printf("gifenc default vs ImageMagick full frames +dither: %.2fx the size\n",
                 static_cast<double>(*ours->Bytes) / static_cast<double>(*plain->Bytes));

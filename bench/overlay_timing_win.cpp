@@ -98,6 +98,8 @@ void TimeCaptureAndDrag() {
               Median(lists));
   std::printf("drag step of a %dx%d selection: median %.2f ms (full repaint %.1f ms)\n",
               selection->Width(), selection->Height(), Median(steps), Median(full));
+  if (w >= 3840 && h >= 2160)
+    std::printf("target: a drag step at most 8 ms: %s\n", Median(steps) <= 8 ? "met" : "missed");
   form->Hide();
 }
 
@@ -257,6 +259,13 @@ void TimeHotkey(const std::wstring& exe, int settleMs) {
         "capture after start %.0f ms\n",
         Median(times), *std::min_element(times.begin(), times.end()),
         *std::max_element(times.begin(), times.end()), times.front());
+  if (!times.empty()) {
+    std::printf(
+        "target at 1920x1080: median at most 150 ms: %s; the first at most 300 ms: %s "
+        "(%.1fx the median)\n",
+        Median(times) <= 150 ? "met" : "missed", times.front() <= 300 ? "met" : "missed",
+        times.front() / Median(times));
+  }
   TerminateProcess(pi.hProcess, 0);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

@@ -173,7 +173,8 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
                           : TRect{desktop.left, desktop.top, desktop.right, desktop.bottom});
   TDibSection normal;
   GetScreen(screenType, normal, area);
-  TDibSection dimmed(normal.Width(), normal.Height());
+  TDibSection dimmed = TakeBitmap();
+  dimmed.EnsureSize(normal.Width(), normal.Height());
   DimPixelsConcurrently(normal.View(), dimmed.View(),
                         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   if (SilentMode && !normal.Empty()) {

@@ -153,12 +153,18 @@ int Road(int width, int height, int threads) {
               height, static_cast<int>(GIFFPSValue), recordS, grabbed, grabbed / recordS, kept);
   const double waitS = std::chrono::duration<double>(saved - stopped).count();
   std::printf("encoder threads: %s\n", threads > 0 ? std::to_string(threads).c_str() : "machine's");
+  const double encodingS = std::chrono::duration<double>(encoded - stopped).count();
+  const double writingS = std::chrono::duration<double>(saved - encoded).count();
   std::printf(
       "stop to saved file: %.2f s = %.2f of the recording time (encoding %.2f s, writing "
       "%.2f s); GIF %.1f MiB\n",
-      waitS, waitS / recordS, std::chrono::duration<double>(encoded - stopped).count(),
-      std::chrono::duration<double>(saved - encoded).count(),
-      static_cast<double>(size) / (1024.0 * 1024.0));
+      waitS, waitS / recordS, encodingS, writingS, static_cast<double>(size) / (1024.0 * 1024.0));
+  // Frames kept vary with the grab rate a busy machine allows: per frame, runs compare.
+  if (kept > 0)
+    std::printf("per kept frame: %.0f ms from the stop (encoding %.0f ms, writing %.0f ms)\n",
+                1000 * waitS / kept, 1000 * encodingS / kept, 1000 * writingS / kept);
+  std::printf("target: the saved file within 0.25 of the recording time: %s\n",
+              waitS <= 0.25 * recordS ? "met" : "missed");
   std::printf("peak working set %.1f MiB, peak private %.1f MiB\n", MiB(memory.PeakWorkingSetSize),
               MiB(memory.PeakPagefileUsage));
   std::filesystem::remove_all(saves);

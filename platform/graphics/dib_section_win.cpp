@@ -26,6 +26,11 @@ TDibSection::TDibSection(int width, int height) {
 
 TDibSection::~TDibSection() = default;
 
+void TDibSection::EnsureSize(int width, int height) {
+  if (width == Width() && height == Height()) return;
+  *this = TDibSection(width, height);
+}
+
 TDibSection::TDibSection(TDibSection&& other) noexcept
     : FBitmap(std::move(other.FBitmap)),
       FView(std::exchange(other.FView, {})),

@@ -29,6 +29,9 @@ class TDibSection {
   bool Empty() const { return !FBitmap; }
   HBITMAP Handle() const { return FBitmap.Get(); }
   const TPixelView& View() const { return FView; }
+  // Another size makes new cleared pixels; the same size keeps the memory and its pixels,
+  // which spares the cost of fresh pages for a picture that is redrawn whole anyway.
+  void EnsureSize(int width, int height);
 
   // A GDI+ bitmap on these pixels (premultiplied); valid while the section lives.
   Gdiplus::Bitmap* GdiPlusBitmap();

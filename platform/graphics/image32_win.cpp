@@ -13,6 +13,12 @@ void TImage32::SetBitmap(TDibSection bitmap) {
   Invalidate();
 }
 
+TDibSection TImage32::TakeBitmap() {
+  TDibSection taken = std::move(FBitmap);
+  Invalidate();
+  return taken;
+}
+
 void TImage32::BitmapChanged(const TRect& area) {
   InvalidateArea(area);
 }

@@ -17,6 +17,8 @@ class TImage32 : public TWinControl {
   const TDibSection& Bitmap() const { return FBitmap; }
   // Takes the pixels and repaints.
   void SetBitmap(TDibSection bitmap);
+  // Gives the pixels back (for reuse) and shows none until the next SetBitmap.
+  TDibSection TakeBitmap();
   // After the pixels were changed in place: repaints that part (bitmap coordinates).
   void BitmapChanged(const TRect& area);
 

@@ -669,9 +669,28 @@ void TWinControl::PaintArea(HDC dc, const RECT& area) {
   if (w <= 0 || h <= 0) return;
   // One buffer for the update area: the background and every windowless child are
   // composed in it (alpha-blended controls need what lies under them), then copied.
-  TDibSection buffer(w, h);
+  TDibSection own;
+  TDibSection* buffer = &own;
+  if (FPainting) {
+    own = TDibSection(w, h);  // a paint inside a paint keeps to its own
+  } else {
+    if (!FPaintBuffer) FPaintBuffer = std::make_unique<TDibSection>();
+    if (FPaintBuffer->Width() >= w && FPaintBuffer->Height() >= h) {
+      for (int y = 0; y < h; ++y) std::fill_n(FPaintBuffer->View().Row(y), w, 0u);
+    } else {
+      FPaintBuffer->EnsureSize(std::max(w, FPaintBuffer->Width()),
+                               std::max(h, FPaintBuffer->Height()));
+    }
+    buffer = FPaintBuffer.get();
+  }
+  struct TPaintingScope {
+    bool& Flag;
+    const bool Before = Flag;
+    ~TPaintingScope() { Flag = Before; }
+  } painting{FPainting};
+  FPainting = true;
   TMemoryDC memory(dc);
-  TSelectObject select(memory.Get(), buffer.Handle());
+  TSelectObject select(memory.Get(), buffer->Handle());
   SetWindowOrgEx(memory.Get(), area.left, area.top, nullptr);
   PaintWindow(memory.Get(), area);
   PaintControls(memory.Get(), area);

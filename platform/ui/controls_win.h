@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/ui/pointer_router.h"
 
 namespace qv {
+
+class TDibSection;
 
 class TWinControl;
 // The control of one of our windows, or of the nearest of its parents that is
@@ -313,6 +316,10 @@ class TWinControl : public TControl, public ITranslationContainer {
   WNDPROC FDefWndProc = DefWindowProcW;
   TPointerRouter<TControl> FRouter;
   bool FTrackingLeave = false;
+  // Kept from paint to paint: fresh pages for every paint of a full-screen window cost more
+  // than the painting.
+  std::unique_ptr<TDibSection> FPaintBuffer;
+  bool FPainting = false;
 };
 
 // A new control of `owner`, named and placed on `parent` (the forms built in code).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 #include "platform/text/paths.h"
@@ -90,7 +89,10 @@ int TCustomGIFEncoder::PrepareHelpers() const {
 TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream frame) {
   if (!frame) return nullptr;
   try {
-    std::optional<TGIFBitmap> loaded;
+    // Kept by each thread from frame to frame (frames of a recording share one size): fresh
+    // pages for two frame-sized buffers cost more than reading and converting the frame.
+    thread_local std::vector<uint8_t> file;
+    thread_local TGIFBitmap loaded;
     TGIFBitmapView view;
     std::vector<TGIFRGBQuad> palette;
     if (frame->FrameStreamType() == fstDisk) {
@@ -100,8 +102,8 @@ TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream fram
       if (fileName.empty() || !std::filesystem::exists(PathFromUtf8(fileName), error)) {
         return nullptr;
       }
-      loaded = ReadBMP(fileName);
-      view = loaded->View();
+      ReadBMP(fileName, file, loaded);
+      view = loaded.View();
     } else {
       const TFrameBitmap* bitmap = frame->FrameBitmap.get();
       if (!bitmap || !bitmap->Bits()) return nullptr;

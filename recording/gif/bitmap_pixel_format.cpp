@@ -1,7 +1,6 @@
 #include "recording/gif/bitmap_pixel_format.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "recording/gif/color_lookup.h"
 #include "recording/gif/color_quantizer.h"
@@ -47,9 +46,8 @@ bool MapColorRuns(const TPixelView& source, TGIFBitmap& result, IndexOf indexOf)
   return true;
 }
 
-// The frame's own colours, or nothing when it has more than 256.
-std::optional<TGIFBitmap> ExactColors(const TPixelView& source) {
-  TGIFBitmap result(source.Width, source.Height, pf8bit);
+// The frame's own colours in Result, or false when it has more than 256.
+bool ExactColors(const TPixelView& source, TGIFBitmap& result) {
   constexpr int slotBits = 10;  // 1024 slots for at most 256 keys
   std::vector<uint32_t> keys(size_t{1} << slotBits, 0xFFFFFFFFu);
   std::vector<uint8_t> indices(keys.size());
@@ -68,18 +66,18 @@ std::optional<TGIFBitmap> ExactColors(const TPixelView& source) {
     }
     return int{indices[slot]};
   });
-  if (!fits) return std::nullopt;
-  return result;
+  return fits;
 }
 
-TGIFBitmap NearestOfQuantized(const TPixelView& source) {
+// Into Result, which a failed ExactColors leaves with its size: one frame-sized buffer less.
+void NearestOfQuantized(const TPixelView& source, TGIFBitmap& result) {
   TColorQuantizer quantizer(256, 8);
   quantizer.ProcessImage(source);
   TGIFPaletteEntries palette;
   quantizer.GetColorTable(palette);
   TSlowColorLookup lookup(palette);
 
-  TGIFBitmap result(source.Width, source.Height, pf8bit);
+  result.ColorTable.clear();
   for (const TGIFColor& c : palette) {
     result.ColorTable.push_back(TGIFRGBQuad{c.Blue, c.Green, c.Red, 0});
   }
@@ -88,7 +86,6 @@ TGIFBitmap NearestOfQuantized(const TPixelView& source) {
     return int{lookup.Lookup(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
                              static_cast<uint8_t>(color), r, g, b)};
   });
-  return result;
 }
 
 TGIFBitmap ConvertToTrueColor(const TGIFBitmapView& source, TPixelFormat pixelFormat) {
@@ -130,8 +127,9 @@ TGIFBitmap ConvertBitmapTo8Bit(const TGIFBitmapView& source) {
       break;
   }
   const TGIFPixels32 pixels(source);
-  if (std::optional<TGIFBitmap> exact = ExactColors(pixels.View())) return std::move(*exact);
-  return NearestOfQuantized(pixels.View());
+  TGIFBitmap result(source.Width, source.Height, pf8bit);
+  if (!ExactColors(pixels.View(), result)) NearestOfQuantized(pixels.View(), result);
+  return result;
 }
 
 TPixelFormat GetBitmapPixelFormat(const TGIFBitmap& bitmap) {

@@ -21,6 +21,12 @@ uint32_t U32(const std::vector<uint8_t>& f, size_t at) {
 }  // namespace
 
 TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
+  TGIFBitmap bitmap;
+  DecodeBMP(file, bitmap);
+  return bitmap;
+}
+
+void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
   if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') throw EBMPError("not a BMP file");
   const uint64_t offset = U32(file, 10);
   const uint32_t headerSize = U32(file, 14);
@@ -85,7 +91,7 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
     throw EBMPError("truncated BMP");
   }
 
-  TGIFBitmap bitmap(width, height, format);
+  bitmap.Reshape(width, height, format);  // every row is copied below
   if (bits <= 8) {
     const uint32_t count = colorsUsed ? colorsUsed : 1u << bits;
     const uint64_t table = 14 + uint64_t{headerSize};
@@ -101,23 +107,29 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
     const uint64_t row = topDown ? y : height - 1 - y;
     std::memcpy(bitmap.ScanLine(y), file.data() + offset + row * stride, stride);
   }
-  return bitmap;
 }
 
 TGIFBitmap ReadBMP(const std::string& fileName) {
+  std::vector<uint8_t> file;
+  TGIFBitmap bitmap;
+  ReadBMP(fileName, file, bitmap);
+  return bitmap;
+}
+
+void ReadBMP(const std::string& fileName, std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
   std::ifstream in(PathFromUtf8(fileName), std::ios::binary | std::ios::ate);
   if (!in) throw EBMPError(fileName + ": cannot be opened");
   // One read of the whole file: a frame file is megabytes, and byte-wise reading was the
   // larger part of encoding a recorded frame.
   const std::streamoff size = in.tellg();
   if (size < 0) throw EBMPError(fileName + ": cannot be read");
-  std::vector<uint8_t> file(static_cast<size_t>(size));
+  file.resize(static_cast<size_t>(size));
   in.seekg(0);
   if (size > 0 && !in.read(reinterpret_cast<char*>(file.data()), size)) {
     throw EBMPError(fileName + ": cannot be read");
   }
   try {
-    return DecodeBMP(file);
+    DecodeBMP(file, bitmap);
   } catch (const std::exception& e) {
     throw EBMPError(fileName + ": " + e.what());
   }

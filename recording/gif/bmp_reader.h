@@ -22,5 +22,9 @@ class EBMPError : public std::runtime_error {
 TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file);
 // Throws EBMPError "<fileName>: <reason>".
 TGIFBitmap ReadBMP(const std::string& fileName);
+// The same into the caller's bitmap, and through the caller's buffer for the file: kept from
+// frame to frame, their memory spares a reader of many frames the cost of fresh pages.
+void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap);
+void ReadBMP(const std::string& fileName, std::vector<uint8_t>& file, TGIFBitmap& bitmap);
 
 }  // namespace qv

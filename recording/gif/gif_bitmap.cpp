@@ -71,17 +71,20 @@ TGIFBitmapView TGIFBitmapView::FromPixels(const TPixelView& pixels) {
   return view;
 }
 
-TGIFBitmap::TGIFBitmap(int width, int height, TPixelFormat pixelFormat)
-    : FWidth(width), FHeight(height), FPixelFormat(pixelFormat) {
+TGIFBitmap::TGIFBitmap(int width, int height, TPixelFormat pixelFormat) {
+  Reshape(width, height, pixelFormat);  // new memory comes zeroed
+}
+
+void TGIFBitmap::Reshape(int width, int height, TPixelFormat pixelFormat) {
   const int bits = PixelFormatBits(pixelFormat);
   if (bits == 0) RaiseGIFError(gif_text::UnsupportedPixelFormat);
   if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
-  FStride = static_cast<ptrdiff_t>(AlignedRowBytes(width, bits, 32));
-  if (Empty()) return;
+  const auto stride = static_cast<ptrdiff_t>(AlignedRowBytes(width, bits, 32));
   // In 64 bits: a 32-bit process cannot even count the bytes of the largest bitmaps.
-  const uint64_t bytes = static_cast<uint64_t>(FStride) * static_cast<uint64_t>(height);
+  const uint64_t bytes =
+      width == 0 || height == 0 ? 0 : static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
   if (bytes > static_cast<uint64_t>(PTRDIFF_MAX)) RaiseGIFError(gif_text::FailedToAllocateDIB);
   try {
     FBits.resize(static_cast<size_t>(bytes));
@@ -90,6 +93,11 @@ TGIFBitmap::TGIFBitmap(int width, int height, TPixelFormat pixelFormat)
   } catch (const std::length_error&) {
     RaiseGIFError(gif_text::FailedToAllocateDIB);
   }
+  FWidth = width;
+  FHeight = height;
+  FPixelFormat = pixelFormat;
+  FStride = stride;
+  ColorTable.clear();
 }
 
 uint8_t* TGIFBitmap::ScanLine(int row) {

@@ -106,6 +106,9 @@ class TGIFBitmap {
   // pfCustom, "Invalid image dimensions" for sides outside 0..65535 and "Failed to allocate
   // memory for GIF DIB" when the pixels do not fit in memory.
   TGIFBitmap(int width, int height, TPixelFormat pixelFormat);
+  // As a new bitmap of that size and format, with no colour table, in the memory it has when
+  // that is enough; the pixels are left as they were, to be overwritten.
+  void Reshape(int width, int height, TPixelFormat pixelFormat);
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }

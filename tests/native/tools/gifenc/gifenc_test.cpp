@@ -79,16 +79,24 @@ TEST(GifencBMP, ReadsEveryUncompressedFormatBothWaysUp) {
     }
     bitmaps.push_back(std::move(b));
   }
+  // Also into one bitmap reused from file to file, as the encoder reads frames: nothing of
+  // the last file (size, format, colour table, pixels) stays.
+  TGIFBitmap reused;
   for (const TGIFBitmap& b : bitmaps) {
     for (bool topDown : {false, true}) {
       SCOPED_TRACE(testing::Message() << b.BitsPerPixel() << " bits, top-down " << topDown);
-      const TGIFBitmap read = DecodeBMP(EncodeBMP(b, topDown));
-      ASSERT_EQ(read.PixelFormat(), b.PixelFormat());
-      ASSERT_EQ(read.Width(), b.Width());
-      ASSERT_EQ(read.Height(), b.Height());
-      EXPECT_EQ(read.ColorTable, b.ColorTable);
-      for (int y = 0; y < b.Height(); ++y) {
-        EXPECT_EQ(std::memcmp(read.ScanLine(y), b.ScanLine(y), static_cast<size_t>(b.Stride())), 0);
+      const std::vector<uint8_t> file = EncodeBMP(b, topDown);
+      const TGIFBitmap fresh = DecodeBMP(file);
+      DecodeBMP(file, reused);
+      for (const TGIFBitmap* read : {&fresh, static_cast<const TGIFBitmap*>(&reused)}) {
+        ASSERT_EQ(read->PixelFormat(), b.PixelFormat());
+        ASSERT_EQ(read->Width(), b.Width());
+        ASSERT_EQ(read->Height(), b.Height());
+        EXPECT_EQ(read->ColorTable, b.ColorTable);
+        for (int y = 0; y < b.Height(); ++y) {
+          EXPECT_EQ(std::memcmp(read->ScanLine(y), b.ScanLine(y), static_cast<size_t>(b.Stride())),
+                    0);
+        }
       }
     }
   }
