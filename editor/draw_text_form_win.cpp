@@ -234,6 +234,8 @@ void TDrawTextForm::FormShow() {
     ITranslationContainer* const containers[] = {PopupMenu1, PanelTop, Panel1};
     LangManager->AssignTranslationsToControls("DrawTextForm", containers);
   }
+  // The window's own title (task switcher, a box's owner) says what its caption bar says.
+  SetCaption(LblTextEntry->Caption());
 }
 
 TFont TDrawTextForm::GetFont() const {
@@ -296,6 +298,7 @@ bool TDrawTextForm::RunColorSelector() {
 }
 
 void TDrawTextForm::ColorSelClick() {
+  ColorSelector->SetOldColor(Rich->Font().Color());
   if (!RunColorSelector()) return;
   Rich->Font().SetColor(ColorSelector->Color());
   FillSwatch(ColorImg, ColorSelector->Color());
@@ -308,6 +311,7 @@ void TDrawTextForm::backgroundMouseDown() {
 }
 
 void TDrawTextForm::selbasecolorClick() {
+  ColorSelector->SetOldColor(FBackGroundColor);
   if (RunColorSelector()) SetBackgroundColor(ColorSelector->Color());
 }
 
