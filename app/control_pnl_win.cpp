@@ -989,7 +989,6 @@ void TControlPnl::BtnBrowseDirClick() {
 void TControlPnl::FrameColorBtnClick() {
   TQzColorSelector selector;
   selector.SetOldColor(FFrameColor);
-  selector.StartAtOldColor = true;
   selector.SetColor(FFrameColor);
   selector.SetLangValues(ColorLangTexts);
   if (!selector.Execute()) return;

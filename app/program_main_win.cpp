@@ -103,6 +103,8 @@ int ProgramMain(const TProgramForms& forms) {
   }
   TApplication& app = Application();
   app.Title.clear();
+  // Errors are titled as errors, in the language in force when they happen.
+  app.ErrorTitle = [] { return GlobalErrorTitle; };
   if (forms.ShowSplash) forms.ShowSplash(&app);
   TForm* mainForm = forms.CreateMainForm(&app);
   app.SetMainForm(mainForm);

@@ -323,6 +323,14 @@ void TAttachControl::ZOrderChanged() {
 
 std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float h,
                                                 const std::string& encoder) {
+  std::unique_ptr<Gdiplus::Bitmap> out = FlattenPicture(x, y, w, h);
+  std::vector<uint8_t> stream;
+  EncodeGPImage(out, encoder, "", &stream);
+  return stream;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> TAttachControl::FlattenPicture(float x, float y, float w,
+                                                                float h) {
   const int outW = static_cast<int>(w), outH = static_cast<int>(h);
   auto out = std::make_unique<Gdiplus::Bitmap>(outW, outH, PixelFormat32bppPARGB);
   CheckGdiPlus(out->GetLastStatus(), "Flattened picture");
@@ -356,9 +364,7 @@ std::vector<uint8_t> TAttachControl::OutPicture(float x, float y, float w, float
           "Annotation object");
     }
   }
-  std::vector<uint8_t> stream;
-  EncodeGPImage(out, encoder, "", &stream);
-  return stream;
+  return out;
 }
 
 void TAttachControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

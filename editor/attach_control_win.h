@@ -94,6 +94,8 @@ class TAttachControl : public TImage32 {
   // the rectangle (capture pixels) and encoded by the encoder's MIME type. The
   // dimming, the selection and the handles do not reach it.
   std::vector<uint8_t> OutPicture(float x, float y, float w, float h, const std::string& encoder);
+  // The same rectangle flattened, as pixels (premultiplied ARGB), not encoded.
+  std::unique_ptr<Gdiplus::Bitmap> FlattenPicture(float x, float y, float w, float h);
 
   TNotifyEvent OnSelectiveStartSizing, OnSelectiveEndSizing;
   TNotifyEvent OnSelectiveStartMoving, OnSelectiveEndMoving;

@@ -237,6 +237,8 @@ void TDrawTextForm::FormShow() {
     ITranslationContainer* const containers[] = {PopupMenu1, PanelTop, Panel1};
     LangManager->AssignTranslationsToControls("DrawTextForm", containers);
   }
+  // The window's own title (task switcher, a box's owner) says what its caption bar says.
+  SetCaption(LblTextEntry->Caption());
 }
 
 TFont TDrawTextForm::GetFont() const {
@@ -299,6 +301,7 @@ bool TDrawTextForm::RunColorSelector() {
 }
 
 void TDrawTextForm::ColorSelClick() {
+  ColorSelector->SetOldColor(Rich->Font().Color());
   if (!RunColorSelector()) return;
   Rich->Font().SetColor(ColorSelector->Color());
   FillSwatch(ColorImg, ColorSelector->Color());
@@ -311,6 +314,7 @@ void TDrawTextForm::backgroundMouseDown() {
 }
 
 void TDrawTextForm::selbasecolorClick() {
+  ColorSelector->SetOldColor(FBackGroundColor);
   if (RunColorSelector()) SetBackgroundColor(ColorSelector->Color());
 }
 

@@ -60,5 +60,10 @@ inline TRect ToolHintBounds(const TRect& button, int hintWidth) {
 inline TPoint ActiveSymbolPos(const TRect& button, int markWidth) {
   return {button.Left + button.Width() - markWidth - 2, button.Top + 2};
 }
+// A corner mark at the button's bottom right, as far in as the current tool's mark.
+inline TPoint CornerMarkPos(const TRect& button, int markWidth, int markHeight) {
+  return {button.Left + button.Width() - markWidth - 2,
+          button.Top + button.Height() - markHeight - 2};
+}
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "editor/draw_toolbox_win.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "app/message_texts.h"
 #include "platform/ui/message_handlers.h"
@@ -114,24 +115,18 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
     ToolButton[i] = b;
   }
   ActiveSymbol->BringToFront();
-  // A right click on the marker offers its widths, on the numbers the numbering.
-  ToolButton[1]->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int, int) {
-    if (button != TMouseButton::mbRight) return;
-    if (OnButton) OnButton(ToolButtons()[1]);
-    POINT p;
-    GetCursorPos(&p);
-    const TPoint at = MarkerSelect->Parent()->ScreenToClient({p.x, p.y});
-    MarkerSelect->SetBounds(at.X, at.Y, MarkerSelect->Width(), MarkerSelect->Height());
-    MarkerSelect->Show();
-    MarkerSelect->BringToFront();
+  // A right click on the marker offers its widths, on the numbers the numbering;
+  // their corner marks say so, and are part of their buttons.
+  ToolButton[kMarkerButton]->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int,
+                                                int) {
+    if (button == TMouseButton::mbRight) ShowMarkerWidths();
   };
-  ToolButton[10]->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int, int) {
-    if (button != TMouseButton::mbRight) return;
-    if (OnButton) OnButton(ToolButtons()[10]);
-    POINT p;
-    GetCursorPos(&p);
-    PopupNumbers->Popup(p.x, p.y);
+  ToolButton[kNumbersButton]->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int,
+                                                 int) {
+    if (button == TMouseButton::mbRight) ShowNumbersMenu();
   };
+  CornerMarker = NewCorner(form, "CornerMarker", kMarkerButton, [this] { ShowMarkerWidths(); });
+  CornerNumbers = NewCorner(form, "CornerNumbers", kNumbersButton, [this] { ShowNumbersMenu(); });
 
   ColorPanel = NewPanel(&form, DrawToolbox, "ColorPanel", {});
   SecondColor = NewButton(&form, ColorPanel, "SecondColor", {}, "");
@@ -188,6 +183,44 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
 
 TDrawToolbox::~TDrawToolbox() {
   RemoveMessageHandler(TMessageEvent{this, {}});
+}
+
+TExAlphaControls* TDrawToolbox::NewCorner(TForm& form, const char* name, size_t button,
+                                          std::function<void()> rightClick) {
+  auto* mark = NewButton(&form, PanelTools, name, TRect::Bounds(0, 0, 10, 10), "");
+  const auto bytes = IconPng("tool_corner");
+  if (bytes.empty()) throw std::runtime_error("Icon missing: tool_corner");
+  TPicture picture;
+  picture.LoadFromBytes(bytes);
+  mark->SetImage(picture);
+  mark->SetImageAlign(TImageAlign::iaCenterCenter);
+  TExAlphaControls* target = ToolButton[button];
+  mark->OnClick = [this, button](TObject*) {
+    if (OnButton) OnButton(ToolButtons()[button]);
+  };
+  mark->OnMouseUp = [rightClick](TObject*, TMouseButton b, TShiftState, int, int) {
+    if (b == TMouseButton::mbRight) rightClick();
+  };
+  mark->OnMouseEnter = [target](TObject*) { target->MouseEnter(); };
+  mark->OnMouseLeave = [target](TObject*) { target->MouseLeave(); };
+  return mark;
+}
+
+void TDrawToolbox::ShowMarkerWidths() {
+  if (OnButton) OnButton(ToolButtons()[kMarkerButton]);
+  POINT p;
+  GetCursorPos(&p);
+  const TPoint at = MarkerSelect->Parent()->ScreenToClient({p.x, p.y});
+  MarkerSelect->SetBounds(at.X, at.Y, MarkerSelect->Width(), MarkerSelect->Height());
+  MarkerSelect->Show();
+  MarkerSelect->BringToFront();
+}
+
+void TDrawToolbox::ShowNumbersMenu() {
+  if (OnButton) OnButton(ToolButtons()[kNumbersButton]);
+  POINT p;
+  GetCursorPos(&p);
+  PopupNumbers->Popup(p.x, p.y);
 }
 
 void TDrawToolbox::OnMessage(TMsg& msg, bool&) {
@@ -254,6 +287,12 @@ void TDrawToolbox::ArrangeToolbox(int monitorHeight) {
   DrawToolbox->SetWidth(l.Width);
   Place(PanelTools, l.PanelTools);
   for (size_t i = 0; i < ToolButton.size(); ++i) Place(ToolButton[i], l.ToolButton[i]);
+  for (auto [mark, button] :
+       {std::pair{CornerMarker, kMarkerButton}, {CornerNumbers, kNumbersButton}}) {
+    const TPoint at = CornerMarkPos(l.ToolButton[button], mark->Width(), mark->Height());
+    mark->SetBounds(at.X, at.Y, mark->Width(), mark->Height());
+    mark->BringToFront();
+  }
   Place(ColorPanel, l.ColorPanel);
   Place(FirstColor, l.FirstColor);
   Place(SecondColor, l.SecondColor);

@@ -4,6 +4,7 @@
 // widths that a right click on the marker opens and the numbering menu of the numbers button.
 
 #include <array>
+#include <cstddef>
 #include <functional>
 
 #include "editor/draw_toolbox.h"
@@ -31,6 +32,8 @@ class TDrawToolbox {
   TPanel* MarkerSelect;
   std::array<TExAlphaControls*, 15> ToolButton{};
   TExAlphaControls* ActiveSymbol;
+  // The marks on Marker's and Numbers' corners that their right-click offers more.
+  TExAlphaControls *CornerMarker, *CornerNumbers;
   TExAlphaControls *FirstColor, *SecondColor, *ChangeColor;
   std::array<TExAlphaControls*, 5> LineWidthPnl{};
   std::array<TExAlphaControls*, 5> LineWidth{};
@@ -56,6 +59,12 @@ class TDrawToolbox {
   void ArrangeToolbox(int monitorHeight);
 
  private:
+  static constexpr size_t kMarkerButton = 1, kNumbersButton = 10;
+  // A corner mark on the button: its clicks and hovering are the button's.
+  TExAlphaControls* NewCorner(TForm& form, const char* name, size_t button,
+                              std::function<void()> rightClick);
+  void ShowMarkerWidths();
+  void ShowNumbersMenu();
   void OnMessage(TMsg& msg, bool& handled);
   int FLineWidth = 1;
   TEnumDrawingControl FTool = TEnumDrawingControl::edcSelective;

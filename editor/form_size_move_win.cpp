@@ -215,9 +215,12 @@ void TFormSizeMove::FormCreate() {
 
 void TFormSizeMove::FormShow() {
   ActiveControl = FShowMode == TFormShowMode::fsmSize ? EditW : EditX;
-  if (IsBlank(LangCode) || !LangManager) return;
-  ITranslationContainer* const containers[] = {PanelXY, PanelSize, PanelTop, PanelBtn};
-  LangManager->AssignTranslationsToControls("FormSizeMove", containers);
+  if (!IsBlank(LangCode) && LangManager) {
+    ITranslationContainer* const containers[] = {PanelXY, PanelSize, PanelTop, PanelBtn};
+    LangManager->AssignTranslationsToControls("FormSizeMove", containers);
+  }
+  // The window's own title (task switcher, a box's owner) says what its caption bar says.
+  SetCaption(LblCaption->Caption());
 }
 
 void TFormSizeMove::SetShowMode(TFormShowMode mode) {

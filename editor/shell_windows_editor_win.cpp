@@ -21,6 +21,7 @@
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/clipboard_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "recording/gif/gif_reader.h"
 
@@ -78,18 +79,7 @@ void PutPictureOnClipboard(Gdiplus::Bitmap& picture, HWND owner) {
            rowBytes);
   GlobalUnlock(memory);
   picture.UnlockBits(&data);
-  if (!OpenClipboard(owner)) {
-    GlobalFree(memory);
-    throw EOSError(GetLastError());
-  }
-  EmptyClipboard();
-  if (!SetClipboardData(CF_DIB, memory)) {
-    const DWORD error = GetLastError();
-    GlobalFree(memory);
-    CloseClipboard();
-    throw EOSError(error);
-  }
-  CloseClipboard();
+  if (!SetClipboardMemory(CF_DIB, memory, owner)) throw EOSError(GetLastError());
 }
 
 }  // namespace
@@ -114,6 +104,9 @@ TExAlphaControls* TEditorShellWindows::NewBadge(const char* name, int width) {
   badge->SetCaptionColor(clWhite);
   badge->SetFontName("Arial");
   badge->SetCaptionSize(10);
+  // Under the mouse, and still under it when its click opened a dialog, a badge
+  // keeps saying what it is.
+  badge->SetCaptionShowMode(TCaptionShowMode::csmAlways);
   badge->OnMouseEnter = [this, badge](TObject*) {
     if (EndSizingMoving) badge->SetOpacity(255);
   };
@@ -206,6 +199,18 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
   CheckCompactToolbox();
   // The main form translated itself before the editor was on it.
   TranslateEditor();
+  TakeFirstSnapshot();
+}
+
+void TEditorShellWindows::TakeFirstSnapshot() {
+  // The whole desktop from the start; not a capture the user took, so not one for the
+  // silent list either.
+  struct TRestoreSilent {
+    bool Was = SilentMode;
+    ~TRestoreSilent() { SilentMode = Was; }
+  } restore;
+  SilentMode = false;
+  AttachControl1->GetScreenSnap(TGetScreenType::gstScreen, nullptr);
 }
 
 void TEditorShellWindows::ChangeLang() {
@@ -496,8 +501,9 @@ void TEditorShellWindows::AttachControl1KeyUp() {
 // --- copy, save, upload
 
 void TEditorShellWindows::CopyToClipboard(float x, float y, float w, float h) {
-  const std::vector<uint8_t> png = AttachControl1->OutPicture(x, y, w, h, "image/png");
-  std::unique_ptr<Gdiplus::Bitmap> picture = DecodeImageStream(png);
+  // The flattened pixels themselves: a PNG made here only to be decoded again cost
+  // its size in memory that was never given back, at each copy.
+  std::unique_ptr<Gdiplus::Bitmap> picture = AttachControl1->FlattenPicture(x, y, w, h);
   PutPictureOnClipboard(*picture, FMainForm->Handle());
 }
 

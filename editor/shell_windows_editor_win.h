@@ -104,6 +104,7 @@ class TEditorShellWindows final : public IShellWindows {
   TExAlphaControls* NewBadge(const char* name, int width);
   void ToolButtonClick(const TToolButtonSpec& button);
   void MakePopupMenu1();
+  void TakeFirstSnapshot();
   void TranslateEditor();
   void AttachControl1MouseMove(int x, int y);
 

@@ -34,7 +34,7 @@ bool TQzColorSelector::Execute() {
   }
   picker->CenterOnScreen();
   picker->SetOldColor(FOldColor);
-  if (StartAtOldColor) picker->SetStartColor(FOldColor);
+  picker->SetStartColor(FOldColor);
   picker->ShowModal();
   return picker->IsExecute();
 }

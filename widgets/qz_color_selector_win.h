@@ -16,17 +16,14 @@ class TQzColorSelector : public TComponent {
   explicit TQzColorSelector(TComponent* owner = nullptr);
   std::string ClassName() const override { return "TQzColorSelector"; }
 
-  // Runs the picker modally; true when it was closed by OK. Color is the picker's
-  // last colour either way.
+  // Runs the picker modally, opened on OldColor so that OK untouched keeps it; true
+  // when it was closed by OK. Color is the picker's last colour either way.
   bool Execute();
 
   TColor Color() const { return FColor; }
   void SetColor(TColor color) { FColor = color; }
   TColor OldColor() const { return FOldColor; }
   void SetOldColor(TColor color) { FOldColor = color; }
-  // The picker opens on OldColor, so that OK untouched keeps it (else on its own
-  // starting colour).
-  bool StartAtOldColor = false;
   // Keeps the picker's own (Turkish) texts instead of LangValues.
   bool NativeLang() const { return FNativeLang; }
   void SetNativeLang(bool value) { FNativeLang = value; }

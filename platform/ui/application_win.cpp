@@ -190,7 +190,8 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
       return;
     }
     FShowingError = true;
-    MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(Title).c_str(),
+    const std::string title = ErrorTitle ? ErrorTitle() : Title;
+    MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(title).c_str(),
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
     FShowingError = false;
   } catch (...) {

@@ -53,6 +53,8 @@ class TApplication : public TComponent {
   void SetMainForm(TForm* form) { FMainForm = form; }
 
   std::string Title;
+  // The title of the default error box, read when it shows; Title without it.
+  std::function<std::string()> ErrorTitle;
   TMessageHandler OnMessage;
   // Runs at each idle before the OnIdle of every TApplicationEvents.
   std::function<void(TObject* sender, bool& done)> OnIdle;

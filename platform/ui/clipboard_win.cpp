@@ -6,6 +6,25 @@
 
 namespace qv {
 
+bool SetClipboardMemory(UINT format, HGLOBAL memory, HWND owner) {
+  // Another program (or a clipboard viewer reading the last copy) may hold it for a moment.
+  bool opened = false;
+  for (int attempt = 0; attempt < 50 && !(opened = OpenClipboard(owner)); ++attempt) Sleep(10);
+  if (!opened) {
+    const DWORD error = GetLastError();
+    GlobalFree(memory);
+    SetLastError(error);
+    return false;
+  }
+  EmptyClipboard();
+  const bool set = SetClipboardData(format, memory) != nullptr;
+  const DWORD error = GetLastError();
+  CloseClipboard();
+  if (!set) GlobalFree(memory);  // owned by the clipboard only once it took it
+  SetLastError(error);
+  return set;
+}
+
 bool SetClipboardText(const std::string& text, HWND owner) {
   const std::wstring wide = ToWide(text);
   const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
@@ -13,18 +32,7 @@ bool SetClipboardText(const std::string& text, HWND owner) {
   if (!memory) return false;
   std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
   GlobalUnlock(memory);
-  // Another program may hold it for a moment.
-  bool opened = false;
-  for (int attempt = 0; attempt < 10 && !(opened = OpenClipboard(owner)); ++attempt) Sleep(10);
-  if (!opened) {
-    GlobalFree(memory);
-    return false;
-  }
-  EmptyClipboard();
-  const bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-  CloseClipboard();
-  if (!set) GlobalFree(memory);  // owned by the clipboard only once it took it
-  return set;
+  return SetClipboardMemory(CF_UNICODETEXT, memory, owner);
 }
 
 std::wstring ClipboardText(HWND owner) {

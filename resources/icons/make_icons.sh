@@ -126,6 +126,8 @@ tool tool_settings -fill white -stroke white -strokewidth 32 -draw "line 96,12 9
 tool tool_undo +antialias -fill none -stroke white -strokewidth 16 -draw "circle 116,116 116,72" \
   -stroke none -fill black -draw "rectangle 0,0 115,191" -fill white \
   -draw "rectangle 60,64 116,80 rectangle 52,152 116,168 polygon 20,72 68,30 68,114" -transparent black
+# The corner of the tools whose right click offers more (marker widths, numbering).
+draw tool_corner 10 10 -fill white -draw "polygon 80,8 80,80 8,80"
 
 # The browser list's six icons: a badge in each browser's colour with its initial.
 browser() {  # name colour letter

@@ -8,16 +8,19 @@
 #include <objidl.h>  // gdiplus.h needs it and does not include it
 
 #include <gdiplus.h>
+#include <psapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text/wide_win.h"
@@ -279,6 +282,116 @@ TEST_F(ScreenshotCommandsTest, ANumberedCircleAndATypedTextAreSavedWithTheSelect
   EXPECT_GT(inked, 40);
 }
 
+// A window of noise over the whole screen, pumped by a thread of its own: a capture of
+// it is as large as pictures get once compressed.
+class TNoiseWindow {
+ public:
+  TNoiseWindow() {
+    FThread = std::thread([this] { Run(); });
+    WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
+    Sleep(500);
+  }
+  ~TNoiseWindow() {
+    if (FWindow) PostMessageW(FWindow, WM_CLOSE, 0, 0);
+    FThread.join();
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_ERASEBKGND) {
+      static std::vector<uint32_t> noise;
+      const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+      if (noise.empty()) {
+        uint32_t seed = 12345;
+        noise.resize(size_t(width) * height);
+        for (uint32_t& p : noise) p = (seed = seed * 1664525u + 1013904223u) >> 8;
+      }
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = width;
+      info.bmiHeader.biHeight = -height;  // top-down
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      SetDIBitsToDevice(reinterpret_cast<HDC>(wp), 0, 0, width, height, 0, 0, 0, height,
+                        noise.data(), &info, DIB_RGB_COLORS);
+      return 1;
+    }
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  void Run() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvNoiseWindow";
+    RegisterClassW(&wc);
+    FWindow = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"Noise", WS_POPUP, 0, 0,
+                              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                              nullptr, wc.hInstance, nullptr);
+    ShowWindow(FWindow, SW_SHOWNOACTIVATE);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  }
+  std::thread FThread;
+  std::atomic<HWND> FWindow{nullptr};
+};
+
+// The width of the clipboard's device-independent bitmap, 0 without one.
+int ClipboardPictureWidth() {
+  int width = 0;
+  if (!OpenClipboard(nullptr)) return width;
+  if (HANDLE h = GetClipboardData(CF_DIB)) {
+    if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(h))) {
+      width = header->biWidth;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return width;
+}
+
+// Copying again and again, each copy read as a paste reads it, keeps nothing: each
+// copy's picture goes once the next one replaces it, whole screen or selection.
+TEST_F(ScreenshotCommandsTest, RepeatedCopiesKeepNoMemory) {
+  Start();
+  TNoiseWindow noise;
+  Capture();
+  DragMouse(100, 100, 500, 400);  // 400 x 300
+  MouseMoveTo(1200, 780);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
+  ASSERT_NE(process, nullptr);
+  // The committed private memory (Wine gives it as the page-file use only).
+  const auto committed = [&] {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(process, &counters, sizeof(counters));
+    return int64_t(counters.PagefileUsage);
+  };
+  // Read once the copy is on it, as a paste would.
+  const auto copy = [&](std::vector<WORD> keys, int width) {
+    const DWORD sequence = GetClipboardSequenceNumber();
+    SendKeyCombo(keys);
+    if (!WaitUntil([&] { return GetClipboardSequenceNumber() != sequence; }, kWaitMs)) return false;
+    Sleep(50);
+    return WaitUntil([&] { return ClipboardPictureWidth() == width; }, kWaitMs);
+  };
+  const auto copyBoth = [&] {
+    return copy({VK_CONTROL, VK_SHIFT, 'C'}, 1280) && copy({VK_CONTROL, 'C'}, 400);
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(copyBoth()) << "a copy did not reach the clipboard";
+  Sleep(300);
+  const int64_t before = committed();
+  const DWORD gdiBefore = GetGuiResources(process, GR_GDIOBJECTS);
+  constexpr int kCycles = 20;
+  for (int i = 0; i < kCycles; ++i) ASSERT_TRUE(copyBoth()) << "a copy did not reach the clipboard";
+  Sleep(300);
+  const int64_t growth = committed() - before;
+  // With the fault each full-screen copy alone kept more than a megabyte.
+  EXPECT_LT(growth, int64_t{4} << 20) << growth / kCycles << " bytes kept per pair of copies";
+  EXPECT_LE(GetGuiResources(process, GR_GDIOBJECTS), gdiBefore + 5);
+  CloseHandle(process);
+}
+
 TEST_F(ScreenshotCommandsTest, TheOverlaysMenuOffersTheCommandsAndHidesTheEditor) {
   Start();
   Capture();
@@ -404,6 +517,9 @@ TEST_F(ScreenshotCommandsTest, AWebPSaveWithoutTheEncoderSaysSoKeepsTheEditorAnd
       },
       kWaitMs);
   EXPECT_TRUE(said) << "no error box";
+  if (box) {
+    EXPECT_EQ(WindowText(box), L"Error") << "an error titled as one";
+  }
   EXPECT_TRUE(Shown()) << "the editor went away with the capture";
   if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
   Sleep(500);

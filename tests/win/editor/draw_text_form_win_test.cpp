@@ -356,8 +356,9 @@ TEST_F(TextDialog, InEnglish) {
       std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), LangCode);
   ASSERT_TRUE(LoadMessageTexts(*LangManager));
   auto* text = NewText({30, 40});
-  std::wstring ok, boxTitle;
+  std::wstring ok, boxTitle, title;
   ASSERT_TRUE(Edit(text, [&](HWND dialog) {
+    title = WindowText(dialog);
     TypeChars(L"Hello");
     TapKey(VK_RETURN);
     TypeChars(L"world");
@@ -374,6 +375,7 @@ TEST_F(TextDialog, InEnglish) {
     SetForegroundWindow(dialog);
     TapKey(VK_ESCAPE);
   }));
+  EXPECT_EQ(title, L"Text Entry");
   EXPECT_EQ(boxTitle, L"Missing Input!");
   // The other tests expect the Turkish texts.
   LangCode = "TR";

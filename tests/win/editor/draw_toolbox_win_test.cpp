@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/app_globals.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
@@ -220,6 +222,82 @@ TEST_F(EditorToolbox, EveryToolButtonShowsItsIconClearOfTheCurrentToolsMark) {
   KeepScreen("toolbox_icons");
 }
 
+// The marks on the marker's and the numbers' corners are part of their buttons: over
+// one its button lights up, a click chooses its tool and a right click opens what the
+// button's right click opens (the marker widths, the numbering menu).
+TEST_F(EditorToolbox, TheCornerMarksActAsTheirButtons) {
+  ShowEditor();
+  TDrawToolbox& box = *Editor->Toolbox;
+  const auto centre = [](TControl* c) {
+    return c->ClientToScreen({c->Width() / 2, c->Height() / 2});
+  };
+  const auto hover = [&](TControl* c) {
+    MoveMouse(centre(c).X, centre(c).Y);
+    Pump(200);
+  };
+  const auto boxPixel = [](TControl* button) {
+    const TPoint at = button->ClientToScreen({3, 3});
+    return GrabScreen(at.X, at.Y, 1, 1).View().At(0, 0) & 0xFFFFFF;
+  };
+  const auto marked = [&](size_t button) {
+    const TPoint at = ActiveSymbolPos(box.ToolButton[button]->BoundsRect(), 8);
+    return box.ActiveSymbol->Visible() && box.ActiveSymbol->Left() == at.X &&
+           box.ActiveSymbol->Top() == at.Y;
+  };
+  const auto rightClick = [] {
+    SendMouse(MOUSEEVENTF_RIGHTDOWN);
+    SendMouse(MOUSEEVENTF_RIGHTUP);
+  };
+  TExAlphaControls* marker = box.ToolButton[1];
+  TExAlphaControls* numbers = box.ToolButton[10];
+  for (TExAlphaControls* mark : {box.CornerMarker, box.CornerNumbers}) {
+    const TPoint at = mark->ClientToScreen({0, 0});
+    const TRect b = mark == box.CornerMarker ? marker->BoundsRect() : numbers->BoundsRect();
+    EXPECT_EQ(mark->BoundsRect(), TRect::Bounds(b.Right - 12, b.Bottom - 12, 10, 10))
+        << mark->Name();
+    EXPECT_TRUE(mark->Visible()) << mark->Name();
+    EXPECT_GT(GrabScreen(at.X + 7, at.Y + 7, 1, 1).View().At(0, 0) & 0xFF, 0xC0u) << mark->Name();
+  }
+
+  MoveMouse(600, 400);
+  Pump(200);
+  const uint32_t resting = boxPixel(marker);
+  hover(marker);
+  const uint32_t lit = boxPixel(marker);
+  ASSERT_NE(lit, resting) << "a hovered button looks the same";
+  hover(box.CornerMarker);
+  EXPECT_EQ(boxPixel(marker), lit) << "the marker is not lit over its corner";
+  hover(box.CornerNumbers);
+  EXPECT_EQ(boxPixel(numbers), lit) << "the numbers are not lit over their corner";
+  EXPECT_EQ(boxPixel(marker), resting) << "the marker stayed lit";
+
+  LeftDown();
+  LeftUp();
+  Pump(200);
+  EXPECT_TRUE(marked(10)) << "a click on the numbers' corner";
+
+  hover(box.CornerMarker);
+  rightClick();
+  Pump(200);
+  EXPECT_TRUE(marked(1)) << "a right click on the marker's corner";
+  EXPECT_TRUE(box.MarkerSelect->Visible()) << "no marker widths";
+  KeepScreen("toolbox_corner_marker_widths");
+  box.MarkerSelect->Hide();
+
+  Editor->AttachControl1->Input().SetNumberValue = 5;
+  hover(box.CornerNumbers);
+  std::thread menu([] {
+    Sleep(500);
+    TapKey(VK_DOWN);
+    TapKey(VK_RETURN);
+  });
+  rightClick();
+  Pump(1000);
+  menu.join();
+  EXPECT_TRUE(marked(10)) << "a right click on the numbers' corner";
+  EXPECT_EQ(Editor->AttachControl1->Input().SetNumberValue, 1) << "the numbering menu did not open";
+}
+
 // A monitor 600 pixels high: every button, swatch and line width lies on it, and a
 // display change (the same monitor again) leaves each where it was and as large.
 TEST_F(EditorToolbox, OnA600PixelMonitorEveryControlIsOnItAfterEachDisplayChange) {
@@ -227,7 +305,9 @@ TEST_F(EditorToolbox, OnA600PixelMonitorEveryControlIsOnItAfterEachDisplayChange
   ShowEditor();
   TDrawToolbox& box = *Editor->Toolbox;
   std::vector<TControl*> controls(box.ToolButton.begin(), box.ToolButton.end());
-  for (TControl* c : {box.FirstColor, box.SecondColor, box.ChangeColor}) controls.push_back(c);
+  for (TControl* c :
+       {box.FirstColor, box.SecondColor, box.ChangeColor, box.CornerMarker, box.CornerNumbers})
+    controls.push_back(c);
   for (size_t i = 0; i < box.LineWidth.size(); ++i) {
     controls.push_back(box.LineWidthPnl[i]);
     controls.push_back(box.LineWidth[i]);

@@ -8,6 +8,7 @@
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
 #include "platform/text/paths.h"
+#include "platform/text/wide_win.h"
 #include "platform/ui/screen_cursors_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
@@ -206,8 +207,11 @@ TEST_F(FormSizeMove, EachModeShowsItsPanelsInTurkishAndEnglish) {
     }
     EXPECT_EQ(form->ApplyBtn->Caption(), c.English ? "Apply" : "Uygula") << c.Shot;
     EXPECT_EQ(form->LeftPos->Caption(), c.English ? "Left" : "Sol Konum") << c.Shot;
-    EXPECT_EQ(form->LblCaption->Caption(),
-              c.English ? "Set Size / Position" : "Boyut / Konum Ayarla");
+    const std::wstring title = c.English ? L"Set Size / Position" : L"Boyut / Konum Ayarla";
+    EXPECT_EQ(ToWide(form->LblCaption->Caption()), title) << c.Shot;
+    wchar_t windowTitle[128] = {};
+    GetWindowTextW(form->Handle(), windowTitle, 128);
+    EXPECT_EQ(windowTitle, title) << c.Shot;
     delete form;
   }
 }

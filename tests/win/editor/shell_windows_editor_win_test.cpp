@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "app/message_texts.h"
 #include "app/monitor_layout.h"
 #include "app/settings_store.h"
+#include "app/silent_items.h"
 #include "editor/selective_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/message_handlers_win.h"
@@ -117,6 +119,40 @@ TEST(EditorOnTwoMonitors, TwoMonitorLayout) {
   KeepScreenshot(whole, std::string("editor_two_monitors_") + layout);
 }
 
+// Before the first capture the overlay already holds the whole desktop; in silent
+// mode that picture is no capture of the user's, so the silent list stays empty.
+TEST(EditorStart, TheOverlayHoldsTheDesktopFromTheStartButNoSilentCapture) {
+  TApplication app;
+  InstallMessageMulticast();
+  ClearMessageHandlers();
+  CheckPlaySound = false;
+  FreeSilentItems();
+  SilentMode = true;
+  CaptureAreaLeft = CaptureAreaTop = 0;
+  CaptureAreaWidth = GetSystemMetrics(SM_CXSCREEN);
+  CaptureAreaHeight = GetSystemMetrics(SM_CYSCREEN);
+  OriginMonitorHeight = CaptureAreaHeight;
+  auto* white = new TTopForm(&app);
+  white->SetBounds(300, 200, 200, 150);
+  white->SetColor(clWhite);
+  white->Show();
+  Pump(app, 300);
+
+  auto* mainForm = new TTopForm(&app);
+  TShellWindowsDouble inner;
+  TEditorShellWindows editor(inner);
+  editor.Attach(*mainForm, [mainForm] { mainForm->Hide(); });
+  const TDibSection& plain = editor.AttachControl1->ScreenNormal();
+  EXPECT_EQ(plain.Width(), CaptureAreaWidth);
+  EXPECT_EQ(plain.Height(), CaptureAreaHeight);
+  if (!plain.Empty()) {
+    EXPECT_EQ(plain.View().At(400, 275), 0xFFFFFFFFu);
+  }
+  EXPECT_TRUE(SilentMode);
+  EXPECT_TRUE(SilentItems.empty());
+  SilentMode = false;
+}
+
 // The size badge opens the size and position dialog; what is typed there and
 // applied becomes the selection.
 TEST_F(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelection) {
@@ -149,25 +185,79 @@ TEST_F(EditorShell, TheSizeBadgeOpensTheDialogAndItsAppliedValuesSizeTheSelectio
   KeepScreenshot(shot, "editor_after_size_dialog");
 }
 
-// A click on the tool box's first swatch runs the colour picker; its choice is the
-// colour the next object gets.
+// A click on the tool box's first swatch runs the colour picker, opened on the
+// swatch's colour; its choice is the colour the next object gets.
 TEST_F(EditorShell, ASwatchClickPicksTheToolBoxColour) {
   TExAlphaControls* swatch = editor->Toolbox->FirstColor;
   const TPoint at = swatch->Parent()->ClientToScreen({swatch->Left() + 8, swatch->Top() + 8});
+  const uint32_t before = editor->Toolbox->SwatchColor(swatch);
+  const struct {
+    const char* Name;
+    std::function<void()> Input;
+    uint32_t Color;
+  } cases[] = {
+      {"OK untouched", [] { TapKey(VK_RETURN); }, before},
+      {"a typed colour",
+       [] {
+         for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // to the hexadecimal field
+         TypeChars(L"1A2B3C");
+         TapKey(VK_RETURN);
+       },
+       0x3C2B1Au},
+  };
+  for (const auto& c : cases) {
+    {
+      TModalInput picker(L"TColorForm", [&](HWND) { c.Input(); });
+      MoveMouse(at.X, at.Y);
+      Pump(app, 100);
+      LeftDown();
+      LeftUp();
+      Pump(app, 300);
+    }
+    EXPECT_EQ(editor->Toolbox->SwatchColor(swatch), c.Color) << c.Name;
+    EXPECT_EQ(TMainFormRunTimeValues::GetFirstColor(), c.Color) << c.Name;
+  }
+}
+
+// Light pixels of the badge's text on its dark box.
+int TextPixels(const TDibSection& shot) {
+  int count = 0;
+  for (int y = 0; y < shot.Height(); ++y)
+    for (int x = 0; x < shot.Width(); ++x) count += (shot.View().At(x, y) & 0xFF) > 0x60;
+  return count;
+}
+
+// A badge under the mouse keeps its text, also while the dialog its click opened is up.
+TEST_F(EditorShell, ABadgeKeepsItsTextUnderTheMouseAndWhileItsDialogIsOpen) {
+  TSelective& selection = *editor->Selective1;
+  selection.SetBounds(200, 150, 400, 300);
+  selection.Show();
+  editor->AttachControl1->UpdatedSettingControlPoint(&selection);
+  editor->AttachControl1->UpdatedSettingControlSize(&selection);
+  Pump(app, 100);
+  TExAlphaControls& badge = *editor->ExSize;
+  ASSERT_TRUE(badge.Visible());
+  const TPoint origin = badge.Parent()->ClientToScreen({badge.Left(), badge.Top()});
+  const auto grab = [&] { return GrabScreen(origin.X, origin.Y, badge.Width(), badge.Height()); };
+  const int away = TextPixels(grab());
+  ASSERT_GT(away, 20) << "no text to begin with";
+  MoveMouse(origin.X + 80, origin.Y + 13);
+  Pump(app, 300);
+  TDibSection hovered = grab();
+  KeepScreenshot(hovered, "editor_badge_hovered");
+  EXPECT_GT(TextPixels(hovered), away / 2) << "the text went under the mouse";
+  int withDialog = 0;
   {
-    TModalInput picker(L"TColorForm", [](HWND) {
-      for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // to the hexadecimal field
-      TypeChars(L"1A2B3C");
-      TapKey(VK_RETURN);
+    TModalInput dialog(L"TFormSizeMove", [&](HWND) {
+      withDialog = TextPixels(grab());
+      TapKey(VK_ESCAPE);
     });
-    MoveMouse(at.X, at.Y);
-    Pump(app, 100);
     LeftDown();
     LeftUp();
     Pump(app, 300);
   }
-  EXPECT_EQ(editor->Toolbox->SwatchColor(swatch), 0x3C2B1Au);
-  EXPECT_EQ(TMainFormRunTimeValues::GetFirstColor(), 0x3C2B1Au);
+  EXPECT_GT(withDialog, away / 2) << "the text went while the dialog was open";
+  EXPECT_GT(TextPixels(grab()), away / 2) << "the text went after the dialog";
 }
 
 void HoldKey(WORD key, bool down) {

@@ -39,8 +39,8 @@ void KeepWindowShot(HWND window, const std::string& name) {
 
 using ColorSelector = TUiTest;
 
+// The picker opens on the old colour: OK untouched keeps it.
 TEST_F(ColorSelector, ExecuteTellsWhetherTheUserConfirmedAndWhichColourHePicked) {
-  const TColor start = TColorForm::StartColor;
   struct TCase {
     const char* Name;
     std::function<void()> Input;
@@ -48,9 +48,9 @@ TEST_F(ColorSelector, ExecuteTellsWhetherTheUserConfirmedAndWhichColourHePicked)
     TColor Color;
   };
   const TCase cases[] = {
-      {"enter, untouched", [] { TapKey(VK_RETURN); }, true, start},
-      {"escape", [] { TapKey(VK_ESCAPE); }, false, start},
-      {"alt+f4", [] { TapKey(VK_F4, VK_MENU); }, false, start},
+      {"enter, untouched", [] { TapKey(VK_RETURN); }, true, clRed},
+      {"escape", [] { TapKey(VK_ESCAPE); }, false, clRed},
+      {"alt+f4", [] { TapKey(VK_F4, VK_MENU); }, false, clRed},
       {"hex typed, enter",
        [] {
          for (int i = 0; i < 3; ++i) TapKey(VK_TAB);  // R, G, B, then the hexadecimal field
@@ -58,12 +58,13 @@ TEST_F(ColorSelector, ExecuteTellsWhetherTheUserConfirmedAndWhichColourHePicked)
          TapKey(VK_RETURN);
        },
        true, 0x3C2B1A},
-      {"red typed, escape",
+      {"green typed, escape",
        [] {
+         TapKey(VK_TAB);
          TypeChars(L"9");
          TapKey(VK_ESCAPE);
        },
-       false, 0xD77809},
+       false, 0x0009FF},
   };
   for (const TCase& c : cases) {
     TQzColorSelector selector(App.get());
