@@ -70,3 +70,18 @@ endfunction()
 # than once per file. qv_target_defaults applies it to every target of ours.
 option(QV_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(QV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+# --- Linker: lld links the static test programs many times faster than GNU ld, natively and
+# for MinGW alike. The MinGW drivers have a fixed linker path and take -fuse-ld=lld as that
+# path with .lld appended (scripts/setup links it to lld); elsewhere GNU ld stays.
+option(QV_LLD "Link with lld when the compiler can use it" ON)
+if(QV_LLD)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-prog-name=ld
+                  OUTPUT_VARIABLE QV_DEFAULT_LD OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_program(QV_LD_LLD NAMES ld.lld)
+  if(QV_LD_LLD AND (NOT IS_ABSOLUTE "${QV_DEFAULT_LD}" OR EXISTS "${QV_DEFAULT_LD}.lld"))
+    add_link_options(-fuse-ld=lld)
+  else()
+    message(STATUS "Linking with GNU ld: lld is not set up (scripts/setup)")
+  endif()
+endif()
