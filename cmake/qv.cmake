@@ -8,6 +8,8 @@ endif()
 function(qv_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QV_UNITY}
+                        UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
   if(WIN32)
     target_compile_definitions(${target} PUBLIC
       UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
@@ -131,6 +133,8 @@ function(qv_subsystem_tests folder)
   endif()
   if(WIN32)
     file(GLOB_RECURSE win CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/win/${folder}/*.cpp")
+    # A *_probe folder is a program of its own (tests/CMakeLists.txt), not part of the suite.
+    list(FILTER win EXCLUDE REGEX "_probe/[^/]*$")
     if(win)
       # One display, one mouse, one clipboard, one registry: the Wine suites take turns,
       # and scripts/test runs them with nothing else going on (pointer input lags under load).

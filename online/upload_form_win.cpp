@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kClientWidth = 362;
 constexpr int kClientHeight = 99;
-constexpr TColor kFootColor = 0xF0F0F0;
-constexpr TColor kBevelColor = 0xA0A0A0;
+constexpr TColor kFormFootColor = 0xF0F0F0;
+constexpr TColor kFormBevelColor = 0xA0A0A0;
 constexpr TColor kNoticeColor = clRed;
 
 TButton* Button(TComponent* owner, TWinControl* parent, const char* name, const char* caption,
@@ -78,13 +78,13 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   PnlFoot->SetName("PnlFoot");
   PnlFoot->SetParent(this);
   PnlFoot->SetBounds(0, kClientHeight - 32, kClientWidth, 32);
-  PnlFoot->SetColor(kFootColor);
+  PnlFoot->SetColor(kFormFootColor);
 
   Bevel1 = new TPanel(this);
   Bevel1->SetName("Bevel1");
   Bevel1->SetParent(PnlFoot);
   Bevel1->SetBounds(0, 0, kClientWidth, 1);
-  Bevel1->SetColor(kBevelColor);
+  Bevel1->SetColor(kFormBevelColor);
 
   BtnCancel = Button(this, PnlFoot, "BtnCancel", "İptal", 15, 5);
   BtnCancel->OnClick = [this](TObject* sender) { BtnCancelClick(sender); };
@@ -94,7 +94,7 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   PnlSuccBtn->SetVisible(false);
   PnlSuccBtn->SetParent(PnlFoot);
   PnlSuccBtn->SetBounds(CentredIn(kClientWidth, 249), 1, 249, 31);
-  PnlSuccBtn->SetColor(kFootColor);
+  PnlSuccBtn->SetColor(kFormFootColor);
   BtnOpenLink = Button(this, PnlSuccBtn, "BtnOpenLink", "Linki Aç", 11, 4);
   BtnOpenLink->OnClick = [this](TObject* sender) { BtnOpenLinkClick(sender); };
   BtnCopy = Button(this, PnlSuccBtn, "BtnCopy", "Kopyala", 90, 4);

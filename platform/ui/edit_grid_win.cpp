@@ -12,7 +12,7 @@ namespace {
 // Posted to the grid: the edit that was closed goes once its own handler has returned.
 constexpr UINT WM_DESTROY_EDITOR = WM_APP + 0x31;
 
-std::string WindowText(HWND hwnd) {
+std::string EditorText(HWND hwnd) {
   std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
   return FromWide(text);
@@ -191,7 +191,7 @@ void TEditGrid::EndEdit(bool keep) {
   FEnding = true;
   HWND editor = FEditor;
   FEditor = nullptr;
-  const std::string text = WindowText(editor);
+  const std::string text = EditorText(editor);
   const bool hadFocus = GetFocus() == editor;
   RemoveWindowSubclass(editor, EditorProc, 1);
   ShowWindow(editor, SW_HIDE);

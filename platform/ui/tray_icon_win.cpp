@@ -14,7 +14,7 @@ namespace qv {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"TTrayIconWindow";
+constexpr wchar_t kTrayClassName[] = L"TTrayIconWindow";
 
 UINT TaskbarCreatedMessage() {
   static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
@@ -51,7 +51,8 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner) {
   TaskbarCreatedMessage();
   // A hidden top-level window rather than a message-only one: broadcasts such as
   // "TaskbarCreated" reach only top-level windows.
-  FHandle = CreateUtilityWindow(kClassName, WindowProc, WS_EX_TOOLWINDOW, WS_POPUP, nullptr, this);
+  FHandle =
+      CreateUtilityWindow(kTrayClassName, WindowProc, WS_EX_TOOLWINDOW, WS_POPUP, nullptr, this);
   FAnimateTimer = new TTimer(this);
   FAnimateTimer->SetEnabled(false);
   FAnimateTimer->SetOnTimer([this](TObject*) { AnimationStep(); });

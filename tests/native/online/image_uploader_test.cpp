@@ -21,7 +21,7 @@ namespace {
 using test::TFakeHttp;
 
 const TUploadEndpoints kEndpoints{"up.test:8443", "site.test", "api.test"};
-const char* kUploadOk =
+const char* kUploadOkWithSize =
     "<data status=\"200\"><id>aB3dE5f</id><deletehash>Xy12Zz</deletehash>"
     "<link>https://i.test/aB3dE5f.png</link><size>3</size><width>2</width><height>1</height>"
     "</data>";
@@ -42,7 +42,7 @@ class ImageUploader : public ::testing::Test {
 };
 
 TEST_F(ImageUploader, UploadSendsTheFileAndForwardsProgress) {
-  FHttp->Reply(200, kUploadOk);
+  FHttp->Reply(200, kUploadOkWithSize);
   auto uploader = Make();
   std::vector<std::string> progress;
   uploader->OnUploadBegin = [&](TWorkMode mode, int64_t) {
@@ -225,7 +225,7 @@ TEST_F(ImageUploader, CancelEndsEveryKindOfRunningRequest) {
   for (const auto kind : {TStep::sHangUntilAbort, TStep::sAnswerOnAbort}) {
     for (const bool waitForStart : {false, true}) {
       FHttp = std::make_shared<TFakeHttp>();
-      FHttp->Push({kind, 200, kUploadOk});
+      FHttp->Push({kind, 200, kUploadOkWithSize});
       std::function<void()> onWait;
       auto uploader = Make(WaitWith(FDispatcher, onWait));
       bool cancelled = false;
@@ -239,14 +239,14 @@ TEST_F(ImageUploader, CancelEndsEveryKindOfRunningRequest) {
       EXPECT_TRUE(cancelled);
       EXPECT_FALSE(uploader->Busy());
       // The next call works normally.
-      FHttp->Reply(200, kUploadOk);
+      FHttp->Reply(200, kUploadOkWithSize);
       EXPECT_TRUE(uploader->UploadImage(FFile.string()));
     }
   }
 }
 
 TEST_F(ImageUploader, CancelAfterTheResultWasQueuedStillReturns) {
-  FHttp->Reply(200, kUploadOk);
+  FHttp->Reply(200, kUploadOkWithSize);
   std::function<void()> onWait;
   auto uploader = Make(WaitWith(FDispatcher, onWait));
   onWait = [&] {
@@ -286,7 +286,7 @@ TEST_F(ImageUploader, DestroyDuringARequestEndsTheWorkerAndDropsItsReports) {
   EXPECT_EQ(reports, 0);
 
   // The same for the client: its worker ends with it, even with a result still queued.
-  FHttp->Reply(200, kUploadOk);
+  FHttp->Reply(200, kUploadOkWithSize);
   auto uploader = Make();
   EXPECT_TRUE(uploader->UploadImageData("x"));
   uploader.reset();

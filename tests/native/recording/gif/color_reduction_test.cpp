@@ -12,8 +12,7 @@ namespace {
 
 using test::IndicesOf;
 
-constexpr TDitherMode AllModes[] = {dmNearest, dmFloydSteinberg, dmStucki, dmSierra,
-                                    dmJaJuNI,  dmSteveArche,     dmBurkes};
+using test::AllModes;
 constexpr TColorReduction Reductions[] = {rmWindows20,  rmWindows256,      rmWindowsGray,
                                           rmMonochrome, rmGrayScale,       rmNetscape,
                                           rmQuantize,   rmQuantizeWindows, rmPalette};

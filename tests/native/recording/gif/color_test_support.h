@@ -17,6 +17,9 @@
 
 namespace qv::test {
 
+inline constexpr TDitherMode AllModes[] = {dmNearest, dmFloydSteinberg, dmStucki, dmSierra,
+                                           dmJaJuNI,  dmSteveArche,     dmBurkes};
+
 inline uint32_t Rgb(int r, int g, int b) {
   return MakePixel(255, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
                    static_cast<uint32_t>(b));

@@ -9,8 +9,7 @@
 namespace qv {
 namespace {
 
-constexpr TDitherMode AllModes[] = {dmNearest, dmFloydSteinberg, dmStucki, dmSierra,
-                                    dmJaJuNI,  dmSteveArche,     dmBurkes};
+using test::AllModes;
 
 template <class TLookup, template <class> class TDitherer>
 std::vector<uint8_t> RunDitherer(const TPixelView& image, TLookup& lookup,

@@ -16,15 +16,7 @@ namespace {
 
 using test::Bytes;
 
-struct Writer {
-  Bytes Data;
-};
-
-int WriteToMemory(GifFileType* file, const GifByteType* buffer, int size) {
-  static_cast<Writer*>(file->UserData)
-      ->Data.insert(static_cast<Writer*>(file->UserData)->Data.end(), buffer, buffer + size);
-  return size;
-}
+using test::GiflibWriteToMemory;
 
 Bytes ReadFile(const std::string& name) {
   TMemoryByteStream out;
@@ -134,9 +126,9 @@ TEST(GIFReaderAgainstGiflib, ExtensionsOtherWritersMake) {
 
 // A file giflib writes: frames with local or global maps, interlaced or not, extensions.
 Bytes GiflibFile(std::mt19937& rng, bool version89, int frames) {
-  Writer out;
+  Bytes out;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+  GifFileType* gif = EGifOpen(&out, GiflibWriteToMemory, &error);
   EGifSetGifVersion(gif, version89);
   const int globalColors = 1 << (1 + rng() % 8);
   ColorMapObject* global = GifMakeMapObject(globalColors, nullptr);
@@ -192,7 +184,7 @@ Bytes GiflibFile(std::mt19937& rng, bool version89, int frames) {
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(global);
-  return out.Data;
+  return out;
 }
 
 TEST(GIFReaderAgainstGiflib, FilesGiflibWrites) {
@@ -210,9 +202,9 @@ TEST(GIFReaderAgainstGiflib, LargeFramesOfGiflibsEncoder) {
   // giflib clears its table at other points than our encoder does.
   std::mt19937 rng(32);
   for (int colors : {2, 16, 256}) {
-    Writer out;
+    Bytes out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+    GifFileType* gif = EGifOpen(&out, GiflibWriteToMemory, &error);
     ColorMapObject* map = GifMakeMapObject(colors, nullptr);
     EGifPutScreenDesc(gif, 800, 600, 8, 0, map);
     EGifPutImageDesc(gif, 0, 0, 800, 600, false, nullptr);
@@ -224,7 +216,7 @@ TEST(GIFReaderAgainstGiflib, LargeFramesOfGiflibsEncoder) {
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     SCOPED_TRACE(colors);
-    ExpectSameAsGiflib(out.Data);
+    ExpectSameAsGiflib(out);
   }
 }
 

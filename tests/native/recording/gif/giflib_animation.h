@@ -32,12 +32,6 @@ struct GiflibAnimation {
   std::vector<GiflibFrame> Frames;
 };
 
-inline int GiflibWriteToMemory(GifFileType* file, const GifByteType* buffer, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(file->UserData);
-  out->insert(out->end(), buffer, buffer + size);
-  return size;
-}
-
 inline ColorMapObject* GiflibMap(const std::vector<GifColorType>& colors) {
   if (colors.empty()) return nullptr;
   int size = 2;

@@ -176,20 +176,10 @@ TEST_P(GiflibRoundTrip, FramesDelaysTransparencyAndLoops) {
 INSTANTIATE_TEST_SUITE_P(BothEncoders, GiflibRoundTrip, ::testing::Values(gcLZW, gcRLE),
                          [](const auto& Info) { return Info.param == gcLZW ? "LZW" : "RLE"; });
 
-struct Writer {
-  Bytes Data;
-};
-
-int WriteToMemory(GifFileType* file, const GifByteType* buffer, int size) {
-  auto* w = static_cast<Writer*>(file->UserData);
-  w->Data.insert(w->Data.end(), buffer, buffer + size);
-  return size;
-}
-
 Bytes GiflibImageData(const Bytes& pixels, int w, int h, int colors) {
-  Writer out;
+  Bytes out;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+  GifFileType* gif = EGifOpen(&out, test::GiflibWriteToMemory, &error);
   ColorMapObject* map = GifMakeMapObject(1 << BitsForColors(colors), nullptr);
   EGifPutScreenDesc(gif, w, h, 8, 0, nullptr);
   EGifPutImageDesc(gif, 0, 0, w, h, false, map);
@@ -199,7 +189,7 @@ Bytes GiflibImageData(const Bytes& pixels, int w, int h, int colors) {
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   const size_t offset = 13 + 10 + 3u * (1u << BitsForColors(colors));
-  return Bytes(out.Data.begin() + offset, out.Data.end() - 1);
+  return Bytes(out.begin() + offset, out.end() - 1);
 }
 
 TEST(GiflibEncoder, WritesTheSameImageDataAsOurs) {

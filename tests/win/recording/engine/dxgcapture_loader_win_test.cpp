@@ -11,13 +11,12 @@
 #include "recording/engine/dda_screen_grabber_win.h"
 #include "recording/engine/dxgcapture_loader_win.h"
 #include "recording/engine/gdi_screen_grabber_win.h"
+#include "tests/win/recording/engine/bin_file_win.h"
 
 namespace qv {
 namespace {
 
-std::wstring BinFile(const wchar_t* name) {
-  return DXGCaptureFileName().substr(0, DXGCaptureFileName().find_last_of(L'\\') + 1) + name;
-}
+using test::BinFile;
 
 class TDXGCaptureLoader : public ::testing::Test {
  protected:

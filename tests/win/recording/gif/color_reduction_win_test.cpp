@@ -13,15 +13,12 @@
 #include "recording/gif/color_lookup.h"
 #include "recording/gif/gif_image_win.h"
 #include "tests/native/recording/gif/color_test_support.h"
+#include "tests/win/recording/gif/palette_entries_win.h"
 
 namespace qv {
 namespace {
 
-std::vector<PALETTEENTRY> EntriesOf(HPALETTE palette) {
-  std::vector<PALETTEENTRY> entries(256);
-  entries.resize(GetPaletteEntries(palette, 0, 256, entries.data()));
-  return entries;
-}
+using test::EntriesOf;
 
 TGIFPaletteEntries ColorsOf(const std::vector<PALETTEENTRY>& entries) {
   TGIFPaletteEntries colors;

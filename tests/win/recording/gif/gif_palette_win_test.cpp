@@ -8,17 +8,14 @@
 #include "recording/gif/gif_image_win.h"
 #include "recording/gif/gif_palette_win.h"
 #include "tests/native/recording/gif/gif_test_support.h"
+#include "tests/win/recording/gif/palette_entries_win.h"
 
 namespace qv {
 namespace {
 
 using test::Bytes;
 
-std::vector<PALETTEENTRY> EntriesOf(HPALETTE palette) {
-  std::vector<PALETTEENTRY> entries(256);
-  entries.resize(GetPaletteEntries(palette, 0, 256, entries.data()));
-  return entries;
-}
+using test::EntriesOf;
 
 TEST(GIFPalette, ExportAndImportKeepTheColours) {
   TGIFImage image;
