@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace qv {
 
@@ -43,24 +40,6 @@ void DimPixels(const TPixelView& source, const TPixelView& dest, int firstRow, i
       in[3] = 255;
     }
   }
-}
-
-void DimPixelsConcurrently(const TPixelView& source, const TPixelView& dest, int threads) {
-  const int rows = std::min(source.Height, dest.Height);
-  // Below some 256 K pixels a band is not worth a thread.
-  const int64_t pixels = int64_t{rows} * std::min(source.Width, dest.Width);
-  const int bands = static_cast<int>(std::clamp<int64_t>(pixels >> 18, 1, std::max(threads, 1)));
-  std::vector<std::thread> helpers;
-  const auto band = [&](int i) { return static_cast<int>(int64_t{rows} * i / bands); };
-  for (int i = 1; i < bands; ++i) {
-    try {
-      helpers.emplace_back([&, i] { DimPixels(source, dest, band(i), band(i + 1)); });
-    } catch (const std::system_error&) {
-      DimPixels(source, dest, band(i), band(i + 1));  // no thread to be had: here, then
-    }
-  }
-  DimPixels(source, dest, 0, band(1));
-  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace qv

@@ -39,8 +39,5 @@ uint32_t DimPixel(uint32_t pixel);
 // lastRow) only so that the work can be split. The capture itself is made opaque on
 // the way: a screen copy leaves its alpha bytes 0, and its encoders read them.
 void DimPixels(const TPixelView& source, const TPixelView& dest, int firstRow, int lastRow);
-// The whole capture dimmed in bands of rows on up to `threads` threads: the user waits for
-// it between the key and the overlay.
-void DimPixelsConcurrently(const TPixelView& source, const TPixelView& dest, int threads);
 
 }  // namespace qv

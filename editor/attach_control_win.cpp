@@ -1,7 +1,6 @@
 #include "editor/attach_control_win.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
@@ -131,32 +130,39 @@ void TAttachControl::GetDisplayInScreen(const TRect& area) {
 }
 
 void TAttachControl::GetScreen(TGetScreenType screenType, TDibSection& bitmap, const TRect* area) {
-  HWND source =
-      screenType == TGetScreenType::gstScreen ? GetDesktopWindow() : GetForegroundWindow();
-  TWholeWindowDC dc(source);
-  RECT windowRect{};
-  GetWindowRect(source, &windowRect);
-  const TRect r =
-      area ? *area : TRect{windowRect.left, windowRect.top, windowRect.right, windowRect.bottom};
-  if (r.IsEmpty()) {
-    bitmap = TDibSection();
-    return;
-  }
-  // A locked session or the secure desktop refuses the copy: that black picture
-  // must not pass for the screen.
-  if (!dc.Get()) throw EScreenCopyFailed();
-  TDibSection pixels(r.Width(), r.Height());
-  {
+  TDibSection pixels;
+  CopyScreen(screenType, area, pixels);
+  bitmap = std::move(pixels);
+}
+
+// On a thread kept for it: under Wine a thread's first screen read pays for a display
+// connection, and the main thread's reads take a path some 20 times slower.
+void TAttachControl::CopyScreen(TGetScreenType screenType, const TRect* area, TDibSection& target) {
+  FScreenThread.Run([&] {
+    HWND source =
+        screenType == TGetScreenType::gstScreen ? GetDesktopWindow() : GetForegroundWindow();
+    TWholeWindowDC dc(source);
+    RECT windowRect{};
+    GetWindowRect(source, &windowRect);
+    const TRect r =
+        area ? *area : TRect{windowRect.left, windowRect.top, windowRect.right, windowRect.bottom};
+    if (r.IsEmpty()) {
+      target = TDibSection();
+      return;
+    }
+    // A locked session or the secure desktop refuses the copy: that black picture
+    // must not pass for the screen.
+    if (!dc.Get()) throw EScreenCopyFailed();
+    target.EnsureSize(r.Width(), r.Height());
     TMemoryDC memory(dc.Get());
-    TSelectObject select(memory.Get(), pixels.Handle());
-    const TPoint source =
+    TSelectObject select(memory.Get(), target.Handle());
+    const TPoint from =
         screenType == TGetScreenType::gstScreen ? TPoint{r.Left, r.Top} : TPoint{0, 0};
-    if (!ScreenCopier(memory.Get(), dc.Get(), r.Width(), r.Height(), source))
+    if (!ScreenCopier(memory.Get(), dc.Get(), r.Width(), r.Height(), from))
       throw EScreenCopyFailed();
     if (CheckMouseShow) DrawCursor(memory.Get(), {r.Left, r.Top});
     GdiFlush();
-  }
-  bitmap = std::move(pixels);
+  });
 }
 
 EScreenCopyFailed::EScreenCopyFailed() : std::runtime_error(ScreenCopyFailed) {}
@@ -171,26 +177,35 @@ void TAttachControl::GetScreenSnap(TGetScreenType screenType, const TRect* area)
   GetWindowRect(GetDesktopWindow(), &desktop);
   GetDisplayInScreen(area ? *area
                           : TRect{desktop.left, desktop.top, desktop.right, desktop.bottom});
-  TDibSection normal;
-  GetScreen(screenType, normal, area);
-  TDibSection dimmed = TakeBitmap();
-  dimmed.EnsureSize(normal.Width(), normal.Height());
-  DimPixelsConcurrently(normal.View(), dimmed.View(),
-                        static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  if (SilentMode && !normal.Empty()) {
+  // The new plain picture goes into the old dimmed one's memory and the new dimmed into
+  // the old plain one's: fresh pages cost more than the copy itself under Wine.
+  TDibSection plain = TakeBitmap();
+  try {
+    CopyScreen(screenType, area, plain);
+  } catch (...) {
+    // The previous capture stays: its dimmed picture is made again.
+    plain.EnsureSize(FScreenSnapNormal.Width(), FScreenSnapNormal.Height());
+    DimPixels(FScreenSnapNormal.View(), plain.View(), 0, plain.Height());
+    SetBitmap(std::move(plain));
+    throw;
+  }
+  TDibSection dimmed = std::move(FScreenSnapNormal);
+  dimmed.EnsureSize(plain.Width(), plain.Height());
+  DimPixels(plain.View(), dimmed.View(), 0, plain.Height());
+  FScreenSnapNormal = std::move(plain);
+  SetBitmap(std::move(dimmed));
+  if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
+  FInput->ForgetFoundedWindow();
+  if (SilentMode && !FScreenSnapNormal.Empty()) {
     // Appended only once every stream exists: a half-made record would reach the list.
     auto rec = std::make_unique<TSilentRec>();
-    rec->ScreenMem = Encode(normal, "image/png");
-    rec->UploadMem = Encode(normal, GetUploadMimeType());
-    rec->MatrixScreenMem = Encode(dimmed, "image/png");
+    rec->ScreenMem = Encode(FScreenSnapNormal, "image/png");
+    rec->UploadMem = Encode(FScreenSnapNormal, GetUploadMimeType());
+    rec->MatrixScreenMem = Encode(Bitmap(), "image/png");
     rec->WindowProps = WindowList;
     CurrentSilentRec = rec.get();
     SilentItems.push_back(std::move(rec));
   }
-  FScreenSnapNormal = std::move(normal);
-  SetBitmap(std::move(dimmed));
-  if (FSetSelective) FSetSelective->SetBitmap(&FScreenSnapNormal);
-  FInput->ForgetFoundedWindow();
 }
 
 bool TAttachControl::TakesContextMenuAt(TPoint client) const {

@@ -15,6 +15,7 @@
 #include "editor/overlay_input.h"
 #include "editor/selective_win.h"
 #include "platform/graphics/image32_win.h"
+#include "platform/threading/call_thread.h"
 #include "platform/ui/message.h"
 #include "platform/ui/snap_windows_win.h"
 #include "platform/ui/timer_win.h"
@@ -50,8 +51,8 @@ class TAttachControl : public TImage32 {
   // nothing is shown, saved or uploaded as if it were the screen.
   void GetScreen(TGetScreenType screenType, TDibSection& bitmap, const TRect* area);
   // The editor's capture: the window list, the plain capture (ScreenNormal), the
-  // dimmed picture shown, and in silent mode a new record in SilentItems. A
-  // failure (EScreenCopyFailed among others) leaves the previous capture in place.
+  // dimmed picture shown, and in silent mode a new record in SilentItems. A refused
+  // copy (EScreenCopyFailed) leaves the previous capture in place.
   void GetScreenSnap(TGetScreenType screenType, const TRect* area);
 
   // A silent capture again: its plain and its dimmed picture (encoded, as the record
@@ -121,7 +122,10 @@ class TAttachControl : public TImage32 {
   class TInputPorts;
   TBaseDrawTool* CreateDrawObject(TEnumDrawingControl tool, const TDrawObjectSetup& setup);
   void OnMessage(TMsg& msg, bool& handled);
+  // Into `target`, resized to the copy; it may hold part of a copy that failed.
+  void CopyScreen(TGetScreenType screenType, const TRect* area, TDibSection& target);
 
+  TCallThread FScreenThread;
   TDibSection FScreenSnapNormal;
   TSelective* FSetSelective = nullptr;
   TTimer* FProcessMouse;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
 
 namespace qv {
 namespace {
@@ -32,25 +31,6 @@ TEST(Dimming, ScalesEachColourTo65PercentAndMakesThePixelOpaque) {
       EXPECT_EQ(source.At(x, y), plain) << x << "," << y;  // made opaque, colours kept
       EXPECT_EQ(dest.At(x, y), done ? DimPixel(plain) : 0u) << x << "," << y;
     }
-}
-
-// Bands on several threads dim every row once: sizes that split unevenly, and one too small
-// to split.
-TEST(Dimming, OnSeveralThreadsEveryRowIsDimmedAsOnOne) {
-  for (const auto& [w, h, threads] : {std::tuple{1201, 997, 4}, {640, 411, 8}, {2000, 300, 3}}) {
-    TPixelSurface source(w, h), dest(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        source.At(x, y) = MakePixel(0, x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
-    DimPixelsConcurrently(source.View(), dest.View(), threads);
-    int wrong = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t plain = MakePixel(255, x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
-        wrong += source.At(x, y) != plain || dest.At(x, y) != DimPixel(plain);
-      }
-    EXPECT_EQ(wrong, 0) << w << "x" << h << " on " << threads;
-  }
 }
 
 }  // namespace

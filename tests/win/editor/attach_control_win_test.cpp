@@ -72,6 +72,8 @@ TEST_F(AttachControl, ARefusedScreenCopyIsReportedAndReplacesNothing) {
   }
   EXPECT_EQ(Overlay->ScreenNormal().Width(), 200);  // the previous capture stays
   EXPECT_EQ(Overlay->ScreenNormal().View().Row(10)[10], before);
+  ASSERT_EQ(Overlay->Bitmap().Width(), 200);  // and the overlay still shows it dimmed
+  EXPECT_EQ(Overlay->Bitmap().View().Row(10)[10], DimPixel(before));
   EXPECT_EQ(SilentItems.size(), records);  // no silent record of a black picture
   TDibSection now(5, 5);
   EXPECT_THROW(Overlay->GetScreen(TGetScreenType::gstScreen, now, &elsewhere), EScreenCopyFailed);
@@ -94,6 +96,34 @@ TEST_F(AttachControl, TheCaptureIsThePlainScreenAndTheOverlayShowsItDimmed) {
     DWORD process = 0;
     GetWindowThreadProcessId(reinterpret_cast<HWND>(w.WinHwnd), &process);
     EXPECT_NE(process, GetCurrentProcessId()) << w.WinClass;
+  }
+}
+
+// Each capture reuses the memory of the last one's pictures: every one must still hold
+// the screen of its own moment, whatever the size before it.
+TEST_F(AttachControl, EachCaptureHoldsTheScreenOfItsMomentPlainAndDimmed) {
+  const TRect small = TRect::Bounds(TTestForm::X + 20, TTestForm::Y + 10, 120, 90);
+  const struct {
+    TColor color;
+    const TRect* area;
+  } steps[] = {{clWhite, &Area}, {clRed, &Area},  {clBlue, &small}, {clLime, &Area},
+               {clWhite, &Area}, {clRed, &small}, {clBlue, &small}};
+  for (const auto& step : steps) {
+    Form->SetColor(step.color);
+    Form->Invalidate();
+    Pump(100);
+    Overlay->GetScreenSnap(TGetScreenType::gstScreen, step.area);
+    const TDibSection& plain = Overlay->ScreenNormal();
+    const TDibSection& shown = Overlay->Bitmap();
+    ASSERT_EQ(plain.Width(), step.area->Width());
+    ASSERT_EQ(shown.Height(), step.area->Height());
+    const COLORREF c = ColorToRGB(step.color);
+    const uint32_t want = MakePixel(255, GetRValue(c), GetGValue(c), GetBValue(c));
+    int wrong = 0;
+    for (int y = 0; y < plain.Height(); y += 7)
+      for (int x = 0; x < plain.Width(); x += 7)
+        wrong += plain.View().At(x, y) != want || shown.View().At(x, y) != DimPixel(want);
+    EXPECT_EQ(wrong, 0) << "colour " << std::hex << c;
   }
 }
 
