@@ -656,12 +656,19 @@ void TWinControl::PaintWindow(HDC dc, const RECT& area) {
 
 void TWinControl::WMPaint() {
   const std::vector<RECT> parts = SeparateUpdateRects(FHandle);
-  TPaintScope paint(FHandle);
-  if (parts.empty()) {
-    PaintArea(paint.DC, paint.Ps.rcPaint);
-  } else {
-    for (const RECT& part : parts) PaintArea(paint.DC, part);
+  if (parts.size() > 1) {
+    // Each part in a paint of its own: Wine sends what one paint drew to the display
+    // as one box around all of it, and a drag's thin strips span a large selection.
+    RedrawWindow(FHandle, nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
+    for (const RECT& part : parts) {
+      RedrawWindow(FHandle, &part, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+      TPaintScope paint(FHandle);
+      PaintArea(paint.DC, paint.Ps.rcPaint);
+    }
+    return;
   }
+  TPaintScope paint(FHandle);
+  PaintArea(paint.DC, paint.Ps.rcPaint);
 }
 
 void TWinControl::PaintArea(HDC dc, const RECT& area) {
@@ -692,6 +699,9 @@ void TWinControl::PaintArea(HDC dc, const RECT& area) {
   TMemoryDC memory(dc);
   TSelectObject select(memory.Get(), buffer->Handle());
   SetWindowOrgEx(memory.Get(), area.left, area.top, nullptr);
+  // The kept buffer can be larger than the area: painters that ask for their clip box
+  // (a drag step's thin strips of a large selection) must get the area's.
+  IntersectClipRect(memory.Get(), area.left, area.top, area.right, area.bottom);
   PaintWindow(memory.Get(), area);
   PaintControls(memory.Get(), area);
   SetWindowOrgEx(memory.Get(), 0, 0, nullptr);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "tests/support/probe_controls_win.h"
 #include "tests/support/ui_test_support_win.h"
 
@@ -56,6 +60,52 @@ TEST_F(WindowlessHost, PaintsTheChildrenInZOrderOverTheBackground) {
   Pump();
   EXPECT_PIXEL_NEAR(ScreenPixel(120, 80), white, 2);
   EXPECT_PIXEL_NEAR(ScreenPixel(155, 105), blue, 2);
+}
+
+// A control that records the clip box of each paint and fills itself with Fill.
+class TClipProbe : public TControl {
+ public:
+  using TControl::TControl;
+  TColor Fill = clRed;
+  std::vector<RECT> Clips;
+
+ protected:
+  void PaintControl(HDC dc) override {
+    RECT clip{};
+    GetClipBox(dc, &clip);
+    Clips.push_back(clip);
+    const RECT r{0, 0, Width(), Height()};
+    TBrushHandle brush(CreateSolidBrush(ColorToRGB(Fill)));
+    FillRect(dc, &r, brush.Get());
+  }
+};
+
+// A drag repaints thin strips far apart: each is painted alone, with its own clip box (a
+// painter that copies only its clip box then copies little), and each reaches the screen.
+TEST_F(WindowlessHost, StripsFarApartArePaintedEachClippedToItselfAndAllReachTheScreen) {
+  auto* wide = new TTestForm(App.get(), 600, 400);
+  auto* probe = new TClipProbe(wide);
+  probe->SetParent(wide);
+  probe->SetBounds(0, 0, 600, 400);
+  wide->Show();
+  Pump(150);  // a full paint first: the window's paint buffer is as large as the window
+  probe->Fill = clLime;
+  probe->Clips.clear();
+  const RECT strips[] = {{10, 10, 14, 390}, {586, 10, 590, 390}};
+  for (const RECT& r : strips) InvalidateRect(wide->Handle(), &r, FALSE);
+  UpdateWindow(wide->Handle());
+  Pump();
+  ASSERT_FALSE(probe->Clips.empty());
+  for (const RECT& c : probe->Clips) {
+    const bool inOne = std::any_of(std::begin(strips), std::end(strips), [&](const RECT& s) {
+      return c.left >= s.left && c.top >= s.top && c.right <= s.right && c.bottom <= s.bottom;
+    });
+    EXPECT_TRUE(inOne) << c.left << "," << c.top << "-" << c.right << "," << c.bottom;
+  }
+  const uint32_t lime = 0x00FF00, red = 0xFF0000;
+  EXPECT_PIXEL_NEAR(ScreenPixel(12, 200), lime, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixel(588, 200), lime, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixel(300, 200), red, 2);  // between them nothing was painted
 }
 
 TEST_F(WindowlessHost, HoverFollowsThePointerAndOnlyAReleaseOverThePressedControlClicks) {
