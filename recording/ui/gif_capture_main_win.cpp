@@ -698,7 +698,12 @@ void TGIFCaptureMain::GIFEncoderSaveProgress(TProgressStage stage, int percentDo
     }
   }
   // The save runs on this thread: the windows stay alive meanwhile (not while they go).
-  if (!FDestroying) Application().ProcessMessages();
+  // A few times a second is enough for them; a repaint for every frame slowed the save.
+  const auto now = std::chrono::steady_clock::now();
+  if (FDestroying || (stage == psRunning && now - FLastSavePump < std::chrono::milliseconds(40)))
+    return;
+  FLastSavePump = now;
+  Application().ProcessMessages();
 }
 
 std::string TGIFCaptureMain::NewGIFFileName() const {

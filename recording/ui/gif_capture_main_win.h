@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,6 +138,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   TProcessElement* FProcessElement = nullptr;
   int GIFEncoderTaskCount = 0;
   bool FSetFirstSettingsForRunning = false;
+  std::chrono::steady_clock::time_point FLastSavePump;
   const void* FPushedAddress = nullptr;
   std::unique_ptr<TImageUploader> Uploader;
   std::unique_ptr<TUploadSession> FSession;
