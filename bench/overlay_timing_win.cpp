@@ -81,8 +81,9 @@ void TimeCaptureAndDrag() {
   for (int i = 0; i < 40; ++i) {
     const int d = i % 2 ? -3 : 3;
     auto t = TClock::now();
-    selection->SetLeft(selection->Left() + d);  // a body drag step: left, then top
-    selection->SetTop(selection->Top() + d);
+    // A body drag step as the sizer makes it: one move, up and left or down and right.
+    selection->SetBounds(selection->Left() + d, selection->Top() + d, selection->Width(),
+                         selection->Height());
     UpdateWindow(overlay->Handle());
     GdiFlush();
     steps.push_back(Ms(TClock::now() - t));

@@ -175,8 +175,8 @@ void TSizerComp::RunMove() {
   if (!EnableMove || !FDragEnabled) return;
   const TPoint last = CursorPos();
   const TPoint p = BodyMoveStep({FOwner->Left(), FOwner->Top()}, FPointFirst, last);
-  FOwner->SetLeft(p.X);
-  FOwner->SetTop(p.Y);
+  // One move: each move repositions and repaints the edges and nodes.
+  FOwner->SetBounds(p.X, p.Y, FOwner->Width(), FOwner->Height());
   FPointFirst = last;
 }
 
