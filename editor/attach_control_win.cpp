@@ -1,7 +1,5 @@
 #include "editor/attach_control_win.h"
 
-#include <algorithm>
-
 #include "app/image_encoding.h"
 #include "app/image_encoding_win.h"
 #include "app/main_form_run_time_values.h"
