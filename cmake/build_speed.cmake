@@ -16,6 +16,9 @@ if(QV_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${QV_LAUNCHER}")
   endif()
 endif()
+# __FILE__ (where GoogleTest reports a failure) names a source from the checkout's root, so that
+# a clone at another path compiles to the same objects and finds them in the cache.
+add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 # For the sub-builds (ExternalProject) that compile with a toolchain of their own.
 set(QV_LAUNCHER_ARGS "")
 if(QV_LAUNCHER)
