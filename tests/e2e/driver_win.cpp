@@ -32,8 +32,10 @@ bool TProcess::Start(const std::wstring& exe, const std::wstring& args,
   std::wstring dir = workDir.empty() ? exe.substr(0, exe.find_last_of(L"\\/")) : workDir;
   STARTUPINFOW si{};
   si.cb = sizeof si;
-  return CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                        &si, &pi_) != FALSE;
+  const BOOL ok = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 dir.c_str(), &si, &pi_);
+  startError_ = ok ? 0 : GetLastError();
+  return ok != FALSE;
 }
 
 // A debugger's events must be waited for on the thread that started the process.
@@ -43,6 +45,7 @@ void TProcess::DebugLoop(std::wstring exe, std::wstring cmd, HANDLE started) {
   const std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/"));
   const BOOL ok = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
                                  DEBUG_ONLY_THIS_PROCESS, nullptr, dir.c_str(), &si, &pi_);
+  startError_ = ok ? 0 : GetLastError();
   SetEvent(started);
   if (!ok) return;
   for (;;) {
@@ -226,6 +229,17 @@ void SendKeyCombo(const std::vector<WORD>& vkeys) {
     in.push_back(i);
   }
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+void TypeKeyCombo(const std::vector<WORD>& vkeys) {
+  for (WORD vk : vkeys) {
+    SendKey(vk, false);
+    Sleep(30);
+  }
+  for (auto it = vkeys.rbegin(); it != vkeys.rend(); ++it) {
+    SendKey(*it, true);
+    if (it + 1 != vkeys.rend()) Sleep(30);
+  }
 }
 
 void SendKey(WORD vkey, bool up) {

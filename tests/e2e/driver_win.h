@@ -27,6 +27,8 @@ class TProcess {
   bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& workDir = {});
   // The same as its debugger, so that what it writes with OutputDebugString is kept.
   bool StartDebugged(const std::wstring& exe, const std::wstring& args);
+  // Why the last start failed: CreateProcess's error code, 0 when it did not.
+  DWORD StartError() const { return startError_; }
   std::vector<std::string> DebugStrings() const;
   // Polls until a debug string contains `text`.
   bool WaitForDebugString(const std::string& text, DWORD timeoutMs) const;
@@ -41,6 +43,7 @@ class TProcess {
   void DebugLoop(std::wstring exe, std::wstring cmd, HANDLE started);
 
   PROCESS_INFORMATION pi_{};
+  DWORD startError_ = 0;
   std::thread debugger_;
   mutable std::mutex mutex_;
   std::vector<std::string> debugStrings_;
@@ -70,6 +73,10 @@ std::vector<std::wstring> ChildTexts(HWND hwnd);
 
 // Presses the keys in order and releases them in reverse, through SendInput.
 void SendKeyCombo(const std::vector<WORD>& vkeys);
+// The same a key at a time, as a hand presses them, for a hotkey edit: a release reaches
+// its low-level hook at once, ahead of the presses still queued, so keys sent in one go
+// can reach it out of order.
+void TypeKeyCombo(const std::vector<WORD>& vkeys);
 
 // One key down or up, and the mouse (absolute screen coordinates), through SendInput.
 void SendKey(WORD vkey, bool up);

@@ -203,7 +203,8 @@ class GIFCaptureTest : public test::TUploadServerSuite {
     WriteRegString(kSettingsKey, L"ServiceSiteHost", Wide(host));
     WriteRegString(kSettingsKey, L"ImageHostClientID", Wide(Server.ClientID));
     MouseMoveTo(1200, 780);
-    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
+    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""))
+        << "CreateProcess failed: error " << Program.StartError();
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr);
     Sleep(500);

@@ -30,10 +30,16 @@ std::wstring ProgramExe() {
   return BinDir() + L"Quenvarlix.exe";
 }
 
+// Each window's class and title; a message box's texts too, to say what it said.
 std::string WindowList(DWORD pid) {
   std::string list;
   for (HWND hwnd : TopLevelWindows(pid)) {
-    const std::wstring text = ClassOf(hwnd) + L" \"" + WindowText(hwnd) + L"\"; ";
+    std::wstring text = ClassOf(hwnd) + L" \"" + WindowText(hwnd) + L"\"";
+    if (ClassOf(hwnd) == L"#32770") {
+      for (const std::wstring& child : ChildTexts(hwnd))
+        if (!child.empty()) text += L" [" + child + L"]";
+    }
+    text += L"; ";
     for (wchar_t c : text) list.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   }
   return list;
@@ -43,7 +49,8 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DeleteRegTree(kSettingsKey);
-    ASSERT_TRUE(Program.StartDebugged(ProgramExe(), L""));
+    ASSERT_TRUE(Program.StartDebugged(ProgramExe(), L""))
+        << "CreateProcess failed: error " << Program.StartError();
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr) << "no main window; its windows: " << WindowList(Program.Pid());
   }
@@ -76,7 +83,8 @@ TEST_F(ProgramTest, TheStartUpUpdateCheckFailsWithoutAWord) {
   Program.Kill();
   ASSERT_TRUE(WriteRegString(kSettingsKey, L"ServiceSiteHost", L"127.0.0.1:1"));
   TProcess program;
-  ASSERT_TRUE(program.StartDebugged(ProgramExe(), L""));
+  ASSERT_TRUE(program.StartDebugged(ProgramExe(), L""))
+      << "CreateProcess failed: error " << program.StartError();
   Sleep(14000);  // the check runs ten seconds after the start
   size_t boxes = 0;
   for (HWND hwnd : TopLevelWindows(program.Pid()))
@@ -182,7 +190,8 @@ TEST(ProgramHotkeys, AHotkeyHeldByAnotherProgramIsListedAndTheRestWork) {
   // Ctrl + Print Screen, the instant save, is taken first.
   ASSERT_TRUE(RegisterHotKey(nullptr, 0x5151, MOD_CONTROL, VK_SNAPSHOT));
   TProcess program;
-  ASSERT_TRUE(program.StartDebugged(ProgramExe(), L""));
+  ASSERT_TRUE(program.StartDebugged(ProgramExe(), L""))
+      << "CreateProcess failed: error " << program.StartError();
   EXPECT_NE(WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", program.Pid(), kStartMs), nullptr);
   HWND notice = nullptr;
   EXPECT_TRUE(WaitUntil(
@@ -445,7 +454,7 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   }
   ASSERT_NE(edits[2], nullptr);
   ClickWindow(edits[0], 20);
-  SendKeyCombo({VK_CONTROL, VK_F8});
+  TypeKeyCombo({VK_CONTROL, VK_F8});
   Sleep(300);
   ClickWindow(Button(dialog, L"OK", L"Tamam"), 20);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitMs))
@@ -456,6 +465,9 @@ TEST_F(ProgramSettings, OKStoresWhatTheUserChangedAndTheNewHotkeyFiresCancelKeep
   EXPECT_EQ(value, 0u);
   ASSERT_TRUE(ReadRegDword(kSettingsKey, L"HKeyTakeScrShot", &value));
   EXPECT_EQ(value, (DWORD(VK_F8) << 16) | 2u);
+  // As after Cancel below, the hotkeys are registered once the closed dialog has gone.
+  ASSERT_TRUE(WaitUntil([&] { return !HotkeyFree(MOD_CONTROL, VK_F8); }, kWaitMs))
+      << "the new capture hotkey was not registered";
   SendKeyCombo({VK_CONTROL, VK_F8});
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Main) != FALSE; }, kWaitMs))
       << "the new capture hotkey showed no overlay";

@@ -147,7 +147,8 @@ class ScreenshotCommandsTest : public test::TUploadServerSuite {
     MouseMoveTo(1200, 780);
   }
   void Start(const std::wstring& exe = BinDir() + L"Quenvarlix.exe") {
-    ASSERT_TRUE(Program.StartDebugged(exe, L""));
+    ASSERT_TRUE(Program.StartDebugged(exe, L""))
+        << "CreateProcess failed: error " << Program.StartError();
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr);
     Sleep(500);

@@ -117,7 +117,8 @@ class EditorToolsTest : public ::testing::Test {
     WriteRegDword(kSettingsKey, L"FilterIndex", 2);  // PNG
     Configure();
     MouseMoveTo(1200, 780);
-    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
+    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""))
+        << "CreateProcess failed: error " << Program.StartError();
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr);
     Sleep(500);

@@ -21,7 +21,8 @@ class OverlayTest : public ::testing::Test {
   void SetUp() override {
     DeleteRegTree(kSettingsKey);
     MouseMoveTo(1200, 780);  // away from everything: no cursor in the pixels compared
-    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
+    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""))
+        << "CreateProcess failed: error " << Program.StartError();
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr);
     Sleep(500);

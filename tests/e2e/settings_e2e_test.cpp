@@ -62,7 +62,8 @@ class SettingsLanguage : public test::TUploadServerSuite {
             "<version><major>2</major><minor>0</minor><build>1</build><rebuild>9</rebuild>"
             "<linkfile>https://" +
                 Server.Host() + "/files/setup.exe</linkfile></version>");
-    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""));
+    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""))
+        << "CreateProcess failed: error " << Program.StartError();
     ASSERT_NE(WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs),
               nullptr);
   }
