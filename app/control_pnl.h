@@ -161,7 +161,13 @@ struct TLinkEntry {
   std::string Date;  // as the grid shows it
 };
 
-enum class THostDeleteResult { hdDeleted, hdNotDeleted, hdConnectionError, hdCancelled };
+// hdGone: the host no longer has the image.
+enum class THostDeleteResult { hdDeleted, hdGone, hdNotDeleted, hdConnectionError, hdCancelled };
+
+struct THostDeleteReply {
+  THostDeleteResult Result = THostDeleteResult::hdCancelled;
+  std::string Message;  // what the user is told: the host's answer; empty for a cancel
+};
 
 class IControlPnlLinks {
  public:
@@ -171,8 +177,10 @@ class IControlPnlLinks {
   virtual std::vector<TLinkEntry> LoadLinkHistory() = 0;
   virtual void UpdateLinkTitle(const std::string& link, const std::string& title) = 0;
   virtual void DeleteLinkFromFile(const std::string& link) = 0;
-  // Blocks (the message loop runs) until the host has answered.
-  virtual THostDeleteResult DeleteImageFromHost(const std::string& deleteHash) = 0;
+  // Blocks (the message loop runs) until the host has answered, or ends the request
+  // as cancelled as soon as `cancelled` holds.
+  virtual THostDeleteReply DeleteImageFromHost(const std::string& deleteHash,
+                                               const std::function<bool()>& cancelled) = 0;
   virtual void OpenLink(const std::string& link) = 0;
 };
 

@@ -622,6 +622,12 @@ void TControlPnl::BuildLinks() {
     for (TMenuItem* i : {OpenLink, DeleteLink, DeleteLinkFromServer, CopyLink}) i->Enabled = any;
   };
   LinkGrid->PopupMenu = PopupLinks;
+
+  PnlLinkDelete = Make<TPanel>(this, TbLinks, "PnlLinkDelete", 150, 130, 300, 80);
+  PnlLinkDelete->SetColor(clWhite);
+  PnlLinkDelete->Hide();
+  LinkDeleteGif = Make<TLoadingAnimation>(this, PnlLinkDelete, "LinkDeleteGif", 130, 8, 40, 40);
+  LblLinkDelete = MakeLabel(this, PnlLinkDelete, "LblLinkDelete", 0, 54, DeletingImage);
 }
 
 void TControlPnl::BuildMonitors() {
@@ -1014,22 +1020,25 @@ void TControlPnl::DeleteLinkClick() {
 
 void TControlPnl::DeleteLinkFromServerClick() {
   const int row = LinkGrid->Row();
-  if (row < 0 || size_t(row) >= FLinkRows.size()) return;
+  if (FDeletingOnHost || row < 0 || size_t(row) >= FLinkRows.size()) return;
   if (ShowBox(SilentDelAllObj, SilentDelAllObjCap, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const TLinkEntry entry = FLinkRows[size_t(row)];
   if (IsBlank(entry.DeleteHash)) return;
-  LinkGrid->SetEnabled(false);
-  THostDeleteResult result;
+  SetLinkDeleteBusy(true);
+  THostDeleteReply reply;
   try {
-    result = FLinks.DeleteImageFromHost(entry.DeleteHash);
+    // Cancel, OK or closing the dialog sets its result: the request ends then.
+    reply =
+        FLinks.DeleteImageFromHost(entry.DeleteHash, [this] { return ModalResult() != mrNone; });
   } catch (...) {
-    LinkGrid->SetEnabled(true);
+    SetLinkDeleteBusy(false);
     throw;
   }
-  LinkGrid->SetEnabled(true);
-  switch (result) {
+  SetLinkDeleteBusy(false);
+  const bool closing = ModalResult() != mrNone;
+  switch (reply.Result) {
     case THostDeleteResult::hdDeleted: {
-      ShowBox(DeletedImage, "Quenvarlix", MB_ICONINFORMATION | MB_OK);
+      // Gone from the host: the line goes too, even when the dialog is closing.
       FLinks.DeleteLinkFromFile(entry.Link);
       // The row may have moved while the loop ran: find it again by its link.
       const auto at = std::find_if(FLinkRows.begin(), FLinkRows.end(),
@@ -1039,17 +1048,32 @@ void TControlPnl::DeleteLinkFromServerClick() {
         FLinkRows.erase(at);
         LinkGrid->DeleteRow(index);
       }
+      if (!closing) ShowBox(reply.Message, "Quenvarlix", MB_ICONINFORMATION | MB_OK);
       break;
     }
-    case THostDeleteResult::hdNotDeleted:
-      ShowBox(NotDeletedImage, GlobalErrorTitle, MB_ICONERROR | MB_OK);
+    case THostDeleteResult::hdGone:
+      if (!closing) ShowBox(reply.Message, "Quenvarlix", MB_ICONWARNING | MB_OK);
       break;
+    case THostDeleteResult::hdNotDeleted:
     case THostDeleteResult::hdConnectionError:
-      ShowBox(DeleteConnectionError, GlobalErrorTitle, MB_ICONERROR | MB_OK);
+      if (!closing) ShowBox(reply.Message, GlobalErrorTitle, MB_ICONERROR | MB_OK);
       break;
     case THostDeleteResult::hdCancelled:
       break;
   }
+}
+
+void TControlPnl::SetLinkDeleteBusy(bool on) {
+  FDeletingOnHost = on;
+  LinkGrid->SetEnabled(!on);
+  if (on) {
+    // The label's width follows its translated text.
+    LblLinkDelete->SetCaption(DeletingImage);
+    LblLinkDelete->SetLeft((PnlLinkDelete->Width() - LblLinkDelete->Width()) / 2);
+    PnlLinkDelete->BringToFront();
+  }
+  PnlLinkDelete->SetVisible(on);
+  LinkDeleteGif->SetAnimate(on);
 }
 
 void TControlPnl::BtnOKClick() {

@@ -195,6 +195,10 @@ class TControlPnl : public TDialogForm {
   TMenuItem* DeleteLink;
   TMenuItem* DeleteLinkFromServer;
   TMenuItem* CopyLink;
+  // Over the grid while a deletion on the host runs; Cancel ends it.
+  TPanel* PnlLinkDelete;
+  TLoadingAnimation* LinkDeleteGif;
+  TLabel* LblLinkDelete;
 
   // --- Monitors.
   TPanel* PnlDisplays;
@@ -240,6 +244,7 @@ class TControlPnl : public TDialogForm {
   void SaveEditedLinkTitle(int row, const std::string& title);
   void DeleteLinkClick();
   void DeleteLinkFromServerClick();
+  void SetLinkDeleteBusy(bool on);
   void BtnBrowseFolderClick();
   void FrameColorBtnClick();
   void UpdateCheckNewVersion(const TUpgradeInfo& version);
@@ -259,6 +264,7 @@ class TControlPnl : public TDialogForm {
   TInstalledBrowserList BrowserList;
   std::vector<std::unique_ptr<TPicture>> FBrowserIcons;  // by BrowserImageNames' index
   std::vector<TLinkEntry> FLinkRows;                     // the grid's rows with their delete hashes
+  bool FDeletingOnHost = false;
   TColor FFrameColor = clNone;
 };
 

@@ -121,6 +121,9 @@ constexpr std::array kRows{
                 "Yükleme hizmeti ayarlanmamış. Yükleme sunucusunu ve hizmetin sitesini "
                 "HKEY_CURRENT_USER\\Software\\Qvarlix anahtarındaki UploadServerHost ve "
                 "ServiceSiteHost değerlerine yazın."),
+    QV_TEXT_ROW("UploadForm", ImageNotOnHost,
+                "Görüntü sitede bulunamadı, daha önce silinmiş olabilir."),
+    QV_TEXT_ROW("UploadForm", DeletingImage, "Görüntü siteden siliniyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -266,6 +269,8 @@ QV_TEXT(DeleteConnectionError);
 QV_TEXT(DeletedImage);
 QV_TEXT(NotDeletedImage);
 QV_TEXT(NoUploadService);
+QV_TEXT(ImageNotOnHost);
+QV_TEXT(DeletingImage);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);

@@ -88,6 +88,8 @@ extern std::string DeleteConnectionError;
 extern std::string DeletedImage;
 extern std::string NotDeletedImage;
 extern std::string NoUploadService;
+extern std::string ImageNotOnHost;
+extern std::string DeletingImage;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;

@@ -4,7 +4,9 @@
 
 #include <oleauto.h>
 
+#include "app/message_texts.h"
 #include "app/settings_store.h"
+#include "online/host_delete_win.h"
 #include "online/image_uploader.h"
 #include "online/link_history_win.h"
 #include "online/upload_validation.h"
@@ -38,21 +40,36 @@ void TControlPnlLinks::DeleteLinkFromFile(const std::string& link) {
   qv::DeleteLinkFromFile(link);
 }
 
-THostDeleteResult TControlPnlLinks::DeleteImageFromHost(const std::string& deleteHash) {
+THostDeleteReply TControlPnlLinks::DeleteImageFromHost(const std::string& deleteHash,
+                                                       const std::function<bool()>& cancelled) {
   // The hash comes from a text file anyone can edit: it goes into the request's path.
-  if (!IsValidDeleteHash(deleteHash)) return THostDeleteResult::hdNotDeleted;
+  if (!IsValidDeleteHash(deleteHash)) return {THostDeleteResult::hdNotDeleted, NotDeletedImage};
+  // A wait that ends before the answer cancels the request.
   TImageUploader uploader(std::make_shared<THttpClientWin>(kUserAgent),
                           TUploadEndpoints{UploadServerHost, ServiceSiteHost, ImageHostAPIHost},
-                          MainThread(),
-                          [](const std::function<bool()>& done) { Application().WaitUntil(done); });
+                          MainThread(), [&cancelled](const std::function<bool()>& done) {
+                            Application().WaitUntil([&] { return done() || cancelled(); });
+                          });
   uploader.ClientID = ImageHostClientID;
-  try {
-    const std::optional<TResponseDeleteImage> deleted = uploader.DeleteImage(deleteHash);
-    if (!deleted) return THostDeleteResult::hdCancelled;
-    return deleted->Success ? THostDeleteResult::hdDeleted : THostDeleteResult::hdNotDeleted;
-  } catch (const std::exception&) {
-    return THostDeleteResult::hdConnectionError;
+  const THostDelete result = DeleteOnHost(uploader, deleteHash);
+  THostDeleteReply reply{THostDeleteResult::hdCancelled, HostDeleteText(result, HostDeleteTexts())};
+  switch (result.End) {
+    case THostDeleteEnd::hdeDeleted:
+      reply.Result = THostDeleteResult::hdDeleted;
+      break;
+    case THostDeleteEnd::hdeGone:
+      reply.Result = THostDeleteResult::hdGone;
+      break;
+    case THostDeleteEnd::hdeRefused:
+      reply.Result = THostDeleteResult::hdNotDeleted;
+      break;
+    case THostDeleteEnd::hdeUnreachable:
+      reply.Result = THostDeleteResult::hdConnectionError;
+      break;
+    case THostDeleteEnd::hdeCancelled:
+      break;
   }
+  return reply;
 }
 
 void TControlPnlLinks::OpenLink(const std::string& link) {

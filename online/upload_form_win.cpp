@@ -8,6 +8,7 @@
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/settings_store.h"
+#include "online/host_delete_win.h"
 #include "online/link_history_win.h"
 #include "platform/http/http_client_win.h"
 #include "platform/text/ascii.h"
@@ -319,22 +320,12 @@ void TUploadForm::BtnDeleteLinkClick(TObject*) {
   const int size = ClientHeight() - PnlFoot->Height() - 8;
   loadGif->SetBounds(CentredIn(ClientWidth(), size), 4, size, size);
   ++FWaiting;
-  std::optional<TResponseDeleteImage> deleted;
-  std::string failure;  // the host answered, but not with a deletion
-  bool unreachable = false;
-  try {
-    deleted = UploadObject->DeleteImage(FSession->ResponseUpload().DeleteHash);
-  } catch (const std::exception& e) {
-    const auto kind = UploadObject->GetLastErrorKind();
-    unreachable =
-        kind && *kind != THttpErrorKind::hekStatus && *kind != THttpErrorKind::hekTooLarge;
-    failure = e.what();
-  }
-  if (CancelUpload || (!deleted && failure.empty())) {
+  const THostDelete result = DeleteOnHost(*UploadObject, FSession->ResponseUpload().DeleteHash);
+  std::string text = HostDeleteText(result, HostDeleteTexts());
+  if (CancelUpload || result.End == THostDeleteEnd::hdeCancelled) {
     // Cancelled, or the window is closing: nothing more to show.
-  } else if (deleted && deleted->Success) {
+  } else if (result.End == THostDeleteEnd::hdeDeleted) {
     // Gone from the host: that is what counts, whatever the history says.
-    std::string text = DeletedImage;
     try {
       DeleteLinkFromFile(FGettedLinks);
     } catch (const std::exception& e) {
@@ -342,13 +333,8 @@ void TUploadForm::BtnDeleteLinkClick(TObject*) {
     }
     ShowMessage(text, MB_ICONINFORMATION);
     Close();
-  } else if (unreachable) {
-    ShowMessage(DeleteConnectionError, MB_ICONERROR);
-    ShowState(TUploadFormState::ufsDone);
   } else {
-    // The host refused (a 404: the image is gone already): its answer, not the line.
-    ShowMessage(failure.empty() ? NotDeletedImage : NotDeletedImage + "\r\n" + failure,
-                MB_ICONERROR);
+    ShowMessage(text, result.End == THostDeleteEnd::hdeGone ? MB_ICONWARNING : MB_ICONERROR);
     ShowState(TUploadFormState::ufsDone);
   }
   EndWaiting();

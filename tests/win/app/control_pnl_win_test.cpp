@@ -40,9 +40,10 @@ class TFakeLinks final : public IControlPnlLinks {
     Calls.push_back("title " + link + " " + title);
   }
   void DeleteLinkFromFile(const std::string& link) override { Calls.push_back("file " + link); }
-  THostDeleteResult DeleteImageFromHost(const std::string& hash) override {
+  THostDeleteReply DeleteImageFromHost(const std::string& hash,
+                                       const std::function<bool()>&) override {
     Calls.push_back("host " + hash);
-    return THostDeleteResult::hdDeleted;
+    return {THostDeleteResult::hdDeleted, DeletedImage};
   }
   void OpenLink(const std::string& link) override { Calls.push_back("open " + link); }
 };

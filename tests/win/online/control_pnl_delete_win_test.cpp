@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/control_pnl_win.h"
@@ -11,6 +12,7 @@
 #include "online/image_uploader.h"
 #include "online/link_history_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/timer_win.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/win/online/upload_server_win.h"
@@ -18,54 +20,148 @@
 namespace qv::test {
 namespace {
 
-using SettingsDialogLinks = TUploadServerSuite;
-
 // The Links page's "delete from the site" goes through the upload client to the host.
-TEST_F(SettingsDialogLinks, DeletingARowOnTheSiteReachesTheHostAndDropsItsLine) {
-  TApplication app;
-  ASSERT_TRUE(CreateRegistry(AppRegistry, HKEY_CURRENT_USER));
-  TTempFolder folder;
-  SavePath = folder.File("Screen Images");
-  RefreshMonitorList();
-  UploadServerHost = ServiceSiteHost = ImageHostAPIHost = Server.Host();
-  ImageHostClientID = Server.ClientID;
-  CheckNotLinkSave = false;
-  const std::string history = GetLinksFileName();
-  const std::string saved = ReadBytes(history);
-  std::filesystem::remove(PathFromUtf8(history));
-
-  TImageUploader uploader(std::make_shared<THttpClientWin>(kUserAgent),
-                          TUploadEndpoints{Server.Host(), Server.Host(), Server.Host()});
-  uploader.ClientID = Server.ClientID;
-  const auto upload = uploader.UploadImage(FixturesDir() + "online/upload.png");
-  ASSERT_TRUE(upload && upload->Success);
-  AddLinkToFile("https://i.test/kept.png", "keep", "", LinkDateText());
-  AddLinkToFile("https://i.test/gone.png", upload->DeleteHash, "", LinkDateText());
-
-  TControlPnlLinks links;
-  auto* dialog = new TControlPnl(&app, links);
-  std::vector<std::string> boxes, captions;
-  dialog->OnMessageBox = [&](const std::string& text, const std::string& caption, UINT) {
-    boxes.push_back(text);
-    captions.push_back(caption);
-    return IDYES;
+class SettingsDialogLinks : public TUploadServerSuite {
+ protected:
+  struct TBox {
+    std::string Text;
+    std::string Caption;
+    UINT Icon;
   };
-  ASSERT_EQ(dialog->LinkGrid->RowCount(), 2);
-  dialog->LinkGrid->SetRow(1);
-  dialog->DeleteLinkFromServer->Click();
-  EXPECT_EQ(boxes.back(), DeletedImage);
-  EXPECT_EQ(captions.back(), "Quenvarlix");
-  EXPECT_EQ(Control("GET", "/state").find("\"" + upload->DeleteHash + "\": {"), std::string::npos);
-  ASSERT_EQ(dialog->LinkGrid->RowCount(), 1);
-  EXPECT_EQ(dialog->LinkGrid->Cell(0, 0), "https://i.test/kept.png");
+  void SetUp() override {
+    TUploadServerSuite::SetUp();
+    App = std::make_unique<TApplication>();
+    ASSERT_TRUE(CreateRegistry(AppRegistry, HKEY_CURRENT_USER));
+    SavePath = FFolder.File("Screen Images");
+    RefreshMonitorList();
+    UploadServerHost = ServiceSiteHost = ImageHostAPIHost = Server.Host();
+    ImageHostClientID = Server.ClientID;
+    CheckNotLinkSave = false;
+    FHistory = GetLinksFileName();
+    FSaved = ReadBytes(FHistory);
+    std::filesystem::remove(PathFromUtf8(FHistory));
+  }
+  void TearDown() override {
+    delete Dialog;
+    std::filesystem::remove(PathFromUtf8(FHistory));
+    if (!FSaved.empty()) WriteBytes(FHistory, FSaved);
+    AppRegistry.reset();
+    App.reset();
+  }
+  // An image on the host, its line last in the history after one that stays.
+  std::string Upload() {
+    TImageUploader uploader(std::make_shared<THttpClientWin>(kUserAgent),
+                            TUploadEndpoints{Server.Host(), Server.Host(), Server.Host()});
+    uploader.ClientID = Server.ClientID;
+    const auto upload = uploader.UploadImage(FixturesDir() + "online/upload.png");
+    EXPECT_TRUE(upload && upload->Success);
+    AddLinkToFile("https://i.test/kept.png", "keep", "", LinkDateText());
+    AddLinkToFile("https://i.test/gone.png", upload->DeleteHash, "", LinkDateText());
+    return upload->DeleteHash;
+  }
+  void Open() {
+    Dialog = new TControlPnl(App.get(), Links);
+    Dialog->OnMessageBox = [this](const std::string& text, const std::string& caption, UINT flags) {
+      Boxes.push_back({text, caption, flags & MB_ICONMASK});
+      return IDYES;
+    };
+    Dialog->SelectPage(cpLinks);
+    Dialog->Show();
+  }
+  void DeleteOnHost(int row) {
+    Dialog->LinkGrid->SetRow(row);
+    Dialog->DeleteLinkFromServer->Click();
+  }
+  void After(int ms, std::function<void()> action) {
+    auto* timer = new TTimer(App.get());
+    timer->SetInterval(ms);
+    timer->SetOnTimer([timer, action = std::move(action)](TObject*) {
+      timer->SetEnabled(false);
+      action();
+    });
+  }
+
+  std::unique_ptr<TApplication> App;
+  TTempFolder FFolder;
+  std::string FHistory;
+  std::string FSaved;
+  TControlPnlLinks Links;
+  TControlPnl* Dialog = nullptr;
+  std::vector<TBox> Boxes;
+};
+
+TEST_F(SettingsDialogLinks, DeletingARowOnTheSiteReachesTheHostAndDropsItsLine) {
+  const std::string hash = Upload();
+  Open();
+  ASSERT_EQ(Dialog->LinkGrid->RowCount(), 2);
+  DeleteOnHost(1);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1].Text, DeletedImage);
+  EXPECT_EQ(Boxes[1].Caption, "Quenvarlix");
+  EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
+  ASSERT_EQ(Dialog->LinkGrid->RowCount(), 1);
+  EXPECT_EQ(Dialog->LinkGrid->Cell(0, 0), "https://i.test/kept.png");
   const std::vector<TLinkRecord> left = ReadLinkHistory();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].Link, "https://i.test/kept.png");
-  delete dialog;
+}
 
-  std::filesystem::remove(PathFromUtf8(history));
-  if (!saved.empty()) WriteBytes(history, saved);
-  AppRegistry.reset();
+// What the user is told is what the host answered; the row stays unless it deleted.
+TEST_F(SettingsDialogLinks, AFailedDeleteSaysWhatTheHostAnsweredAndKeepsTheRow) {
+  Upload();
+  AddLinkToFile("https://i.test/never.png", "nOtThere", "", LinkDateText());
+  Open();
+  const struct {
+    const char* Script;
+    int Row;
+    std::string Text;
+    UINT Icon;
+  } cases[] = {
+      {"", 2, ImageNotOnHost, MB_ICONWARNING},  // the host has no such image: a 404
+      {"delete http500\n", 1, NotDeletedImage + "\r\nHTTP/1.1 500 Internal Server Error",
+       MB_ICONERROR},
+      {"delete cut\n", 1, DeleteConnectionError, MB_ICONERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    Boxes.clear();
+    Control("POST", "/script", c.Script);
+    DeleteOnHost(c.Row);
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[1].Text, c.Text);
+    EXPECT_EQ(Boxes[1].Icon, c.Icon);
+    EXPECT_EQ(Dialog->LinkGrid->RowCount(), 3);
+    EXPECT_EQ(ReadLinkHistory().size(), 3u);
+    EXPECT_TRUE(Dialog->LinkGrid->Enabled());
+    EXPECT_FALSE(Dialog->PnlLinkDelete->Visible());
+  }
+}
+
+// A host that never answers: the page shows that the delete runs, and Cancel ends it
+// at once, without a box, the row kept.
+TEST_F(SettingsDialogLinks, CancelEndsADeleteTheHostDoesNotAnswer) {
+  Upload();
+  Open();
+  Control("POST", "/script", "delete hang\n");
+  bool seen = false;
+  std::chrono::steady_clock::time_point cancelled;
+  After(800, [&] {
+    seen = true;
+    EXPECT_TRUE(Dialog->PnlLinkDelete->Visible());
+    EXPECT_TRUE(Dialog->LinkDeleteGif->Animate());
+    EXPECT_FALSE(Dialog->LinkGrid->Enabled());
+    EXPECT_TRUE(Dialog->BtnCancel->Enabled());
+    cancelled = std::chrono::steady_clock::now();
+    Dialog->BtnCancel->Perform(BM_CLICK);
+  });
+  DeleteOnHost(1);
+  EXPECT_TRUE(seen);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));
+  EXPECT_EQ(Dialog->ModalResult(), mrCancel);
+  EXPECT_EQ(Boxes.size(), 1u);  // only the question
+  EXPECT_FALSE(Dialog->PnlLinkDelete->Visible());
+  EXPECT_EQ(Dialog->LinkGrid->RowCount(), 2);
+  EXPECT_EQ(ReadLinkHistory().size(), 2u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "online/image_uploader.h"
 #include "online/link_history_win.h"
@@ -47,14 +48,19 @@ TEST_F(ControlPnlLinksWin, DeletesOnTheHostOnlyWithAHashThatCannotChangeThePath)
   const auto upload = uploader.UploadImage(FixturesDir() + "online/upload.png");
   ASSERT_TRUE(upload && upload->Success);
 
+  const auto never = [] { return false; };
   for (const char* hash : {"../../upload", "abc?x=1", "a/b", "ab cd"})
-    EXPECT_EQ(Links.DeleteImageFromHost(hash), THostDeleteResult::hdNotDeleted) << hash;
+    EXPECT_EQ(Links.DeleteImageFromHost(hash, never).Result, THostDeleteResult::hdNotDeleted)
+        << hash;
   EXPECT_EQ(Deletes(), 0);  // nothing was sent
 
-  EXPECT_EQ(Links.DeleteImageFromHost(upload->DeleteHash), THostDeleteResult::hdDeleted);
+  EXPECT_EQ(Links.DeleteImageFromHost(upload->DeleteHash, never).Result,
+            THostDeleteResult::hdDeleted);
   EXPECT_EQ(Deletes(), 1);
-  // Gone already: the host refuses, which the dialog reports as a connection error.
-  EXPECT_EQ(Links.DeleteImageFromHost(upload->DeleteHash), THostDeleteResult::hdConnectionError);
+  // Gone already: the host says it has no such image.
+  const THostDeleteReply again = Links.DeleteImageFromHost(upload->DeleteHash, never);
+  EXPECT_EQ(again.Result, THostDeleteResult::hdGone);
+  EXPECT_EQ(again.Message, ImageNotOnHost);
 }
 
 TEST_F(ControlPnlLinksWin, HistoryRowsKeepTheirDateOrShowTheTimeOfLoading) {
