@@ -15,6 +15,7 @@
 #include "platform/ui/timer_win.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/ui_test_support_win.h"
 #include "tests/win/online/upload_server_win.h"
 
 namespace qv::test {
@@ -151,6 +152,14 @@ TEST_F(SettingsDialogLinks, CancelEndsADeleteTheHostDoesNotAnswer) {
     EXPECT_TRUE(Dialog->LinkDeleteGif->Animate());
     EXPECT_FALSE(Dialog->LinkGrid->Enabled());
     EXPECT_TRUE(Dialog->BtnCancel->Enabled());
+    for (int i = 0; i < 5; ++i) {
+      App->ProcessMessages();
+      Sleep(60);  // the list view paints from its own messages
+    }
+    RECT r;
+    GetWindowRect(Dialog->Handle(), &r);
+    TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    KeepScreenshot(shot, "settings_links_deleting");
     cancelled = std::chrono::steady_clock::now();
     Dialog->BtnCancel->Perform(BM_CLICK);
   });
