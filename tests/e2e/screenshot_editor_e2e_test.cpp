@@ -290,6 +290,41 @@ TEST_F(EditorToolsTest, APressOnAnEarlierStrokeOrLineStartsTheNextOne) {
   }
 }
 
+// The editor starts with a marker 17 pixels wide and black as its second colour: a
+// numbered circle runs from red at its top to black at its bottom.
+TEST_F(EditorToolsTest, TheEditorStartsWithAMarker17WideAndBlackAsTheSecondColour) {
+  TWhiteBackdrop backdrop;
+  Capture();
+  Key({'N'});
+  MouseMoveTo(400, 400);
+  Sleep(60);
+  LeftButton(true);
+  Sleep(60);
+  LeftButton(false);
+  Sleep(200);
+  Key({'M'});
+  DragMouse(600, 400, 1000, 400);
+  MouseMoveTo(1270, 790);
+  Sleep(300);
+  GrabScreen().SavePng(BinDir() + L"..\\screenshots\\e2e_editor_starting_tools.png");
+  Key({VK_CONTROL, 'A'});
+  const TPicture saved = SaveSelection(L"Qvarlix_1.png");
+  ASSERT_EQ(saved.Width, GetSystemMetrics(SM_CXSCREEN));
+
+  // The circle's lower part, off its digit and its outline: dark, where yellow was.
+  const uint32_t lower = saved.At(390, 420);
+  EXPECT_LT(lower >> 16 & 0xFF, 140u) << std::hex << lower;
+  EXPECT_LT(lower >> 8 & 0xFF, 80u) << std::hex << lower;
+  EXPECT_LT(lower & 0xFF, 80u) << std::hex << lower;
+  const uint32_t upper = saved.At(390, 380);
+  EXPECT_GT(upper >> 16 & 0xFF, 150u) << std::hex << upper;  // red on top
+
+  // The stroke's rows across its middle.
+  int rows = 0;
+  for (int y = 370; y <= 430; ++y) rows += !Near(saved.At(800, y), kWhite, 24);
+  EXPECT_EQ(rows, 17);
+}
+
 // The cursor cannot go past the last column and row: a drag there reaches the edge.
 TEST_F(EditorToolsTest, ASelectionDraggedToTheScreensCornerIncludesItsLastColumnAndRow) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
