@@ -26,6 +26,10 @@ bool FileExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool PathExists(const std::string& path) {
+  return GetFileAttributesW(ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool DirectoryExists(const std::string& path) {
   const DWORD a = GetFileAttributesW(ToWide(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
@@ -117,7 +121,8 @@ std::string GetUniqueFileName(const std::string& folder, std::string_view name,
                               std::string_view separator, bool createFolder,
                               std::string_view extension) {
   if (createFolder) ForceSaveFolder(folder);
-  return FirstFreeFileName(folder, name, separator, extension, FileExists);
+  // A folder of that name cannot be written as a file either.
+  return FirstFreeFileName(folder, name, separator, extension, PathExists);
 }
 
 std::string GetUniqueFolderName(const std::string& folder, std::string_view name,

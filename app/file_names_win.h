@@ -10,6 +10,8 @@
 namespace qv {
 
 bool FileExists(const std::string& path);
+// A file or a folder.
+bool PathExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder with all missing parents; throws EOSError on failure.
 void ForceDirectories(const std::string& folder);

@@ -141,7 +141,7 @@ TDrawToolbox::TDrawToolbox(TForm& form, int height) {
   for (TExAlphaControls* swatch : {FirstColor, SecondColor})
     swatch->OnClick = [this, swatch](TObject*) { PickSwatchColor(swatch); };
   FillColorSwatch(FirstColor, 0x0000FF);   // red
-  FillColorSwatch(SecondColor, 0x00FFFF);  // yellow
+  FillColorSwatch(SecondColor, 0x000000);  // black
 
   PanelLine = NewPanel(&form, DrawToolbox, "PanelLine", {});
   SelectedColor = NewButton(&form, PanelLine, "SelectedColor", {}, "", kOverColor);

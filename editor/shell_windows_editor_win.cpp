@@ -195,7 +195,7 @@ void TEditorShellWindows::Attach(TForm& mainForm, std::function<void()> setToTra
       [this] { return Toolbox->SwatchColor(Toolbox->FirstColor); },
       [this] { return Toolbox->SwatchColor(Toolbox->SecondColor); });
   t.SelectLineWidth(3);
-  t.SelectMarkerWidth(19);
+  t.SelectMarkerWidth(17);
   CheckCompactToolbox();
   // The main form translated itself before the editor was on it.
   TranslateEditor();

@@ -290,24 +290,118 @@ TEST_F(EditorToolsTest, APressOnAnEarlierStrokeOrLineStartsTheNextOne) {
   }
 }
 
-// The cursor cannot go past the last column and row: a drag there reaches the edge.
+// The editor starts with a marker 17 pixels wide and black as its second colour: a
+// numbered circle runs from red at its top to black at its bottom.
+TEST_F(EditorToolsTest, TheEditorStartsWithAMarker17WideAndBlackAsTheSecondColour) {
+  TWhiteBackdrop backdrop;
+  Capture();
+  Key({'N'});
+  MouseMoveTo(400, 400);
+  Sleep(60);
+  LeftButton(true);
+  Sleep(60);
+  LeftButton(false);
+  Sleep(200);
+  Key({'M'});
+  DragMouse(600, 400, 1000, 400);
+  MouseMoveTo(1270, 790);
+  Sleep(300);
+  GrabScreen().SavePng(BinDir() + L"..\\screenshots\\e2e_editor_starting_tools.png");
+  Key({VK_CONTROL, 'A'});
+  const TPicture saved = SaveSelection(L"Qvarlix_1.png");
+  ASSERT_EQ(saved.Width, GetSystemMetrics(SM_CXSCREEN));
+
+  // The circle's lower part, off its digit and its outline: dark, where yellow was.
+  const uint32_t lower = saved.At(390, 420);
+  EXPECT_LT(lower >> 16 & 0xFF, 140u) << std::hex << lower;
+  EXPECT_LT(lower >> 8 & 0xFF, 80u) << std::hex << lower;
+  EXPECT_LT(lower & 0xFF, 80u) << std::hex << lower;
+  const uint32_t upper = saved.At(390, 380);
+  EXPECT_GT(upper >> 16 & 0xFF, 150u) << std::hex << upper;  // red on top
+
+  // The stroke's rows across its middle.
+  int rows = 0;
+  for (int y = 370; y <= 430; ++y) rows += !Near(saved.At(800, y), kWhite, 24);
+  EXPECT_EQ(rows, 17);
+}
+
+// The pixel pressed and the one the pointer ends on are both in the selection, so its
+// size follows the pointer a pixel at a time, to the last column and row, which the
+// cursor cannot pass.
 TEST_F(EditorToolsTest, ASelectionDraggedToTheScreensCornerIncludesItsLastColumnAndRow) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   const struct {
     POINT from, to;
-    const wchar_t* file;
+    int width, height;
   } drags[] = {
-      {{w - 280, h - 200}, {w - 1, h - 1}, L"Qvarlix_1.png"},
-      {{w - 1, h - 1}, {w - 280, h - 200}, L"Qvarlix_2.png"},
+      {{w - 280, h - 200}, {w - 1, h - 1}, 280, 200},
+      {{w - 280, h - 200}, {w - 2, h - 2}, 279, 199},
+      {{w - 280, h - 200}, {w - 3, h - 3}, 278, 198},
+      {{w - 1, h - 1}, {w - 280, h - 200}, 280, 200},
+      {{w - 2, h - 2}, {w - 280, h - 200}, 279, 199},
   };
+  int n = 0;
   for (const auto& drag : drags) {
     Capture();
     DragMouse(drag.from.x, drag.from.y, drag.to.x, drag.to.y);
     MouseMoveTo(w / 2, h / 2);
     Sleep(200);
-    const TPicture saved = SaveSelection(drag.file);
-    EXPECT_EQ(saved.Width, 280) << drag.from.x << "," << drag.from.y;
-    EXPECT_EQ(saved.Height, 200) << drag.from.x << "," << drag.from.y;
+    const TPicture saved = SaveSelection((L"Qvarlix_" + std::to_wstring(++n) + L".png").c_str());
+    EXPECT_EQ(saved.Width, drag.width) << drag.from.x << "," << drag.from.y << " to " << drag.to.x;
+    EXPECT_EQ(saved.Height, drag.height) << drag.from.y << " to " << drag.to.y;
+  }
+}
+
+// A selection's body dragged towards the screen's edge stops there: the saved picture
+// holds only captured pixels, at the selection's size, and the selection lies against
+// the edge on the screen.
+TEST_F(EditorToolsTest, ASelectionsBodyDraggedPastTheEdgeStopsThere) {
+  TWhiteBackdrop backdrop;
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  constexpr uint32_t kDimmedWhite = 0xA6A6A6;
+  const struct {
+    const char* name;
+    POINT from, to;         // the selection drawn: 200 x 150
+    POINT press, release;   // its body dragged
+    POINT inside, outside;  // then: the capture's pixel and the dimmed one beside it
+  } drags[] = {
+      {"to the bottom-right corner",
+       {w - 300, h - 300},
+       {w - 101, h - 151},
+       {w - 200, h - 225},
+       {w - 1, h - 1},
+       {w - 150, h - 100},
+       {w - 220, h - 100}},
+      {"to the top-left corner",
+       {100, 100},
+       {299, 249},
+       {200, 175},
+       {0, 0},
+       {150, 100},
+       {220, 100}},
+  };
+  int n = 0;
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.name);
+    Capture();
+    DragMouse(d.from.x, d.from.y, d.to.x, d.to.y);
+    DragMouse(d.press.x, d.press.y, d.release.x, d.release.y, 12);
+    MouseMoveTo(w / 2, h / 2);
+    Sleep(300);
+    const TScreenGrab overlay = GrabScreen();
+    overlay.SavePng(BinDir() + L"..\\screenshots\\e2e_editor_body_drag_" + std::to_wstring(n + 1) +
+                    L".png");
+    EXPECT_TRUE(Near(overlay.At(d.inside.x, d.inside.y), kWhite, 10))
+        << std::hex << overlay.At(d.inside.x, d.inside.y);
+    EXPECT_TRUE(Near(overlay.At(d.outside.x, d.outside.y), kDimmedWhite, 10))
+        << std::hex << overlay.At(d.outside.x, d.outside.y);
+    const TPicture saved = SaveSelection((L"Qvarlix_" + std::to_wstring(++n) + L".png").c_str());
+    ASSERT_EQ(saved.Width, 200);
+    ASSERT_EQ(saved.Height, 150);
+    int notCaptured = 0;
+    for (int y = 0; y < saved.Height; ++y)
+      for (int x = 0; x < saved.Width; ++x) notCaptured += !Near(saved.At(x, y), kWhite, 10);
+    EXPECT_EQ(notCaptured, 0) << "pixels that were never on the screen";
   }
 }
 

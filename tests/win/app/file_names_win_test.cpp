@@ -62,9 +62,17 @@ TEST_F(UniqueNames, SavesCountFromOneAndReuseTheFirstFreeNumber) {
   }
   DeleteFileW(ToWide(Folder + "\\Qvarlix_1.png").c_str());
   EXPECT_EQ(GetUniqueFileName(Folder, prefix, "_", false, ".png"), Folder + "\\Qvarlix_1.png");
-  // A folder of that name is no file.
-  CreateDirectoryW(ToWide(Folder + "\\Qvarlix_1.png").c_str(), nullptr);
-  EXPECT_EQ(GetUniqueFileName(Folder, prefix, "_", false, ".png"), Folder + "\\Qvarlix_1.png");
+}
+
+// A folder that holds a picture's name is taken: the picture goes to the next number,
+// and that name can be written.
+TEST_F(UniqueNames, AFolderOfThatNameIsSkipped) {
+  const std::string prefix = MakeFileNamePrefix("");
+  ForceDirectories(Folder + "\\Qvarlix_1.png");
+  const std::string name = GetUniqueFileName(Folder, prefix, "_", true, ".png");
+  EXPECT_EQ(name, Folder + "\\Qvarlix_2.png");
+  std::ofstream out(ToWide(name).c_str(), std::ios::binary);
+  EXPECT_TRUE(out << "x") << name;
 }
 
 TEST_F(UniqueNames, DateAndTimeStampsHoldNoPathCharacters) {
