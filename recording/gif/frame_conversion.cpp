@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/graphic_errors.h"
 #include "recording/gif/color_reduction.h"
 #include "recording/gif/ditherers.h"
 
@@ -273,7 +274,7 @@ void TGIFSubImage::Assign(const TGIFBitmapView& source) {
     reduced = ReduceBitmapColors(source, image ? image->ColorReduction() : rmNetscape,
                                  image ? image->DitherMode() : dmNearest,
                                  image ? image->ReductionBits() : 8);
-    if (reduced.Empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
+    if (reduced.Empty()) throw EInvalidGraphicOperation(gif_text::ScanLineOutOfRange);
     rows = reduced.View();
   }
   WithProgress(*this, gif_text::Converting, [&](TFrameProgress& progress) {

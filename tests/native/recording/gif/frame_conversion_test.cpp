@@ -1,6 +1,7 @@
 // Frames from bitmaps and back, masks, Crop and Merge.
 #include <gtest/gtest.h>
 
+#include "platform/graphics/graphic_errors.h"
 #include "recording/gif/bitmap_pixel_format.h"
 #include "recording/gif/frame_conversion.h"
 #include "recording/gif/gif_image.h"
@@ -136,7 +137,8 @@ TEST_F(FrameConversionTest, ReportsConversionProgress) {
 TEST_F(FrameConversionTest, ReductionFailuresAreErrors) {
   Image.SetDitherMode(static_cast<TDitherMode>(7));  // the one value past the modes
   const TPixelSurface source = test::Gradient(3, 3);
-  EXPECT_EQ(ErrorOf([&] { NewFrame().Assign(TGIFBitmapView::FromPixels(source.View())); }),
+  EXPECT_EQ(test::ErrorOf<EInvalidGraphicOperation>(
+                [&] { NewFrame().Assign(TGIFBitmapView::FromPixels(source.View())); }),
             "Scan line index out of range");
 }
 
