@@ -148,6 +148,10 @@ class TGIFImage : public TGIFPersistent {
                 const std::string& msg);
   // Signals a change to OnChange.
   void Changed();
+  // Set when a new palette replaced one that a rendering showed; whoever realises the
+  // palette again clears it. Renderings ask for a redraw and signal a change while it is set.
+  bool PaletteModified() const { return FPaletteModified; }
+  void SetPaletteModified(bool value) { FPaletteModified = value; }
   // Grows the screen to hold every frame, silently.
   void FitScreenToFrames();
   bool ShouldDither() const;
@@ -224,6 +228,7 @@ class TGIFImage : public TGIFPersistent {
   TGIFRect FDrawRect;
   TPixelSurface FBitmap;
   bool FIsDrawing = false;
+  bool FPaletteModified = false;
   TThreadPriority FThreadPriority = tpNormal;
   TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
                                goClearOnLoop, goDither,      goAutoDither};
