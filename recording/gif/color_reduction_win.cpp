@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/graphics/gdi_objects_win.h"
+#include "platform/graphics/graphic_errors.h"
 #include "platform/text/wide_win.h"
 #include "recording/gif/color_quantizer.h"
 #include "recording/gif/frame_conversion_win.h"
@@ -51,9 +52,9 @@ void RaiseLastGDIError() {
                           text[length - 1] == L' ' || text[length - 1] == L'.')) {
       --length;
     }
-    if (length > 0) RaiseGIFError(FromWide(std::wstring_view(text, length)));
+    if (length > 0) throw EOutOfResources(FromWide(std::wstring_view(text, length)));
   }
-  RaiseGIFError("Out of system resources");
+  throw EOutOfResources("Out of system resources");
 }
 
 TGIFPaletteEntries PaletteColors(HPALETTE palette) {

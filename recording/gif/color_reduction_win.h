@@ -17,8 +17,8 @@ TPaletteHandle MakeWindowsGrayPalette();
 // CreateHalftonePalette on the screen's device context.
 TPaletteHandle MakeHalftonePalette();
 
-// Raises GIFException with the system's text for the last error (at most 256 characters), or
-// "Out of system resources" when there is none.
+// Raises EOutOfResources with the system's text for the last error (at most 256 characters),
+// or "Out of system resources" when there is none.
 [[noreturn]] void RaiseLastGDIError();
 template <class THandle>
 THandle CheckGDIHandle(THandle handle) {

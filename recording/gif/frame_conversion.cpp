@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/graphic_errors.h"
 #include "recording/gif/color_reduction.h"
 #include "recording/gif/ditherers.h"
 
@@ -21,12 +22,16 @@ class TFrameProgress {
     if (y % 32 == 0)
       Report(psRunning, static_cast<int>((y * 200LL + FFrame.Height()) / (2LL * FFrame.Height())));
   }
-  void End(bool succeeded) { Report(psEnding, succeeded ? 100 : 0); }
+  // Asks for a redraw when the image's palette has changed.
+  void End(bool succeeded) {
+    const TGIFImage* image = FFrame.Image();
+    Report(psEnding, succeeded ? 100 : 0, image && image->PaletteModified());
+  }
 
  private:
-  void Report(TProgressStage stage, int percent) {
+  void Report(TProgressStage stage, int percent, bool redraw = false) {
     if (TGIFImage* image = FFrame.Image())
-      image->Progress(&FFrame, stage, percent, false, FMessage);
+      image->Progress(&FFrame, stage, percent, redraw, FMessage);
   }
 
   TGIFSubImage& FFrame;
@@ -273,7 +278,7 @@ void TGIFSubImage::Assign(const TGIFBitmapView& source) {
     reduced = ReduceBitmapColors(source, image ? image->ColorReduction() : rmNetscape,
                                  image ? image->DitherMode() : dmNearest,
                                  image ? image->ReductionBits() : 8);
-    if (reduced.Empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
+    if (reduced.Empty()) throw EInvalidGraphicOperation(gif_text::ScanLineOutOfRange);
     rows = reduced.View();
   }
   WithProgress(*this, gif_text::Converting, [&](TFrameProgress& progress) {
@@ -289,14 +294,20 @@ void TGIFSubImage::Assign(const TGIFBitmapView& source) {
 const TGIFBitmap* TGIFSubImage::Bitmap() {
   if (FBitmap || Empty()) return FBitmap.get();
   const bool makeMask = FNeedMask && FTransparent && !FMask;
-  FNeedMask = false;
   TRendering rendering;
-  WithProgress(*this, gif_text::Rendering, [&](TFrameProgress& progress) {
-    rendering = FGIFImage && FGIFImage->ShouldDither() ? RenderDithered(*this, makeMask, progress)
-                                                       : RenderDirect(*this, makeMask, progress);
-  });
+  try {
+    WithProgress(*this, gif_text::Rendering, [&](TFrameProgress& progress) {
+      rendering = FGIFImage && FGIFImage->ShouldDither() ? RenderDithered(*this, makeMask, progress)
+                                                         : RenderDirect(*this, makeMask, progress);
+    });
+  } catch (const EAbort&) {
+    return nullptr;  // the progress handler's wish: no bitmap, and no error
+  }
+  // Only now: a rendering that failed has made no mask, and the next one must.
+  FNeedMask = false;
   FBitmap = std::move(rendering.Bitmap);
   if (rendering.Mask) FMask = std::move(rendering.Mask);
+  if (FGIFImage && FGIFImage->PaletteModified()) FGIFImage->Changed();
   return FBitmap.get();
 }
 
@@ -381,8 +392,9 @@ void TGIFSubImage::Merge(TGIFSubImage* previous) {
   TGIFColorMap& map = ActiveColorMap();
   TGIFColorMap& previousMap = previous->ActiveColorMap();
   const bool sameMap = &map == &previousMap;
+  // A map may hold one colour at several indices: what counts is the colour shown.
   const auto sameColor = [&](int p, int q) {
-    if (sameMap) return p == q;
+    if (sameMap && p == q) return true;
     return p < map.Count() && q < previousMap.Count() && map.Data()[p] == previousMap.Data()[q];
   };
   for (int y = common.Top; y < common.Bottom; ++y) {
@@ -427,8 +439,18 @@ TGIFRect ScaleToImageRect(const TGIFSubImage& frame, const TGIFRect& rect) {
 }
 
 int TGIFImage::Add(const TGIFBitmapView& source) {
+  // Sizing the new frame grows the screen before the conversion can fail.
+  const int screenWidth = Width();
+  const int screenHeight = Height();
   auto frame = std::make_unique<TGIFSubImage>(this);
-  frame->Assign(source);
+  try {
+    frame->Assign(source);
+  } catch (...) {
+    frame.reset();
+    FHeader.SetWidth(screenWidth);
+    FHeader.SetHeight(screenHeight);
+    throw;
+  }
   return Add(std::move(frame));
 }
 

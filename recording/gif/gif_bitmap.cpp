@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/graphics/graphic_errors.h"
+
 namespace qv {
 
 namespace {
@@ -85,13 +87,13 @@ void TGIFBitmap::Reshape(int width, int height, TPixelFormat pixelFormat) {
   // In 64 bits: a 32-bit process cannot even count the bytes of the largest bitmaps.
   const uint64_t bytes =
       width == 0 || height == 0 ? 0 : static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
-  if (bytes > static_cast<uint64_t>(PTRDIFF_MAX)) RaiseGIFError(gif_text::FailedToAllocateDIB);
+  if (bytes > static_cast<uint64_t>(PTRDIFF_MAX)) throw EOutOfMemory(gif_text::FailedToAllocateDIB);
   try {
     FBits.resize(static_cast<size_t>(bytes));
   } catch (const std::bad_alloc&) {
-    RaiseGIFError(gif_text::FailedToAllocateDIB);
+    throw EOutOfMemory(gif_text::FailedToAllocateDIB);
   } catch (const std::length_error&) {
-    RaiseGIFError(gif_text::FailedToAllocateDIB);
+    throw EOutOfMemory(gif_text::FailedToAllocateDIB);
   }
   FWidth = width;
   FHeight = height;
@@ -105,7 +107,9 @@ uint8_t* TGIFBitmap::ScanLine(int row) {
 }
 
 const uint8_t* TGIFBitmap::ScanLine(int row) const {
-  if (row < 0 || row >= FHeight || FBits.empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
+  if (row < 0 || row >= FHeight || FBits.empty()) {
+    throw EInvalidGraphicOperation(gif_text::ScanLineOutOfRange);
+  }
   return FBits.data() + static_cast<size_t>(FHeight - 1 - row) * FStride;
 }
 

@@ -212,6 +212,7 @@ void TGIFImage::Assign(const TGIFImage* source) {
   Progress(this, psStarting, 0, false, gif_text::Copying);
   try {
     FHeader.Assign(source->FHeader);
+    FThreadPriority = source->FThreadPriority;
     FDrawBackgroundColor = source->FDrawBackgroundColor;
     FDrawOptions = source->FDrawOptions;
     FColorReduction = source->FColorReduction;

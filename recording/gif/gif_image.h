@@ -36,14 +36,20 @@ class TGIFImageList final : public TGIFList {
   void SaveToStream(TByteStream& stream) override;
   void LoadFromStream(TByteStream& stream, TGIFPersistent* parent) override;
 
-  // Reading. A file's sizes are not trusted: one load may make frames that hold at most
-  // MaxLoadBytes (pixels, and a fixed charge per frame). The frame count sets SkipImageData,
-  // and the frames are then read without their pixels.
+  // Reading. A file's sizes are not trusted: what one load keeps may take at most
+  // MaxLoadBytes: the frames' pixels, the bytes of the extensions' sub-blocks, and a fixed
+  // charge for every frame, extension and sub-block object. The frame count sets
+  // SkipImageData: the frames are then read without their pixels, and their extensions are
+  // passed over without being kept.
   static constexpr int64_t DefaultMaxLoadBytes = int64_t{1} << (sizeof(void*) >= 8 ? 31 : 29);
   static constexpr int64_t FrameLoadCharge = 1024;
+  static constexpr int64_t ExtensionLoadCharge = 128;
+  static constexpr int64_t BlockLoadCharge = 96;
   int64_t MaxLoadBytes = DefaultMaxLoadBytes;
   bool SkipImageData = false;
   int64_t LoadedBytes() const { return FLoadedBytes; }
+  // Adds Bytes to what the load keeps; "Out of memory" when that would pass MaxLoadBytes.
+  void ChargeLoad(int64_t bytes);
 
   // Threads that compress frames while a save writes: 0 takes the machine's cores, 1 saves
   // on the calling thread alone.
@@ -142,6 +148,10 @@ class TGIFImage : public TGIFPersistent {
                 const std::string& msg);
   // Signals a change to OnChange.
   void Changed();
+  // Set when a new palette replaced one that a rendering showed; whoever realises the
+  // palette again clears it. Renderings ask for a redraw and signal a change while it is set.
+  bool PaletteModified() const { return FPaletteModified; }
+  void SetPaletteModified(bool value) { FPaletteModified = value; }
   // Grows the screen to hold every frame, silently.
   void FitScreenToFrames();
   bool ShouldDither() const;
@@ -218,6 +228,7 @@ class TGIFImage : public TGIFPersistent {
   TGIFRect FDrawRect;
   TPixelSurface FBitmap;
   bool FIsDrawing = false;
+  bool FPaletteModified = false;
   TThreadPriority FThreadPriority = tpNormal;
   TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
                                goClearOnLoop, goDither,      goAutoDither};

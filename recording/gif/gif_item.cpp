@@ -72,12 +72,14 @@ void WriteStringsAsSubBlocks(TByteStream& stream, const TGIFStrings& strings) {
   StreamWriteByte(stream, 0);
 }
 
-void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings) {
+void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings,
+                              const std::function<bool(size_t)>& keep) {
   strings.clear();
   uint8_t size = 0;
   char block[255];
   while (stream.Read(&size, 1) == 1 && size != 0) {
     ReadExact(stream, block, size);
+    if (keep && !keep(size)) continue;
     const std::string_view bytes(block, size);
     strings.push_back(GIFTextFromAnsi(bytes.substr(0, bytes.find('\0'))));
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,7 +68,9 @@ std::string GIFTextFromAnsi(std::string_view ansi);
 
 using TGIFStrings = std::vector<std::string>;
 void WriteStringsAsSubBlocks(TByteStream& stream, const TGIFStrings& strings);
-void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings);
+// Keep, when given, is asked before each sub-block's line is added; a refused one is passed over.
+void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings,
+                              const std::function<bool(size_t)>& keep = nullptr);
 
 class TGIFItem : public TGIFPersistent {
  public:

@@ -55,16 +55,42 @@ int Percent(int64_t done, int64_t total) {
   return total > 0 ? static_cast<int>((done * 200 + total) / (2 * total)) : 100;
 }
 
-// Data sub-blocks up to the terminator, each kept; a stream that ends instead of a length
-// byte ends them too.
-void ReadBlocks(TByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& blocks) {
+// The frames being loaded for the image that Frame belongs to; null for a frame of no image.
+TGIFImageList* LoadingFrames(const TGIFSubImage* frame) {
+  TGIFImage* image = frame ? frame->Image() : nullptr;
+  return image ? &image->Images() : nullptr;
+}
+
+// Whether an extension's sub-block of Size bytes is kept: not while only the frames are
+// counted; otherwise it is charged to the load.
+bool KeepBlock(const TGIFSubImage* frame, size_t size) {
+  TGIFImageList* frames = LoadingFrames(frame);
+  if (!frames) return true;
+  if (frames->SkipImageData) return false;
+  frames->ChargeLoad(TGIFImageList::BlockLoadCharge + static_cast<int64_t>(size));
+  return true;
+}
+
+// Data sub-blocks up to the terminator, each kept as KeepBlock says; a stream that ends
+// instead of a length byte ends them too.
+void ReadBlocks(TByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& blocks,
+                const TGIFSubImage* frame) {
   blocks.clear();
   uint8_t size = 0;
+  uint8_t scratch[255];
   while (ReadByte(stream, size) && size != 0) {
+    if (!KeepBlock(frame, size)) {
+      ReadExact(stream, scratch, size);
+      continue;
+    }
     auto block = std::make_unique<TGIFBlock>(size);
     block->LoadFromStream(stream);
     blocks.push_back(std::move(block));
   }
+}
+
+void ReadTextBlocks(TByteStream& stream, TGIFStrings& text, const TGIFSubImage* frame) {
+  ReadStringsFromSubBlocks(stream, text, [frame](size_t size) { return KeepBlock(frame, size); });
 }
 
 // Passes over sub-blocks up to and including the terminator; false when the stream ends first.
@@ -130,6 +156,11 @@ void TGIFTrailer::LoadFromStream(TByteStream& stream) {
 
 // --- Frames
 
+void TGIFImageList::ChargeLoad(int64_t bytes) {
+  if (FLoadedBytes + bytes > MaxLoadBytes) RaiseGIFError(gif_text::OutOfMemory);
+  FLoadedBytes += bytes;
+}
+
 void TGIFImageList::LoadFromStream(TByteStream& stream, TGIFPersistent* /*Parent: Image()*/) {
   FLoadedBytes = 0;
   const int64_t streamSize = stream.Size();
@@ -149,10 +180,9 @@ void TGIFImageList::LoadFromStream(TByteStream& stream, TGIFPersistent* /*Parent
       return;
     }
     // Frame objects cost memory too, whatever their size: a file of tiny frames is bounded.
-    if (FLoadedBytes + FrameLoadCharge > MaxLoadBytes) RaiseGIFError(gif_text::OutOfMemory);
+    ChargeLoad(FrameLoadCharge);
     auto frame = std::make_unique<TGIFSubImage>(Image());
     frame->LoadFromStream(stream);
-    FLoadedBytes += FrameLoadCharge + frame->DataSize();
     Add(std::move(frame));
     if (Image()) {
       Image()->Progress(this, psRunning, Percent(stream.Position(), streamSize), RenderFramesOnLoad,
@@ -193,12 +223,7 @@ void TGIFSubImage::LoadFromStream(TByteStream& stream) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
   const bool decode = !FGIFImage || !FGIFImage->Images().SkipImageData;
-  if (decode && FGIFImage) {
-    const TGIFImageList& frames = FGIFImage->Images();
-    if (frames.LoadedBytes() + TGIFImageList::FrameLoadCharge + pixels > frames.MaxLoadBytes) {
-      RaiseGIFError(gif_text::OutOfMemory);
-    }
-  }
+  if (decode && FGIFImage) FGIFImage->Images().ChargeLoad(pixels);
 
   if (FImageDescriptor.PackedFields & 0x80) {
     FColorMap.LoadFromStream(stream, 2 << (FImageDescriptor.PackedFields & 0x07));
@@ -232,9 +257,13 @@ void TGIFExtensionList::LoadFromStream(TByteStream& stream, TGIFPersistent* pare
     // not know either, the extension is kept as an unknown one with its data.
     if (!extensionClass->Create) extensionClass = &TGIFUnknownAppExtension::Class;
     StepBack(stream);
+    TGIFImageList* frames = LoadingFrames(frame);
+    const bool keep = !frames || !frames->SkipImageData;
+    if (keep && frames) frames->ChargeLoad(TGIFImageList::ExtensionLoadCharge);
     std::unique_ptr<TGIFExtension> extension = extensionClass->Create(frame);
     extension->LoadFromStream(stream);
-    Add(std::move(extension));
+    // Read all the same: a count raises what a load raises.
+    if (keep) Add(std::move(extension));
     if (!ReadByte(stream, byte)) return;
   }
   StepBack(stream);
@@ -295,12 +324,12 @@ void TGIFTextExtension::LoadFromStream(TByteStream& stream) {
   ReadExact(stream, b, sizeof b);
   FPlainTextExtension = TGIFPlainTextExtensionRec{
       b[0], Word(b + 1), Word(b + 3), Word(b + 5), Word(b + 7), b[9], b[10], b[11], b[12]};
-  ReadStringsFromSubBlocks(stream, FText);
+  ReadTextBlocks(stream, FText, FSubImage);
 }
 
 void TGIFCommentExtension::LoadFromStream(TByteStream& stream) {
   TGIFExtension::LoadFromStream(stream);
-  ReadStringsFromSubBlocks(stream, FText);
+  ReadTextBlocks(stream, FText, FSubImage);
 }
 
 const TGIFAppExtensionClass* TGIFApplicationExtension::FindSubExtension(
@@ -370,7 +399,7 @@ void TGIFAppExtNSLoop::ReadDataBlocks(TByteStream& stream) {
 }
 
 void TGIFUnknownAppExtension::ReadDataBlocks(TByteStream& stream) {
-  ReadBlocks(stream, FBlocks);
+  ReadBlocks(stream, FBlocks, FSubImage);
 }
 
 void TGIFUnknownExtension::LoadFromStream(TByteStream& stream) {
@@ -378,7 +407,7 @@ void TGIFUnknownExtension::LoadFromStream(TByteStream& stream) {
   ReadExact(stream, bytes, sizeof bytes);
   if (bytes[0] != ExtensionIntroducer) RaiseGIFError(gif_text::InvalidExtensionIntroducer);
   FLabel = bytes[1];
-  ReadBlocks(stream, FBlocks);
+  ReadBlocks(stream, FBlocks, FSubImage);
 }
 
 // --- The image

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "platform/graphics/graphic_errors.h"
 #include "recording/gif/color_quantizer.h"
 #include "tests/native/recording/gif/color_test_support.h"
 
@@ -132,7 +133,7 @@ TEST(GIFBitmap, RowsAreBottomUpAndPaddedToFourBytes) {
   try {
     b.ScanLine(3);
     FAIL();
-  } catch (const GIFException& e) {
+  } catch (const EInvalidGraphicOperation& e) {
     EXPECT_STREQ(e.what(), "Scan line index out of range");
   }
   try {

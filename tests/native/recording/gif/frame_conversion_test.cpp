@@ -1,6 +1,7 @@
 // Frames from bitmaps and back, masks, Crop and Merge.
 #include <gtest/gtest.h>
 
+#include "platform/graphics/graphic_errors.h"
 #include "recording/gif/bitmap_pixel_format.h"
 #include "recording/gif/frame_conversion.h"
 #include "recording/gif/gif_image.h"
@@ -136,7 +137,8 @@ TEST_F(FrameConversionTest, ReportsConversionProgress) {
 TEST_F(FrameConversionTest, ReductionFailuresAreErrors) {
   Image.SetDitherMode(static_cast<TDitherMode>(7));  // the one value past the modes
   const TPixelSurface source = test::Gradient(3, 3);
-  EXPECT_EQ(ErrorOf([&] { NewFrame().Assign(TGIFBitmapView::FromPixels(source.View())); }),
+  EXPECT_EQ(test::ErrorOf<EInvalidGraphicOperation>(
+                [&] { NewFrame().Assign(TGIFBitmapView::FromPixels(source.View())); }),
             "Scan line index out of range");
 }
 
@@ -157,6 +159,14 @@ TEST_F(FrameConversionTest, AddAppendsAConvertedFrameOrNothing) {
   const TPixelSurface many = test::Noise(30, 30, 1);
   EXPECT_THROW(Image.Add(TGIFBitmapView::FromPixels(many.View())), GIFException);
   EXPECT_EQ(Image.Images().Count(), 2);
+  // Nor does a failed Add leave a larger screen behind, also for the first frame.
+  EXPECT_EQ(Image.Width(), 20);
+  EXPECT_EQ(Image.Height(), 10);
+  TGIFImage fresh;
+  fresh.SetColorReduction(rmNone);
+  EXPECT_THROW(fresh.Add(TGIFBitmapView::FromPixels(many.View())), GIFException);
+  EXPECT_EQ(fresh.Width(), 0);
+  EXPECT_EQ(fresh.Height(), 0);
 }
 
 TEST_F(FrameConversionTest, TheRenderedBitmapGivesBackTheFrame) {
@@ -229,6 +239,56 @@ TEST_F(FrameConversionTest, TheMaskMarksTheTransparentPixels) {
   MakeTransparent(*opaque, 2);
   EXPECT_FALSE(opaque->EnsureMask());  // no pixel of the transparent index: no mask
   EXPECT_TRUE(opaque->HasBitmap());
+}
+
+TEST_F(FrameConversionTest, AFailedRenderingLeavesTheMaskToTheNextOne) {
+  TGIFSubImage* frame = test::AddFrame(Image, 3, 1, 4, Bytes{1, 3, 1});
+  MakeTransparent(*frame, 3);
+  Image.OnProgress = [](TGIFPersistent*, TProgressStage stage, int, bool, const TGIFRect&,
+                        const std::string&) {
+    if (stage == psRunning) throw std::runtime_error("disk full");
+  };
+  EXPECT_THROW(frame->Bitmap(), std::runtime_error);
+  EXPECT_FALSE(frame->HasBitmap());
+  Image.OnProgress = nullptr;
+  ASSERT_TRUE(frame->Bitmap());
+  ASSERT_TRUE(frame->Mask());
+  EXPECT_TRUE(frame->Mask()->Transparent(1, 0));
+  EXPECT_FALSE(frame->Mask()->Transparent(0, 0));
+}
+
+TEST_F(FrameConversionTest, AProgressHandlerMayAbortARendering) {
+  TGIFSubImage* frame = test::AddFrame(Image, 2, 1, 2, Bytes{0, 1});
+  Image.OnProgress = [](TGIFPersistent*, TProgressStage stage, int, bool, const TGIFRect&,
+                        const std::string&) {
+    if (stage == psRunning) throw EAbort();
+  };
+  EXPECT_EQ(frame->Bitmap(), nullptr);
+  EXPECT_FALSE(frame->HasBitmap());
+  Image.OnProgress = nullptr;
+  EXPECT_NE(frame->Bitmap(), nullptr);
+}
+
+TEST_F(FrameConversionTest, AfterANewPaletteRenderingsAskForARedraw) {
+  TGIFSubImage* frame = test::AddFrame(Image, 2, 1, 2, Bytes{0, 1});
+  std::vector<bool> redraws;
+  Image.OnProgress = [&](TGIFPersistent*, TProgressStage stage, int, bool redraw, const TGIFRect&,
+                         const std::string&) {
+    if (stage == psEnding) redraws.push_back(redraw);
+  };
+  int changes = 0;
+  Image.OnChange = [&](TGIFPersistent*) { ++changes; };
+  ASSERT_TRUE(frame->Bitmap());
+  EXPECT_EQ(redraws, std::vector<bool>{false});
+  EXPECT_EQ(changes, 0);
+  frame->DropBitmap();
+  Image.SetPaletteModified(true);
+  ASSERT_TRUE(frame->Bitmap());
+  EXPECT_EQ(redraws, (std::vector<bool>{false, true}));
+  EXPECT_EQ(changes, 1);
+  // A conversion asks for the redraw too, and signals no change of its own.
+  frame->Assign(Indexed(2, 1, Bytes{1, 0}, 2).View());
+  EXPECT_EQ(redraws.back(), true);
 }
 
 TEST_F(FrameConversionTest, APalettedDisplayGetsADitheredWebRendering) {
@@ -361,6 +421,17 @@ TEST_F(FrameConversionTest, MergeComparesColoursAndOnlyTheOverlap) {
   TGIFSubImage* next = test::AddFrame(Image, 4, 1, 4, Bytes{0, 0, 3, 1});
   next->Merge(holey);
   EXPECT_EQ(PixelsOf(*next), (Bytes{0, 0, 4, 1}));
+}
+
+TEST_F(FrameConversionTest, MergeTakesOneColourAtTwoIndicesOfAMapAsTheSame) {
+  // Grey 1 stands at index 1 and again at 2 of the map both frames show.
+  const std::vector<TGIFColor> greys = {{0, 0, 0}, {1, 1, 1}, {1, 1, 1}, {3, 3, 3}};
+  Image.GlobalColorMap().ImportColorMap(greys.data(), 4);
+  TGIFSubImage* previous = test::AddFrame(Image, 3, 1, 0, Bytes{1, 2, 3});
+  TGIFSubImage* frame = test::AddFrame(Image, 3, 1, 0, Bytes{2, 1, 0});
+  frame->Merge(previous);
+  ASSERT_TRUE(frame->Transparent());
+  EXPECT_EQ(PixelsOf(*frame), (Bytes{4, 4, 0}));
 }
 
 TEST_F(FrameConversionTest, MergeOnTheGlobalMapReusesATransparentIndexOnlyWhereItIsFree) {

@@ -293,6 +293,7 @@ TEST_F(GIFImageTest, AssignCopiesTheImage_ThenLeavesItsOwnHandlersUnset) {
   source.SetAspectRatio(7);
   source.SetColorReduction(rmQuantize);
   source.SetForceFrame(1);
+  source.SetThreadPriority(tpLowest);
   TGIFSubImage* a = test::AddFrame(source, 3, 1, 2, Bytes{0, 1, 1});
   auto gce = std::make_unique<TGIFGraphicControlExtension>(a);
   gce->SetTransparent(true);
@@ -314,6 +315,7 @@ TEST_F(GIFImageTest, AssignCopiesTheImage_ThenLeavesItsOwnHandlersUnset) {
   EXPECT_EQ(Image.Compression(), gcRLE);
   EXPECT_EQ(Image.ColorReduction(), rmQuantize);
   EXPECT_EQ(Image.ForceFrame(), 1);
+  EXPECT_EQ(Image.ThreadPriority(), tpLowest);  // the painters it makes run as the source's
   ASSERT_EQ(Image.Images().Count(), 2);
   EXPECT_EQ(Image.Width(), 7);
   TGIFSubImage* copy = Image.Images().GetImage(0);

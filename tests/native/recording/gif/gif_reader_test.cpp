@@ -757,6 +757,59 @@ TEST_F(GIFReaderTest, WhatOneLoadMayAllocateIsBounded) {
   EXPECT_EQ(Image.Images().Count(), 1000);
 }
 
+TEST_F(GIFReaderTest, ExtensionsAndTheirSubBlocksCountTowardsTheLoadLimit) {
+  // Files of many small objects: each kept extension and sub-block costs far more memory
+  // than its bytes in the file.
+  constexpr int n = 2000;
+  Bytes comments, blocks, text;
+  for (int i = 0; i < n; ++i) comments = Concat({comments, {0x21, 0xFE, 0}});
+  Bytes ones;
+  for (int i = 0; i < n; ++i) ones = Concat({ones, {1, 'a'}});
+  blocks = Concat({{0x21, 0xFF, 11}, Text("XMPDataXMP1"), ones, {0}});
+  text = Concat({{0x21, 0xFE}, ones, {0}});
+  const Bytes unknownLabel = Concat({{0x21, 0x99}, ones, {0}});
+  const int64_t block = TGIFImageList::BlockLoadCharge + 1;
+  const struct {
+    const char* Name;
+    Bytes Extensions;
+    int64_t Cost;  // what the frame's extensions are charged
+  } cases[] = {
+      {"empty comments", comments, n * TGIFImageList::ExtensionLoadCharge},
+      {"application sub-blocks", blocks, TGIFImageList::ExtensionLoadCharge + n * block},
+      {"comment lines", text, TGIFImageList::ExtensionLoadCharge + n * block},
+      {"sub-blocks of an unknown label", unknownLabel,
+       TGIFImageList::ExtensionLoadCharge + n * block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes file = Concat({Header(1, 1), c.Extensions, {0x3B}});
+    Image.Images().MaxLoadBytes = TGIFImageList::FrameLoadCharge + c.Cost;
+    EXPECT_EQ(Load(file).Error, "");
+    EXPECT_EQ(Image.Images().LoadedBytes(), TGIFImageList::FrameLoadCharge + c.Cost);
+    Image.Images().MaxLoadBytes -= 1;
+    EXPECT_EQ(Load(file).Error, "Out of memory");
+
+    // Counting keeps none of them, so the limit is never reached; the count is the load's.
+    Image.Images().MaxLoadBytes = TGIFImageList::FrameLoadCharge;
+    Image.Images().SkipImageData = true;
+    EXPECT_EQ(Load(file).Error, "");
+    Image.Images().SkipImageData = false;
+    ASSERT_EQ(Image.Images().Count(), 1);
+    EXPECT_EQ(Image.Images().GetImage(0)->Extensions().Count(), 0);
+    int count = 0;
+    EXPECT_EQ(test::FrameCountError(file, count), "");
+    EXPECT_EQ(count, 1);
+  }
+  Image.Images().MaxLoadBytes = TGIFImageList::DefaultMaxLoadBytes;
+
+  // A count still raises what a load raises in the extensions it passes over.
+  int count = 0;
+  EXPECT_EQ(test::FrameCountError(Concat({Header(1, 1), {0x21, 0xFE, 5, 'a'}}), count),
+            "Premature end of data");
+  EXPECT_EQ(test::FrameCountError(Concat({Header(1, 1), {0x21, 0xFF, 9}, Bytes(12, 0)}), count),
+            "Unsupported Application Extension block size");
+}
+
 TEST_F(GIFReaderTest, TheFrameCountDoesNotDecode) {
   // The LZW data of the second frame is broken: loading fails, counting does not look.
   const Bytes good = Concat({Descriptor(0, 0, 2, 2), test::LiteralData(2, {1, 2, 3, 0})});

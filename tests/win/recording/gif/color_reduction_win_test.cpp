@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/graphics/gdi_objects_win.h"
+#include "platform/graphics/graphic_errors.h"
 #include "recording/gif/color_lookup.h"
 #include "recording/gif/gif_image_win.h"
 #include "tests/native/recording/gif/color_test_support.h"
@@ -148,7 +149,7 @@ TEST(ColorReductionWin, GDIFailuresRaiseTheSystemsText) {
   try {
     CheckGDIHandle(static_cast<HPALETTE>(nullptr));
     FAIL();
-  } catch (const GIFException& e) {
+  } catch (const EOutOfResources& e) {
     EXPECT_STRNE(e.what(), "");
     EXPECT_STRNE(e.what(), "Out of system resources");
   }
@@ -156,7 +157,7 @@ TEST(ColorReductionWin, GDIFailuresRaiseTheSystemsText) {
   try {
     CheckGDIHandle(static_cast<HBITMAP>(nullptr));
     FAIL();
-  } catch (const GIFException& e) {
+  } catch (const EOutOfResources& e) {
     EXPECT_STREQ(e.what(), "Out of system resources");
   }
   HPALETTE handle = reinterpret_cast<HPALETTE>(intptr_t{1});
