@@ -169,6 +169,9 @@ bool TThreadFramesToDisk::TakeExternal(const TFrameBitmap* bitmap) {
 }
 
 void TThreadFramesToDisk::Execute() {
+  // An empty folder would put the frames at the root of the drive.
+  if (FolderPath.empty())
+    throw std::invalid_argument("TThreadFramesToDisk.FolderPath not assigned");
   const std::string externalFolder = IncludeTrailingPathDelimiter(ExternalBitmapFolderPath);
   // A frame without a bitmap keeps its number unused.
   ProcessQueue([&](PFrameStream frame, size_t position) {

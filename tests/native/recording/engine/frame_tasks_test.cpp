@@ -103,6 +103,26 @@ TEST(FramesToDiskTask, TakesTheFolderAsItIsEvenWithPercentSigns) {
   EXPECT_TRUE(fs::exists(PathFromUtf8(frames[1]->FileName())));
 }
 
+// Without a folder the frames would land at the root of the drive: the task writes none and
+// ends with a message, leaving the bitmaps to their owner.
+TEST(FramesToDiskTask, WritesNothingWithoutAFolder) {
+  TDeadlockGuard guard;
+  TFrames frames = MakeFrames(2, fstDisk);
+  TThreadFramesToDisk task;
+  std::string error;
+  task.OnErrorProc = [&](const std::string& m) { error = m; };
+  for (auto& f : frames) task.AddTask(f.get());
+  task.Start();
+  task.TerminateProcess();
+  ASSERT_TRUE(task.WaitFor(InfiniteTimeout));
+  EXPECT_EQ(error, "TThreadFramesToDisk.FolderPath not assigned");
+  for (auto& f : frames) {
+    EXPECT_FALSE(f->HasFileName());
+    EXPECT_TRUE(f->FrameBitmap);
+    EXPECT_FALSE(f->WaitUntilSavedToDisk(InfiniteTimeout));
+  }
+}
+
 TEST(FramesToDiskTask, SavesExternalBitmapsOnceMore) {
   TDeadlockGuard guard;
   TTempFolder frames, external;
