@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/text/paths.h"
+#include "platform/threading/thread.h"
 
 namespace qv {
 
@@ -201,6 +202,7 @@ TThreadFrameRemoveTask::~TThreadFrameRemoveTask() {
 }
 
 void TThreadFrameRemoveTask::Execute() {
+  SetCurrentThreadName("TThreadFrameRemoveTask");
   ProcessQueue([this](PFrameStream frame, size_t) {
     if (frame) RemoveFrame(*frame);
   });
