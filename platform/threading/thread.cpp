@@ -8,6 +8,31 @@
 
 namespace qv {
 
+namespace {
+
+void ApplyName(pthread_t thread, const std::string& name) {
+  if (name.empty()) return;
+#ifdef __linux__
+  // The kernel refuses names of more than 15 bytes; a cut character goes as a whole.
+  std::string kept = name.substr(0, 15);
+  if (kept.size() < name.size() && (static_cast<unsigned char>(name[kept.size()]) & 0xC0) == 0x80) {
+    while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80)
+      kept.pop_back();
+    if (!kept.empty() && static_cast<unsigned char>(kept.back()) >= 0xC0) kept.pop_back();
+  }
+  (void)pthread_setname_np(thread, kept.c_str());
+#else
+  // winpthreads keeps the name and raises the naming exception for an attached debugger.
+  (void)pthread_setname_np(thread, name.c_str());
+#endif
+}
+
+}  // namespace
+
+void SetCurrentThreadName(const std::string& name) {
+  ApplyName(pthread_self(), name);
+}
+
 TThread::TThread(TMainThreadDispatcher& dispatcher) : FDispatcher(dispatcher) {}
 
 TThread::~TThread() {
@@ -41,12 +66,27 @@ void TThread::ApplyPriority() {
   (void)pthread_setschedparam(FThread.native_handle(), SCHED_OTHER, &param);
 }
 
+std::string TThread::Name() const {
+  std::lock_guard lock(FLock);
+  return FName;
+}
+
+void TThread::SetName(std::string value) {
+  std::lock_guard lock(FLock);
+  FName = std::move(value);
+  if (FThread.joinable()) ApplyName(FThread.native_handle(), FName);
+}
+
 void TThread::Terminate() {
   FTerminated.store(true);
   TerminatedSet();
 }
 
 void TThread::Run() noexcept {
+  {
+    std::lock_guard lock(FLock);
+    ApplyName(pthread_self(), FName);
+  }
   try {
     Execute();
   } catch (const std::exception& e) {

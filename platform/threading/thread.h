@@ -34,6 +34,10 @@ class TThread {
   // one priority without privileges (Linux), the value is kept but changes nothing.
   TThreadPriority Priority() const { return FPriority.load(); }
   void SetPriority(TThreadPriority value);
+  // The name debuggers show for the thread; applied like the priority. Linux keeps the
+  // first 15 bytes.
+  std::string Name() const;
+  void SetName(std::string value);
   // Waits for the end of Execute. On the main thread it keeps serving the
   // synchronised calls, so a worker blocked in Synchronize still gets through;
   // queued calls (OnTerminate among them) wait for the message loop.
@@ -71,6 +75,10 @@ class TThread {
   std::atomic<TThreadPriority> FPriority{tpNormal};
   mutable std::mutex FLock;
   std::string FFatal;
+  std::string FName;  // under FLock
 };
+
+// Names the calling thread for debuggers (see TThread::SetName).
+void SetCurrentThreadName(const std::string& name);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/threading/thread.h"
 #include "recording/gif/ordered_work.h"
 
 namespace qv {
@@ -93,6 +94,7 @@ bool ReadyToPrepare(PFrameStream frame) {
 }  // namespace
 
 void TCustomEncoder::Work() {
+  SetCurrentThreadName("TCustomEncoder.StartEncoder");
   try {
     FDispatcher.Synchronize(this, [this] { RunSynchronisedEvent(OnStarted); });
     const int helpers = PrepareHelpers();

@@ -1,5 +1,6 @@
 #include "recording/engine/frame_bitmap.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -36,10 +37,14 @@ TFrameBitmap::TFrameBitmap(int width, int height, int bitsPerPixel) : TFrameBitm
 
 void TFrameBitmap::SetSize(int width, int height) {
   if (width < 0 || height < 0) throw std::invalid_argument("Invalid bitmap size");
-  const size_t bytes = static_cast<size_t>(TImageView::DIBStride(width, FBitsPerPixel)) *
-                       static_cast<size_t>(height);
+  // In 64 bits: a 32-bit size_t wraps above 4 GiB. Rows are addressed with ptrdiff_t.
+  const uint64_t stride =
+      (static_cast<uint64_t>(FBitsPerPixel) * static_cast<uint64_t>(width) + 31) / 32 * 4;
+  const uint64_t bytes = stride * static_cast<uint64_t>(height);
+  constexpr uint64_t kLimit = static_cast<uint64_t>(PTRDIFF_MAX);
+  if (stride > kLimit || bytes > kLimit) throw std::invalid_argument("Bitmap too large");
   std::unique_ptr<uint8_t[]> bits;
-  if (bytes) bits = std::make_unique<uint8_t[]>(bytes);  // value-initialised: all 0
+  if (bytes) bits = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));  // all 0
   FBits = std::move(bits);
   FWidth = width;
   FHeight = height;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/text/paths.h"
+#include "platform/threading/thread.h"
 
 namespace qv {
 
@@ -169,6 +170,9 @@ bool TThreadFramesToDisk::TakeExternal(const TFrameBitmap* bitmap) {
 }
 
 void TThreadFramesToDisk::Execute() {
+  // An empty folder would put the frames at the root of the drive.
+  if (FolderPath.empty())
+    throw std::invalid_argument("TThreadFramesToDisk.FolderPath not assigned");
   const std::string externalFolder = IncludeTrailingPathDelimiter(ExternalBitmapFolderPath);
   // A frame without a bitmap keeps its number unused.
   ProcessQueue([&](PFrameStream frame, size_t position) {
@@ -198,6 +202,7 @@ TThreadFrameRemoveTask::~TThreadFrameRemoveTask() {
 }
 
 void TThreadFrameRemoveTask::Execute() {
+  SetCurrentThreadName("TThreadFrameRemoveTask");
   ProcessQueue([this](PFrameStream frame, size_t) {
     if (frame) RemoveFrame(*frame);
   });

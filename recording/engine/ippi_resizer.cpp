@@ -31,6 +31,10 @@ bool PrepareRectangle(TSize host, IppiPoint point, IppiSize& size, uint8_t numCh
   return true;
 }
 
+bool SameSize(IppiSize a, IppiSize b) {
+  return a.width == b.width && a.height == b.height;
+}
+
 }  // namespace
 
 // ---- TIPPICustomResizer ----
@@ -138,6 +142,9 @@ bool TIPPIResizer::Init() {
     default:
       throw std::invalid_argument("Geçersiz NumChannels değeri");
   }
+  InitSrcSize = SrcIppiSize;
+  InitDstSize = DstIppiSize;
+  InitNumChannels = FNumChannels;
   return true;
 }
 
@@ -158,6 +165,9 @@ bool TIPPIResizer::Fits(const TImageView& bitmap, TSize host, int step) const {
 bool TIPPIResizer::Resize(const TImageView& srcBitmap, const TImageView& dstBitmap) {
   std::lock_guard lock(CSection);
   if (!ResizeFilterProc) return false;
+  if (!SameSize(SrcIppiSize, InitSrcSize) || !SameSize(DstIppiSize, InitDstSize) ||
+      FNumChannels != InitNumChannels)
+    return false;
   // The addresses come from the stored sizes: a bitmap of any other shape would be
   // read or written out of bounds.
   if (!Fits(srcBitmap, FSrcHostSize, SrcStep) || !Fits(dstBitmap, FDstHostSize, DstStep))

@@ -87,8 +87,9 @@ class TIPPIResizer : public TIPPICustomResizer {
   // Builds the tables for the current sizes and Filter. False when they cannot be
   // built; throws for a filter or channel count it has no routine for.
   bool Init() override;
-  // False unless initialised and both bitmaps are what the parameters describe
-  // (their sizes, NumChannels bytes per pixel, bottom-up rows).
+  // False unless initialised for the present sizes and channels (SetInitParameter without
+  // a new Init leaves tables made for others), and both bitmaps are what the parameters
+  // describe (their sizes, NumChannels bytes per pixel, bottom-up rows).
   bool Resize(const TImageView& srcBitmap, const TImageView& dstBitmap) override;
   void ReleaseInit() override;
 
@@ -124,6 +125,9 @@ class TIPPIResizer : public TIPPICustomResizer {
   IppiPoint DstIppiPoint;
   IppiResizeSpec_32f* SpecPtr = nullptr;
   TResizeFilterProc ResizeFilterProc = nullptr;
+  // What the tables and the routine were made for.
+  IppiSize InitSrcSize, InitDstSize;
+  uint8_t InitNumChannels = 0;
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/threading/thread.h"
 #include "recording/engine/recorder_misc.h"
 
 namespace qv {
@@ -117,6 +118,7 @@ void TCustomOptimizer::StartPass(void (TCustomOptimizer::*pass)(), const char* m
   FPassDone.Reset();
   try {
     FThread = std::thread([this, pass, methodName] {
+      SetCurrentThreadName(std::string("TCustomOptimizer.") + methodName);
       try {
         QueueEvent(OnStarted);
         (this->*pass)();

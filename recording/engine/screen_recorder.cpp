@@ -132,6 +132,8 @@ void TCustomScreenRecorder::CheckCanStart() const {
   if (!FGrabber) throw std::runtime_error("Recorder not starting, because Grabber not assigned");
   if (!FOptimizer)
     throw std::runtime_error("Recorder not starting, because Optimizer not assigned");
+  if (IsSavingToDisk() && FFrameOutputParameters.SaveFolderPath.empty())
+    throw std::runtime_error("Recorder not starting, because frames folder not assigned");
 }
 
 void TCustomScreenRecorder::Start(TScreenRecorderCaptureMode mode) {

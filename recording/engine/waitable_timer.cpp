@@ -6,6 +6,7 @@
 namespace qv {
 
 TWaitableTimer::TWaitableTimer(TMainThreadDispatcher& dispatcher) : TThread(dispatcher) {
+  SetPriority(tpHigher);
   TThread::Start();
 }
 
@@ -88,16 +89,6 @@ void TWaitableTimer::SetSyncMethod(TSyncMethod value) {
   }
   FDelivery = dlNone;
   throw std::invalid_argument("Sync Method not assigned!");
-}
-
-std::string TWaitableTimer::DebugName() const {
-  std::lock_guard lock(FLock);
-  return FDebugName;
-}
-
-void TWaitableTimer::SetDebugName(std::string value) {
-  std::lock_guard lock(FLock);
-  FDebugName = std::move(value);
 }
 
 void TWaitableTimer::Execute() {

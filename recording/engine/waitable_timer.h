@@ -33,11 +33,11 @@ class TWaitableTimer : public TObject, private TThread {
   TSyncMethod SyncMethod() const;
   // Throws "Sync Method not assigned!" for a value that is none of the three.
   void SetSyncMethod(TSyncMethod value);
-  std::string DebugName() const;
-  void SetDebugName(std::string value);
-  // Kept for the owner to read; the portable thread runs at the normal priority.
-  TThreadPriority ThreadPriority() const { return FThreadPriority.load(); }
-  void SetThreadPriority(TThreadPriority value) { FThreadPriority.store(value); }
+  // The timer thread's name and priority (tpHigher: the time limit must not lag under load).
+  std::string DebugName() const { return Name(); }
+  void SetDebugName(std::string value) { SetName(std::move(value)); }
+  TThreadPriority ThreadPriority() const { return Priority(); }
+  void SetThreadPriority(TThreadPriority value) { SetPriority(value); }
 
   // Set it while the timer is disabled.
   TNotifyEvent OnTimer;
@@ -66,8 +66,6 @@ class TWaitableTimer : public TObject, private TThread {
   uint64_t FDueArming = 0;  // the count whose interval ran out last
   uint32_t FInterval = 1000;
   TSyncMethod FSyncMethod = smQueue;
-  std::string FDebugName;
-  std::atomic<TThreadPriority> FThreadPriority{tpHigher};
   std::atomic<bool> FDestroying{false};
 };
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/threading/dispatcher.h"
@@ -30,6 +34,70 @@ class TCountingThread : public TThread {
     if (ThrowAtEnd) throw std::runtime_error("worker failed");
   }
 };
+
+// The name as the system reports it from the thread itself.
+std::string OwnName() {
+  char name[256] = {};
+  return pthread_getname_np(pthread_self(), name, sizeof name) == 0 ? name : "";
+}
+
+// Reads its own name over and over, as a debugger attached at any moment would see it.
+class TNameReader : public TThread {
+ public:
+  using TThread::TThread;
+  ~TNameReader() override { Stop(); }
+  std::string Seen() {
+    std::lock_guard lock(FLock);
+    return FSeen;
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      const std::string name = OwnName();
+      {
+        std::lock_guard lock(FLock);
+        FSeen = name;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+ private:
+  std::mutex FLock;
+  std::string FSeen;
+};
+
+TEST(Thread, TakesItsNameBeforeItStartsAndWhileItRuns) {
+  struct TCase {
+    std::string Name, Shown;
+  };
+#ifdef __linux__
+  // The kernel keeps 15 bytes; a character is not cut in two.
+  const TCase cases[] = {{"TWaitableTimer.CaptureTimeOut", "TWaitableTimer."},
+                         {"Kayıt.Zamanlaıcı", "Kayıt.Zamanla"},
+                         {"Short", "Short"}};
+#else
+  const TCase cases[] = {{"TWaitableTimer.CaptureTimeOut", "TWaitableTimer.CaptureTimeOut"},
+                         {"Kayıt.Zamanlaıcı", "Kayıt.Zamanlaıcı"}};
+#endif
+  TMainThreadDispatcher d;
+  for (const TCase& c : cases) {
+    TNameReader before(d);
+    before.SetName(c.Name);
+    before.Start();
+    TNameReader after(d);
+    after.Start();
+    after.SetName(c.Name);
+    for (TNameReader* t : {&before, &after}) {
+      const auto until = std::chrono::steady_clock::now() + 5s;
+      while (t->Seen() != c.Shown && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+      EXPECT_EQ(t->Seen(), c.Shown) << (t == &before ? "named before the start" : "named later");
+      EXPECT_EQ(t->Name(), c.Name);
+    }
+  }
+}
 
 TEST(Thread, WaitForOnTheMainThreadServesASynchronisingWorker) {
   TMainThreadDispatcher d;

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,6 +107,26 @@ TEST(FramesToDiskTask, TakesTheFolderAsItIsEvenWithPercentSigns) {
   EXPECT_TRUE(fs::exists(PathFromUtf8(frames[1]->FileName())));
 }
 
+// Without a folder the frames would land at the root of the drive: the task writes none and
+// ends with a message, leaving the bitmaps to their owner.
+TEST(FramesToDiskTask, WritesNothingWithoutAFolder) {
+  TDeadlockGuard guard;
+  TFrames frames = MakeFrames(2, fstDisk);
+  TThreadFramesToDisk task;
+  std::string error;
+  task.OnErrorProc = [&](const std::string& m) { error = m; };
+  for (auto& f : frames) task.AddTask(f.get());
+  task.Start();
+  task.TerminateProcess();
+  ASSERT_TRUE(task.WaitFor(InfiniteTimeout));
+  EXPECT_EQ(error, "TThreadFramesToDisk.FolderPath not assigned");
+  for (auto& f : frames) {
+    EXPECT_FALSE(f->HasFileName());
+    EXPECT_TRUE(f->FrameBitmap);
+    EXPECT_FALSE(f->WaitUntilSavedToDisk(InfiniteTimeout));
+  }
+}
+
 TEST(FramesToDiskTask, SavesExternalBitmapsOnceMore) {
   TDeadlockGuard guard;
   TTempFolder frames, external;
@@ -183,6 +207,35 @@ TEST(FrameRemoveTask, ReleasesWhatIsNoLongerNeeded) {
   EXPECT_TRUE(untouched->FrameBitmap);
   EXPECT_FALSE(untouched->Removed);
 }
+
+#ifdef __linux__
+// The thread names as the system lists them (what a debugger or top shows).
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(FrameRemoveTask, ItsThreadCarriesItsName) {
+  TDeadlockGuard guard;
+  TThreadFrameRemoveTask task;
+  task.Start();
+  const auto named = [] {
+    const std::vector<std::string> names = ThreadNames();
+    return std::find(names.begin(), names.end(), "TThreadFrameRem") != names.end();
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!named() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(named()) << "the first 15 bytes of TThreadFrameRemoveTask";
+  task.TerminateProcess();
+  EXPECT_TRUE(task.WaitFor(InfiniteTimeout));
+}
+#endif
 
 TEST(FrameRemoveTask, LeavesAFileThatSomeoneElseDeleted) {
   TDeadlockGuard guard;

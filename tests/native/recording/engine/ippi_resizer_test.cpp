@@ -147,6 +147,28 @@ TEST(IPPIResizer, RefusesBitmapsThatAreNotWhatItWasSetUpFor) {
   for (const auto& c : cases) EXPECT_FALSE(r.Resize(c.Src, c.Dst)) << c.What;
 }
 
+// New sizes or channels without a new Init: the tables were made for other rectangles and
+// would read beyond the source.
+TEST(IPPIResizer, RefusesParametersChangedWithoutANewInit) {
+  struct TCase {
+    TSize Src, Dst;
+    uint8_t Channels;
+    const char* What;
+  };
+  for (const TCase& c : {TCase{{100, 10}, {50, 50}, 4, "source lower"},
+                         TCase{{100, 1000}, {60, 50}, 4, "destination wider"},
+                         TCase{{100, 1000}, {50, 50}, 3, "fewer channels"}}) {
+    TIPPIResizer r;
+    ASSERT_TRUE(r.SetInitParameter({100, 1000}, {0, 0}, {50, 50}, {0, 0}, 4));
+    ASSERT_TRUE(r.Init());
+    ASSERT_TRUE(r.SetInitParameter(c.Src, {0, 0}, c.Dst, {0, 0}, c.Channels));
+    TFrameBitmap src(c.Src.cx, c.Src.cy, c.Channels * 8), dst(c.Dst.cx, c.Dst.cy, c.Channels * 8);
+    EXPECT_FALSE(r.Resize(src.View(), dst.View())) << c.What;
+    ASSERT_TRUE(r.Init());
+    EXPECT_TRUE(r.Resize(src.View(), dst.View())) << c.What << ", after a new Init";
+  }
+}
+
 TEST(IPPIResizer, ResizesOnlyWhenInitialised) {
   TFrameBitmap src(16, 16, 32), dst(8, 8, 32);
   TIPPIResizer r;

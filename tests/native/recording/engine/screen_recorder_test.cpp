@@ -167,6 +167,16 @@ TEST(TScreenRecorder, StartChecksAndTheRecordTimeRange) {
               "Recorder not starting, because Optimizer not assigned");
     recorder.SetGrabber(nullptr);
   }
+  {
+    // Frames to disk without a folder would be written to the root of the drive.
+    TRig rig;
+    rig.Recorder.FrameOutputParameters().SaveKind = fskToDisk;
+    for (auto start : {&TScreenRecorder::CaptureScreen, &TScreenRecorder::CaptureScreenInfinite})
+      EXPECT_EQ(ErrorOf([&] { (rig.Recorder.*start)(); }),
+                "Recorder not starting, because frames folder not assigned");
+    EXPECT_EQ(rig.Recorder.RecordState(), rsNone);
+    EXPECT_EQ(rig.Events, "");
+  }
   TRig rig;
   rig.Recorder.SetFramePerSecond(0);
   EXPECT_EQ(ErrorOf([&] { rig.Recorder.CaptureScreen(); }), "FPS Timer not initialize");

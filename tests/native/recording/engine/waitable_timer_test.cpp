@@ -1,6 +1,7 @@
 #include "recording/engine/waitable_timer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -131,6 +132,41 @@ TEST(WaitableTimer, DeliversWhereItsSyncMethodSays) {
     EXPECT_EQ(f.Threads[0], std::this_thread::get_id());
     EXPECT_GE(f.AtMs[1] - f.AtMs[0], 125);
   }
+}
+
+// The time limit's thread carries its name and, at a higher priority, keeps time under load.
+TEST(WaitableTimer, ItsThreadHasItsDebugNameAndAHigherPriority) {
+  test::TDeadlockGuard guard;
+  TWaitableTimer timer;
+  EXPECT_EQ(timer.ThreadPriority(), tpHigher);
+  std::mutex lock;
+  std::string name;
+  int priority = -100;
+  std::atomic<int> fired{0};
+  timer.OnTimer = [&](TObject*) {
+    char buffer[64] = {};
+    sched_param param{};
+    int policy = 0;
+    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    std::lock_guard l(lock);
+    name = buffer;
+    priority = param.sched_priority;
+    ++fired;
+  };
+  timer.SetSyncMethod(smThread);
+  timer.SetDebugName("TWaitableTimer.CaptureTimeOut");  // after the thread has started
+  timer.SetInterval(20);
+  timer.Start();
+  ASSERT_TRUE(test::WaitUntil([&] { return fired.load() >= 1; }));
+  std::lock_guard l(lock);
+  EXPECT_EQ(timer.DebugName(), "TWaitableTimer.CaptureTimeOut");
+#ifdef _WIN32
+  EXPECT_EQ(name, "TWaitableTimer.CaptureTimeOut");
+  EXPECT_EQ(priority, 1) << "THREAD_PRIORITY_ABOVE_NORMAL";
+#else
+  EXPECT_EQ(name, "TWaitableTimer.");  // Linux keeps 15 bytes and one priority
+#endif
 }
 
 TEST(WaitableTimer, RefusesAnUnknownSyncMethodAndThenDeliversNothing) {
