@@ -98,8 +98,7 @@ std::optional<uint32_t> ParseTypedOutputSize(std::string_view text) {
   const size_t x = lower.find('x');
   const uint32_t width = SideValue(std::string_view(lower).substr(0, x));
   const uint32_t height = SideValue(std::string_view(lower).substr(x + 1));
-  if (width < 1 || width > kGIFMaxOutputSide || height < 1 || height > kGIFMaxOutputSide)
-    return std::nullopt;
+  if (!IsAllowedGIFOutputSize(width, height)) return std::nullopt;
   return TGIFOutputSize{uint16_t(width), uint16_t(height)}.Packed();
 }
 

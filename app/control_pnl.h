@@ -51,7 +51,7 @@ inline constexpr std::string_view kOutputSizePattern = "^ *\\d{1,4} *x *\\d{1,4}
 // The whole text matches kOutputSizePattern (PCRE2).
 bool OutputSizeTextMatches(std::string_view text);
 // The packed size (width low word, height high word) of a typed size, or nothing
-// when it is refused: no match of the pattern, or a side outside 1..kGIFMaxOutputSide.
+// when it is refused: no match of the pattern, or a size outside IsAllowedGIFOutputSize.
 // Every size the dialog stores reads back as itself.
 std::optional<uint32_t> ParseTypedOutputSize(std::string_view text);
 

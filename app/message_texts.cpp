@@ -153,6 +153,13 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedAt, "GIF kaydedildi:\r\n%s"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedNotUploaded, "Kaydedildi, yüklenemedi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFLinkNotKept, "Link geçmişe yazılamadı: %s\r\nLink: %s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFNoRoomForFrames,
+                "Bu kayıt için geçici klasörün diskinde yeterli yer yok:\r\n%s\r\nGereken: %s, "
+                "boş: %s\r\nDaha kısa bir süre, daha düşük bir kare hızı veya daha küçük bir "
+                "alan seçin."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFCloseCancelsJob,
+                "Bir GIF işi sürüyor. Pencere kapatılırsa iş iptal edilir; henüz kodlanan bir "
+                "kayıt kaybolur.\r\nİş iptal edilip pencere kapatılsın mı?"),
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
@@ -297,6 +304,8 @@ QV_TEXT(GIFKeptAt);
 QV_TEXT(GIFSavedAt);
 QV_TEXT(GIFSavedNotUploaded);
 QV_TEXT(GIFLinkNotKept);
+QV_TEXT(GIFNoRoomForFrames);
+QV_TEXT(GIFCloseCancelsJob);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);

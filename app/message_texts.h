@@ -118,6 +118,9 @@ extern std::string GIFKeptAt;
 extern std::string GIFSavedAt;
 extern std::string GIFSavedNotUploaded;
 extern std::string GIFLinkNotKept;
+// The recording and the job: room for the frames, closing the window while a job runs.
+extern std::string GIFNoRoomForFrames;
+extern std::string GIFCloseCancelsJob;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;

@@ -252,9 +252,7 @@ void ValidateGIFSettings() {
     GIFFilterType = d.FilterType;
   const uint32_t width = GIFOutputSize & 0xFFFF;
   const uint32_t height = GIFOutputSize >> 16;
-  if (GIFOutputSize != 0 &&
-      (width == 0 || height == 0 || width > kGIFMaxOutputSide || height > kGIFMaxOutputSide))
-    GIFOutputSize = d.OutputSize;
+  if (GIFOutputSize != 0 && !IsAllowedGIFOutputSize(width, height)) GIFOutputSize = d.OutputSize;
 }
 
 bool BooleanSettingDefault(std::string_view name) {

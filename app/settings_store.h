@@ -92,9 +92,14 @@ extern std::string UpdatePublisher;
 // --- Tables.
 inline constexpr std::array<uint8_t, 8> GIFFPSValues{1, 5, 7, 10, 15, 20, 24, 25};
 
-// The largest side of a GIF output size: a frame of 8192 x 8192 pixels already takes
-// 256 MB, which a 32-bit process can still hold with its frame list.
-inline constexpr uint16_t kGIFMaxOutputSide = 8192;
+// The largest GIF output size is the list's largest, 1920 x 1080: its frames are what the
+// 32-bit program and the temp disk are sized for (a larger one took gigabytes a second).
+inline constexpr uint16_t kGIFMaxOutputWidth = 1920;
+inline constexpr uint16_t kGIFMaxOutputHeight = 1080;
+// Width and height both 1 or more and within the largest size.
+constexpr bool IsAllowedGIFOutputSize(uint32_t width, uint32_t height) {
+  return width >= 1 && height >= 1 && width <= kGIFMaxOutputWidth && height <= kGIFMaxOutputHeight;
+}
 
 struct TGIFOutputSize {
   uint16_t Width;

@@ -52,6 +52,17 @@ TGIFRecordingSetup MakeRecordingSetup(const TRect& selection, const TRect& monit
   return s;
 }
 
+uint64_t RecordingFramesBytes(TSize outputSize, int framesPerSecond, int recordTimeMs) {
+  if (outputSize.cx <= 0 || outputSize.cy <= 0 || framesPerSecond <= 0 || recordTimeMs <= 0)
+    return 0;
+  constexpr uint64_t kBitmapHeader = 14 + 40;
+  const uint64_t frameBytes =
+      kBitmapHeader + uint64_t(outputSize.cx) * 4u * uint64_t(outputSize.cy);
+  // The first frame comes at the start, one more at every tick after it.
+  const uint64_t frames = uint64_t(framesPerSecond) * uint64_t(recordTimeMs) / 1000u + 1u;
+  return frameBytes * frames;
+}
+
 bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown) {
   constexpr uint32_t kEscape = 0x1B, kTab = 0x09, kLeftWin = 91, kRightWin = 92;
   constexpr uint32_t kAltDown = 0x20;  // LLKHF_ALTDOWN

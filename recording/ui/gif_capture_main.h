@@ -62,6 +62,10 @@ struct TGIFRecordingSetup {
 TGIFRecordingSetup MakeRecordingSetup(const TRect& selection, const TRect& monitor,
                                       bool duplication);
 
+// The temp disk a recording may take at most: every tick of the frame clock a new 32-bit
+// frame file of the output size, none merged, for the whole record time.
+uint64_t RecordingFramesBytes(TSize outputSize, int framesPerSecond, int recordTimeMs);
+
 // The keys a low-level keyboard hook swallows while the area is chosen: Ctrl+Esc,
 // Alt+Tab, Alt+Esc and the Windows keys, down and up alike.
 bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown);

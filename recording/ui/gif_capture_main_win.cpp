@@ -14,6 +14,7 @@
 #include "platform/clock/clock_gen_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/http/http_client_win.h"
+#include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
@@ -80,6 +81,13 @@ std::string LocaleDecimalSeparator() {
 int BarValue(int64_t value, int64_t max) {
   const int64_t scale = max / 0x7FFFFFFF + 1;
   return static_cast<int>(value / scale);
+}
+
+uint64_t FreeBytesOnDisk(const std::string& folder) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(ToWide(folder).c_str(), &available, nullptr, nullptr))
+    throw EOSError(GetLastError());
+  return available.QuadPart;
 }
 
 void ReleaseForm(TForm* form) {
@@ -492,7 +500,20 @@ void TGIFCaptureMain::StartRecording() {
   const TGIFRecordingSetup s =
       MakeRecordingSetup(GIFAreaSelector1->BoundsRect(), FMonitor, duplication);
   if (s.Area.IsEmpty()) return;
-  const std::string folder = GetUniqueFolderName(GetGIFFramesFolder(), "Frames", true);
+  const std::string framesRoot = GetGIFFramesFolder();
+  ForceDirectories(framesRoot);
+  // Refused now rather than failing half-written: the frames wait on disk until the stop.
+  const uint64_t needed = RecordingFramesBytes(s.OutputSize, s.FramePerSecond, s.RecordTime);
+  const uint64_t available =
+      FreeDiskBytes ? FreeDiskBytes(framesRoot) : FreeBytesOnDisk(framesRoot);
+  if (needed > available) {
+    ShowMessage(
+        FormatText(GIFNoRoomForFrames, {framesRoot, FormatFileSize(static_cast<int64_t>(needed)),
+                                        FormatFileSize(static_cast<int64_t>(available))}),
+        WarningMsg, MB_ICONWARNING);
+    return;
+  }
+  const std::string folder = GetUniqueFolderName(framesRoot, "Frames", true);
   ForceDirectories(folder);
   FFramesFolder = folder;
   Grabber->ClientArea().SetBounds(s.ClientArea.Left, s.ClientArea.Top, s.ClientArea.Width(),

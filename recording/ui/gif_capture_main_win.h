@@ -81,6 +81,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   std::function<void(const std::string& text, const std::string& caption, UINT icon)> OnMessageBox;
   // The upload's HTTP client; the platform's WinHTTP client unless replaced.
   std::function<std::shared_ptr<IHttpClient>()> HttpClientFactory;
+  // The bytes free to the user on a folder's disk; the system's answer unless replaced.
+  std::function<uint64_t(const std::string& folder)> FreeDiskBytes;
 
  protected:
   void CreateParams(TCreateParams& params) override;

@@ -149,8 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"GIFFilterType", 2, 0}, RangeCase{"GIFOutputSize", 1280, 0},  // height 0
         RangeCase{"GIFOutputSize", 720u << 16, 0},                              // width 0
         RangeCase{"GIFOutputSize", 1281u | (7u << 16), static_cast<int>(1281u | (7u << 16))},
-        RangeCase{"GIFOutputSize", 8192u | (8192u << 16), static_cast<int>(8192u | (8192u << 16))},
-        RangeCase{"GIFOutputSize", 8193u | (720u << 16), 0},  // beyond the recorder's reach
+        RangeCase{"GIFOutputSize", 1920u | (1080u << 16), static_cast<int>(1920u | (1080u << 16))},
+        // Larger than the dialog's largest size: gigabytes of frames a second.
+        RangeCase{"GIFOutputSize", 8192u | (8192u << 16), 0},
+        RangeCase{"GIFOutputSize", 1921u | (1080u << 16), 0},
+        RangeCase{"GIFOutputSize", 1920u | (1081u << 16), 0},
+        RangeCase{"GIFOutputSize", 8193u | (720u << 16), 0},
         RangeCase{"GIFOutputSize", 1280u | (12800u << 16), 0}));
 
 // A stored hotkey that cannot be registered, or that would take a typing key from

@@ -107,6 +107,22 @@ TEST_F(RegistrySettings, WrongTypesShortDataAndOutOfRangeNumbersNeverStopTheLoad
   EXPECT_EQ(ImageHostAPIHost, "127.0.0.1:8443");
 }
 
+// A stored size the settings dialog cannot produce loads as the selection's own size, as a
+// stored frame rate outside the list loads as the default.
+TEST_F(RegistrySettings, AnOutputSizeBeyondTheDialogsLargestLoadsAsTheOwnSize) {
+  const struct {
+    uint32_t stored, loaded;
+  } cases[] = {{8192u | 8192u << 16, 0},
+               {3840u | 2160u << 16, 0},
+               {1920u | 1080u << 16, 1920u | 1080u << 16},
+               {800u | 600u << 16, 800u | 600u << 16}};
+  for (const auto& c : cases) {
+    PutDword(L"GIFOutputSize", c.stored);
+    LoadAll();
+    EXPECT_EQ(GIFOutputSize, c.loaded) << std::hex << c.stored;
+  }
+}
+
 TEST_F(RegistrySettings, UnicodeStringsSurviveTheRoundTrip) {
   const std::string path = "C:\\Kullanıcılar\\Görüntüler";
   ASSERT_TRUE(WriteRegistryValue(AppRegistry, kSettingsKey, "SavePath", TVariant::String(path),

@@ -152,6 +152,17 @@ TEST(GIFFramesFolder, OnlyAStrictSubfolderOfTheFramesFolderMayBeDeleted) {
   EXPECT_FALSE(IsRecordingFramesFolder(root + "\\Frames_1", ""));
 }
 
+// What the frames folder may take: a 32-bit bitmap file per tick, none merged.
+TEST(GIFRecordingDisk, TheFramesTakeAFileOfTheOutputSizeForEveryTick) {
+  constexpr uint64_t kFullHD = 54 + 1920ull * 1080 * 4;
+  EXPECT_EQ(RecordingFramesBytes({1920, 1080}, 20, 12000), kFullHD * 241);
+  EXPECT_EQ(RecordingFramesBytes({160, 120}, 1, 2000), (54 + 160ull * 120 * 4) * 3);
+  // 8192 x 8192 at 25 a second for 12 s: about 77 GB, past 32 bits.
+  EXPECT_EQ(RecordingFramesBytes({8192, 8192}, 25, 12000), (54 + 8192ull * 8192 * 4) * 301);
+  EXPECT_EQ(RecordingFramesBytes({0, 1080}, 20, 12000), 0u);
+  EXPECT_EQ(RecordingFramesBytes({1920, 1080}, 0, 12000), 0u);
+}
+
 TEST(GIFLinkHistory, OnlyALetterAndDigitDeleteHashIsKept) {
   EXPECT_EQ(HistoryDeleteHash("aB3xY9"), "aB3xY9");
   for (const char* bad : {"", "../../3/image", "ab cd", "abc\r\n<link>", "h%2F", "abc<"})

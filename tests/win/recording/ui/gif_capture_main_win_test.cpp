@@ -251,6 +251,46 @@ TEST_F(GIFCaptureMainWin, WithoutAPredefinedSettingNothingIsRecorded) {
   ASSERT_TRUE(Released());
 }
 
+// The frames of 12 s at 20 a second of the 120 x 90 area take at most 10,424,214 bytes.
+TEST_F(GIFCaptureMainWin, ARecordingTheTempDiskCannotHoldIsRefusedBeforeItStarts) {
+  const auto folders = [] {
+    std::error_code ignored;
+    const fs::path folder = PathFromUtf8(GetGIFFramesFolder());
+    return fs::exists(folder, ignored)
+               ? std::distance(fs::directory_iterator(folder), fs::directory_iterator())
+               : 0;
+  };
+  const auto before = folders();
+  std::string asked;
+  Screen->FreeDiskBytes = [&](const std::string& folder) {
+    asked = folder;
+    return uint64_t{9} << 20;
+  };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  EXPECT_EQ(asked, GetGIFFramesFolder());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_EQ(Boxes[0].Icon, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(Boxes[0].Text,
+            FormatText(GIFNoRoomForFrames,
+                       {GetGIFFramesFolder(), FormatFileSize((54 + 120 * 4 * 90) * 241),
+                        FormatFileSize(int64_t{9} << 20)}));
+  // Nothing began: the screen is still there to choose again, and no frames folder was made.
+  EXPECT_EQ(RecorderFrame, nullptr);
+  EXPECT_TRUE(Screen->Visible());
+  EXPECT_TRUE(Screen->KeyboardHooked());
+  EXPECT_EQ(folders(), before);
+
+  Screen->FreeDiskBytes = [](const std::string&) { return uint64_t{10} << 20; };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  EXPECT_NE(RecorderFrame, nullptr);
+  Pump(300);
+  Screen->StopCapture();
+  ASSERT_TRUE(Released());
+  EXPECT_EQ(Saved().size(), 1u);
+  EXPECT_EQ(Boxes.size(), 1u);
+}
+
 TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
   Screen->StartCapture(AfterSaveSet({asSave}));
   Pump(300);
