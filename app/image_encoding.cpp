@@ -53,13 +53,25 @@ int SaveIndexOfName(std::string_view fileName) {
   return 0;
 }
 
+namespace {
+
+// Windows drops a name's trailing dots and blanks when it makes the file, so "shot."
+// is "shot" and must not become "shot..png".
+std::string_view WithoutTrailingDotsAndBlanks(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return name;
+}
+
+}  // namespace
+
 std::string ChosenFileName(std::string_view typed, std::string_view extension) {
+  typed = WithoutTrailingDotsAndBlanks(typed);
   if (SaveIndexOfName(typed) != 0) return std::string(typed);
   return std::string(typed) + std::string(extension);
 }
 
 TGuidExt ChosenFileType(std::string_view typed, int filterIndex) {
-  const int named = SaveIndexOfName(typed);
+  const int named = SaveIndexOfName(WithoutTrailingDotsAndBlanks(typed));
   return GetImageTypeInfo(named != 0 ? named : filterIndex);
 }
 

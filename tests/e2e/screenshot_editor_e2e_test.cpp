@@ -437,6 +437,20 @@ TEST_F(EditorSaveDialogTest, TheDialogProposesThisCapturesWindowAndWritesWhatThe
   EXPECT_EQ(jpeg[0], 0xFF);
   EXPECT_EQ(jpeg[1], 0xD8);  // a JPEG's start of image
 
+  // A name ending in a dot: Windows would drop the dot, so it goes before the extension.
+  Capture();
+  DragMouse(600, 450, 700, 500);
+  Key({VK_CONTROL, 'S'});
+  dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  Answer(dialog, L"trail.");
+  const std::filesystem::path trail = SaveFolder / L"trail.png";
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(trail); }, kWaitMs))
+      << "not written as trail.png";
+  EXPECT_FALSE(std::filesystem::exists(SaveFolder / L"trail..png"));
+  WaitUntil([&] { return !Shown(); }, kWaitMs);
+  Sleep(300);
+
   // "first" again: first.png exists, so the question comes; No keeps the file.
   Capture();
   DragMouse(600, 450, 700, 500);

@@ -49,7 +49,10 @@ TEST(ChosenFileName, ATypedImageExtensionDecidesTheNameAndTheFormatElseTheFilter
       {"C:\\a\\b.bmp", "C:\\a\\b.bmp", "image/bmp"},
       {"C:\\a\\c.webp", "C:\\a\\c.webp", kNoEncoderMimeType},
       {"C:\\a.b\\shot", "C:\\a.b\\shot.png", "image/png"},
-      {"C:\\a\\shot.", "C:\\a\\shot..png", "image/png"},
+      // Windows would drop the trailing dots and blanks, so they go before the extension.
+      {"C:\\a\\shot.", "C:\\a\\shot.png", "image/png"},
+      {"C:\\a\\shot . .", "C:\\a\\shot.png", "image/png"},
+      {"C:\\a\\mism.jpg. ", "C:\\a\\mism.jpg", "image/jpeg"},
       // A window title's dots are no extension.
       {"C:\\a\\notes.txt - Editor_16-12-2026", "C:\\a\\notes.txt - Editor_16-12-2026.png",
        "image/png"},
