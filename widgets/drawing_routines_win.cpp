@@ -59,15 +59,18 @@ void DrawTextPath(Gdiplus::Graphics& graphics, const std::string& text,
                   const std::string& fontFamilyName, int emSize, float outlineWidth,
                   Gdiplus::ARGB outlineColor, Gdiplus::ARGB fillColor) {
   const std::wstring family = ToWide(fontFamilyName);
-  Gdiplus::FontFamily fontFamily(family.c_str());
-  CheckGdiPlus(fontFamily.GetLastStatus(), "Font family");
+  Gdiplus::FontFamily named(family.c_str());
+  // A family missing on this system: the text in the generic one, as captions do.
+  const Gdiplus::FontFamily* fontFamily =
+      named.GetLastStatus() == Gdiplus::Ok ? &named : Gdiplus::FontFamily::GenericSansSerif();
+  if (!fontFamily || fontFamily->GetLastStatus() != Gdiplus::Ok) return;
   Gdiplus::Pen pen(Gdiplus::Color(outlineColor), outlineWidth);
   Gdiplus::SolidBrush brush((Gdiplus::Color(fillColor)));
   Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
   const std::wstring wide = ToWide(text);
   // A default format rather than none: Wine's AddString rejects a null one.
   Gdiplus::StringFormat format;
-  CheckGdiPlus(path.AddString(wide.c_str(), static_cast<INT>(wide.size()), &fontFamily,
+  CheckGdiPlus(path.AddString(wide.c_str(), static_cast<INT>(wide.size()), fontFamily,
                               Gdiplus::FontStyleRegular, static_cast<Gdiplus::REAL>(emSize),
                               Gdiplus::PointF(0, 0), &format),
                "Text path");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/graphics/gdiplus_win.h"
 #include "tests/support/ui_test_support_win.h"
 
@@ -13,32 +15,33 @@ class DrawingRoutines : public ::testing::Test {
   TGdiPlusSession GdiPlus;
 };
 
+// A family this system lacks still shows the text, in the generic sans serif.
 TEST_F(DrawingRoutines, TextAsAPathIsFilledAndOutlinedAndItsOpaqueBoxIsFound) {
-  TDibSection surface(220, 140);
-  {
-    Gdiplus::Graphics g(surface.GdiPlusBitmap());
-    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    DrawTextPath(g, "8", "Tahoma", 120, 2.0f, 0xFF000000, 0xFFFFFFFF);
-    g.Flush(Gdiplus::FlushIntentionSync);
-  }
-  TRealSize box;
-  ASSERT_TRUE(GetOpaqueBounds(*surface.GdiPlusBitmap(), box));
-  EXPECT_GT(box.w, 40);
-  EXPECT_GT(box.h, 60);
-  EXPECT_EQ(box.w, box.mx - box.x + 1);
-  int white = 0, black = 0;
-  for (int y = box.y; y <= box.my; ++y)
-    for (int x = box.x; x <= box.mx; ++x) {
-      const uint32_t p = surface.View().At(x, y);
-      white += p == 0xFFFFFFFF;
-      black += Near(p, 0xFF000000, 10) && PixelAlpha(p) == 255;
+  for (const char* family : {"Tahoma", "No Such Font Family"}) {
+    SCOPED_TRACE(family);
+    TDibSection surface(220, 140);
+    {
+      Gdiplus::Graphics g(surface.GdiPlusBitmap());
+      g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+      EXPECT_NO_THROW(DrawTextPath(g, "8", family, 120, 2.0f, 0xFF000000, 0xFFFFFFFF));
+      g.Flush(Gdiplus::FlushIntentionSync);
     }
-  EXPECT_GT(white, 200);  // filled
-  EXPECT_GT(black, 100);  // outlined
-  KeepScreenshot(surface, "text_path");
-  EXPECT_THROW(DrawTextPath(*Gdiplus::Graphics::FromImage(surface.GdiPlusBitmap()), "8",
-                            "No Such Font Family", 20, 1, 0xFF000000, 0xFFFFFFFF),
-               EGdiPlusError);
+    TRealSize box;
+    ASSERT_TRUE(GetOpaqueBounds(*surface.GdiPlusBitmap(), box));
+    EXPECT_GT(box.w, 40);
+    EXPECT_GT(box.h, 60);
+    EXPECT_EQ(box.w, box.mx - box.x + 1);
+    int white = 0, black = 0;
+    for (int y = box.y; y <= box.my; ++y)
+      for (int x = box.x; x <= box.mx; ++x) {
+        const uint32_t p = surface.View().At(x, y);
+        white += p == 0xFFFFFFFF;
+        black += Near(p, 0xFF000000, 10) && PixelAlpha(p) == 255;
+      }
+    EXPECT_GT(white, 200);  // filled
+    EXPECT_GT(black, 100);  // outlined
+    KeepScreenshot(surface, std::string("text_path_") + (family[0] == 'T' ? "tahoma" : "unknown"));
+  }
 }
 
 TEST_F(DrawingRoutines, CroppingAFullyTransparentImageGivesNothingToPlace) {
