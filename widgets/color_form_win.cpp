@@ -62,6 +62,25 @@ void TColorSwatch::PaintControl(HDC dc) {
   FillRect(dc, &lower, old.Get());
 }
 
+// --- TColorField
+
+void TColorField::WndProc(TMessage& message) {
+  const UINT msg = message.Msg;
+  // The system's edit takes the focus inside its own button-down handling.
+  if (msg == WM_LBUTTONDOWN) FFocusedByClick = GetFocus() != Handle();
+  TEdit::WndProc(message);
+  if (msg == WM_SETFOCUS && !FFocusedByClick) {
+    SendMessageW(Handle(), EM_SETSEL, 0, -1);
+  } else if (msg == WM_LBUTTONUP && FFocusedByClick) {
+    FFocusedByClick = false;
+    // The click placed the caret; a part the user dragged over stays selected.
+    DWORD start = 0, end = 0;
+    SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    if (start == end) SendMessageW(Handle(), EM_SETSEL, 0, -1);
+  }
+}
+
 // --- TColorForm
 
 TColorForm::TColorForm(TComponent* owner) : TDialogForm(owner) {
@@ -94,7 +113,7 @@ TColorForm::TColorForm(TComponent* owner) : TDialogForm(owner) {
   int top = 4;
   for (const auto& f : fields) {
     f.Label = PlaceLabel(this, RgbPanel, f.LabelName, 6, top + 4, f.Caption);
-    f.Edit = Place<TEdit>(this, RgbPanel, f.Name, 24, top, f.MaxLength == 6 ? 58 : 40, 21);
+    f.Edit = Place<TColorField>(this, RgbPanel, f.Name, 24, top, f.MaxLength == 6 ? 58 : 40, 21);
     f.Edit->SetMaxLength(f.MaxLength);
     top += 27;
   }

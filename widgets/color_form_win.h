@@ -30,6 +30,19 @@ class TColorSwatch : public TControl {
   TColor FOldColor = clWhite;
 };
 
+// A field of the picker. Its whole text is selected when it takes the focus, by Tab
+// or by a click, so that a full field is typed over rather than refusing the keys.
+class TColorField : public TEdit {
+ public:
+  using TEdit::TEdit;
+
+ protected:
+  void WndProc(TMessage& message) override;
+
+ private:
+  bool FFocusedByClick = false;
+};
+
 class TColorForm : public TDialogForm {
  public:
   // The colour the panel opens on.

@@ -78,6 +78,42 @@ TEST_F(ColorForm, TypedRgbAndHexFieldsKeepEachOtherAndThePanelInStep) {
   EXPECT_EQ(Fields(), std::vector<std::string>({"0", "7", "0", "000700"}));
 }
 
+// A click into a field selects its text, so that what is typed replaces it, also in a
+// field that is full; a second click places the caret.
+TEST_F(ColorForm, AClickIntoAFieldSelectsItsTextSoThatTypingReplacesIt) {
+  const struct {
+    TEdit* TColorForm::*Field;
+    const wchar_t* Typed;
+    std::vector<std::string> Fields;
+  } cases[] = {
+      {&TColorForm::G, L"45", {"0", "45", "215", "002DD7"}},
+      {&TColorForm::hexval, L"1A2B3C", {"26", "43", "60", "1A2B3C"}},
+      {&TColorForm::R, L"7", {"7", "43", "60", "072B3C"}},
+  };
+  for (const auto& c : cases) {
+    TEdit* edit = Form->*c.Field;
+    const TPoint at = edit->Parent()->ClientToScreen(
+        {edit->Left() + edit->Width() / 2, edit->Top() + edit->Height() / 2});
+    MoveMouse(at.X, at.Y);
+    LeftDown();
+    LeftUp();
+    Pump(100);
+    TypeChars(c.Typed);
+    Pump(150);
+    EXPECT_EQ(Fields(), c.Fields) << edit->Name();
+  }
+  // Clicked again while it has the focus: typed at the caret, the text stays.
+  const TPoint at = Form->R->Parent()->ClientToScreen(
+      {Form->R->Left() + Form->R->Width() - 4, Form->R->Top() + Form->R->Height() / 2});
+  MoveMouse(at.X, at.Y);
+  LeftDown();
+  LeftUp();
+  Pump(100);
+  TypeChars(L"5");
+  Pump(150);
+  EXPECT_EQ(Form->R->Text(), "75");
+}
+
 TEST_F(ColorForm, DraggingOnThePanelOrTheBarPicksAColourAndTheFieldsFollow) {
   const int value = Form->ColorBox->Hsv().V;
   const TPoint from = OnScreen(Form->ColorBox, 40, 30), to = OnScreen(Form->ColorBox, 250, 180);
