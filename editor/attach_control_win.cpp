@@ -383,7 +383,6 @@ std::unique_ptr<Gdiplus::Bitmap> TAttachControl::FlattenPicture(float x, float y
 void TAttachControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TImage32::MouseDown(button, shift, x, y);
   if (button != TMouseButton::mbLeft) return;
-  FInput->ClientSize = {Width(), Height()};
   FInput->Press({x, y}, {x + Left(), y + Top()});
 }
 

@@ -1,6 +1,7 @@
 #include "editor/overlay_input.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 
@@ -167,20 +168,25 @@ void TOverlayInput::CloseSelective() {
 
 // --- press, drag, release
 
-TPoint TOverlayInput::AreaPoint(TPoint parent) const {
+std::pair<TPoint, TPoint> TOverlayInput::AreaCorners(TPoint press, TPoint cursor) const {
   if (FDrawingTool != TEnumDrawingControl::edcSelective && !IsShapeTool(FDrawingTool))
-    return parent;
-  const TPoint client{parent.X - FClientOrigin.X, parent.Y - FClientOrigin.Y};
-  if (ClientSize.cx > 0 && client.X == ClientSize.cx - 1) ++parent.X;
-  if (ClientSize.cy > 0 && client.Y == ClientSize.cy - 1) ++parent.Y;
-  return parent;
+    return {press, cursor};
+  // The pixel pressed and the one under the pointer both belong to the area, so each
+  // pixel the pointer moves is one of width, up to the last column, which the pointer
+  // cannot pass. On the press's own column the area has no width.
+  const auto span = [](int& from, int& to) {
+    if (to > from)
+      ++to;
+    else if (to < from)
+      ++from;
+  };
+  span(press.X, cursor.X);
+  span(press.Y, cursor.Y);
+  return {press, cursor};
 }
 
 void TOverlayInput::Press(TPoint client, TPoint parent) {
-  FClientOrigin = {parent.X - client.X, parent.Y - client.Y};
   FDrawingTool = DrawControl;
-  parent = AreaPoint(parent);
-  client = {parent.X - FClientOrigin.X, parent.Y - FClientOrigin.Y};
   FPress = client;
   FPressParent = parent;
   FGoDraw = true;
@@ -217,15 +223,16 @@ void TOverlayInput::PressObject(TPoint at) {
 
 void TOverlayInput::Drag(TPoint parent) {
   if (!FGoDraw || !FDrawingControl) return;
-  parent = AreaPoint(parent);
   if (FDrawingControl == FSetSelective) {
-    FSetSelective->MouseDraw(FPress.X, FPress.Y, parent.X, parent.Y);
+    const auto [from, to] = AreaCorners(FPress, parent);
+    FSetSelective->MouseDraw(from.X, from.Y, to.X, to.Y);
     return;
   }
   if (FDrawingTool == TEnumDrawingControl::edcText ||
       FDrawingTool == TEnumDrawingControl::edcNumbers)
     return;
-  if (FDrawingObject) FDrawingObject->DragTo(FPressParent, parent);
+  const auto [from, to] = AreaCorners(FPressParent, parent);
+  if (FDrawingObject) FDrawingObject->DragTo(from, to);
 }
 
 void TOverlayInput::Release(TPoint parentCursor) {
@@ -243,7 +250,7 @@ void TOverlayInput::Release(TPoint parentCursor) {
   }
   IDrawObject* object = FDrawingObject;
   if (!object) return;
-  if (DropsDrawing(FDrawingTool, FPressParent, AreaPoint(parentCursor))) {
+  if (DropsDrawing(FDrawingTool, FPressParent, parentCursor)) {
     ForgetControl(object);
     object->FreeObject();
     if (OnControlEndSizing) OnControlEndSizing(nullptr);

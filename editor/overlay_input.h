@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/window_props.h"
@@ -134,9 +135,6 @@ class TOverlayInput {
   int SetNumberValue = 1;
   int LineWidth = 3;
   int MarkerWidth = 15;
-  // The overlay's client size. The cursor cannot pass its last column and row, so a
-  // selection or shape dragged onto them reaches the edge.
-  TSize ClientSize;
   // The tool box's two colours ($00BBGGRR).
   std::function<uint32_t()> FirstColor, SecondColor;
 
@@ -191,9 +189,9 @@ class TOverlayInput {
  private:
   void PressObject(TPoint at);
   void ProcessMouseProc();
-  // A point of an area drag (parent coordinates) on the last column or row moves
-  // onto the edge; other tools draw where the cursor is.
-  TPoint AreaPoint(TPoint parent) const;
+  // The corners a selection or shape drag spans from the press to the cursor; other
+  // tools draw where the cursor is.
+  std::pair<TPoint, TPoint> AreaCorners(TPoint press, TPoint cursor) const;
 
   IDrawObjectFactory& FFactory;
   ISnapSource& FSnap;
@@ -208,7 +206,6 @@ class TOverlayInput {
   std::vector<IDrawObject*> FDrawingElement;
   std::string FFoundedWindowText;
   TPoint FPress, FPressParent;
-  TPoint FClientOrigin;  // the overlay's client origin in its parent
   bool FGoDraw = false;
   bool FIsStartNewSelDraw = false;
   bool FLockProcessMouse = false;

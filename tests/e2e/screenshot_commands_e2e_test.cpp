@@ -194,7 +194,7 @@ TEST_F(ScreenshotCommandsTest, ADrawnSelectionIsCopiedAndSavedWithTheDrawnPixels
   const TScreenGrab screen = GrabScreen();
   ASSERT_TRUE(Near(screen.At(300, 250), Rgb(kKnown), 2)) << "the test window is not on screen";
   Capture();
-  DragMouse(150, 120, 450, 400);
+  DragMouse(150, 120, 449, 399);  // its first pixel to its last
   Key({'L'});
   DragMouse(200, 200, 400, 200);  // exactly horizontal: kept
   // The rectangle tool from its button in the tool box (the seventh; the compact box of a
@@ -247,7 +247,7 @@ TEST_F(ScreenshotCommandsTest, ANumberedCircleAndATypedTextAreSavedWithTheSelect
   Start();
   TTestWindows windows;
   Capture();
-  DragMouse(150, 120, 450, 400);
+  DragMouse(150, 120, 449, 399);  // its first pixel to its last
   Key({'N'});
   MouseMoveTo(250, 250);
   Sleep(100);
@@ -357,7 +357,7 @@ TEST_F(ScreenshotCommandsTest, RepeatedCopiesKeepNoMemory) {
   Start();
   TNoiseWindow noise;
   Capture();
-  DragMouse(100, 100, 500, 400);  // 400 x 300
+  DragMouse(100, 100, 499, 399);  // 400 x 300
   MouseMoveTo(1200, 780);
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
   ASSERT_NE(process, nullptr);
@@ -471,7 +471,7 @@ TEST_F(ScreenshotCommandsTest, AWebPSaveGivesAValidWebPAndLeavesNoTemporaryPng) 
   const std::vector<std::filesystem::path> pngsBefore = TempPngs();
   Start();
   Capture();
-  DragMouse(100, 100, 300, 250);
+  DragMouse(100, 100, 299, 249);
   Key({VK_CONTROL, 'S'});
   ASSERT_TRUE(Exists(Saved(L"Qvarlix_1.webp")));
   EXPECT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs));
@@ -505,7 +505,7 @@ TEST_F(ScreenshotCommandsTest, AWebPSaveWithoutTheEncoderSaysSoKeepsTheEditorAnd
   WriteRegDword(kSettingsKey, L"FilterIndex", 5);
   Start((folder / L"Quenvarlix.exe").wstring());
   Capture();
-  DragMouse(100, 100, 300, 250);
+  DragMouse(100, 100, 299, 249);
   Key({VK_CONTROL, 'S'});
   HWND box = nullptr;
   const bool said = WaitUntil(

@@ -325,24 +325,30 @@ TEST_F(EditorToolsTest, TheEditorStartsWithAMarker17WideAndBlackAsTheSecondColou
   EXPECT_EQ(rows, 17);
 }
 
-// The cursor cannot go past the last column and row: a drag there reaches the edge.
+// The pixel pressed and the one the pointer ends on are both in the selection, so its
+// size follows the pointer a pixel at a time, to the last column and row, which the
+// cursor cannot pass.
 TEST_F(EditorToolsTest, ASelectionDraggedToTheScreensCornerIncludesItsLastColumnAndRow) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   const struct {
     POINT from, to;
-    const wchar_t* file;
+    int width, height;
   } drags[] = {
-      {{w - 280, h - 200}, {w - 1, h - 1}, L"Qvarlix_1.png"},
-      {{w - 1, h - 1}, {w - 280, h - 200}, L"Qvarlix_2.png"},
+      {{w - 280, h - 200}, {w - 1, h - 1}, 280, 200},
+      {{w - 280, h - 200}, {w - 2, h - 2}, 279, 199},
+      {{w - 280, h - 200}, {w - 3, h - 3}, 278, 198},
+      {{w - 1, h - 1}, {w - 280, h - 200}, 280, 200},
+      {{w - 2, h - 2}, {w - 280, h - 200}, 279, 199},
   };
+  int n = 0;
   for (const auto& drag : drags) {
     Capture();
     DragMouse(drag.from.x, drag.from.y, drag.to.x, drag.to.y);
     MouseMoveTo(w / 2, h / 2);
     Sleep(200);
-    const TPicture saved = SaveSelection(drag.file);
-    EXPECT_EQ(saved.Width, 280) << drag.from.x << "," << drag.from.y;
-    EXPECT_EQ(saved.Height, 200) << drag.from.x << "," << drag.from.y;
+    const TPicture saved = SaveSelection((L"Qvarlix_" + std::to_wstring(++n) + L".png").c_str());
+    EXPECT_EQ(saved.Width, drag.width) << drag.from.x << "," << drag.from.y << " to " << drag.to.x;
+    EXPECT_EQ(saved.Height, drag.height) << drag.from.y << " to " << drag.to.y;
   }
 }
 

@@ -102,7 +102,7 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
     EXPECT_TRUE(Near(dimmed.At(p.x, p.y), Dimmed(screen.At(p.x, p.y)), 2))
         << p.x << "," << p.y << std::hex << " shows 0x" << dimmed.At(p.x, p.y);
 
-  DragMouse(150, 120, 450, 400);
+  DragMouse(150, 120, 449, 399);  // its first pixel to its last
   MouseMoveTo(1200, 780);
   Sleep(300);
   const std::wstring shots = BinDir() + L"..\\screenshots";
@@ -200,7 +200,7 @@ void OpenAndEscapeMenu(int x, int y) {
 // editor's keys work at once: Ctrl+C copies the selection, Escape hides the editor.
 TEST_F(OverlayTest, TheKeysWorkAfterARightClickMenuWasLeftWithEscape) {
   Capture();
-  DragMouse(150, 120, 450, 400);
+  DragMouse(150, 120, 449, 399);  // its first pixel to its last
   EmptyTheClipboard();
   OpenAndEscapeMenu(300, 250);  // the selection's
   SendKeyCombo({VK_CONTROL, 'C'});

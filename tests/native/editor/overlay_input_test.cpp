@@ -130,11 +130,12 @@ class OverlayInput : public ::testing::Test {
     Input.Release(to);
     return F.Objects.size() > before ? F.Objects.back().get() : nullptr;
   }
+  // Selects r: pressed on its first pixel, released on its last.
   void SelectArea(TRect r) {
     Input.DrawControl = Tool::edcSelective;
     Input.Press({r.Left, r.Top}, {r.Left, r.Top});
-    Input.Drag({r.Right, r.Bottom});
-    Input.Release({r.Right, r.Bottom});
+    Input.Drag({r.Right - 1, r.Bottom - 1});
+    Input.Release({r.Right - 1, r.Bottom - 1});
   }
   TFakes F;
   TFakeSelection Selection;
@@ -297,7 +298,7 @@ TEST_F(OverlayInput, ReleasesDropOnlyDrawingsOfNoLengthOrNoArea) {
 TEST_F(OverlayInput, DragsSizeShapesButNotTextOrNumbersAndAReleaseEndsOnlyOnce) {
   TFakeObject* rect = DrawWith(Tool::edcRectangle, {300, 200}, {120, 90});
   ASSERT_NE(rect, nullptr);
-  EXPECT_EQ(rect->Bounds, (TRect{120, 90, 300, 200}));
+  EXPECT_EQ(rect->Bounds, (TRect{120, 90, 301, 201}));  // both end pixels in it
   EXPECT_FALSE(rect->Freed);
   EXPECT_EQ(Input.ElementCount(), 0);
   TFakeObject* text = DrawWith(Tool::edcText, {40, 40}, {90, 90});
@@ -310,26 +311,42 @@ TEST_F(OverlayInput, DragsSizeShapesButNotTextOrNumbersAndAReleaseEndsOnlyOnce) 
   EXPECT_FALSE(Input.Drawing());
 }
 
-// The cursor stops on the last column and row: a drag there reaches the edge, in
-// either direction; strokes and lines stay where the cursor is.
-TEST_F(OverlayInput, AnAreaDraggedOntoTheLastColumnAndRowReachesTheEdge) {
-  Input.ClientSize = {1280, 800};
-  SelectArea({1000, 600, 1279, 799});
-  EXPECT_EQ(Selection.Bounds, (TRect{1000, 600, 1280, 800}));
-  SelectArea({1279, 799, 1000, 600});
-  EXPECT_EQ(Selection.Bounds, (TRect{1000, 600, 1280, 800}));
+// The pixel pressed and the one under the pointer both belong to the area, so the
+// size follows the pointer a pixel at a time up to the last column and row, which the
+// pointer cannot pass, whichever way the drag goes; strokes and lines stay where the
+// cursor is.
+TEST_F(OverlayInput, AnAreasSizeFollowsThePointerAPixelAtATimeToTheEdge) {
+  const struct {
+    TPoint from, to;
+    TRect bounds;
+  } drags[] = {
+      {{1000, 600}, {1279, 799}, {1000, 600, 1280, 800}},  // onto the last column and row
+      {{1000, 600}, {1278, 798}, {1000, 600, 1279, 799}},
+      {{1000, 600}, {1277, 797}, {1000, 600, 1278, 798}},
+      {{1279, 799}, {1000, 600}, {1000, 600, 1280, 800}},
+      {{1278, 798}, {1000, 600}, {1000, 600, 1279, 799}},
+      {{20, 30}, {21, 32}, {20, 30, 22, 33}},
+      {{20, 30}, {0, 0}, {0, 0, 21, 31}},      // onto the first column and row
+      {{20, 30}, {20, 40}, {20, 30, 20, 41}},  // on the press's column: no width
+  };
+  for (const auto& d : drags) {
+    SCOPED_TRACE(Text(TRect{d.from.X, d.from.Y, d.to.X, d.to.Y}));
+    Input.DrawControl = Tool::edcSelective;
+    Input.Press(d.from, d.from);
+    Input.Drag(d.to);
+    EXPECT_EQ(Selection.Bounds, d.bounds);
+    Input.Release(d.to);
+  }
   TFakeObject* rect = DrawWith(Tool::edcFillRectangle, {1279, 300}, {1100, 799});
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->Bounds, (TRect{1100, 300, 1280, 800}));
-  // A shape one column wide at the edge is still a shape of no width.
+  // A shape one column wide is still a shape of no width.
   TFakeObject* flat = DrawWith(Tool::edcRectangle, {1279, 300}, {1279, 500});
   ASSERT_NE(flat, nullptr);
   EXPECT_TRUE(flat->Freed);
   TFakeObject* line = DrawWith(Tool::edcLine, {1000, 600}, {1279, 799});
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->Bounds, (TRect{1000, 600, 1279, 799}));
-  SelectArea({20, 30, 1278, 798});  // short of the edge: as dragged
-  EXPECT_EQ(Selection.Bounds, (TRect{20, 30, 1278, 798}));
 }
 
 TEST_F(OverlayInput, ANewSelectionIsDrawnRememberedAndAnEmptyOneRestoresOrHides) {
