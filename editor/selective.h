@@ -13,4 +13,9 @@ struct TCopyRect {
 };
 TCopyRect SelectionCopyRect(const TRect& selection, int captureWidth, int captureHeight);
 
+// Where a body drag puts a selection of `size` whose top-left it would move to `to`:
+// no further than the capture area's edges, so that it never holds pixels that were not
+// captured. One larger than the area keeps to its top-left.
+TPoint KeepSelectionInArea(TPoint to, TSize size, int captureWidth, int captureHeight);
+
 }  // namespace qv

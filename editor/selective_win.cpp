@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/monitor_layout.h"
 #include "editor/attach_control_win.h"
 #include "editor/selective.h"
 
@@ -31,6 +32,9 @@ TSelective::TSelective(TComponent* owner) : TBaseGraphicControl(owner) {
   FSizer->OnEndMoving = [this](TObject*) {
     if (Visible()) FSizer->ShowNodes();
     if (OnEndMoving) OnEndMoving(this);
+  };
+  FSizer->OnLimitMove = [this](TPoint to) {
+    return KeepSelectionInArea(to, {Width(), Height()}, CaptureAreaWidth, CaptureAreaHeight);
   };
   FSizer->OnVisible = [this](TObject*, bool visible) {
     if (OnVisible) OnVisible(this, visible);

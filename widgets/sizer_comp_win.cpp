@@ -174,7 +174,8 @@ void TSizerComp::StartMove() {
 void TSizerComp::RunMove() {
   if (!EnableMove || !FDragEnabled) return;
   const TPoint last = CursorPos();
-  const TPoint p = BodyMoveStep({FOwner->Left(), FOwner->Top()}, FPointFirst, last);
+  TPoint p = BodyMoveStep({FOwner->Left(), FOwner->Top()}, FPointFirst, last);
+  if (OnLimitMove) p = OnLimitMove(p);
   // One move: each move repositions and repaints the edges and nodes.
   FOwner->SetBounds(p.X, p.Y, FOwner->Width(), FOwner->Height());
   FPointFirst = last;

@@ -56,6 +56,8 @@ class TSizerComp : public TObject {
   // when it left), or a handle was clicked.
   std::function<void(TSizerElement*node)> OnPointEnter, OnPointLeave, OnPointClick;
   bool OwnsNode(const TControl* control) const;
+  // Where a body drag may put the owner's top-left, asked at each step; unset: anywhere.
+  std::function<TPoint(TPoint to)> OnLimitMove;
 
   void SetPointsXY();
   void SetPointsParent();

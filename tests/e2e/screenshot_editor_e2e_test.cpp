@@ -352,6 +352,61 @@ TEST_F(EditorToolsTest, ASelectionDraggedToTheScreensCornerIncludesItsLastColumn
   }
 }
 
+// A selection's body dragged towards the screen's edge stops there: the saved picture
+// holds only captured pixels, at the selection's size, and the selection lies against
+// the edge on the screen.
+TEST_F(EditorToolsTest, ASelectionsBodyDraggedPastTheEdgeStopsThere) {
+  TWhiteBackdrop backdrop;
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  constexpr uint32_t kDimmedWhite = 0xA6A6A6;
+  const struct {
+    const char* name;
+    POINT from, to;         // the selection drawn: 200 x 150
+    POINT press, release;   // its body dragged
+    POINT inside, outside;  // then: the capture's pixel and the dimmed one beside it
+  } drags[] = {
+      {"to the bottom-right corner",
+       {w - 300, h - 300},
+       {w - 101, h - 151},
+       {w - 200, h - 225},
+       {w - 1, h - 1},
+       {w - 150, h - 100},
+       {w - 220, h - 100}},
+      {"to the top-left corner",
+       {100, 100},
+       {299, 249},
+       {200, 175},
+       {0, 0},
+       {150, 100},
+       {220, 100}},
+  };
+  int n = 0;
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.name);
+    Capture();
+    DragMouse(d.from.x, d.from.y, d.to.x, d.to.y);
+    Sleep(300);
+    ASSERT_TRUE(Near(GrabScreen().At(d.press.x, d.press.y), kWhite, 10)) << "no selection drawn";
+    DragMouse(d.press.x, d.press.y, d.release.x, d.release.y, 12);
+    MouseMoveTo(w / 2, h / 2);
+    Sleep(300);
+    const TScreenGrab overlay = GrabScreen();
+    overlay.SavePng(BinDir() + L"..\\screenshots\\e2e_editor_body_drag_" + std::to_wstring(n + 1) +
+                    L".png");
+    EXPECT_TRUE(Near(overlay.At(d.inside.x, d.inside.y), kWhite, 10))
+        << std::hex << overlay.At(d.inside.x, d.inside.y);
+    EXPECT_TRUE(Near(overlay.At(d.outside.x, d.outside.y), kDimmedWhite, 10))
+        << std::hex << overlay.At(d.outside.x, d.outside.y);
+    const TPicture saved = SaveSelection((L"Qvarlix_" + std::to_wstring(++n) + L".png").c_str());
+    ASSERT_EQ(saved.Width, 200);
+    ASSERT_EQ(saved.Height, 150);
+    int notCaptured = 0;
+    for (int y = 0; y < saved.Height; ++y)
+      for (int x = 0; x < saved.Width; ++x) notCaptured += !Near(saved.At(x, y), kWhite, 10);
+    EXPECT_EQ(notCaptured, 0) << "pixels that were never on the screen";
+  }
+}
+
 // The save dialog of this capture: opened in the save folder, proposing the window
 // the selection was snapped to with the format's extension, a name completed with the
 // filter's extension and asked about when it exists, and a typed extension deciding

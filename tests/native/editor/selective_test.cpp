@@ -23,5 +23,27 @@ TEST(SelectionCopyRect, ShowsOnlyThePartInsideTheCapture) {
     EXPECT_EQ(SelectionCopyRect(c.selection, 1920, 1080), c.copy) << c.what;
 }
 
+// A body drag stops at the capture's edges: the selection holds only captured pixels.
+TEST(KeepSelectionInArea, ADragStopsAtTheCapturesEdges) {
+  const struct {
+    const char* what;
+    TPoint to;
+    TSize size;
+    TPoint kept;
+  } cases[] = {
+      {"inside", {100, 50}, {200, 150}, {100, 50}},
+      {"onto the right and bottom edges", {1720, 930}, {200, 150}, {1720, 930}},
+      {"past the right and bottom edges", {1800, 1000}, {200, 150}, {1720, 930}},
+      {"past the left and top edges", {-30, -1}, {200, 150}, {0, 0}},
+      {"the whole capture", {5, -5}, {1920, 1080}, {0, 0}},
+      {"larger than the capture", {40, 40}, {2000, 1100}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const TPoint kept = KeepSelectionInArea(c.to, c.size, 1920, 1080);
+    EXPECT_EQ(kept.X, c.kept.X) << c.what;
+    EXPECT_EQ(kept.Y, c.kept.Y) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace qv
