@@ -385,6 +385,8 @@ TEST_F(EditorToolsTest, ASelectionsBodyDraggedPastTheEdgeStopsThere) {
     SCOPED_TRACE(d.name);
     Capture();
     DragMouse(d.from.x, d.from.y, d.to.x, d.to.y);
+    Sleep(300);
+    ASSERT_TRUE(Near(GrabScreen().At(d.press.x, d.press.y), kWhite, 10)) << "no selection drawn";
     DragMouse(d.press.x, d.press.y, d.release.x, d.release.y, 12);
     MouseMoveTo(w / 2, h / 2);
     Sleep(300);
@@ -495,6 +497,20 @@ TEST_F(EditorSaveDialogTest, TheDialogProposesThisCapturesWindowAndWritesWhatThe
   ASSERT_GT(jpeg.size(), 3u);
   EXPECT_EQ(jpeg[0], 0xFF);
   EXPECT_EQ(jpeg[1], 0xD8);  // a JPEG's start of image
+
+  // A name ending in a dot: Windows would drop the dot, so it goes before the extension.
+  Capture();
+  DragMouse(600, 450, 700, 500);
+  Key({VK_CONTROL, 'S'});
+  dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  Answer(dialog, L"trail.");
+  const std::filesystem::path trail = SaveFolder / L"trail.png";
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(trail); }, kWaitMs))
+      << "not written as trail.png";
+  EXPECT_FALSE(std::filesystem::exists(SaveFolder / L"trail..png"));
+  WaitUntil([&] { return !Shown(); }, kWaitMs);
+  Sleep(300);
 
   // "first" again: first.png exists, so the question comes; No keeps the file.
   Capture();
