@@ -16,6 +16,7 @@
 #include "app/image_encoding_win.h"
 #include "app/monitors_win.h"
 #include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
 #include "tests/support/test_paths.h"
 
 namespace qv {
@@ -264,7 +265,7 @@ void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST(Shell, ContextMenuOfAFileShowsAndCloses) {
-  OleInitialize(nullptr);
+  TApplication app;  // as the program starts: OLE on this thread
   const test::TTempFolder folder;
   const std::string file = folder.File("picture.png");
   test::WriteBytes(file, {1, 2, 3});
@@ -276,7 +277,6 @@ TEST(Shell, ContextMenuOfAFileShowsAndCloses) {
   EXPECT_TRUE(gMenuSeen);
   EXPECT_TRUE(FileExists(file));  // nothing chosen, nothing done
   EXPECT_THROW(ShowShellContextMenu("C:\\no\\such\\folder\\x.png", 0, 0, owner.Wnd), EOleSysError);
-  OleUninitialize();
 }
 
 TEST(Shell, NotificationWindowGoesNextToTheTaskbar) {
