@@ -1135,11 +1135,6 @@ void TControlPnl::BtnOKClick() {
   WriteCheckBoxes(GrpPreDefination);
   WriteCheckBoxes(PnlGIFSettings);
 
-  UnregisterHotkeys();  // nothing of ours is registered now; this keeps a retry clean
-  RegisterHotkeys(qv::CheckTakeScrShot, qv::CheckNowScrSave, qv::CheckNowGetScrLink,
-                  qv::CheckHKeyGIFCapture, qv::CheckHKeyGIFStopAndSave,
-                  qv::CheckHKeyGIFPauseAndResume);
-
   qv::CheckStartupWin = CheckStartupWin->Checked();
   qv::CheckMouseShow = CheckMouseShow->Checked();
   qv::CheckAfterGetLink = CheckAfterGetLink->Checked();
@@ -1227,6 +1222,12 @@ void TControlPnl::BtnOKClick() {
     if (LangManager) LangManager->SetLangCode(code);
     NotifyRegisteredWindows();
   }
+  // After the language switch: a notice of hotkeys another program holds speaks the
+  // language just chosen.
+  UnregisterHotkeys();  // nothing of ours is registered now; this keeps a retry clean
+  RegisterHotkeys(qv::CheckTakeScrShot, qv::CheckNowScrSave, qv::CheckNowGetScrLink,
+                  qv::CheckHKeyGIFCapture, qv::CheckHKeyGIFStopAndSave,
+                  qv::CheckHKeyGIFPauseAndResume);
   SavedForm = true;
   SetModalResult(mrOk);
 }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "app/shell_operations_win.h"
+#include "platform/graphics/gdi_objects_win.h"
+#include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/form_helpers_win.h"
 #include "resources/icons/icons.h"
@@ -37,6 +39,53 @@ TExAlphaControls* Line(TComponent* owner, TWinControl* parent, const char* name,
   line->SetDownColor(color);
   return line;
 }
+
+// A line of the list, its words wrapped within the room the box leaves it: a long
+// hotkey's text ("Ctrl + Shift + Alt + Win + Scroll Lock") would run past the edge.
+class TNoticeLine : public TLabel {
+ public:
+  TNoticeLine(TComponent* owner, int width) : TLabel(owner) {
+    SetAutoSize(false);
+    SetWidth(width);
+  }
+
+ protected:
+  void TextChanged() override {
+    Fit();
+    TLabel::TextChanged();
+  }
+  void FontChanged() override {
+    FFontHandle.Reset();
+    Fit();
+    TLabel::FontChanged();
+  }
+  void PaintControl(HDC dc) override {
+    TSelectObject font(dc, FontHandle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(Font().Color()));
+    const std::wstring text = ToWide(Caption());
+    RECT box{0, 0, Width(), Height()};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, kFormat);
+  }
+
+ private:
+  static constexpr UINT kFormat = DT_WORDBREAK | DT_EXPANDTABS;
+
+  HFONT FontHandle() {
+    if (!FFontHandle) FFontHandle = CreateFontHandle(Font());
+    return FFontHandle.Get();
+  }
+  void Fit() {
+    TWindowDC screen;
+    TSelectObject font(screen.Get(), FontHandle());
+    const std::wstring text = ToWide(Caption().empty() ? " " : Caption());
+    RECT r{0, 0, Width(), 0};
+    DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | kFormat);
+    SetHeight(r.bottom);
+  }
+
+  TFontHandle FFontHandle;
+};
 
 }  // namespace
 
@@ -135,7 +184,9 @@ void TInfForm::AddItem(const std::string& str) {
     const TControl* c = ItemBox->Controls(i);
     if (dynamic_cast<const TLabel*>(c)) bottom = std::max(bottom, c->Top() + c->Height());
   }
-  auto* label = new TLabel(ItemBox);
+  // Clear of the scroll bar that a long list brings.
+  auto* label =
+      new TNoticeLine(ItemBox, ItemBox->Width() - 20 - GetSystemMetrics(SM_CXVSCROLL) - 4);
   label->SetBounds(20, bottom + 7, label->Width(), label->Height());
   label->SetCaption(str);
   label->SetParent(ItemBox);

@@ -142,6 +142,8 @@ void TMainForm::ChangeLang() {
     ITranslationContainer* const containers[] = {PopupTray};
     LangManager->AssignTranslationsToControls("MainForm", containers);
     LoadMessageTexts(*LangManager);
+    // The file's row is the switch-on text: the item says what a click does now.
+    UpdateSilentModCaption();
   }
   FWindows.ChangeLang();
 }

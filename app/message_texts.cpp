@@ -63,7 +63,7 @@ constexpr std::array kRows{
     QV_TEXT_ROW("Silent", SilentGetLink, "Link Al"),
     QV_TEXT_ROW("Silent", SilentNoYetGetLink, "<Link Alınmamış>"),
     QV_TEXT_ROW("Silent", SilentDelAllObj, "Silmek istediğinize emin misiniz ?"),
-    QV_TEXT_ROW("Silent", SilentDelAllObjCap, "Quenvarlix"),
+    QV_TEXT_ROW("Silent", SilentDelAllObjCap, "?"),
     QV_TEXT_ROW("Silent", SilentCaption, "Sessiz Modlar"),
     QV_TEXT_ROW("Silent", SilentDelAllObjConfirm,
                 "Silmek istediğinize emin misiniz ?\r\nBu işlem görüntüyü sadece buradan siler "

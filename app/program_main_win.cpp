@@ -90,7 +90,7 @@ int ProgramMain(const TProgramForms& forms) {
   TMutexHandle mutex(CreateMutexW(nullptr, FALSE, ToWide(InstanceMutexName).c_str()));
   if (mutex.Get() == nullptr) {
     MessageBoxW(nullptr, L"error mutex", L"Quenvarlix", MB_OK | MB_ICONERROR);
-    return 0;
+    return 1;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     // The running instance captures the screen; we are done once it has.
@@ -105,7 +105,15 @@ int ProgramMain(const TProgramForms& forms) {
   app.Title.clear();
   // Errors are titled as errors, in the language in force when they happen.
   app.ErrorTitle = [] { return GlobalErrorTitle; };
-  if (forms.ShowSplash) forms.ShowSplash(&app);
+  if (forms.ShowSplash) {
+    // Only a greeting: one that cannot draw itself is left out, the start goes on.
+    try {
+      forms.ShowSplash(&app);
+    } catch (...) {
+      OutputDebugStringW(
+          ToWide("Splash left out: " + ExceptionMessage(std::current_exception())).c_str());
+    }
+  }
   TForm* mainForm = forms.CreateMainForm(&app);
   app.SetMainForm(mainForm);
   if (forms.CreateOtherForms) forms.CreateOtherForms(&app);

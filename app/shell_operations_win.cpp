@@ -63,19 +63,41 @@ TConsoleResult RunConsoleCommand(const std::string& program, std::span<const std
   // Only the child's end is inherited, or our copy would keep the pipe open.
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  si.wShowWindow = SW_HIDE;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = writeEnd;
-  si.hStdError = writeEnd;
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  si.StartupInfo.wShowWindow = SW_HIDE;
+  si.StartupInfo.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.StartupInfo.hStdOutput = writeEnd;
+  si.StartupInfo.hStdError = writeEnd;
+  // The child inherits its standard handles and nothing else of ours (files, keys, the
+  // other pipes of the moment).
+  std::vector<HANDLE> inherited{writeEnd};
+  DWORD inputFlags = 0;
+  const HANDLE input = si.StartupInfo.hStdInput;
+  if (input && input != INVALID_HANDLE_VALUE && GetHandleInformation(input, &inputFlags) &&
+      (inputFlags & HANDLE_FLAG_INHERIT))
+    inherited.push_back(input);
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<char> listBuffer(listSize);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) return result;
+  struct TListFree {
+    LPPROC_THREAD_ATTRIBUTE_LIST List;
+    ~TListFree() { DeleteProcThreadAttributeList(List); }
+  } freeList{list};
+  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                 inherited.size() * sizeof(HANDLE), nullptr, nullptr))
+    return result;
+  si.lpAttributeList = list;
   std::wstring commandLine = ToWide(BuildCommandLine(program, arguments));
   const std::wstring folder = ToWide(workingFolder);
   PROCESS_INFORMATION pi{};
   const BOOL started =
-      CreateProcessW(ToWide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi);
+      CreateProcessW(ToWide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi);
   writer.reset();
   if (!started) return result;
   THandle process(pi.hProcess), thread(pi.hThread);

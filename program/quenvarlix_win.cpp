@@ -2,6 +2,8 @@
 // there, or in making the forms, stops the program with its message and exit code 1.
 #include <windows.h>
 
+#include <memory>
+
 #include "app/main_form_run_time_values.h"
 #include "app/main_form_win.h"
 #include "app/platform_helper_win.h"
@@ -43,41 +45,38 @@ int StopStart(const std::exception_ptr& error) {
 
 int Run() {
   qv::TApplication app;
-  try {
-    StartModules();
-  } catch (...) {
-    return StopStart(std::current_exception());
-  }
-  qv::TProgramForms forms;
-  forms.ShowSplash = [](qv::TComponent* owner) {
-    auto* splash = new qv::TSplashForm(owner);
-    splash->ShowModal();
-    delete splash;
-  };
-  static qv::TSilentShellWindows silent;
-  static qv::TGIFShellWindows gif(silent);
-  static qv::TEditorShellWindows editor(gif);
-  static qv::TOnlineShellWindows windows(editor);
-  forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
-    auto* form = new qv::TMainForm(owner, windows);
-    editor.Attach(*form, [form] { form->SetToTrayClick(); });
-    editor.OnShowSettings = [form](uint8_t page) { form->ShowSettings(page); };
-    return form;
-  };
-  forms.CreateOtherForms = [](qv::TComponent* owner) {
-    qv::ImageSourceForm = new qv::TImageSourceForm(owner);
-    silent.CreateSilentList(owner).OnEdit = [](qv::TSilentRec& rec) { editor.ShowSilent(rec); };
-  };
-  // The forms' creation fails too when the language file lacks the current language.
   int code = 1;
   try {
+    StartModules();
+    qv::TProgramForms forms;
+    forms.ShowSplash = [](qv::TComponent* owner) {
+      // Gone on every way out: a splash that fails while shown must not stay on the screen.
+      const std::unique_ptr<qv::TSplashForm> splash(new qv::TSplashForm(owner));
+      splash->ShowModal();
+    };
+    static qv::TSilentShellWindows silent;
+    static qv::TGIFShellWindows gif(silent);
+    static qv::TEditorShellWindows editor(gif);
+    static qv::TOnlineShellWindows windows(editor);
+    forms.CreateMainForm = [](qv::TComponent* owner) -> qv::TForm* {
+      auto* form = new qv::TMainForm(owner, windows);
+      editor.Attach(*form, [form] { form->SetToTrayClick(); });
+      editor.OnShowSettings = [form](uint8_t page) { form->ShowSettings(page); };
+      return form;
+    };
+    forms.CreateOtherForms = [](qv::TComponent* owner) {
+      qv::ImageSourceForm = new qv::TImageSourceForm(owner);
+      silent.CreateSilentList(owner).OnEdit = [](qv::TSilentRec& rec) { editor.ShowSilent(rec); };
+    };
+    // The forms' creation fails too when the language file lacks the current language.
     code = qv::ProgramMain(forms);
   } catch (...) {
     code = StopStart(std::current_exception());
   }
-  // The reverse of the start: the forms first (a recording ends, an encoding GIF is saved
-  // while the settings still stand), then the modules, the capture library last, so that
-  // no grab runs through an unloaded library.
+  // The reverse of the start, after a failed one too (the hotkey atoms outlive the
+  // process): the forms first (a recording ends, an encoding GIF is saved while the
+  // settings still stand), then the modules, the capture library last, so that no grab
+  // runs through an unloaded library.
   app.DestroyForms();
   qv::FinalizeMainUnit();
   qv::FreeUpdateManager();

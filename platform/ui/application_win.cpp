@@ -1,5 +1,7 @@
 #include "platform/ui/application_win.h"
 
+#include <ole2.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -48,6 +50,12 @@ std::string ExceptionMessage(std::exception_ptr error) {
   } catch (...) {
   }
   return "Unknown error";
+}
+
+TApplication::TOleSession::TOleSession() : FResult(OleInitialize(nullptr)) {}
+
+TApplication::TOleSession::~TOleSession() {
+  if (SUCCEEDED(FResult)) OleUninitialize();
 }
 
 TApplication::TApplication() {

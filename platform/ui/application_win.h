@@ -3,7 +3,7 @@
 // goes to OnMessage first, in modal loops too), idle processing, the main form,
 // the hidden window that owns the forms (so that they have no taskbar button of
 // their own) and that wakes the loop for the dispatcher and deferred releases,
-// and the GDI+ session of the program.
+// and the OLE and GDI+ sessions of the program.
 
 #include <windows.h>
 
@@ -70,7 +70,21 @@ class TApplication : public TComponent {
   void Idle(int loopDepth);
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+  // OLE on the main thread from the start to the very end: the shell's folder views,
+  // context-menu extensions and file handlers are COM objects.
+  class TOleSession {
+   public:
+    TOleSession();
+    ~TOleSession();
+    TOleSession(const TOleSession&) = delete;
+    TOleSession& operator=(const TOleSession&) = delete;
+
+   private:
+    HRESULT FResult;
+  };
+
   static inline TApplication* FInstance = nullptr;
+  TOleSession FOle;  // first in, last out
   TGdiPlusSession FGdiPlus;
   HWND FHandle = nullptr;
   bool FTerminated = false;

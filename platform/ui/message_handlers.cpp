@@ -21,15 +21,26 @@ void TMessageHandlerList::Dispatch(TMsg& msg, bool& handled) {
   // entry nor call one twice.
   const uint64_t last = FNextSerial - 1;
   uint64_t done = 0;
+  std::exception_ptr first;
   for (;;) {
     auto it = std::upper_bound(FEntries.begin(), FEntries.end(), done,
                                [](uint64_t s, const TEntry& e) { return s < e.Serial; });
-    if (it == FEntries.end() || it->Serial > last) return;
+    if (it == FEntries.end() || it->Serial > last) break;
     done = it->Serial;
     // A copy: the call may remove its own entry and so destroy the stored function.
     const TMessageHandler code = it->Event.Code;
-    if (code) code(msg, handled);
+    if (!code) continue;
+    try {
+      code(msg, handled);
+    } catch (...) {
+      if (OnException) {
+        OnException(std::current_exception());
+      } else if (!first) {
+        first = std::current_exception();
+      }
+    }
   }
+  if (first) std::rethrow_exception(first);
 }
 
 void ClearMessageHandlers() {

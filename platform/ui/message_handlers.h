@@ -3,6 +3,8 @@
 // (MessageHandlers), and class tests used by the control helpers.
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/component.h"
@@ -21,8 +23,13 @@ class TMessageHandlerList {
 
   // Calls every handler once, in list order, with the same message and Handled.
   // A handler may remove handlers: a removed one is not called afterwards; one
-  // added meanwhile waits for the next message.
+  // added meanwhile waits for the next message. A handler that throws is reported
+  // to OnException and the later ones still see the message (a button release that
+  // ends a drag must reach every sizer); without OnException the first exception is
+  // thrown on once every handler has run.
   void Dispatch(TMsg& msg, bool& handled);
+
+  std::function<void(std::exception_ptr)> OnException;
 
  private:
   struct TEntry {

@@ -6,6 +6,14 @@ namespace qv {
 
 void InstallMessageMulticast() {
   Application().OnMessage = DispatchApplicationMessage;
+  // Each failing handler gets its own report, as any other handler's exception does.
+  MessageHandlers.OnException = [](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (...) {
+      HandleCallbackException();
+    }
+  };
 }
 
 void SetControlsEnabledByClass(TWinControl* container, const std::vector<TClass>& classes,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/db/database.h"
+#include "platform/text/wide_win.h"
 #include "tests/e2e/driver_win.h"
 #include "tests/support/test_paths.h"
 
@@ -311,6 +312,28 @@ TEST(ProgramStart, LanguageFileFailuresStopTheStartWithABoxAndExitCode1) {
     if (!c.Tables.empty()) copy.MakeLangFile(c.Tables);
     ExpectStartStops(copy.Exe(), c.Text);
   }
+  DeleteRegTree(kSettingsKey);
+}
+
+// The hotkeys' global atoms outlive a process that does not delete them.
+TEST(ProgramStart, AFailedStartLeavesNoHotkeyAtomBehind) {
+  const wchar_t* const names[] = {
+      L"QVARLIXGlblAtmTakeScrShot",    L"QVARLIXGlblAtmNowScrSave",
+      L"QVARLIXGlblAtmNowGetScrLink",  L"QVARLIXGlblAtmGIFCapture",
+      L"QVARLIXGlblAtmGIFStopAndSave", L"QVARLIXGlblAtmGIFPauseAndResume"};
+  // Those of the programs the other tests ended by force.
+  for (const wchar_t* name : names) {
+    for (int i = 0; i < 1000; ++i) {
+      const ATOM atom = GlobalFindAtomW(name);
+      if (atom == 0) break;
+      GlobalDeleteAtom(atom);
+    }
+    ASSERT_EQ(GlobalFindAtomW(name), 0) << FromWide(name);
+  }
+  DeleteRegTree(kSettingsKey);
+  TProgramCopy copy("atoms");  // no language file: the start stops after the atoms are made
+  ExpectStartStops(copy.Exe(), L"Language file cannot be found");
+  for (const wchar_t* name : names) EXPECT_EQ(GlobalFindAtomW(name), 0) << FromWide(name);
   DeleteRegTree(kSettingsKey);
 }
 

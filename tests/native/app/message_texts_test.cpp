@@ -96,6 +96,10 @@ TEST_F(MessageTextsTest, BuiltLanguageFileHasEveryKeyInBothLanguages) {
   }
   EXPECT_EQ(tr.at({"ColorForm", "BtnOK"}), "Tamam");
   EXPECT_EQ(en.at({"ColorForm", "BtnOK"}), "OK");
+  // The delete questions are titled with the system's own "?" in every language.
+  EXPECT_EQ(SilentDelAllObjCap, "?");
+  EXPECT_EQ(tr.at({"Silent", "SilentDelAllObjCap"}), "?");
+  EXPECT_EQ(en.at({"Silent", "SilentDelAllObjCap"}), "?");
 }
 
 TEST_F(MessageTextsTest, SwitchingTurkishEnglishTurkishRestoresEveryText) {

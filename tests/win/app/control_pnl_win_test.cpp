@@ -12,11 +12,14 @@
 #include "app/app_globals.h"
 #include "app/file_names_win.h"
 #include "app/hotkeys_win.h"
+#include "app/inf_form_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitor_num_win.h"
 #include "app/monitors_win.h"
 #include "app/settings_store_win.h"
+#include "app/win_hotkey_edit_win.h"
+#include "platform/text/format.h"
 #include "platform/threading/dispatcher.h"
 #include "tests/support/probe_controls_win.h"
 #include "tests/support/test_paths.h"
@@ -647,6 +650,42 @@ TEST_F(ControlPnlWin, AnotherLanguageIsStoredAndTheRegisteredWindowsAreTold) {
                            .AsString();
   EXPECT_EQ(stored, "EN");
   SetWindowLongPtrW(listener->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  NotifyWindows.clear();
+  delete dialog;
+}
+
+// As the main window does when told: the message texts in the new language.
+LRESULT CALLBACK TranslatingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LANGUAGE_CHANGED && LangManager) LoadMessageTexts(*LangManager);
+  return CallWindowProcW(Chained, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ControlPnlWin, TheNoticeOfATakenHotkeySpeaksTheLanguageChosenWithIt) {
+  UseLanguage("TR");
+  auto* mainWindow = new TTestForm(App.get());
+  NotifyWindows.clear();
+  RegisterNotifyWindow(reinterpret_cast<intptr_t>(mainWindow->Handle()));
+  Chained = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(mainWindow->Handle(), GWLP_WNDPROC));
+  SetWindowLongPtrW(mainWindow->Handle(), GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(TranslatingProc));
+  const std::string turkish = ShortcutIgnored;
+  TControlPnl* dialog = Make();
+  dialog->ComboBoxEx1->SetItemIndex(1);  // English
+  dialog->ComboBoxEx1->OnChange(dialog->ComboBoxEx1);
+  UnregisterHotkeys();
+  // Another program holds the capture's key by the time OK registers it.
+  ASSERT_TRUE(RegisterHotKey(Holder->Handle(), 78, HotkeyModifiers(HKeyTakeScrShot),
+                             HotkeyVKey(HKeyTakeScrShot)));
+  dialog->BtnOKClick();
+  UnregisterHotKey(Holder->Handle(), 78);
+  ASSERT_NE(InfForm, nullptr);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < InfForm->ItemBox->ControlCount(); ++i)
+    if (auto* label = dynamic_cast<TLabel*>(InfForm->ItemBox->Controls(i)))
+      lines.push_back(label->Caption());
+  EXPECT_NE(ShortcutIgnored, turkish);
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       FormatText(ShortcutIgnored, {HotkeyDisplayText(HKeyTakeScrShot)})});
   NotifyWindows.clear();
   delete dialog;
 }

@@ -67,6 +67,27 @@ TEST_F(InfFormTest, EachLineSitsSevenPixelsBelowTheLastWithItsBulletBeside) {
   EXPECT_FALSE(form->ItemBox->ScrollBarShown());
 }
 
+TEST_F(InfFormTest, ALongHotkeysLineWrapsWithinTheBox) {
+  auto* form = new TInfForm(App.get());
+  form->AddItem(
+      "'Ctrl + Shift + Alt + Win + Scroll Lock' Kısayolu başka program tarafından "
+      "kullanılıyor.\r\nLütfen diğer programı kapatın veya kısayolu değiştirin.");
+  form->AddItem("'F9' is taken.");
+  form->Show();
+  Pump(150);
+  const std::vector<TLine> lines = Lines(form);
+  ASSERT_EQ(lines.size(), 2u);
+  const TLabel* wrapped = lines[0].Label;
+  const int oneLine = lines[1].Label->Height();
+  EXPECT_LE(wrapped->Left() + wrapped->Width(), form->ItemBox->ClientRect().Width());
+  EXPECT_GE(wrapped->Height(), 3 * oneLine);  // the words went on to further lines
+  EXPECT_EQ(lines[1].Label->Top(), wrapped->Top() + wrapped->Height() + 7);
+  RECT r;
+  GetWindowRect(form->Handle(), &r);
+  TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  KeepScreenshot(shot, "notice_long_hotkey");
+}
+
 TEST_F(InfFormTest, ALongListScrollsVertically) {
   auto* form = new TInfForm(App.get());
   for (int i = 0; i < 12; ++i) form->AddItem("line " + std::to_string(i));

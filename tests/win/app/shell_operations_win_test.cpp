@@ -16,6 +16,7 @@
 #include "app/image_encoding_win.h"
 #include "app/monitors_win.h"
 #include "platform/text/wide_win.h"
+#include "platform/ui/application_win.h"
 #include "tests/support/test_paths.h"
 
 namespace qv {
@@ -51,6 +52,9 @@ TEST(ConsoleChild, Echo) {
   for (int i = 2; i < argc; ++i) printf("arg=%s\n", Hex(FromWide(argv[i])).c_str());
   LocalFree(argv);
   fprintf(stderr, "err=to stderr\n");
+  // A handle the parent holds: signalled if it reached us.
+  if (const char* probe = std::getenv("QV_CONSOLE_CHILD_PROBE"))
+    SetEvent(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(probe, nullptr, 10))));
   fflush(stdout);
   fflush(stderr);
   ExitProcess(static_cast<UINT>(std::atoi(exitCode)));
@@ -97,6 +101,25 @@ TEST(RunConsoleCommand, PassesArgumentsAndFolderAndCollectsOutput) {
   // GetCurrentDirectory has no trailing backslash here.
   EXPECT_EQ(Lines(run.Output, "cwd="), std::vector<std::string>{Hex(folder)}) << run.Output;
   EXPECT_EQ(Lines(run.Output, "err="), std::vector<std::string>{"to stderr"});
+}
+
+TEST(RunConsoleCommand, TheChildInheritsItsPipeAndNoOtherHandle) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE event = CreateEventW(&sa, TRUE, FALSE, nullptr);  // inheritable, as many are
+  ASSERT_NE(event, nullptr);
+  SetEnvironmentVariableW(L"QV_CONSOLE_CHILD_EXIT", L"0");
+  SetEnvironmentVariableW(
+      L"QV_CONSOLE_CHILD_PROBE",
+      std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(event))).c_str());
+  const TConsoleResult run = RunConsoleCommand(
+      ThisProgram(), std::vector<std::string>{"--gtest_filter=ConsoleChild.Echo", "x"}, "");
+  SetEnvironmentVariableW(L"QV_CONSOLE_CHILD_PROBE", nullptr);
+  SetEnvironmentVariableW(L"QV_CONSOLE_CHILD_EXIT", nullptr);
+  ASSERT_TRUE(run.Started);
+  EXPECT_EQ(Lines(run.Output, "arg="), std::vector<std::string>{Hex("x")}) << run.Output;
+  EXPECT_EQ(Lines(run.Output, "err="), std::vector<std::string>{"to stderr"});
+  EXPECT_EQ(WaitForSingleObject(event, 0), DWORD(WAIT_TIMEOUT)) << "the child had our handle";
+  CloseHandle(event);
 }
 
 TEST(RunConsoleCommand, AProgramThatCannotStartGivesNothing) {
@@ -264,7 +287,7 @@ void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST(Shell, ContextMenuOfAFileShowsAndCloses) {
-  OleInitialize(nullptr);
+  TApplication app;  // as the program starts: OLE on this thread
   const test::TTempFolder folder;
   const std::string file = folder.File("picture.png");
   test::WriteBytes(file, {1, 2, 3});
@@ -276,7 +299,6 @@ TEST(Shell, ContextMenuOfAFileShowsAndCloses) {
   EXPECT_TRUE(gMenuSeen);
   EXPECT_TRUE(FileExists(file));  // nothing chosen, nothing done
   EXPECT_THROW(ShowShellContextMenu("C:\\no\\such\\folder\\x.png", 0, 0, owner.Wnd), EOleSysError);
-  OleUninitialize();
 }
 
 TEST(Shell, NotificationWindowGoesNextToTheTaskbar) {

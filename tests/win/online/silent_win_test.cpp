@@ -349,7 +349,7 @@ TEST_F(SilentWin, DeleteAndDeleteAll) {
   List->BtnDeleteAllClick();
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0], SilentDelAllObj);
-  EXPECT_EQ(QuestionCaptions[0], "Quenvarlix");  // a title that says whose question it is
+  EXPECT_EQ(QuestionCaptions[0], "?");  // the system's own title for the question
   EXPECT_EQ(List->Rows().size(), 2u);
   Answer = true;
   List->BtnDeleteAllClick();

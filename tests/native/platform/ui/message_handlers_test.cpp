@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,35 @@ TEST_F(MessageHandlerList, EveryHandlerRunsInOrderAndTheLastHandledValueWins) {
   calls.clear();
   list.Add({Handler(3, [](TMsg&, bool& h) { h = true; })});
   EXPECT_TRUE(Dispatch());
+}
+
+TEST_F(MessageHandlerList, AThrowingHandlerIsReportedAndTheLaterOnesStillRun) {
+  auto fail = [](const char* what) {
+    return [what](TMsg&, bool&) { throw std::runtime_error(what); };
+  };
+  list.Add({Handler(0, fail("first")), Handler(1), Handler(2, fail("second")), Handler(3)});
+  std::vector<std::string> reported;
+  list.OnException = [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& error) {
+      reported.push_back(error.what());
+    }
+  };
+  Dispatch();
+  EXPECT_EQ(calls, (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(reported, (std::vector<std::string>{"first", "second"}));
+
+  // Nobody to report to: the first one leaves the dispatch, after the others ran.
+  calls.clear();
+  list.OnException = nullptr;
+  try {
+    Dispatch();
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "first");
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"0", "1", "2", "3"}));
 }
 
 TEST_F(MessageHandlerList, RemoveTakesOnlyTheFirstEntryOfTheObjectAndKeepsTheOrder) {

@@ -1,3 +1,5 @@
+#include <ole2.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -274,6 +276,21 @@ TEST_F(Application, CloseHonoursTheCloseActionAndClosingTheMainFormTerminates) {
   App->SetMainForm(form);
   form->Close();
   EXPECT_TRUE(PumpUntil([&] { return App->Terminated(); }));
+}
+
+// The shell's folder views, context menus and handlers want OLE on the main thread for
+// the whole run; the application object is the program's first and last.
+TEST(ApplicationOle, TheApplicationObjectHoldsOleOnItsThreadForItsLife) {
+  {
+    TApplication app;
+    // Already initialised, as an apartment: the call only counts once more.
+    EXPECT_EQ(OleInitialize(nullptr), S_FALSE);
+    OleUninitialize();
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+  }
+  // Released with it.
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  CoUninitialize();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/ui/std_controls_win.h"
 #include "tests/support/probe_controls_win.h"
 #include "tests/support/ui_test_support_win.h"
@@ -60,6 +62,35 @@ TEST_F(MessageMulticast, TheLoopHandsEveryMessageToTheListAndARemovedHandlerIsNo
   delete form;
   EXPECT_EQ(MessageHandlers.Count(), 1u);
   ClearMessageHandlers();
+}
+
+// A handler that throws on the button's release is reported; a sizer after it still sees
+// the release and ends its drag.
+TEST_F(MessageMulticast, AThrowingHandlerLeavesTheMessageToTheOthers) {
+  InstallMessageMulticast();
+  ClearMessageHandlers();
+  auto* form = new TTestForm(App.get());
+  form->Show();
+  int failing = 0, sizer = 0;
+  bool dragging = true;
+  AddMessageHandlers({{&failing,
+                       [](TMsg& msg, bool&) {
+                         if (msg.Message == WM_LBUTTONUP)
+                           throw std::runtime_error("handler failed");
+                       }},
+                      {&sizer, [&](TMsg& msg, bool&) {
+                         if (msg.Message == WM_LBUTTONUP) dragging = false;
+                       }}});
+  Pump(100);
+  MoveMouse(TTestForm::X + 50, TTestForm::Y + 50);
+  Pump(50);
+  LeftDown();
+  LeftUp();
+  EXPECT_TRUE(PumpUntil([&] { return !dragging; })) << "the sizer never saw the release";
+  EXPECT_EQ(Errors, std::vector<std::string>{"handler failed"});
+  Errors.clear();
+  ClearMessageHandlers();
+  delete form;
 }
 
 TEST_F(MessageMulticast, SetControlsEnabledByClassWalksOwnedComponentsOrDirectChildren) {

@@ -1,0 +1,90 @@
+#include "app/main_form_win.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_globals.h"
+#include "app/lang_manager.h"
+#include "app/message_texts.h"
+#include "app/settings_store.h"
+#include "app/settings_store_win.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/ui_test_support_win.h"
+
+namespace qv::test {
+namespace {
+
+// The later parts' windows, none of them open.
+class TNoWindows final : public IShellWindows {
+ public:
+  void CaptureScreenClick() override {}
+  void InstantSave() override {}
+  void InstantUpload() override {}
+  void SelectUploadClick() override {}
+  void CheckCompactToolbox() override {}
+  IGIFCaptureScreen* GIFCaptureScreen() override { return nullptr; }
+  void OpenGIFCaptureScreen(TMonitorsData&) override {}
+  bool SettingsOpen() const override { return false; }
+  void ShowSettings(uint8_t) override {}
+  void ShowSilentList() override {}
+  void AddSilentObject(TSilentRec&) override {}
+  void CheckForUpdate() override {}
+  void ShowNewVersion() override {}
+  void OpenLink(const std::string&) override {}
+  void ChangeLang() override {}
+};
+
+class MainFormWin : public TUiTest {
+ protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    for (bool* flag : {&CheckTakeScrShot, &CheckNowScrSave, &CheckNowGetScrLink,
+                       &CheckHKeyGIFCapture, &CheckHKeyGIFStopAndSave, &CheckHKeyGIFPauseAndResume})
+      *flag = false;  // no global hotkey of the test's
+    NotifyWindows.clear();
+  }
+  void TearDown() override {
+    NotifyWindows.clear();
+    SilentMode = false;
+    for (const TMessageTextRow& row : MessageTextRows()) *row.Var = row.Default;
+    LangManager.reset();
+    LangCode.clear();
+    TUiTest::TearDown();
+  }
+  static void UseLanguage(const std::string& code) {
+    LangCode = code;
+    if (LangManager) {
+      LangManager->SetLangCode(code);
+      return;
+    }
+    LangManager =
+        std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), code);
+  }
+  TNoWindows Windows;
+};
+
+// The language file holds the item's switch-on text; after a change of language the
+// item still says what a click does.
+TEST_F(MainFormWin, TheSilentModeItemFollowsTheStateThroughALanguageChange) {
+  struct TCase {
+    bool Silent;
+    const char* Code;
+    const char* Caption;
+  } const cases[] = {{true, "EN", "Turn Off Silent Mode"},
+                     {false, "EN", "Turn On Silent Mode"},
+                     {true, "TR", "Sessiz Modu Kapat"}};
+  for (const TCase& c : cases) {
+    UseLanguage("TR");
+    SilentMode = c.Silent;
+    auto* form = new TMainForm(App.get(), Windows);
+    UseLanguage(c.Code);
+    NotifyRegisteredWindows();  // as the settings dialog's OK tells the main window
+    EXPECT_EQ(form->BtnSilentMod->Caption, c.Caption) << c.Silent << " " << c.Code;
+    form->BtnSilentMod->Click();  // and a click does what the item says
+    EXPECT_NE(SilentMode, c.Silent);
+    delete form;
+    NotifyWindows.clear();
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
