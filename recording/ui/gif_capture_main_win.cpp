@@ -3,6 +3,7 @@
 #include "app/app_globals.h"
 #include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
+#include "app/image_files_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitors_win.h"
@@ -732,22 +733,35 @@ std::string TGIFCaptureMain::NewGIFFileName() const {
 }
 
 void TGIFCaptureMain::SaveGIF() {
+  TMemoryByteStream stream;
+  GIFEncoder->SaveToMemory(stream);
+  WriteSavedGIF(stream.Bytes());
+  UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+}
+
+void TGIFCaptureMain::WriteSavedGIF(const std::vector<uint8_t>& bytes) {
+  std::string fileName;
   try {
-    FFileName = NewGIFFileName();
-    GIFEncoder->SaveToDisk(FFileName, false);
+    fileName = NewGIFFileName();
   } catch (const std::exception& e) {
-    FFileName.clear();
     throw std::runtime_error(FormatText(GIFSaveFailed, {SavePath}) + "\r\n" + e.what());
   }
-  UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+  // Whole or not at all; a failure names the file and the system's reason.
+  try {
+    WriteFileBytes(fileName, bytes);
+  } catch (const EOSError& e) {  // the finished file could not take its name
+    throw std::runtime_error(FormatText(SaveFileError, {fileName, e.what()}));
+  }
+  FFileName = fileName;
 }
 
 std::string TGIFCaptureMain::KeepGIF(const std::vector<uint8_t>* bytes) {
   try {
-    const std::string file =
-        GetUniqueFileName(KeptGIFFolder(), MakeFileNamePrefix(""), "_", true, ".gif");
+    const std::string folder = KeptGIFFolder();
+    if (folder.empty()) throw std::runtime_error("no folder for kept GIFs");
+    const std::string file = GetUniqueFileName(folder, MakeFileNamePrefix(""), "_", true, ".gif");
     if (bytes)
-      SaveToFileReplacing(file, [bytes](TByteStream& s) { s.Write(bytes->data(), bytes->size()); });
+      WriteFileBytes(file, *bytes);
     else
       GIFEncoder->SaveToDisk(file, false);
     FFileName = file;
@@ -764,17 +778,7 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   if (!alsoSave) GIFSavingStatus = GIFSavingToMemory;
   GIFEncoder->SaveToMemory(stream);
   const std::vector<uint8_t>& bytes = stream.Bytes();
-  if (alsoSave) {
-    try {
-      const std::string fileName = NewGIFFileName();
-      // Written as the plain save writes: whole, or not at all.
-      SaveToFileReplacing(fileName,
-                          [&bytes](TByteStream& file) { file.Write(bytes.data(), bytes.size()); });
-      FFileName = fileName;
-    } catch (const std::exception& e) {
-      throw std::runtime_error(FormatText(GIFSaveFailed, {SavePath}) + "\r\n" + e.what());
-    }
-  }
+  if (alsoSave) WriteSavedGIF(bytes);
   UpdateProcessElement({}, TProcessElementType::petUnknownProgress,
                        alsoSave ? GIFSavedAndUploading : GIFUploading, nullptr);
   if (TProcessElement* row = ProcessElementNotifier())

@@ -122,6 +122,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void CreateUploader();
   void FreeUploader();
   std::string NewGIFFileName() const;
+  // Into a new file of the save folder, which becomes the job's file.
+  void WriteSavedGIF(const std::vector<uint8_t>& bytes);
   void UpdateProcessElement(const TVisiblityMenuItemTypes& items, TProcessElementType type,
                             const std::string& title, const TPicture* icon);
   void JobFailed(const std::string& message);

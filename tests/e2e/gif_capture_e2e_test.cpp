@@ -147,6 +147,11 @@ fs::path LocalAppData() {
   return path;
 }
 
+// Where a GIF whose save or upload failed waits for the user.
+fs::path KeptFolder() {
+  return LocalAppData() / "Qvarlix" / "Kept GIFs";
+}
+
 // The recordings' frames folders that are left.
 size_t FramesFolders() {
   std::error_code ec;
@@ -391,7 +396,7 @@ TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(ScreenGone());
   // The recording was kept where the box said; this test lets it go.
-  const fs::path kept = LocalAppData() / "Temp" / "Quenvarlix" / "Temp" / "GIF" / "Kept";
+  const fs::path kept = KeptFolder();
   EXPECT_FALSE(FilesIn(kept, L".gif").empty()) << "the recording was not kept";
   fs::remove_all(kept);
   fs::remove(Saves);

@@ -15,6 +15,7 @@
 #include "app/settings_store.h"
 #include "online/link_history_win.h"
 #include "platform/clock/clock_gen.h"
+#include "platform/os/sys_error_win.h"
 #include "platform/text/format.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
@@ -398,6 +399,23 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
 }
 
+// The box names the file and the system's reason, as a failed screenshot save does.
+TEST_F(GIFCaptureMainWin, AFailedSaveSaysWhyTheSystemRefusedIt) {
+  // A folder holds the GIF's name: the finished file cannot take it.
+  fs::create_directories(FSaves.Path() / "Qvarlix_1.gif");
+  TProcessElement* row = Record(AfterSaveSet({asSave}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Title(), GIFNotSaved);
+  ASSERT_EQ(Boxes.size(), 1u);
+  const std::string file = Utf8FromPath(FSaves.Path() / "Qvarlix_1.gif");
+  EXPECT_NE(Boxes[0].Text.find(file), std::string::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(SysErrorMessage(ERROR_ACCESS_DENIED)), std::string::npos)
+      << Boxes[0].Text;
+  // No half-written file is left beside it.
+  EXPECT_EQ(Saved().size(), 1u);
+  fs::remove(PathFromUtf8(row->FileName));
+}
+
 TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
   auto http = std::make_shared<TFakeHttp>();  // nothing answers: the connection is refused
   Screen->HttpClientFactory = [http] { return http; };
@@ -419,14 +437,16 @@ TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
     link = "https://i.test/again.gif";
     return true;
   };
+  const auto keptSize = static_cast<size_t>(fs::file_size(kept));
   GIFRecordProcessForm->Popup_SavedGIF->Tag = reinterpret_cast<intptr_t>(row);
   GIFRecordProcessForm->Popup_SavedMenuClick(GIFRecordProcessForm->Menu_Upload);
-  EXPECT_EQ(sent.size(), static_cast<size_t>(fs::file_size(kept)));
+  EXPECT_EQ(sent.size(), keptSize);
   EXPECT_EQ(row->Link, "https://i.test/again.gif");
   EXPECT_EQ(row->ProcessType(), TProcessElementType::petCompleted);
   EXPECT_EQ(row->Title(), GIFUploaded);
-  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{2, 5, 1, 3, 4, 6}));
-  fs::remove(kept);
+  // Online now, as an upload job leaves it: the kept copy is gone.
+  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{2, 5}));
+  EXPECT_FALSE(fs::exists(kept));
 }
 
 TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {
