@@ -271,6 +271,9 @@ TGIFCaptureMain::~TGIFCaptureMain() {
   FDestroying = true;
   RemoveHook();
   try {
+    // Quitting during a recording stops it and saves it, as it saves one being encoded.
+    const TRecordState state = Recorder->RecordState();
+    if (state == rsRunning || state == rsPaused) Recorder->StopCapture();
     // Nothing of the encoder's may run on once its owner has gone.
     GIFEncoder->WaitForWorkingThread(InfiniteTimeout);
     FreeUploader();
@@ -611,6 +614,7 @@ TProcessElement* TGIFCaptureMain::ProcessElementNotifier() const {
 
 void TGIFCaptureMain::GIFEncoderStarting() {
   FreeRecordingForms();
+  if (FDestroying) return;  // a recording that quitting stopped: no window opens on the way out
   FProcessElement =
       AddProcessElement(GIFStartingProcess, SharedIcon(&TImageSourceForm::Img_GrayGIFIcon),
                         TProgressBarStyle::pbstMarquee, 0, 0, 0);
@@ -808,6 +812,19 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
                   MB_ICONERROR);
     return;
   }
+  // Quitting ended the wait: the GIF becomes a save in the save folder, as an upload job
+  // does when quitting interrupts its encode, and nothing is asked or told on the way out.
+  const bool quitting = Application().Terminated();
+  if (quitting && !alsoSave) {
+    try {
+      WriteSavedGIF(bytes);
+      UpdateProcessElement(kSavedNotUploadedItems, TProcessElementType::petError,
+                           GIFSavedNotUploaded, nullptr);
+      return;
+    } catch (const std::exception& e) {
+      OutputDebugStringW(ToWide("Quenvarlix: " + std::string(e.what()) + "\n").c_str());
+    }
+  }
   // Not online: the GIF stays on disk, where the row can save it elsewhere or upload it again.
   const bool cancelled = result == TUploadSession::TResult::urCancelled;
   TVisiblityMenuItemTypes items;
@@ -823,9 +840,12 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   }
   UpdateProcessElement(items, TProcessElementType::petError, title,
                        SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
+  if (quitting) return;
   if (!FUploadBox.empty())
     ShowMessage(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, GlobalErrorTitle,
                 MB_ICONERROR);
+  else if (cancelled && !where.empty())  // the user stopped it: where the GIF is now
+    ShowMessage(GIFCanceledUpload + "\r\n\r\n" + where, WarningMsg, MB_ICONWARNING);
 }
 
 TUploadSession::TResult TGIFCaptureMain::UploadGIF(const std::string& tempFile) {

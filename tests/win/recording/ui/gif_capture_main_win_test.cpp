@@ -362,6 +362,67 @@ TEST_F(GIFCaptureMainWin, QuittingDuringAnEncodeSavesTheGIFInTheSaveFolder) {
   EXPECT_EQ(framesFolders(), framesBefore);
 }
 
+// The program quits while the recording still runs (or is paused): the recording is the
+// user's work, so it is stopped and saved in the save folder, an upload job's too.
+class GIFCaptureMainQuitWin : public GIFCaptureMainWin,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GIFCaptureMainQuitWin, QuittingDuringARecordingSavesItInTheSaveFolder) {
+  Screen->HttpClientFactory = [] { return std::make_shared<TFakeHttp>(); };
+  Screen->StartCapture(AfterSaveSet({asUpload}));
+  Pump(600);
+  if (GetParam()) Screen->PauseCapture();
+  const std::string frames = Screen->FramesFolder();
+  App.reset();
+  EXPECT_EQ(GIFCaptureMain, nullptr);
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(IsGIF(saved.front())) << saved.front();
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_FALSE(fs::exists(PathFromUtf8(frames)));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningOrPaused, GIFCaptureMainQuitWin, ::testing::Bool());
+
+// The program quits while the upload waits for its link: the wait ends, and the GIF is
+// saved in the save folder rather than left where only a box could have said.
+TEST_F(GIFCaptureMainWin, QuittingWhileTheUploadWaitsForItsLinkSavesTheGIF) {
+  auto http = std::make_shared<TFakeHttp>();
+  http->Reply(200, kUploadOk);
+  http->Push({TFakeHttp::TStep::sHangUntilAbort,
+              0,
+              {},
+              THttpErrorKind::hekConnection});  // the registration
+  Screen->HttpClientFactory = [http] { return http; };
+  const auto kept = [] {
+    std::error_code ignored;
+    const fs::path folder = PathFromUtf8(KeptGIFFolder());
+    return fs::exists(folder, ignored)
+               ? std::distance(fs::directory_iterator(folder), fs::directory_iterator())
+               : 0;
+  };
+  const auto keptBefore = kept();
+  std::thread quit([http] {
+    http->WaitStarted();
+    MainThread().Queue(nullptr, [] { Application().Terminate(); });
+  });
+  Screen->StartCapture(AfterSaveSet({asUpload}));
+  Pump(500);
+  Screen->StopCapture();
+  const bool saved = PumpUntil([this] { return Saved().size() == 1; }, 15000);
+  quit.join();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(IsGIF(Saved().front())) << Saved().front();
+  ASSERT_TRUE(Released());
+  ASSERT_NE(GIFRecordProcessForm, nullptr);
+  TProcessElement* row = GIFRecordProcessForm->ProcessElements().GetItem(0);
+  EXPECT_EQ(PathFromUtf8(row->FileName), Saved().front());
+  App.reset();
+  EXPECT_EQ(GIFCaptureMain, nullptr);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_EQ(kept(), keptBefore);
+}
+
 TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   // The save folder lies inside a file: it cannot be made when the GIF is written.
   const fs::path blocker = FSaves.Path() / "file";
@@ -447,6 +508,32 @@ TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
   // Online now, as an upload job leaves it: the kept copy is gone.
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{2, 5}));
   EXPECT_FALSE(fs::exists(kept));
+}
+
+// Like every other failure that keeps the GIF, a cancelled upload says where it is.
+TEST_F(GIFCaptureMainWin, ACancelledUploadSaysWhereTheGIFIsKept) {
+  auto http = std::make_shared<TFakeHttp>();
+  http->Push({TFakeHttp::TStep::sHangUntilAbort, 0, {}, THttpErrorKind::hekConnection});
+  Screen->HttpClientFactory = [http] { return http; };
+  std::thread cancel([this, http] {
+    http->WaitStarted();
+    MainThread().Queue(nullptr, [this] { Screen->StopUpload(); });
+  });
+  Screen->StartCapture(AfterSaveSet({asUpload}));
+  Pump(500);
+  Screen->StopCapture();
+  const bool released = Released();
+  cancel.join();
+  ASSERT_TRUE(released);
+  ASSERT_NE(GIFRecordProcessForm, nullptr);
+  TProcessElement* row = GIFRecordProcessForm->ProcessElements().GetItem(0);
+  EXPECT_EQ(row->Title(), GIFCanceledUpload);
+  EXPECT_TRUE(IsGIF(PathFromUtf8(row->FileName))) << row->FileName;
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_NE(Boxes[0].Text.find(GIFCanceledUpload), std::string::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+  fs::remove(PathFromUtf8(row->FileName));
 }
 
 TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {
