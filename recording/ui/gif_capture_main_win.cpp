@@ -691,6 +691,11 @@ void TGIFCaptureMain::GIFEncoderFinished() {
     if (FPushedAddress) row->Pop(FPushedAddress);
   }
   FPushedAddress = nullptr;
+  // Once the row is done, so that the window says so behind the box; before the recording
+  // is let go.
+  std::vector<TJobBox> boxes = std::move(FJobBoxes);
+  FJobBoxes.clear();
+  for (const TJobBox& box : boxes) ShowMessage(box.Text, box.Caption, box.Icon);
   FInFinished = false;
   ReleaseScreen();
 }
@@ -808,8 +813,8 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
       UpdateProcessElement({2, 5}, TProcessElementType::petCompleted, GIFUploaded, nullptr);
     // The image is online, but its delete hash is not kept: the user gets the link now.
     if (!FHistoryError.empty())
-      ShowMessage(FormatText(GIFLinkNotKept, {FHistoryError, FLink}), GlobalErrorTitle,
-                  MB_ICONERROR);
+      TellAfterJob(FormatText(GIFLinkNotKept, {FHistoryError, FLink}), GlobalErrorTitle,
+                   MB_ICONERROR);
     return;
   }
   // Quitting ended the wait: the GIF becomes a save in the save folder, as an upload job
@@ -842,10 +847,10 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
                        SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
   if (quitting) return;
   if (!FUploadBox.empty())
-    ShowMessage(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, GlobalErrorTitle,
-                MB_ICONERROR);
+    TellAfterJob(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, GlobalErrorTitle,
+                 MB_ICONERROR);
   else if (cancelled && !where.empty())  // the user stopped it: where the GIF is now
-    ShowMessage(GIFCanceledUpload + "\r\n\r\n" + where, WarningMsg, MB_ICONWARNING);
+    TellAfterJob(GIFCanceledUpload + "\r\n\r\n" + where, WarningMsg, MB_ICONWARNING);
 }
 
 TUploadSession::TResult TGIFCaptureMain::UploadGIF(const std::string& tempFile) {
@@ -958,8 +963,11 @@ void TGIFCaptureMain::JobFailed(const std::string& message) {
   }
   UpdateProcessElement(items, TProcessElementType::petError, GIFNotSaved,
                        SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
-  // Told before the recording is let go.
-  ShowMessage(text, GlobalErrorTitle, MB_ICONERROR);
+  TellAfterJob(text, GlobalErrorTitle, MB_ICONERROR);
+}
+
+void TGIFCaptureMain::TellAfterJob(const std::string& text, const std::string& caption, UINT icon) {
+  FJobBoxes.push_back({text, caption, icon});
 }
 
 void TGIFCaptureMain::ShowMessage(const std::string& text, const std::string& caption, UINT icon) {

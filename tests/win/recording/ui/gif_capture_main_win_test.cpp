@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 struct TBox {
   std::string Text, Caption;
   UINT Icon;
+  std::string Header;  // the process window's title behind the box
 };
 
 // A capture screen on the primary monitor, a selection on it, and the boxes it shows.
@@ -55,7 +56,8 @@ class GIFCaptureMainWin : public TUiTest {
     GIFCaptureMain = Screen = new TGIFCaptureMain(App.get());
     Screen->SetSelectedMon(monitor);
     Screen->OnMessageBox = [this](const std::string& text, const std::string& caption, UINT icon) {
-      Boxes.push_back({text, caption, icon});
+      Boxes.push_back({text, caption, icon,
+                       GIFRecordProcessForm ? GIFRecordProcessForm->LblProcessing->Caption() : ""});
     };
     Screen->Show();
     Pump(100);
@@ -439,6 +441,7 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(kept.parent_path(), PathFromUtf8(KeptGIFFolder()));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  EXPECT_EQ(Boxes[0].Header, NoProcessing);  // the job has ended when the box tells of it
   EXPECT_NE(Boxes[0].Text.find(SavePath), std::string::npos) << Boxes[0].Text;
   EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
   EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
@@ -490,6 +493,7 @@ TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
   EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg, 0), 0u) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Header, NoProcessing);
   EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
 
   std::vector<uint8_t> sent;
