@@ -57,6 +57,8 @@ class TProcessElement : public TObject {
   const void* Push(TProcessElement* pushed);
   // False for a token that is not there; the last one fires OnPushedClear.
   bool Pop(const void* item);
+  // Holds a token: its job is still busy.
+  bool IsPushed() const { return FPushedList.Count() > 0; }
 
   bool IsAssignedCancelProc() const { return static_cast<bool>(FOperationCancelProc); }
   void SetOperationCancelProc(TNotifyEvent proc) { FOperationCancelProc = std::move(proc); }

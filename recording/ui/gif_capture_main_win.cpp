@@ -3,6 +3,7 @@
 #include "app/app_globals.h"
 #include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
+#include "app/image_files_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitors_win.h"
@@ -270,6 +271,9 @@ TGIFCaptureMain::~TGIFCaptureMain() {
   FDestroying = true;
   RemoveHook();
   try {
+    // Quitting during a recording stops it and saves it, as it saves one being encoded.
+    const TRecordState state = Recorder->RecordState();
+    if (state == rsRunning || state == rsPaused) Recorder->StopCapture();
     // Nothing of the encoder's may run on once its owner has gone.
     GIFEncoder->WaitForWorkingThread(InfiniteTimeout);
     FreeUploader();
@@ -610,6 +614,7 @@ TProcessElement* TGIFCaptureMain::ProcessElementNotifier() const {
 
 void TGIFCaptureMain::GIFEncoderStarting() {
   FreeRecordingForms();
+  if (FDestroying) return;  // a recording that quitting stopped: no window opens on the way out
   FProcessElement =
       AddProcessElement(GIFStartingProcess, SharedIcon(&TImageSourceForm::Img_GrayGIFIcon),
                         TProgressBarStyle::pbstMarquee, 0, 0, 0);
@@ -686,6 +691,11 @@ void TGIFCaptureMain::GIFEncoderFinished() {
     if (FPushedAddress) row->Pop(FPushedAddress);
   }
   FPushedAddress = nullptr;
+  // Once the row is done, so that the window says so behind the box; before the recording
+  // is let go.
+  std::vector<TJobBox> boxes = std::move(FJobBoxes);
+  FJobBoxes.clear();
+  for (const TJobBox& box : boxes) ShowMessage(box.Text, box.Caption, box.Icon);
   FInFinished = false;
   ReleaseScreen();
 }
@@ -732,22 +742,35 @@ std::string TGIFCaptureMain::NewGIFFileName() const {
 }
 
 void TGIFCaptureMain::SaveGIF() {
+  TMemoryByteStream stream;
+  GIFEncoder->SaveToMemory(stream);
+  WriteSavedGIF(stream.Bytes());
+  UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+}
+
+void TGIFCaptureMain::WriteSavedGIF(const std::vector<uint8_t>& bytes) {
+  std::string fileName;
   try {
-    FFileName = NewGIFFileName();
-    GIFEncoder->SaveToDisk(FFileName, false);
+    fileName = NewGIFFileName();
   } catch (const std::exception& e) {
-    FFileName.clear();
     throw std::runtime_error(FormatText(GIFSaveFailed, {SavePath}) + "\r\n" + e.what());
   }
-  UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+  // Whole or not at all; a failure names the file and the system's reason.
+  try {
+    WriteFileBytes(fileName, bytes);
+  } catch (const EOSError& e) {  // the finished file could not take its name
+    throw std::runtime_error(FormatText(SaveFileError, {fileName, e.what()}));
+  }
+  FFileName = fileName;
 }
 
 std::string TGIFCaptureMain::KeepGIF(const std::vector<uint8_t>* bytes) {
   try {
-    const std::string file =
-        GetUniqueFileName(KeptGIFFolder(), MakeFileNamePrefix(""), "_", true, ".gif");
+    const std::string folder = KeptGIFFolder();
+    if (folder.empty()) throw std::runtime_error("no folder for kept GIFs");
+    const std::string file = GetUniqueFileName(folder, MakeFileNamePrefix(""), "_", true, ".gif");
     if (bytes)
-      SaveToFileReplacing(file, [bytes](TByteStream& s) { s.Write(bytes->data(), bytes->size()); });
+      WriteFileBytes(file, *bytes);
     else
       GIFEncoder->SaveToDisk(file, false);
     FFileName = file;
@@ -764,17 +787,7 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   if (!alsoSave) GIFSavingStatus = GIFSavingToMemory;
   GIFEncoder->SaveToMemory(stream);
   const std::vector<uint8_t>& bytes = stream.Bytes();
-  if (alsoSave) {
-    try {
-      const std::string fileName = NewGIFFileName();
-      // Written as the plain save writes: whole, or not at all.
-      SaveToFileReplacing(fileName,
-                          [&bytes](TByteStream& file) { file.Write(bytes.data(), bytes.size()); });
-      FFileName = fileName;
-    } catch (const std::exception& e) {
-      throw std::runtime_error(FormatText(GIFSaveFailed, {SavePath}) + "\r\n" + e.what());
-    }
-  }
+  if (alsoSave) WriteSavedGIF(bytes);
   UpdateProcessElement({}, TProcessElementType::petUnknownProgress,
                        alsoSave ? GIFSavedAndUploading : GIFUploading, nullptr);
   if (TProcessElement* row = ProcessElementNotifier())
@@ -800,9 +813,22 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
       UpdateProcessElement({2, 5}, TProcessElementType::petCompleted, GIFUploaded, nullptr);
     // The image is online, but its delete hash is not kept: the user gets the link now.
     if (!FHistoryError.empty())
-      ShowMessage(FormatText(GIFLinkNotKept, {FHistoryError, FLink}), GlobalErrorTitle,
-                  MB_ICONERROR);
+      TellAfterJob(FormatText(GIFLinkNotKept, {FHistoryError, FLink}), GlobalErrorTitle,
+                   MB_ICONERROR);
     return;
+  }
+  // Quitting ended the wait: the GIF becomes a save in the save folder, as an upload job
+  // does when quitting interrupts its encode, and nothing is asked or told on the way out.
+  const bool quitting = Application().Terminated();
+  if (quitting && !alsoSave) {
+    try {
+      WriteSavedGIF(bytes);
+      UpdateProcessElement(kSavedNotUploadedItems, TProcessElementType::petError,
+                           GIFSavedNotUploaded, nullptr);
+      return;
+    } catch (const std::exception& e) {
+      OutputDebugStringW(ToWide("Quenvarlix: " + std::string(e.what()) + "\n").c_str());
+    }
   }
   // Not online: the GIF stays on disk, where the row can save it elsewhere or upload it again.
   const bool cancelled = result == TUploadSession::TResult::urCancelled;
@@ -819,9 +845,12 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   }
   UpdateProcessElement(items, TProcessElementType::petError, title,
                        SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
+  if (quitting) return;
   if (!FUploadBox.empty())
-    ShowMessage(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, GlobalErrorTitle,
-                MB_ICONERROR);
+    TellAfterJob(where.empty() ? FUploadBox : FUploadBox + "\r\n\r\n" + where, GlobalErrorTitle,
+                 MB_ICONERROR);
+  else if (cancelled && !where.empty())  // the user stopped it: where the GIF is now
+    TellAfterJob(GIFCanceledUpload + "\r\n\r\n" + where, WarningMsg, MB_ICONWARNING);
 }
 
 TUploadSession::TResult TGIFCaptureMain::UploadGIF(const std::string& tempFile) {
@@ -934,8 +963,11 @@ void TGIFCaptureMain::JobFailed(const std::string& message) {
   }
   UpdateProcessElement(items, TProcessElementType::petError, GIFNotSaved,
                        SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
-  // Told before the recording is let go.
-  ShowMessage(text, GlobalErrorTitle, MB_ICONERROR);
+  TellAfterJob(text, GlobalErrorTitle, MB_ICONERROR);
+}
+
+void TGIFCaptureMain::TellAfterJob(const std::string& text, const std::string& caption, UINT icon) {
+  FJobBoxes.push_back({text, caption, icon});
 }
 
 void TGIFCaptureMain::ShowMessage(const std::string& text, const std::string& caption, UINT icon) {

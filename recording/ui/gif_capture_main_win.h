@@ -122,6 +122,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void CreateUploader();
   void FreeUploader();
   std::string NewGIFFileName() const;
+  // Into a new file of the save folder, which becomes the job's file.
+  void WriteSavedGIF(const std::vector<uint8_t>& bytes);
   void UpdateProcessElement(const TVisiblityMenuItemTypes& items, TProcessElementType type,
                             const std::string& title, const TPicture* icon);
   void JobFailed(const std::string& message);
@@ -129,6 +131,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   // when even that failed.
   std::string KeepGIF(const std::vector<uint8_t>* bytes);
   void ShowMessage(const std::string& text, const std::string& caption, UINT icon);
+  // A box of the job's end, shown once its row is done.
+  void TellAfterJob(const std::string& text, const std::string& caption, UINT icon);
   // Hides the screen and its windows now; it goes once the running handlers have returned.
   void ReleaseScreen();
 
@@ -151,6 +155,11 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   std::string FLink;
   std::string FUploadBox;     // the upload's failure, told once it has returned
   std::string FHistoryError;  // the link could not be written to the history
+  struct TJobBox {
+    std::string Text, Caption;
+    UINT Icon;
+  };
+  std::vector<TJobBox> FJobBoxes;
   std::string FFramesFolder;
   HHOOK KeybHook = nullptr;
   bool FFailed = false;  // reported once; the row keeps the error state

@@ -1,5 +1,7 @@
 #include "recording/ui/gif_record_process_form_win.h"
 
+#include <shlobj.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,12 @@ bool IsKeptGIF(const std::string& file) {
 
 void Without(TVisiblityMenuItemTypes& items, uint8_t tag) {
   std::erase(items, tag);
+}
+
+// A failed row that has been saved or uploaded after all looks as a finished one does.
+void ShowRescued(TProcessElement& row) {
+  if (ImageSourceForm && ImageSourceForm->Img_GrayGIFIcon && row.ObjectImage)
+    row.ObjectImage->Picture().Assign(ImageSourceForm->Img_GrayGIFIcon->Picture());
 }
 
 TPicture CloseImage(uint32_t colour) {
@@ -149,12 +157,12 @@ TGIFRecordProcessForm::TGIFRecordProcessForm(TComponent* owner) : TForm(owner) {
   };
 
   FProcessElements = std::make_unique<TProcessElement>();
-  FProcessElements->OnHavePushed = [this](TObject*) { LblProcessing->SetCaption(HaveProcessing); };
+  FProcessElements->OnHavePushed = [this](TObject*) { RefreshProcessingTitle(); };
   FProcessElements->OnPushed = [this](TProcessElement*, TProcessElement* pushed) {
     if (pushed) pushed->PopupMenu = Popup_SavedGIF;
   };
   FProcessElements->OnPushedClear = [this](TObject*) {
-    LblProcessing->SetCaption(NoProcessing);
+    RefreshProcessingTitle();
     // Pop runs inside the job's own handlers, which still use the row: the window
     // (and every row with it) goes only once they have returned.
     if (FIsWaitDestroyingProcessForClose) Close();
@@ -184,14 +192,45 @@ void TGIFRecordProcessForm::ChangeLang() {
   if (!LangManager) return;
   ITranslationContainer* const containers[] = {this, PnlOuter, Panel2, Popup_SavedGIF};
   LangManager->AssignTranslationsToControls("GIFRecordProcessForm", containers);
+  // The language file's caption is the busy one: the rows say which one is true.
+  RefreshProcessingTitle();
 }
 
-void TGIFRecordProcessForm::BtnCloseClick() {
-  if (FIsWaitDestroyingProcessForClose) return;
+void TGIFRecordProcessForm::RefreshProcessingTitle() {
+  if (!FProcessElements || FProcessElements->ItemCount() == 0) return;
+  bool busy = false;
+  for (int i = 0; i < FProcessElements->ItemCount(); ++i)
+    busy = busy || FProcessElements->GetItem(i)->IsPushed();
+  LblProcessing->SetCaption(busy ? HaveProcessing : NoProcessing);
+}
+
+std::vector<TProcessElement*> TGIFRecordProcessForm::RunningRows() const {
   std::vector<TProcessElement*> running;
   for (int i = 0; i < FProcessElements->ItemCount(); ++i)
     if (FProcessElements->GetItem(i)->IsAssignedCancelProc())
       running.push_back(FProcessElements->GetItem(i));
+  return running;
+}
+
+bool TGIFRecordProcessForm::ConfirmCancel() {
+  if (CancelPrompt) return CancelPrompt(GIFCloseCancelsJob);
+  return MessageBoxW(Handle(), ToWide(GIFCloseCancelsJob).c_str(), ToWide(WarningMsg).c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST) == IDYES;
+}
+
+void TGIFRecordProcessForm::BtnCloseClick() {
+  if (FIsWaitDestroyingProcessForClose || FAskingToCancel) return;
+  if (RunningRows().empty()) {
+    Close();
+    return;
+  }
+  // A job is the user's work: it is cancelled only when the user says so.
+  FAskingToCancel = true;
+  const bool cancel = ConfirmCancel();
+  FAskingToCancel = false;
+  if (!cancel) return;
+  // The jobs ran on while the question was open.
+  const std::vector<TProcessElement*> running = RunningRows();
   if (running.empty()) {
     Close();
     return;
@@ -274,6 +313,7 @@ void TGIFRecordProcessForm::SaveRowFileAs(TProcessElement& row) {
   row.SetTitle(row.Link.empty() ? GIFSaved : GIFSavedAndUploaded);
   row.SetProcessType(TProcessElementType::petCompleted);
   row.SetFileSizeByte(GetFileSizeByName(to));
+  ShowRescued(row);
 }
 
 void TGIFRecordProcessForm::UploadRowFile(TProcessElement& row) {
@@ -289,15 +329,24 @@ void TGIFRecordProcessForm::UploadRowFile(TProcessElement& row) {
   TVisiblityMenuItemTypes items = row.MenuItems();
   Without(items, smUpload);
   items.insert(items.begin(), {smOpenLink, smCopyLink});
-  row.SetVisibilityMenuItems(items);
   const bool saved = !IsKeptGIF(row.FileName);
+  if (!saved) {
+    // Online now, as an upload-only job leaves it: the kept copy has done its work.
+    DeleteFileW(ToWide(row.FileName).c_str());
+    row.FileName.clear();
+    items = {smOpenLink, smCopyLink};
+  }
+  row.SetVisibilityMenuItems(items);
   row.SetTitle(saved ? GIFSavedAndUploaded : GIFUploaded);
   row.SetProcessType(TProcessElementType::petCompleted);
-  row.SetFileSizeByte(GetFileSizeByName(row.FileName));
+  row.SetFileSizeByte(saved ? GetFileSizeByName(row.FileName) : 0);
+  ShowRescued(row);
 }
 
 std::string KeptGIFFolder() {
-  return JoinPath(GetAppTempFolder(), "GIF\\Kept");
+  // Not in the temp folder: disk clean-up empties that, and these wait for the user.
+  const std::string appData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA, true);
+  return appData.empty() ? std::string() : JoinPath(appData, "Qvarlix\\Kept GIFs");
 }
 
 TProcessElement* AddProcessElement(const std::string& title, const TPicture* iconImage,

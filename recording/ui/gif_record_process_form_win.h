@@ -25,8 +25,8 @@ class TGIFRecordProcessForm : public TForm {
   bool IsWaitDestroyingProcessForClose() const { return FIsWaitDestroyingProcessForClose; }
   TProcessElement& ProcessElements() { return *FProcessElements; }
 
-  // The close button: cancels the running jobs and closes once one reports that it
-  // is done, or closes at once when none can be cancelled.
+  // The close button: once the user agrees, cancels the running jobs and closes once one
+  // reports that it is done; closes at once when none can be cancelled.
   void BtnCloseClick();
   // The menu's commands for the row stored in the menu's Tag.
   void Popup_SavedMenuClick(TMenuItem* item);
@@ -45,11 +45,17 @@ class TGIFRecordProcessForm : public TForm {
   // The save dialog and the upload window of a failed row's menu; tests answer them.
   std::function<bool(const std::string& proposal, std::string& fileName)> SaveAsPrompt;
   std::function<bool(const std::vector<uint8_t>& gif, std::string& link)> RowUploader;
+  // The question before running jobs are cancelled (true: cancel them); tests answer it.
+  std::function<bool(const std::string& question)> CancelPrompt;
 
  protected:
   void CreateParams(TCreateParams& params) override;
 
  private:
+  // "Processing" while a row's job holds a token, "Completed" once none does.
+  void RefreshProcessingTitle();
+  std::vector<TProcessElement*> RunningRows() const;
+  bool ConfirmCancel();
   TProcessElement* MenuRow() const;
   bool HasRow(const TProcessElement* row) const;
   // A failed job's GIF, saved elsewhere or uploaded again from its row.
@@ -57,13 +63,15 @@ class TGIFRecordProcessForm : public TForm {
   void UploadRowFile(TProcessElement& row);
 
   bool FIsWaitDestroyingProcessForClose = false;
+  bool FAskingToCancel = false;
   std::unique_ptr<TProcessElement> FProcessElements;
 };
 
 // The window that exists now, null when none.
 extern TGIFRecordProcessForm* GIFRecordProcessForm;
 
-// Where a GIF whose save or upload failed is kept until the user moves it.
+// Where a GIF whose save or upload failed is kept until the user moves it; "" when the
+// user's application data folder is unknown.
 std::string KeptGIFFolder();
 
 // A new job row in the process window, made (owned by the application) when there

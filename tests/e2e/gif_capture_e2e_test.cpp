@@ -147,6 +147,11 @@ fs::path LocalAppData() {
   return path;
 }
 
+// Where a GIF whose save or upload failed waits for the user.
+fs::path KeptFolder() {
+  return LocalAppData() / "Qvarlix" / "Kept GIFs";
+}
+
 // The recordings' frames folders that are left.
 size_t FramesFolders() {
   std::error_code ec;
@@ -202,6 +207,7 @@ class GIFCaptureTest : public test::TUploadServerSuite {
     WriteRegString(kSettingsKey, L"UploadServerHost", Wide(host));
     WriteRegString(kSettingsKey, L"ServiceSiteHost", Wide(host));
     WriteRegString(kSettingsKey, L"ImageHostClientID", Wide(Server.ClientID));
+    WriteMoreSettings();
     MouseMoveTo(1200, 780);
     ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""))
         << "CreateProcess failed: error " << Program.StartError();
@@ -213,6 +219,8 @@ class GIFCaptureTest : public test::TUploadServerSuite {
     Program.Kill();
     DeleteRegTree(kSettingsKey);
   }
+  // The settings of a suite of its own, written before the program starts.
+  virtual void WriteMoreSettings() {}
 
   // The GIF hotkey, a drag inside the blinking window (or over `area`), and the record key.
   void StartRecording(WORD recordKey) { StartRecordingOf(Area, recordKey); }
@@ -391,7 +399,7 @@ TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(ScreenGone());
   // The recording was kept where the box said; this test lets it go.
-  const fs::path kept = LocalAppData() / "Temp" / "Quenvarlix" / "Temp" / "GIF" / "Kept";
+  const fs::path kept = KeptFolder();
   EXPECT_FALSE(FilesIn(kept, L".gif").empty()) << "the recording was not kept";
   fs::remove_all(kept);
   fs::remove(Saves);
@@ -404,17 +412,90 @@ TEST_F(GIFCaptureTest, AFailingSaveIsReportedAndTheNextCaptureWorks) {
 }
 
 // Quitting from the tray tears down in the reverse order of the start. A recording still
-// running is dropped: nothing is written and its frames go.
-TEST_F(GIFCaptureTest, QuittingDuringARecordingWritesNothing) {
+// running is the user's work: it is stopped and saved in the save folder, an upload job's
+// too, and its frames go.
+TEST_F(GIFCaptureTest, QuittingDuringARecordingSavesIt) {
   TBlinkingWindow window;
   const size_t framesBefore = FramesFolders();
   const size_t strayBefore = FilesIn(BinDir(), L".gif").size();
-  StartRecording('C');
-  Sleep(1000);
+  StartRecording('I');
+  Sleep(1500);
   EXPECT_TRUE(QuitFromTray()) << "the program did not end cleanly";
-  EXPECT_TRUE(FilesIn(Saves, L".gif").empty());
+  const std::vector<fs::path> saved = FilesIn(Saves, L".gif");
+  ASSERT_EQ(saved.size(), 1u) << "the recording was not saved";
+  const TGifSummary s = ReadGif(saved.front());
+  EXPECT_TRUE(s.Valid);
+  EXPECT_EQ(s.Width, Area.right - Area.left);
+  EXPECT_GT(s.DelaySum, 120);  // and on until the quit
   EXPECT_EQ(FilesIn(BinDir(), L".gif").size(), strayBefore);
   EXPECT_EQ(FramesFolders(), framesBefore);
+  EXPECT_EQ(test::JsonValue(Control("GET", "/state"), "uploads"), "0");
+}
+
+// Quitting while the upload waits for its link (the registration hangs): the program ends
+// at once, and the GIF is saved in the save folder, not left in a folder nobody names.
+TEST_F(GIFCaptureTest, QuittingWhileTheUploadWaitsForItsLinkSavesTheGIF) {
+  TBlinkingWindow window;
+  Control("POST", "/script", "site hang\n");
+  const size_t keptBefore = FilesIn(KeptFolder(), L".gif").size();
+  StartRecording('I');
+  Sleep(1200);
+  SendKeyCombo({VK_F9});
+  ASSERT_TRUE(WaitUntil([&] { return test::JsonValue(Control("GET", "/state"), "uploads") == "1"; },
+                        kWaitMs))
+      << "the GIF was not uploaded";
+  Sleep(500);  // the registration is under way, and hangs
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(QuitFromTray()) << "the program did not end cleanly";
+  EXPECT_LT(GetTickCount() - start, 15000u);
+  const std::vector<fs::path> saved = FilesIn(Saves, L".gif");
+  ASSERT_EQ(saved.size(), 1u) << "the GIF was not saved";
+  EXPECT_TRUE(ReadGif(saved.front()).Valid);
+  EXPECT_EQ(FilesIn(KeptFolder(), L".gif").size(), keptBefore);
+}
+
+// The whole screen, dithered: an encode that lasts long enough to click into.
+class GIFCaptureLongEncodeTest : public GIFCaptureTest {
+ protected:
+  void WriteMoreSettings() override {
+    WriteRegDword(kSettingsKey, L"CheckUseColorQuantizationAndDithering", 1);
+    WriteRegDword(kSettingsKey, L"GIFDither", 1);
+  }
+};
+
+// The process window's close button while the GIF encodes asks first; "No" lets the job
+// finish and save, as if nothing had been clicked.
+TEST_F(GIFCaptureLongEncodeTest, ClosingTheProcessWindowDuringAnEncodeAsksFirst) {
+  TBlinkingWindow window;
+  StartRecordingOf({0, 0, 1280, 800}, 'C');
+  Sleep(4000);
+  SendKeyCombo({VK_F9});
+  HWND process = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return (process = VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm")) != nullptr;
+      },
+      kWaitMs));
+  RECT w;
+  GetWindowRect(process, &w);
+  MouseMoveTo(w.left + 255 + 8, w.top + 1 + 7 + 8);  // the close button of the title bar
+  Sleep(200);
+  LeftButton(true);
+  LeftButton(false);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (box = VisibleWindowOf(Program.Pid(), L"#32770")) != nullptr; }, kWaitMs))
+      << "the close button asked nothing";
+  EXPECT_TRUE(FilesIn(Saves, L".gif").empty()) << "the encode ended before the click";
+  Sleep(300);
+  GrabScreenToPng((fs::path(BinDir()) / ".." / "screenshots" / "e2e_gif_close_asks.png").wstring());
+  PostMessageW(box, WM_COMMAND, IDNO, 0);
+  MouseMoveTo(1200, 780);
+  const fs::path gif = WaitForGif();
+  ASSERT_FALSE(gif.empty()) << "the job did not go on after No";
+  EXPECT_TRUE(ReadGif(gif).Valid);
+  EXPECT_TRUE(ScreenGone());
+  EXPECT_NE(VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm"), nullptr);
 }
 
 // The program started while the display is scaled to 150 %.

@@ -15,6 +15,7 @@
 #include "app/settings_store.h"
 #include "online/link_history_win.h"
 #include "platform/clock/clock_gen.h"
+#include "platform/os/sys_error_win.h"
 #include "platform/text/format.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 struct TBox {
   std::string Text, Caption;
   UINT Icon;
+  std::string Header;  // the process window's title behind the box
 };
 
 // A capture screen on the primary monitor, a selection on it, and the boxes it shows.
@@ -54,7 +56,8 @@ class GIFCaptureMainWin : public TUiTest {
     GIFCaptureMain = Screen = new TGIFCaptureMain(App.get());
     Screen->SetSelectedMon(monitor);
     Screen->OnMessageBox = [this](const std::string& text, const std::string& caption, UINT icon) {
-      Boxes.push_back({text, caption, icon});
+      Boxes.push_back({text, caption, icon,
+                       GIFRecordProcessForm ? GIFRecordProcessForm->LblProcessing->Caption() : ""});
     };
     Screen->Show();
     Pump(100);
@@ -361,6 +364,67 @@ TEST_F(GIFCaptureMainWin, QuittingDuringAnEncodeSavesTheGIFInTheSaveFolder) {
   EXPECT_EQ(framesFolders(), framesBefore);
 }
 
+// The program quits while the recording still runs (or is paused): the recording is the
+// user's work, so it is stopped and saved in the save folder, an upload job's too.
+class GIFCaptureMainQuitWin : public GIFCaptureMainWin,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GIFCaptureMainQuitWin, QuittingDuringARecordingSavesItInTheSaveFolder) {
+  Screen->HttpClientFactory = [] { return std::make_shared<TFakeHttp>(); };
+  Screen->StartCapture(AfterSaveSet({asUpload}));
+  Pump(600);
+  if (GetParam()) Screen->PauseCapture();
+  const std::string frames = Screen->FramesFolder();
+  App.reset();
+  EXPECT_EQ(GIFCaptureMain, nullptr);
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(IsGIF(saved.front())) << saved.front();
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_FALSE(fs::exists(PathFromUtf8(frames)));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningOrPaused, GIFCaptureMainQuitWin, ::testing::Bool());
+
+// The program quits while the upload waits for its link: the wait ends, and the GIF is
+// saved in the save folder rather than left where only a box could have said.
+TEST_F(GIFCaptureMainWin, QuittingWhileTheUploadWaitsForItsLinkSavesTheGIF) {
+  auto http = std::make_shared<TFakeHttp>();
+  http->Reply(200, kUploadOk);
+  http->Push({TFakeHttp::TStep::sHangUntilAbort,
+              0,
+              {},
+              THttpErrorKind::hekConnection});  // the registration
+  Screen->HttpClientFactory = [http] { return http; };
+  const auto kept = [] {
+    std::error_code ignored;
+    const fs::path folder = PathFromUtf8(KeptGIFFolder());
+    return fs::exists(folder, ignored)
+               ? std::distance(fs::directory_iterator(folder), fs::directory_iterator())
+               : 0;
+  };
+  const auto keptBefore = kept();
+  std::thread quit([http] {
+    http->WaitStarted();
+    MainThread().Queue(nullptr, [] { Application().Terminate(); });
+  });
+  Screen->StartCapture(AfterSaveSet({asUpload}));
+  Pump(500);
+  Screen->StopCapture();
+  const bool saved = PumpUntil([this] { return Saved().size() == 1; }, 15000);
+  quit.join();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(IsGIF(Saved().front())) << Saved().front();
+  ASSERT_TRUE(Released());
+  ASSERT_NE(GIFRecordProcessForm, nullptr);
+  TProcessElement* row = GIFRecordProcessForm->ProcessElements().GetItem(0);
+  EXPECT_EQ(PathFromUtf8(row->FileName), Saved().front());
+  App.reset();
+  EXPECT_EQ(GIFCaptureMain, nullptr);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_EQ(kept(), keptBefore);
+}
+
 TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   // The save folder lies inside a file: it cannot be made when the GIF is written.
   const fs::path blocker = FSaves.Path() / "file";
@@ -377,6 +441,7 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(kept.parent_path(), PathFromUtf8(KeptGIFFolder()));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  EXPECT_EQ(Boxes[0].Header, NoProcessing);  // the job has ended when the box tells of it
   EXPECT_NE(Boxes[0].Text.find(SavePath), std::string::npos) << Boxes[0].Text;
   EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
   EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
@@ -398,6 +463,23 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
 }
 
+// The box names the file and the system's reason, as a failed screenshot save does.
+TEST_F(GIFCaptureMainWin, AFailedSaveSaysWhyTheSystemRefusedIt) {
+  // A folder holds the GIF's name: the finished file cannot take it.
+  fs::create_directories(FSaves.Path() / "Qvarlix_1.gif");
+  TProcessElement* row = Record(AfterSaveSet({asSave}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Title(), GIFNotSaved);
+  ASSERT_EQ(Boxes.size(), 1u);
+  const std::string file = Utf8FromPath(FSaves.Path() / "Qvarlix_1.gif");
+  EXPECT_NE(Boxes[0].Text.find(file), std::string::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(SysErrorMessage(ERROR_ACCESS_DENIED)), std::string::npos)
+      << Boxes[0].Text;
+  // No half-written file is left beside it.
+  EXPECT_EQ(Saved().size(), 1u);
+  fs::remove(PathFromUtf8(row->FileName));
+}
+
 TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
   auto http = std::make_shared<TFakeHttp>();  // nothing answers: the connection is refused
   Screen->HttpClientFactory = [http] { return http; };
@@ -411,6 +493,7 @@ TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
   EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg, 0), 0u) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Header, NoProcessing);
   EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
 
   std::vector<uint8_t> sent;
@@ -419,14 +502,42 @@ TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
     link = "https://i.test/again.gif";
     return true;
   };
+  const auto keptSize = static_cast<size_t>(fs::file_size(kept));
   GIFRecordProcessForm->Popup_SavedGIF->Tag = reinterpret_cast<intptr_t>(row);
   GIFRecordProcessForm->Popup_SavedMenuClick(GIFRecordProcessForm->Menu_Upload);
-  EXPECT_EQ(sent.size(), static_cast<size_t>(fs::file_size(kept)));
+  EXPECT_EQ(sent.size(), keptSize);
   EXPECT_EQ(row->Link, "https://i.test/again.gif");
   EXPECT_EQ(row->ProcessType(), TProcessElementType::petCompleted);
   EXPECT_EQ(row->Title(), GIFUploaded);
-  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{2, 5, 1, 3, 4, 6}));
-  fs::remove(kept);
+  // Online now, as an upload job leaves it: the kept copy is gone.
+  EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{2, 5}));
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+// Like every other failure that keeps the GIF, a cancelled upload says where it is.
+TEST_F(GIFCaptureMainWin, ACancelledUploadSaysWhereTheGIFIsKept) {
+  auto http = std::make_shared<TFakeHttp>();
+  http->Push({TFakeHttp::TStep::sHangUntilAbort, 0, {}, THttpErrorKind::hekConnection});
+  Screen->HttpClientFactory = [http] { return http; };
+  std::thread cancel([this, http] {
+    http->WaitStarted();
+    MainThread().Queue(nullptr, [this] { Screen->StopUpload(); });
+  });
+  Screen->StartCapture(AfterSaveSet({asUpload}));
+  Pump(500);
+  Screen->StopCapture();
+  const bool released = Released();
+  cancel.join();
+  ASSERT_TRUE(released);
+  ASSERT_NE(GIFRecordProcessForm, nullptr);
+  TProcessElement* row = GIFRecordProcessForm->ProcessElements().GetItem(0);
+  EXPECT_EQ(row->Title(), GIFCanceledUpload);
+  EXPECT_TRUE(IsGIF(PathFromUtf8(row->FileName))) << row->FileName;
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_NE(Boxes[0].Text.find(GIFCanceledUpload), std::string::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+  fs::remove(PathFromUtf8(row->FileName));
 }
 
 TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {

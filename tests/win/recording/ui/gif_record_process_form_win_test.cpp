@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_globals.h"
 #include "app/lang_manager.h"
@@ -17,6 +18,8 @@
 
 namespace qv::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string ClipboardText() {
   std::string text;
@@ -197,6 +200,7 @@ TEST_F(GIFRecordProcessFormWin, CloseCancelsTheRunningJobAndGoesOnlyAfterItsRowI
   const void* token = row->Push(row);
   int cancels = 0;
   row->SetOperationCancelProc([&](TObject*) { ++cancels; });
+  form->CancelPrompt = [](const std::string&) { return true; };
   form->BtnCloseClick();
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(form->IsWaitDestroyingProcessForClose());
@@ -228,9 +232,118 @@ TEST_F(GIFRecordProcessFormWin, CloseGoesWhenTheJobIsDoneInsideItsCancel) {
     row->SetOperationCancelProc(nullptr);
     row->Pop(token);
   });
+  GIFRecordProcessForm->CancelPrompt = [](const std::string&) { return true; };
   GIFRecordProcessForm->BtnCloseClick();
   ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
   EXPECT_FALSE(IsWindow(window));
+}
+
+// The close button asks before it cancels a running job; a job that ends while the
+// question is open is not cancelled, and the window closes.
+TEST_F(GIFRecordProcessFormWin, CloseAsksBeforeItCancelsARunningJob) {
+  TProcessElement* row = AddRow();
+  TGIFRecordProcessForm* form = GIFRecordProcessForm;
+  const void* token = row->Push(row);
+  int cancels = 0;
+  row->SetOperationCancelProc([&](TObject*) { ++cancels; });
+  std::vector<std::string> asked;
+  form->CancelPrompt = [&](const std::string& question) {
+    asked.push_back(question);
+    form->BtnCloseClick();  // a click meanwhile does nothing
+    return false;
+  };
+  form->BtnCloseClick();
+  EXPECT_EQ(asked, std::vector<std::string>{GIFCloseCancelsJob});
+  EXPECT_EQ(cancels, 0);
+  EXPECT_FALSE(form->IsWaitDestroyingProcessForClose());
+  Pump(100);
+  ASSERT_EQ(GIFRecordProcessForm, form);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+
+  const HWND window = form->Handle();
+  form->CancelPrompt = [&](const std::string&) {
+    row->SetOperationCancelProc(nullptr);  // the job is done before the answer
+    row->Pop(token);
+    return true;
+  };
+  form->BtnCloseClick();
+  EXPECT_EQ(cancels, 0);
+  ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
+  EXPECT_FALSE(IsWindow(window));
+}
+
+// The title says "Completed" once no row's job holds a token, whatever came between:
+// a second job, a failure, a change of language.
+TEST_F(GIFRecordProcessFormWin, TheTitleFollowsEveryRowsTokenAndSurvivesALanguageChange) {
+  TProcessElement* first = AddRow();
+  TGIFRecordProcessForm* form = GIFRecordProcessForm;
+  const void* firstToken = first->Push(first);
+  TProcessElement* second = AddRow();
+  const void* secondToken = second->Push(second);
+  EXPECT_TRUE(first->Pop(firstToken));
+  EXPECT_EQ(form->LblProcessing->Caption(), "İşleniyor");  // the second still runs
+  second->SetProcessType(TProcessElementType::petError);
+  EXPECT_TRUE(second->Pop(secondToken));
+  EXPECT_EQ(form->LblProcessing->Caption(), "İşlem tamamlandı");
+  English();
+  form->ChangeLang();
+  EXPECT_EQ(form->LblProcessing->Caption(), "Completed");
+  const void* third = AddRow()->Push(nullptr);
+  form->ChangeLang();
+  EXPECT_EQ(form->LblProcessing->Caption(), "Processing");
+  GIFRecordProcessForm->ProcessElements().GetItem(2)->Pop(third);
+  EXPECT_EQ(form->LblProcessing->Caption(), "Completed");
+}
+
+// A failed job's kept GIF, saved elsewhere or uploaded from its row's menu: the row then
+// looks done, and the kept copy is gone (moved, or no longer needed once online).
+TEST_F(GIFRecordProcessFormWin, ARescuedRowLooksDoneAndItsKeptCopyGoes) {
+  const fs::path keptFolder = PathFromUtf8(KeptGIFFolder());
+  const std::string temp = Utf8FromPath(fs::temp_directory_path());
+  EXPECT_EQ(keptFolder.string().find(temp), std::string::npos)
+      << "kept GIFs lie in the temp folder, which disk clean-up empties: " << keptFolder;
+  fs::create_directories(keptFolder);
+  TTempFolder elsewhere{"-rescued"};
+  const TPicture& plain = ImageSourceForm->Img_GrayGIFIcon->Picture();
+  const TPicture& failed = ImageSourceForm->Img_GrayGIFAbortedIcon->Picture();
+  const auto failedRow = [&](const char* name) {
+    const fs::path file = keptFolder / name;
+    std::ofstream(file, std::ios::binary) << "GIF89a kept";
+    TProcessElement* row = AddRow();
+    row->PopupMenu = GIFRecordProcessForm->Popup_SavedGIF;
+    row->ObjectImage->Picture().Assign(failed);
+    row->FileName = Utf8FromPath(file);
+    row->SetVisibilityMenuItems({1, 3, 4, 6, 7});
+    row->SetProcessType(TProcessElementType::petError);
+    GIFRecordProcessForm->Popup_SavedGIF->Tag = reinterpret_cast<intptr_t>(row);
+    return row;
+  };
+  const struct {
+    const char* name;
+    TMenuItem* TGIFRecordProcessForm::*item;
+    TVisiblityMenuItemTypes items;
+    bool keepsAFile;
+  } cases[] = {{"qv_rescue_save.gif", &TGIFRecordProcessForm::Menu_SaveAs, {1, 3, 4, 7}, true},
+               {"qv_rescue_upload.gif", &TGIFRecordProcessForm::Menu_Upload, {2, 5}, false}};
+  for (const auto& c : cases) {
+    TProcessElement* row = failedRow(c.name);
+    TGIFRecordProcessForm* form = GIFRecordProcessForm;
+    form->SaveAsPrompt = [&](const std::string&, std::string& to) {
+      to = Utf8FromPath(elsewhere.Path() / "mine.gif");
+      return true;
+    };
+    form->RowUploader = [](const std::vector<uint8_t>&, std::string& link) {
+      link = "https://i.test/again.gif";
+      return true;
+    };
+    form->Popup_SavedMenuClick(form->*c.item);
+    EXPECT_FALSE(fs::exists(keptFolder / c.name)) << c.name;
+    EXPECT_EQ(row->ProcessType(), TProcessElementType::petCompleted) << c.name;
+    EXPECT_EQ(row->MenuItems(), c.items) << c.name;
+    EXPECT_EQ(row->FileName.empty(), !c.keepsAFile) << c.name;
+    EXPECT_EQ(row->ObjectImage->Picture().Graphic(), plain.Graphic()) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(elsewhere.Path() / "mine.gif"));
 }
 
 TEST_F(GIFRecordProcessFormWin, RowsMakeRoomForTheScrollBar) {
