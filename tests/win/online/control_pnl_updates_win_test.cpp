@@ -151,17 +151,16 @@ TEST_F(SettingsDialogUpdates, YesWhileTheManagerIsBusyKeepsTheDialogOpen) {
 TEST_F(SettingsDialogUpdates, AFailedOrRefusedCheckSaysWhy) {
   const struct {
     std::string Host;
-    const char* Reason;
-  } cases[] = {{"127.0.0.1:1", "could not be reached"},  // nobody listens
-               {Server.RogueHost(), "certificate"}};     // a certificate nobody trusts
+    std::string Reason;
+  } cases[] = {{"127.0.0.1:1", NetConnectionFailed + " (12029)"},          // nobody listens
+               {Server.RogueHost(), NetCertificateRefused + " (12157)"}};  // nobody trusts it
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Host);
     Boxes.clear();
     ServiceSiteHost = c.Host;
     CheckNow();
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text.rfind("Güncelleme denetlenemedi: ", 0), 0u) << Boxes[0].Text;
-    EXPECT_NE(Boxes[0].Text.find(c.Reason), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(Boxes[0].Text, "Güncelleme denetlenemedi: " + c.Reason);
     EXPECT_EQ(Boxes[0].Flags & MB_ICONMASK, UINT(MB_ICONERROR));
   }
   Boxes.clear();
