@@ -143,7 +143,9 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   };
   events.OnRefused = [this](const std::string& message) {
     ClearMem = true;
-    ShowMessage(message, MB_ICONERROR);
+    // Led like every other failure: the service's or the server's words alone do not
+    // say that the image is not online.
+    ShowMessage(ErrorUploadMsg + "\r\n" + message, MB_ICONERROR);
     Close();
   };
   FSession = std::make_unique<TUploadSession>(*UploadObject, std::move(events));
@@ -252,15 +254,18 @@ bool TUploadForm::StartUploadImage(std::string* receivedLink) {
   UploadObject->ClientID = ImageHostClientID;
   ++FWaiting;
   bool linked = false;
+  bool cancelled = false;
   try {
-    linked = FSession->StartUploadImage(UploadTempFile) == TUploadSession::TResult::urLinked &&
-             !CancelUpload;
+    const TUploadSession::TResult result = FSession->StartUploadImage(UploadTempFile);
+    linked = result == TUploadSession::TResult::urLinked && !CancelUpload;
+    cancelled = result == TUploadSession::TResult::urCancelled;
   } catch (...) {
     DeleteTempFile();
     EndWaiting();
     throw;
   }
-  if (ClearMem || CancelUpload) DeleteTempFile();
+  // Also a wait the program's quitting ended: no later start knows the file.
+  if (ClearMem || CancelUpload || cancelled) DeleteTempFile();
   if (linked) {
     if (receivedLink) *receivedLink = FGettedLinks;
     if (!FHistoryError.empty()) ShowMessage(FHistoryError, MB_ICONERROR);
@@ -326,8 +331,9 @@ void TUploadForm::BtnDeleteLinkClick(TObject*) {
     deleted = UploadObject->DeleteImage(FSession->ResponseUpload().DeleteHash);
   } catch (const std::exception& e) {
     const auto kind = UploadObject->GetLastErrorKind();
-    unreachable =
-        kind && *kind != THttpErrorKind::hekStatus && *kind != THttpErrorKind::hekTooLarge;
+    unreachable = kind && *kind != THttpErrorKind::hekStatus &&
+                  *kind != THttpErrorKind::hekTooLarge && *kind != THttpErrorKind::hekRedirect &&
+                  *kind != THttpErrorKind::hekInvalid;
     failure = e.what();
   }
   if (CancelUpload || (!deleted && failure.empty())) {
@@ -346,9 +352,12 @@ void TUploadForm::BtnDeleteLinkClick(TObject*) {
     ShowMessage(DeleteConnectionError, MB_ICONERROR);
     ShowState(TUploadFormState::ufsDone);
   } else {
-    // The host refused (a 404: the image is gone already): its answer, not the line.
-    ShowMessage(failure.empty() ? NotDeletedImage : NotDeletedImage + "\r\n" + failure,
-                MB_ICONERROR);
+    // The host refused (a 404: the image is gone already), or answered without saying
+    // it deleted: its answer, and the line stays.
+    if (failure.empty() && deleted)
+      failure = "HTTP " + std::to_string(deleted->ResponseCode) + ": " +
+                ReplyExcerpt(deleted->ResponseData);
+    ShowMessage(NotDeletedImage + "\r\n" + failure, MB_ICONERROR);
     ShowState(TUploadFormState::ufsDone);
   }
   EndWaiting();
