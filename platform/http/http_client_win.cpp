@@ -1,6 +1,7 @@
 #include "platform/http/http_client_win.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -230,7 +231,7 @@ std::string HostPort(const std::string& host) {
 
 // The path a redirect leads to, when it stays on `host` over https; nothing otherwise.
 std::optional<std::string> SameHostPath(const std::string& host, const std::string& location) {
-  if (location.size() > 1 && location[0] == '/' && location[1] != '/') {
+  if (!location.empty() && location[0] == '/' && location.substr(0, 2) != "//") {
     for (char c : location)
       if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || c == '#') return std::nullopt;
     return location;

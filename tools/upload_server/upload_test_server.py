@@ -25,7 +25,7 @@ used in order, one per request to that endpoint. GET /state gives what was recei
 
 Misbehaving servers (see misbehave): the behaviours redirect<code> (to the same path
 on "localhost", another host as far as a client can tell), redirecthere<code> (to the
-same path on this host), nolocation (a 302 without Location), trickle (the status line,
+same path on this host), redirectpath<code> (the same, as a path alone), nolocation (a 302 without Location), trickle (the status line,
 then a byte every 0.5 s for 120 s), held (the version document once POST /release
 came), http400, unconfirmed (a delete's 200 that says
 "success":false), noise200 (200 with 500 random bytes), bidilink and userinfolink (a
@@ -174,7 +174,12 @@ def make_handler(service):
 
         def misbehave(self, behaviour):
             """The replies of a hostile or broken server; true when `behaviour` is one."""
-            if behaviour.startswith("redirecthere") or behaviour.startswith("redirect"):
+            if behaviour.startswith("redirectpath"):
+                self.send_response(int(behaviour[len("redirectpath"):]))
+                self.send_header("Location", self.path)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif behaviour.startswith("redirecthere") or behaviour.startswith("redirect"):
                 here = behaviour.startswith("redirecthere")
                 code = int(behaviour[len("redirecthere" if here else "redirect"):])
                 host = "127.0.0.1" if here else "localhost"

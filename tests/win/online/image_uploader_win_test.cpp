@@ -137,11 +137,17 @@ TEST_F(ImageUploaderWin, RedirectsElsewhereAreRefusedAndNothingReachesTheOtherHo
   EXPECT_NE(Control("GET", "/state").find("\"" + upload->DeleteHash + "\": {"), std::string::npos)
       << "the image is gone";
 
-  Control("POST", "/script", "delete redirecthere307\n");
-  const auto deleted = uploader->DeleteImage(upload->DeleteHash);
-  ASSERT_TRUE(deleted);
-  EXPECT_TRUE(deleted->Success);
-  EXPECT_EQ(Control("GET", "/state").find("\"" + upload->DeleteHash + "\": {"), std::string::npos);
+  const auto second = uploader->UploadImage(Png());
+  ASSERT_TRUE(second);
+  for (const auto& [script, hash] : {std::pair{"delete redirecthere307\n", upload->DeleteHash},
+                                     std::pair{"delete redirectpath301\n", second->DeleteHash}}) {
+    SCOPED_TRACE(script);
+    Control("POST", "/script", script);
+    const auto deleted = uploader->DeleteImage(hash);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->Success);
+    EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
+  }
 }
 
 // Only the host's word counts as a deletion: a 200 that says otherwise, or says
