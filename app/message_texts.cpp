@@ -187,6 +187,16 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UpdateDownloadForm", SetupOtherPublisher,
                 "beklenen yayıncı tarafından imzalanmamış."),
     QV_TEXT_ROW("UpdateDownloadForm", SetupStartFailed, "Kurulum programı başlatılamadı."),
+    QV_TEXT_ROW("Network", NetTimeout, "Sunucu zamanında yanıt vermedi."),
+    QV_TEXT_ROW("Network", NetConnectionFailed, "Sunucuyla bağlantı kurulamadı."),
+    QV_TEXT_ROW("Network", NetCertificateRefused, "Sunucunun sertifikası reddedildi."),
+    QV_TEXT_ROW("Network", NetInvalidReply, "Sunucu geçersiz veya çok büyük bir yanıt gönderdi."),
+    QV_TEXT_ROW("Network", NetRedirected, "İstek başka bir adrese yönlendirildi."),
+    QV_TEXT_ROW("Network", NetErrorStatus, "Sunucu isteği bir hatayla yanıtladı."),
+    QV_TEXT_ROW("Network", SetupDownloadFailed, "Kurulum dosyası indirilemedi."),
+    QV_TEXT_ROW("Network", FileErrorCaption, "Quenvarlix - Dosya Hatası"),
+    QV_TEXT_ROW("Network", SetupNotTimeValid,
+                "yayıncının sertifikasının süresi dolmuş veya henüz geçerli değil."),
 };
 
 #undef QV_TEXT_ROW
@@ -323,6 +333,15 @@ QV_TEXT(SetupBadSignature);
 QV_TEXT(SetupUntrusted);
 QV_TEXT(SetupOtherPublisher);
 QV_TEXT(SetupStartFailed);
+QV_TEXT(NetTimeout);
+QV_TEXT(NetConnectionFailed);
+QV_TEXT(NetCertificateRefused);
+QV_TEXT(NetInvalidReply);
+QV_TEXT(NetRedirected);
+QV_TEXT(NetErrorStatus);
+QV_TEXT(SetupDownloadFailed);
+QV_TEXT(FileErrorCaption);
+QV_TEXT(SetupNotTimeValid);
 #undef QV_TEXT
 
 TColorLang ColorLangTexts;

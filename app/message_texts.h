@@ -151,6 +151,19 @@ extern std::string SetupUntrusted;
 extern std::string SetupOtherPublisher;
 extern std::string SetupStartFailed;
 
+// Section "Network": why a request failed, the detail (status line or system code)
+// after the sentence; the download window's lead and caption; one more reason a
+// setup is refused (after SetupRefused, as the reasons above).
+extern std::string NetTimeout;
+extern std::string NetConnectionFailed;
+extern std::string NetCertificateRefused;
+extern std::string NetInvalidReply;
+extern std::string NetRedirected;
+extern std::string NetErrorStatus;
+extern std::string SetupDownloadFailed;
+extern std::string FileErrorCaption;
+extern std::string SetupNotTimeValid;
+
 // The six texts of the colour dialog. They have no built-in values: the dialog
 // keeps its own texts until these are loaded from section "ColorForm".
 extern TColorLang ColorLangTexts;

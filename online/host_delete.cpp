@@ -1,5 +1,7 @@
 #include "online/host_delete.h"
 
+#include "online/upload_replies.h"
+
 namespace qv {
 
 namespace {
@@ -16,11 +18,15 @@ THostDelete DeleteOnHost(TImageUploader& uploader, const std::string& deleteHash
     if (!deleted) return {THostDeleteEnd::hdeCancelled, {}};
     if (deleted->Success) return {THostDeleteEnd::hdeDeleted, {}};
     if (IsGoneStatus(deleted->ResponseCode)) return {THostDeleteEnd::hdeGone, {}};
-    return {THostDeleteEnd::hdeRefused, "HTTP " + std::to_string(deleted->ResponseCode)};
+    // A 200 that does not say it deleted: what came back, so the user sees why.
+    return {THostDeleteEnd::hdeRefused,
+            "HTTP " + std::to_string(deleted->ResponseCode) + ": " +
+                ReplyExcerpt(deleted->ResponseData)};
   } catch (const std::exception& e) {
     const std::optional<THttpErrorKind> kind = uploader.GetLastErrorKind();
     // Only a reply the client gave up on is no answer; every status is the host's word.
-    if (kind && *kind != THttpErrorKind::hekStatus && *kind != THttpErrorKind::hekTooLarge)
+    if (kind && *kind != THttpErrorKind::hekStatus && *kind != THttpErrorKind::hekTooLarge &&
+        *kind != THttpErrorKind::hekRedirect && *kind != THttpErrorKind::hekInvalid)
       return {THostDeleteEnd::hdeUnreachable, {}};
     if (IsGoneStatus(uploader.GetResponseCode())) return {THostDeleteEnd::hdeGone, {}};
     return {THostDeleteEnd::hdeRefused, e.what()};

@@ -62,6 +62,7 @@ TSetupCheck VerifyTrust(HANDLE file, const std::wstring& path) {
   if (result == LONG(CERT_E_UNTRUSTEDROOT) || result == LONG(CERT_E_CHAINING) ||
       result == LONG(TRUST_E_EXPLICIT_DISTRUST))
     return TSetupCheck::scUntrusted;
+  if (result == LONG(CERT_E_EXPIRED)) return TSetupCheck::scNotTimeValid;
   return TSetupCheck::scBadSignature;
 }
 
@@ -103,7 +104,8 @@ TSetupCheck SignerOf(HANDLE file, std::unique_ptr<void, TStoreCloser>& store,
 
 // The chain to a root this user or machine trusts, for code signing, under the
 // Authenticode policy; a revoked certificate fails, an unreachable list does not.
-bool ChainIsTrusted(PCCERT_CONTEXT signer, HCERTSTORE extra) {
+// scStarted when it holds; a certificate out of its validity says so.
+TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra) {
   char codeSigning[] = szOID_PKIX_KP_CODE_SIGNING;
   LPSTR usages[] = {codeSigning};
   CERT_CHAIN_PARA para{};
@@ -114,7 +116,7 @@ bool ChainIsTrusted(PCCERT_CONTEXT signer, HCERTSTORE extra) {
   PCCERT_CHAIN_CONTEXT raw = nullptr;
   if (!CertGetCertificateChain(nullptr, signer, nullptr, extra, &para,
                                CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &raw))
-    return false;
+    return TSetupCheck::scUntrusted;
   std::unique_ptr<const CERT_CHAIN_CONTEXT, TChainFree> chain(raw);
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof policy;
@@ -122,9 +124,13 @@ bool ChainIsTrusted(PCCERT_CONTEXT signer, HCERTSTORE extra) {
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
   if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, raw, &policy, &status))
-    return false;
-  return status.dwError == 0 &&
-         (raw->TrustStatus.dwErrorStatus & CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
+    return TSetupCheck::scUntrusted;
+  if (status.dwError == DWORD(CERT_E_EXPIRED) ||
+      (raw->TrustStatus.dwErrorStatus & CERT_TRUST_IS_NOT_TIME_VALID))
+    return TSetupCheck::scNotTimeValid;
+  return status.dwError == 0 && (raw->TrustStatus.dwErrorStatus & CERT_TRUST_IS_UNTRUSTED_ROOT) == 0
+             ? TSetupCheck::scStarted
+             : TSetupCheck::scUntrusted;
 }
 
 std::string NameToText(const CERT_NAME_BLOB& name, DWORD order) {
@@ -214,7 +220,9 @@ TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSiz
   if (const TSetupCheck found = SignerOf(file.get(), store, signer);
       found != TSetupCheck::scStarted)
     return found;
-  if (!ChainIsTrusted(signer.get(), store.get())) return TSetupCheck::scUntrusted;
+  if (const TSetupCheck chain = ChainCheck(signer.get(), store.get());
+      chain != TSetupCheck::scStarted)
+    return chain;
   if (!IsConfiguredPublisher(signer.get(), publisher)) return TSetupCheck::scOtherPublisher;
 
   const std::wstring wideParameters = ToWide(parameters);

@@ -16,6 +16,7 @@ enum class TSetupCheck {
   scNoSignature,
   scBadSignature,    // changed after signing, or a signature the system refuses
   scUntrusted,       // the signer's chain does not end at a trusted root
+  scNotTimeValid,    // a certificate of the chain has expired or is not valid yet
   scOtherPublisher,  // trusted, but not the configured publisher (or none is configured)
   scStartFailed,
 };

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "online/http_failure_text.h"
 #include "online/upload_validation.h"
 #include "platform/http/multipart_form.h"
 #include "platform/text/ascii.h"
@@ -145,8 +146,8 @@ void TThreadImageUploader::Execute() {
           throw std::logic_error("Unknown operation");
       }
     } catch (const EHttpError& e) {
-      TUploadFailure failure{e.what(), e.Kind() == THttpErrorKind::hekStatus ? e.Code() : 0,
-                             e.Kind()};
+      TUploadFailure failure{HttpFailureText(e),
+                             e.Kind() == THttpErrorKind::hekStatus ? e.Code() : 0, e.Kind()};
       report = [this, failure] {
         if (OnErrorOperation) OnErrorOperation(failure);
       };
@@ -258,7 +259,10 @@ std::function<void()> TThreadImageUploader::RunDelete(const TOperation& op, int&
   request.Path = std::string(kDeletePath) + op.DeleteHash;
   request.Headers.emplace_back("Authorization", "Client-ID " + op.ClientID);
   const THttpResponse response = Send(request, false, httpStatus);
-  TResponseDeleteImage result{response.Status == 200, response.Body, response.Status};
+  // Only the host's word that the image is gone counts: a 200 of anything else
+  // (a portal, a broken proxy) must not cost the user the line with the delete hash.
+  TResponseDeleteImage result{response.Status == 200 && IsDeleteConfirmed(response.Body),
+                              response.Body, response.Status};
   return [this, result] {
     if (OnDeleteImage) OnDeleteImage(result);
   };

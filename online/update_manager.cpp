@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/message_texts.h"
+#include "online/http_failure_text.h"
+
 namespace qv {
 
 // What a job's thread shares with the manager. The thread keeps it alive, so a
@@ -19,6 +22,7 @@ struct TUpdateManager::TJob {
   bool Cancelled = false;  // no report from here on
   bool Orphaned = false;   // the manager is gone: the dispatcher may be too
   bool Finished = false;   // the thread touches nothing of the job any more
+  bool Check = false;      // a version check, not a download
 
   // Queued only while the job is wanted; Stop and the destructor take the same lock.
   void Report(std::function<void()> call) {
@@ -47,7 +51,11 @@ std::string GetText(IHttpClient& http, const std::string& url, const THttpWorkEv
   if (!SplitHttpsURL(url, request.Host, request.Path))
     throw std::runtime_error("Only https addresses are used for updates");
   request.OutputFile = outputFile;
-  if (!outputFile.empty()) request.MaxReply = kMaxSetupSize;
+  if (!outputFile.empty()) {
+    request.MaxReply = kMaxSetupSize;
+    // A setup of any size on any line: only a transfer that stops advancing ends.
+    request.Deadline = THttpDeadline::hdProgress;
+  }
   return http.Send(request, events).Body;
 }
 
@@ -86,6 +94,13 @@ bool TUpdateManager::IsRunning() const {
   return FJob->Running;
 }
 
+bool TUpdateManager::IsChecking() const {
+  std::lock_guard lock(FLock);
+  if (!FJob) return false;
+  std::lock_guard jobLock(FJob->Lock);
+  return FJob->Running && FJob->Check;
+}
+
 void TUpdateManager::Stop() {
   std::shared_ptr<TJob> job;
   {
@@ -101,7 +116,7 @@ void TUpdateManager::Stop() {
   FDispatcher.Cancel(this);  // what the job reported before the stop goes too
 }
 
-bool TUpdateManager::Start(std::function<void(TJob&)> body) {
+bool TUpdateManager::Start(std::function<void(TJob&)> body, bool check) {
   if (IsRunning()) return false;
   std::lock_guard lock(FLock);
   // The last job has ended its work; at most its thread is on the way out.
@@ -110,6 +125,7 @@ bool TUpdateManager::Start(std::function<void(TJob&)> body) {
   job->Http = Http;
   job->Dispatcher = &FDispatcher;
   job->Owner = this;
+  job->Check = check;
   FJob = job;
   Http->ResetAbort();
   FThread = std::thread([job, body = std::move(body)] {
@@ -127,37 +143,47 @@ bool TUpdateManager::Start(std::function<void(TJob&)> body) {
 }
 
 bool TUpdateManager::CheckVersion(const TVersionControlInfo& currentVersion) {
-  return Start([this, currentVersion, link = CheckingLink](TJob& job) {
-    RunCheck(job, currentVersion, link);
-  });
+  return Start([this, currentVersion,
+                link = CheckingLink](TJob& job) { RunCheck(job, currentVersion, link); },
+               true);
 }
 
 bool TUpdateManager::DownloadFile(const std::string& link, const std::string& fileName) {
-  return Start([this, link, fileName](TJob& job) { RunDownload(job, link, fileName); });
+  return Start([this, link, fileName](TJob& job) { RunDownload(job, link, fileName); }, false);
 }
 
 // The job's thread: the manager is alive until the job is cancelled (the destructor
 // cancels first), and reports check that under the job's lock.
 void TUpdateManager::RunCheck(TJob& job, const TVersionControlInfo& current,
                               const std::string& link) {
-  std::function<void()> report;
-  try {
-    const TVersionControlInfo remote = ParseVersionInfo(GetText(*job.Http, link, {}));
-    const bool newer = IsNewerVersion(current, remote);
-    std::string host, path;
-    // A newer version that could not be fetched safely is no offer.
-    if (newer && !SplitHttpsURL(remote.Link, host, path))
-      throw std::runtime_error("The setup's address is not https");
-    report = [this, newer, remote] {
-      if (newer && OnNewVersion)
-        OnNewVersion(remote);
-      else if (OnNoUpdates)
-        OnNoUpdates(this);
-    };
-  } catch (const std::exception& e) {
-    report = [this, message = std::string(e.what())] {
+  const auto failed = [this](std::string message) {
+    return [this, message = std::move(message)] {
       if (OnError) OnError(this, message);
     };
+  };
+  std::function<void()> report;
+  try {
+    // Anything but the four numbers (a portal's page, a cut document) is a failed
+    // check: it must not tell the user there is nothing newer.
+    const std::optional<TVersionControlInfo> parsed =
+        ParseVersionInfo(GetText(*job.Http, link, {}));
+    const bool newer = parsed && IsNewerVersion(current, *parsed);
+    std::string host, path;
+    // A newer version that could not be fetched safely is no offer.
+    if (!parsed || (newer && !SplitHttpsURL(parsed->Link, host, path))) {
+      report = failed(NetInvalidReply);
+    } else {
+      report = [this, newer, remote = *parsed] {
+        if (newer && OnNewVersion)
+          OnNewVersion(remote);
+        else if (OnNoUpdates)
+          OnNoUpdates(this);
+      };
+    }
+  } catch (const EHttpError& e) {
+    report = failed(HttpFailureText(e));
+  } catch (const std::exception& e) {
+    report = failed(e.what());
   }
   job.EndWith(std::move(report));
 }
@@ -196,7 +222,8 @@ void TUpdateManager::RunDownload(TJob& job, const std::string& link, const std::
     // Nothing of a failed or stopped download stays behind to be mistaken for a setup.
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::u8path(fileName), ignored);
-    report = [this, message = std::string(e.what())] {
+    const auto* http = dynamic_cast<const EHttpError*>(&e);
+    report = [this, message = http ? HttpFailureText(*http) : std::string(e.what())] {
       if (OnDownloadFileError) OnDownloadFileError(this, message);
     };
   }

@@ -42,6 +42,8 @@ class TUpdateManager {
   // Main thread: the running job ends without any further report, whatever its stage.
   void Stop();
   bool IsRunning() const;
+  // A version check (not a download) runs: its report reads the callbacks installed now.
+  bool IsChecking() const;
 
   // Read when a report runs; they stay installed between jobs.
   TOnNewVersion OnNewVersion;
@@ -56,7 +58,7 @@ class TUpdateManager {
 
  private:
   struct TJob;
-  bool Start(std::function<void(TJob&)> body);
+  bool Start(std::function<void(TJob&)> body, bool check);
   void RunCheck(TJob& job, const TVersionControlInfo& current, const std::string& link);
   void RunDownload(TJob& job, const std::string& link, const std::string& fileName);
 

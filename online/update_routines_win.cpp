@@ -63,9 +63,16 @@ void SetUpdateCallback(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates
 bool CheckForUpdate(TOnNewVersion newVersion, TReferenceNotifyEvent noUpdates,
                     TReferenceNotifyStrEvent error) {
   if (!UpdateManager) CreateUpdateManager();
+  const bool reports = newVersion || noUpdates || error;
+  // A check that runs already (the start-up one, say) reports to whoever asks last:
+  // the asker hears its outcome rather than nothing.
+  if (UpdateManager->IsChecking() && reports) {
+    SetUpdateCallback(std::move(newVersion), std::move(noUpdates), std::move(error));
+    return true;
+  }
   if (UpdateManager->IsRunning()) return false;
   // Without a site there is nothing to ask: the start-up check stays silent.
-  if (!IsValidHostSetting(ServiceSiteHost) && !newVersion && !noUpdates && !error) return false;
+  if (!IsValidHostSetting(ServiceSiteHost) && !reports) return false;
   SetUpdateCallback(std::move(newVersion), std::move(noUpdates), std::move(error));
   UpdateManager->CheckingLink = "https://" + ServiceSiteHost + kVersionDocumentPath;
   return UpdateManager->CheckVersion(

@@ -19,9 +19,10 @@ void CreateUpdateManager();
 // Stops a running job and frees the manager (at shutdown).
 void FreeUpdateManager();
 
-// Starts a check of the service site's version document; false when a job runs (then
-// nothing is installed) or, for the start-up check without reports of its own, when
-// no site is configured. A missing newVersion shows the popup; a missing noUpdates or
+// Starts a check of the service site's version document; while a check runs already,
+// a call with reports of its own gives them that check's outcome (true). False when
+// another job runs (then nothing is installed) or, for the start-up check without reports of its
+// own, when no site is configured. A missing newVersion shows the popup; a missing noUpdates or
 // error reports nothing (the start-up check fails silently).
 bool CheckForUpdate(TOnNewVersion newVersion = {}, TReferenceNotifyEvent noUpdates = {},
                     TReferenceNotifyStrEvent error = {});

@@ -30,7 +30,6 @@ constexpr TColor kRedLineColor = 0x2B2BE0;
 constexpr TColor kFootColor = 0xF0F0F0;
 constexpr TColor kBevelColor = 0xA0A0A0;
 constexpr TColor kBlueGrey = 0x7A5A3C;
-constexpr char kFileErrorCaption[] = "Quenvarlix - File Error";
 
 void LoadIcon(TPicture& picture, const char* name) {
   const auto bytes = IconPng(name);
@@ -295,6 +294,9 @@ std::string SetupCheckText(TSetupCheck check) {
     case TSetupCheck::scUntrusted:
       reason = &SetupUntrusted;
       break;
+    case TSetupCheck::scNotTimeValid:
+      reason = &SetupNotTimeValid;
+      break;
     case TSetupCheck::scOtherPublisher:
       reason = &SetupOtherPublisher;
       break;
@@ -303,17 +305,17 @@ std::string SetupCheckText(TSetupCheck check) {
 }
 
 void TUpdateDownloadForm::OnDownloadError(TObject*, const std::string& str) {
-  ShowError(str);
+  ShowError(SetupDownloadFailed + "\r\n" + str);
   Close();
 }
 
 void TUpdateDownloadForm::ShowError(const std::string& text) {
   if (OnMessageBox) {
-    OnMessageBox(text);
+    OnMessageBox(text, FileErrorCaption);
     return;
   }
   MessageBoxW(HandleAllocated() ? Handle() : nullptr, ToWide(text).c_str(),
-              ToWide(kFileErrorCaption).c_str(), MB_OK | MB_ICONERROR);
+              ToWide(FileErrorCaption).c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace qv

@@ -60,8 +60,8 @@ class TUpdateDownloadForm : public TForm {
   void OnDownloadError(TObject* sender, const std::string& str);
   void ChangeLang();
 
-  // Shows an error box (caption "Quenvarlix - File Error"); tests record them instead.
-  std::function<void(const std::string& text)> OnMessageBox;
+  // Shows an error box captioned FileErrorCaption; tests record them instead.
+  std::function<void(const std::string& text, const std::string& caption)> OnMessageBox;
 
   TPanel* PnlTop;
   TImage* Img_IconTitle;

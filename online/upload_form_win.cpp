@@ -144,7 +144,9 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   };
   events.OnRefused = [this](const std::string& message) {
     ClearMem = true;
-    ShowMessage(message, MB_ICONERROR);
+    // Led like every other failure: the service's or the server's words alone do not
+    // say that the image is not online.
+    ShowMessage(ErrorUploadMsg + "\r\n" + message, MB_ICONERROR);
     Close();
   };
   FSession = std::make_unique<TUploadSession>(*UploadObject, std::move(events));
@@ -253,15 +255,18 @@ bool TUploadForm::StartUploadImage(std::string* receivedLink) {
   UploadObject->ClientID = ImageHostClientID;
   ++FWaiting;
   bool linked = false;
+  bool cancelled = false;
   try {
-    linked = FSession->StartUploadImage(UploadTempFile) == TUploadSession::TResult::urLinked &&
-             !CancelUpload;
+    const TUploadSession::TResult result = FSession->StartUploadImage(UploadTempFile);
+    linked = result == TUploadSession::TResult::urLinked && !CancelUpload;
+    cancelled = result == TUploadSession::TResult::urCancelled;
   } catch (...) {
     DeleteTempFile();
     EndWaiting();
     throw;
   }
-  if (ClearMem || CancelUpload) DeleteTempFile();
+  // Also a wait the program's quitting ended: no later start knows the file.
+  if (ClearMem || CancelUpload || cancelled) DeleteTempFile();
   if (linked) {
     if (receivedLink) *receivedLink = FGettedLinks;
     if (!FHistoryError.empty()) ShowMessage(FHistoryError, MB_ICONERROR);

@@ -38,6 +38,27 @@ int ParseResponseStatus(std::string_view reply) {
   return StrToIntDef(reply.substr(first + 1, second - first - 1), 0);
 }
 
+bool IsDeleteConfirmed(std::string_view reply) {
+  constexpr std::string_view kKey = "\"success\"";
+  const size_t at = reply.find(kKey);
+  if (at == std::string_view::npos) return false;
+  std::string_view rest = TrimBlank(reply.substr(at + kKey.size()));
+  if (rest.empty() || rest[0] != ':') return false;
+  rest = TrimBlank(rest.substr(1));
+  if (rest.substr(0, 4) != "true") return false;
+  rest.remove_prefix(4);
+  return rest.empty() || rest[0] == ',' || rest[0] == '}' || IsBlank(rest.substr(0, 1));
+}
+
+std::string ReplyExcerpt(std::string_view reply, size_t limit) {
+  std::string text;
+  for (char c : reply) {
+    if (text.size() == limit) return text + "...";
+    text += c >= ' ' && c < 0x7F ? c : '?';
+  }
+  return text;
+}
+
 TResponseUploadImage ParseUploadReply(std::string_view reply) {
   const int status = ParseResponseStatus(reply);
   TResponseUploadImage r;

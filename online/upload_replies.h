@@ -67,6 +67,14 @@ struct TResponseGetURL {
 // "status". Throws EUploadError("Parse Error", 0) when "status" or a quote is missing.
 int ParseResponseStatus(std::string_view reply);
 
+// The image host's answer to a deletion says it happened: its "success" member is
+// true. Anything else (false, missing, not the host's JSON at all) is no deletion.
+bool IsDeleteConfirmed(std::string_view reply);
+
+// A reply's text as a message may quote it: printable ASCII only, at most `limit`
+// characters, "..." when cut.
+std::string ReplyExcerpt(std::string_view reply, size_t limit = 120);
+
 // The upload reply as a record. A status other than 200 throws EUploadError with the
 // reply's "error" element and that status; a reply without status throws "Parse Error".
 TResponseUploadImage ParseUploadReply(std::string_view reply);

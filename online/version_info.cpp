@@ -8,10 +8,11 @@ namespace qv {
 
 namespace {
 
-uint16_t VersionNumber(std::string_view tag, std::string_view text) {
-  const int32_t value = StrToIntDef(GetTagValue(tag, text), 0);
+std::optional<uint16_t> VersionNumber(std::string_view tag, std::string_view text) {
+  const int32_t value = StrToIntDef(GetTagValue(tag, text), -1);
   // A wrapped negative or oversized number would read as a very new version.
-  return value < 0 || value > 0xFFFF ? 0 : uint16_t(value);
+  if (value < 0 || value > 0xFFFF) return std::nullopt;
+  return uint16_t(value);
 }
 
 auto Key(const TVersionControlInfo& v) {
@@ -25,12 +26,13 @@ TVersionControlInfo MakeVersionInfo(uint16_t major, uint16_t minor, uint16_t bui
   return {major, minor, build, reBuild, {}};
 }
 
-TVersionControlInfo ParseVersionInfo(std::string_view text) {
-  TVersionControlInfo info;
-  info.Major = VersionNumber("major", text);
-  info.Minor = VersionNumber("minor", text);
-  info.Build = VersionNumber("build", text);
-  info.ReBuild = VersionNumber("rebuild", text);
+std::optional<TVersionControlInfo> ParseVersionInfo(std::string_view text) {
+  const auto major = VersionNumber("major", text);
+  const auto minor = VersionNumber("minor", text);
+  const auto build = VersionNumber("build", text);
+  const auto reBuild = VersionNumber("rebuild", text);
+  if (!major || !minor || !build || !reBuild) return std::nullopt;
+  TVersionControlInfo info = MakeVersionInfo(*major, *minor, *build, *reBuild);
   info.Link = GetTagValue("linkfile", text);
   return info;
 }

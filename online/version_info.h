@@ -3,6 +3,7 @@
 // the setup program's address, and the one order in which versions compare.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,10 @@ struct TVersionControlInfo {
 TVersionControlInfo MakeVersionInfo(uint16_t major, uint16_t minor, uint16_t build,
                                     uint16_t reBuild);
 
-// The elements major, minor, build, rebuild (0 when missing, not a decimal number or
-// outside 0..65535) and linkfile, wherever they stand in the text.
-TVersionControlInfo ParseVersionInfo(std::string_view text);
+// The elements major, minor, build, rebuild and linkfile, wherever they stand in the
+// text; nothing unless all four numbers are there, decimal and within 0..65535: a
+// page that is no version document (a portal's, a cut one) announces no version.
+std::optional<TVersionControlInfo> ParseVersionInfo(std::string_view text);
 
 // Major, then Minor, then Build, then ReBuild: the first that differs decides.
 bool IsNewerVersion(const TVersionControlInfo& current, const TVersionControlInfo& remote);

@@ -21,6 +21,10 @@ struct THttpWorkEvents {
   std::function<void(TWorkMode)> OnWorkEnd;
 };
 
+// How long a reply may take once the request is out: in all (hdReply, for the small
+// replies), or without progress (hdProgress, for a download of any size).
+enum class THttpDeadline { hdReply, hdProgress };
+
 struct THttpRequest {
   std::string Method = "GET";
   std::string Host;  // name or address, with ":port" when not the scheme's default
@@ -33,6 +37,7 @@ struct THttpRequest {
   // The most reply bytes taken: a longer reply, announced or received, fails with
   // hekTooLarge. The default fits every reply of the services this program talks to.
   int64_t MaxReply = 64 * 1024;
+  THttpDeadline Deadline = THttpDeadline::hdReply;
 };
 
 // An error status's body is kept only this far: it serves for a message, no more.
@@ -49,9 +54,10 @@ enum class THttpErrorKind {
   hekConnection,  // name, connect, send or receive failed
   hekTimeout,
   hekAborted,   // Abort was called
-  hekRedirect,  // a redirect the client does not follow (https to http)
+  hekRedirect,  // a redirect the client does not follow: to another host or scheme
   hekRequest,   // the request itself is malformed (host, method)
   hekTooLarge,  // the reply is longer than the request's MaxReply
+  hekInvalid,   // the reply is not one a server would give (a redirect to nowhere)
 };
 
 class EHttpError : public std::runtime_error {
@@ -59,7 +65,8 @@ class EHttpError : public std::runtime_error {
   EHttpError(THttpErrorKind kind, int code, const std::string& message, std::string body = {})
       : std::runtime_error(message), FKind(kind), FCode(code), FBody(std::move(body)) {}
   THttpErrorKind Kind() const { return FKind; }
-  // The HTTP status for hekStatus, else the system's error number (0 when none).
+  // The HTTP status for hekStatus and hekRedirect, else the system's error number (0
+  // when none).
   int Code() const { return FCode; }
   const std::string& Body() const { return FBody; }
 
@@ -72,7 +79,9 @@ class EHttpError : public std::runtime_error {
 class IHttpClient {
  public:
   virtual ~IHttpClient() = default;
-  // Status 2xx and 3xx return; 4xx and 5xx throw EHttpError(hekStatus, status).
+  // Status 2xx returns; 4xx and 5xx throw EHttpError(hekStatus, status). A redirect
+  // is followed only within the request's host, over https; any other throws
+  // EHttpError(hekRedirect, status).
   virtual THttpResponse Send(const THttpRequest& request, const THttpWorkEvents& events) = 0;
   // Any thread: makes the running Send (and the next one, until ResetAbort) fail
   // with hekAborted.

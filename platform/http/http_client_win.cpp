@@ -1,9 +1,12 @@
 #include "platform/http/http_client_win.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "platform/text/wide_win.h"
 
@@ -12,6 +15,8 @@ namespace qv {
 namespace {
 
 constexpr DWORD kChunk = 64 * 1024;
+constexpr int kMaxRedirects = 5;
+using TClock = std::chrono::steady_clock;
 
 // What the status callback hands back to the waiting thread, and the one buffer every
 // write and read goes through. Once the callback is installed it owns the context and
@@ -117,13 +122,19 @@ class TRequest {
 
   // Waits for the completion of the call just made (`started` is its result), at
   // most `timeoutMs`: WinHTTP's own time-outs are not kept by every implementation.
+  // Never past the deadline, when one is set.
   DWORD Await(BOOL started, const char* what, int timeoutMs) {
     if (!started) Fail(GetLastError(), what);
+    DWORD wait = timeoutMs > 0 ? DWORD(timeoutMs) : INFINITE;
+    if (FDeadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*FDeadline - TClock::now()).count();
+      wait = std::min<DWORD>(wait, DWORD(std::max<int64_t>(left, 0)));
+    }
     // The abort first: on a fast transfer the completion is always signalled already,
     // and a wait that preferred it would never see the abort.
     const HANDLE handles[] = {FAbort, FContext->Done};
-    const DWORD which =
-        WaitForMultipleObjects(2, handles, FALSE, timeoutMs > 0 ? DWORD(timeoutMs) : INFINITE);
+    const DWORD which = WaitForMultipleObjects(2, handles, FALSE, wait);
     if (which == WAIT_TIMEOUT) Fail(ERROR_WINHTTP_TIMEOUT, what);
     if (which != WAIT_OBJECT_0 + 1)
       throw EHttpError(THttpErrorKind::hekAborted, ERROR_WINHTTP_OPERATION_CANCELLED,
@@ -131,6 +142,7 @@ class TRequest {
     if (FContext->Error) Fail(FContext->Error, what);
     return FContext->Bytes;
   }
+  void SetDeadline(TClock::time_point deadline) { FDeadline = deadline; }
 
  private:
   void Open(HINTERNET session, const std::wstring& host, INTERNET_PORT port, const THttpRequest& r,
@@ -143,8 +155,11 @@ class TRequest {
     if (!FRequest) Fail(GetLastError(), "Open request");
     DWORD_PTR context = Context();
     WinHttpSetOption(FRequest, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    // Redirects are Send's to judge: WinHTTP would follow them to any host.
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(FRequest, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    DWORD disable = WINHTTP_DISABLE_REDIRECTS;
+    WinHttpSetOption(FRequest, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
     WinHttpSetTimeouts(FRequest, timeouts[0], timeouts[1], timeouts[2], timeouts[3]);
     if (WinHttpSetStatusCallback(
             FRequest, StatusCallback,
@@ -163,6 +178,7 @@ class TRequest {
   }
 
   HANDLE FAbort;
+  std::optional<TClock::time_point> FDeadline;
   TRequestContext* FContext = new TRequestContext;
   HINTERNET FConnect = nullptr;
   HINTERNET FRequest = nullptr;
@@ -178,13 +194,53 @@ DWORD QueryNumber(HINTERNET request, DWORD what, DWORD def) {
   return value;
 }
 
-std::string QueryStatusText(HINTERNET request) {
-  wchar_t text[128] = {};
-  DWORD size = sizeof text;
-  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_TEXT, WINHTTP_HEADER_NAME_BY_INDEX, text,
-                           &size, WINHTTP_NO_HEADER_INDEX))
+std::string QueryText(HINTERNET request, DWORD what) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0 || size > 16 * 1024) return {};
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  if (!WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX))
     return {};
+  text.resize(size / sizeof(wchar_t));
   return FromWide(text);
+}
+
+// The status line as the user may see it: printable ASCII, not too long.
+std::string StatusLine(int status, const std::string& reason) {
+  std::string line = "HTTP/1.1 " + std::to_string(status);
+  std::string clean;
+  for (char c : reason.substr(0, 80))
+    if (c >= ' ' && c < 0x7F) clean += c;
+  if (!clean.empty()) line += " " + clean;
+  return line;
+}
+
+std::string HostName(const std::string& host) {
+  std::string name = host.substr(0, host.find(':'));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return name;
+}
+
+std::string HostPort(const std::string& host) {
+  const size_t colon = host.find(':');
+  return colon == std::string::npos ? "443" : std::to_string(std::stoi(host.substr(colon + 1)));
+}
+
+// The path a redirect leads to, when it stays on `host` over https; nothing otherwise.
+std::optional<std::string> SameHostPath(const std::string& host, const std::string& location) {
+  if (!location.empty() && location[0] == '/' && location.substr(0, 2) != "//") {
+    for (char c : location)
+      if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || c == '#') return std::nullopt;
+    return location;
+  }
+  std::string otherHost, path;
+  if (!SplitHttpsURL(location, otherHost, path)) return std::nullopt;
+  if (HostName(otherHost) != HostName(host) || HostPort(otherHost) != HostPort(host))
+    return std::nullopt;
+  return path;
 }
 
 }  // namespace
@@ -227,6 +283,12 @@ void THttpClientWin::SetTimeouts(int resolveMs, int connectMs, int sendMs, int r
   FTimeouts[3] = receiveMs;
 }
 
+void THttpClientWin::SetDeadlines(int replyMs, int progressMs) {
+  std::lock_guard lock(FLock);
+  FDeadlines[0] = replyMs;
+  FDeadlines[1] = progressMs;
+}
+
 void THttpClientWin::Abort() {
   SetEvent(FAbortEvent);
 }
@@ -235,28 +297,22 @@ void THttpClientWin::ResetAbort() {
   ResetEvent(FAbortEvent);
 }
 
-THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents& events) {
-  if (!IsValidHostSetting(r.Host) || r.Path.empty() || r.Path[0] != '/' ||
-      r.Path.find_first_of(" \t\r\n") != std::string::npos || !IsTokenOrValue(r.Method) ||
-      !IsTokenOrValue(r.ContentType))
-    throw EHttpError(THttpErrorKind::hekRequest, 0, "Invalid request");
+namespace {
+
+struct TSettings {
+  int Timeouts[4];
+  int Deadlines[2];
+};
+
+// One exchange: the reply of a 2xx, or of a 3xx with its Location; an error status throws.
+THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest& r,
+                       const THttpWorkEvents& events, const TSettings& settings,
+                       std::string& location) {
+  const int* timeouts = settings.Timeouts;
   std::string headers;
-  for (const auto& [name, value] : r.Headers) {
-    if (name.empty() || !IsTokenOrValue(name) || !IsTokenOrValue(value) ||
-        name.find(':') != std::string::npos)
-      throw EHttpError(THttpErrorKind::hekRequest, 0, "Invalid request header");
-    headers += name + ": " + value + "\r\n";
-  }
+  for (const auto& [name, value] : r.Headers) headers += name + ": " + value + "\r\n";
   if (!r.ContentType.empty()) headers += "Content-Type: " + r.ContentType + "\r\n";
-  if (WaitForSingleObject(FAbortEvent, 0) == WAIT_OBJECT_0)
-    throw EHttpError(THttpErrorKind::hekAborted, ERROR_WINHTTP_OPERATION_CANCELLED,
-                     "The request was cancelled");
-  int timeouts[4];
-  {
-    std::lock_guard lock(FLock);
-    std::copy(std::begin(FTimeouts), std::end(FTimeouts), timeouts);
-  }
-  TRequest request(FSession, FAbortEvent, r, timeouts);
+  TRequest request(session, abortEvent, r, timeouts);
   const std::wstring wideHeaders = ToWide(headers);
   const DWORD total = DWORD(r.Body.size());
   request.Await(
@@ -276,30 +332,40 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     }
     if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmWrite);
   }
+  // From here the server is answering: a reply that trickles must still end.
+  const bool byProgress = r.Deadline == THttpDeadline::hdProgress;
+  const auto window = std::chrono::milliseconds(settings.Deadlines[byProgress ? 1 : 0]);
+  const bool deadlined = window.count() > 0;
+  if (deadlined) request.SetDeadline(TClock::now() + window);
   request.Await(WinHttpReceiveResponse(request.Handle(), nullptr), "Receive", timeouts[3]);
   THttpResponse response;
   response.Status = int(QueryNumber(request.Handle(), WINHTTP_QUERY_STATUS_CODE, 0));
+  const bool redirect = response.Status >= 300 && response.Status < 400;
+  if (redirect) location = QueryText(request.Handle(), WINHTTP_QUERY_LOCATION);
   constexpr DWORD kNoLength = DWORD(-1);
   const DWORD announced = QueryNumber(request.Handle(), WINHTTP_QUERY_CONTENT_LENGTH, kNoLength);
   const DWORD length = announced == kNoLength ? 0 : announced;
   const bool failed = response.Status >= 400;
-  const int64_t limit = failed ? std::min(r.MaxReply, kMaxErrorBody) : r.MaxReply;
-  if (!failed && announced != kNoLength && int64_t(announced) > limit) TooLarge(limit);
+  // Only a redirect's or an error's first part is kept: it serves for a message, no more.
+  const bool partial = failed || redirect;
+  const int64_t limit = partial ? std::min(r.MaxReply, kMaxErrorBody) : r.MaxReply;
+  if (!partial && announced != kNoLength && int64_t(announced) > limit) TooLarge(limit);
   std::ofstream file;
-  const bool toFile = !r.OutputFile.empty() && !failed;
+  const bool toFile = !r.OutputFile.empty() && !partial;
   if (toFile) {
     file.open(std::filesystem::u8path(r.OutputFile), std::ios::binary | std::ios::trunc);
     if (!file) throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
   }
-  if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmRead, length);
+  if (events.OnWorkBegin && !redirect) events.OnWorkBegin(TWorkMode::wmRead, length);
   int64_t received = 0;
-  bool cut = false;  // an error body kept only in part
+  int64_t mark = 0;  // the count when the progress deadline was last moved
+  bool cut = false;  // a body kept only in part
   for (;;) {
     const DWORD available =
         request.Await(WinHttpQueryDataAvailable(request.Handle(), nullptr), "Receive", timeouts[3]);
     if (available == 0) break;
     if (received >= limit) {
-      if (!failed) TooLarge(limit);
+      if (!partial) TooLarge(limit);
       cut = true;
       break;
     }
@@ -313,11 +379,15 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     else
       response.Body.append(request.Buffer(), got);
     received += got;
-    if (events.OnWork) events.OnWork(TWorkMode::wmRead, received);
+    if (deadlined && byProgress && received - mark >= THttpClientWin::kProgressBytes) {
+      mark = received;
+      request.SetDeadline(TClock::now() + window);
+    }
+    if (events.OnWork && !redirect) events.OnWork(TWorkMode::wmRead, received);
   }
-  if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmRead);
+  if (events.OnWorkEnd && !redirect) events.OnWorkEnd(TWorkMode::wmRead);
   // A connection closed early ends the body like a complete one would.
-  if (!cut && announced != kNoLength && received < int64_t(announced))
+  if (!cut && !redirect && announced != kNoLength && received < int64_t(announced))
     throw EHttpError(THttpErrorKind::hekConnection, int(ERROR_WINHTTP_CONNECTION_ERROR),
                      "The connection closed before the whole reply arrived");
   if (toFile && !file.flush())
@@ -325,9 +395,50 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
   if (failed)
     throw EHttpError(
         THttpErrorKind::hekStatus, response.Status,
-        "HTTP/1.1 " + std::to_string(response.Status) + " " + QueryStatusText(request.Handle()),
+        StatusLine(response.Status, QueryText(request.Handle(), WINHTTP_QUERY_STATUS_TEXT)),
         std::move(response.Body));
   return response;
+}
+
+}  // namespace
+
+THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents& events) {
+  if (!IsValidHostSetting(r.Host) || r.Path.empty() || r.Path[0] != '/' ||
+      r.Path.find_first_of(" \t\r\n") != std::string::npos || !IsTokenOrValue(r.Method) ||
+      !IsTokenOrValue(r.ContentType))
+    throw EHttpError(THttpErrorKind::hekRequest, 0, "Invalid request");
+  for (const auto& [name, value] : r.Headers) {
+    if (name.empty() || !IsTokenOrValue(name) || !IsTokenOrValue(value) ||
+        name.find(':') != std::string::npos)
+      throw EHttpError(THttpErrorKind::hekRequest, 0, "Invalid request header");
+  }
+  if (WaitForSingleObject(FAbortEvent, 0) == WAIT_OBJECT_0)
+    throw EHttpError(THttpErrorKind::hekAborted, ERROR_WINHTTP_OPERATION_CANCELLED,
+                     "The request was cancelled");
+  TSettings settings;
+  {
+    std::lock_guard lock(FLock);
+    std::copy(std::begin(FTimeouts), std::end(FTimeouts), settings.Timeouts);
+    std::copy(std::begin(FDeadlines), std::end(FDeadlines), settings.Deadlines);
+  }
+  THttpRequest current = r;
+  for (int hop = 0;; ++hop) {
+    std::string location;
+    THttpResponse response = Exchange(FSession, FAbortEvent, current, events, settings, location);
+    if (response.Status < 300 || response.Status >= 400) return response;
+    const std::string line = "HTTP/1.1 " + std::to_string(response.Status);
+    if (location.empty()) throw EHttpError(THttpErrorKind::hekInvalid, response.Status, line);
+    const std::optional<std::string> path = SameHostPath(current.Host, location);
+    if (!path || response.Status == 300 || response.Status == 304 || hop == kMaxRedirects)
+      throw EHttpError(THttpErrorKind::hekRedirect, response.Status, line);
+    current.Path = *path;
+    // As browsers do: a 303, and a 301 or 302 after a POST, fetch the new place.
+    if (response.Status == 303 || (current.Method == "POST" && response.Status <= 302)) {
+      current.Method = "GET";
+      current.Body.clear();
+      current.ContentType.clear();
+    }
+  }
 }
 
 }  // namespace qv

@@ -1,7 +1,8 @@
 #pragma once
 // IHttpClient over WinHTTP in asynchronous mode, so that Abort ends a request at
 // once from any thread. Certificates are always verified (no ignore flags exist
-// here) and a redirect never goes from https to http.
+// here); a redirect is followed only to the same host over https, so that neither
+// the request's credentials nor its answer ever concern another host.
 
 #include <windows.h>
 #include <winhttp.h>
@@ -22,6 +23,10 @@ class THttpClientWin final : public IHttpClient {
 
   // Milliseconds for name resolution, connect, each send and each receive.
   void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+  // Once the request is out: milliseconds for a whole hdReply reply, and for an
+  // hdProgress reply to advance by kProgressBytes.
+  void SetDeadlines(int replyMs, int progressMs);
+  static constexpr int64_t kProgressBytes = 64 * 1024;
 
   THttpResponse Send(const THttpRequest& request, const THttpWorkEvents& events) override;
   void Abort() override;
@@ -32,6 +37,7 @@ class THttpClientWin final : public IHttpClient {
   HANDLE FAbortEvent = nullptr;  // manual reset
   std::mutex FLock;
   int FTimeouts[4] = {0, 60000, 30000, 30000};
+  int FDeadlines[2] = {60000, 60000};
 };
 
 // True for the WinHTTP errors of a refused certificate or secure channel (Wine says

@@ -28,6 +28,20 @@ bool IsLinkByte(unsigned char c) {
   }
 }
 
+// U+202A to U+202E and U+2066 to U+2069 in UTF-8: they turn the text after them
+// around, so that a link reads as another where it is shown.
+bool HasBidiControl(std::string_view link) {
+  for (size_t i = 0; i + 2 < link.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(link[i]);
+    const auto b1 = static_cast<unsigned char>(link[i + 1]);
+    const auto b2 = static_cast<unsigned char>(link[i + 2]);
+    if (b0 != 0xE2) continue;
+    if ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsWebLink(std::string_view link) {
@@ -40,10 +54,11 @@ bool IsWebLink(std::string_view link) {
     return false;
   for (unsigned char c : link)
     if (!IsLinkByte(c)) return false;
+  if (HasBidiControl(link)) return false;
   const size_t hostEnd = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, hostEnd);
-  if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
-    authority.remove_prefix(at + 1);
+  const std::string_view authority = rest.substr(0, hostEnd);
+  // "https://trusted.example@elsewhere/": the host is the part nobody reads.
+  if (authority.find('@') != std::string_view::npos) return false;
   return !authority.empty() && authority[0] != ':';
 }
 

@@ -1,8 +1,10 @@
 // A server reply is outside input: parsing it either throws the upload error or gives
-// a record whose fields are pieces of the reply.
+// a record whose fields are pieces of the reply; a delete is confirmed only by a
+// "success" in it, and what a message quotes of it is short and printable.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "online/upload_replies.h"
@@ -18,5 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.Code() == 200) std::abort();
   }
   (void)qv::GetTagValue("link", reply);
+  if (qv::IsDeleteConfirmed(reply) && reply.find("\"success\"") == std::string_view::npos)
+    std::abort();
+  const std::string excerpt = qv::ReplyExcerpt(reply);
+  if (excerpt.size() > 123) std::abort();
+  for (char c : excerpt)
+    if (c < ' ' || c >= 0x7F) std::abort();
   return 0;
 }

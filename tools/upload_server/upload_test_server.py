@@ -22,6 +22,16 @@ Scripted failures: POST /script with lines "<endpoint> <behaviour>" (endpoint up
 site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut,
 endless: 32 MB of reply), also GET /endless/<status>/<length|close>,
 used in order, one per request to that endpoint. GET /state gives what was received.
+
+Misbehaving servers (see misbehave): the behaviours redirect<code> (to the same path
+on "localhost", another host as far as a client can tell), redirecthere<code> (to the
+same path on this host), redirectpath<code> (the same, as a path alone), nolocation (a 302 without Location), trickle (the status line,
+then a byte every 0.5 s for 120 s), held (the version document once POST /release
+came), http400, unconfirmed (a delete's 200 that says
+"success":false), noise200 (200 with 500 random bytes), bidilink and userinfolink (a
+registration whose link deceives); the version document can be scripted the same way
+with POST /net-script "version <behaviour>". GET /elsewhere-state tells what reached
+the other host.
 """
 import hashlib
 import http.server
@@ -80,6 +90,8 @@ class Service:
         self.rogue = None  # on the trusted server: the untrusted one, to report on
         self.release = threading.Event()
         self.sink = None
+        self.elsewhere = []  # requests redirected to "localhost": method, path, Authorization
+        self.version_script = []
         self.version = "<version><major>2</major><minor>0</minor><build>1</build><rebuild>1</rebuild></version>"
         self.files = {}
 
@@ -150,6 +162,8 @@ def make_handler(service):
                 self.connection.shutdown(2)
             elif behaviour == "endless":
                 self.endless(200, False)
+            elif self.misbehave(behaviour):
+                pass
             elif behaviour == "hang":
                 event = threading.Event()
                 with service.lock:
@@ -158,12 +172,86 @@ def make_handler(service):
                 self.close_connection = True
             return True
 
+        def misbehave(self, behaviour):
+            """The replies of a hostile or broken server; true when `behaviour` is one."""
+            if behaviour.startswith("redirectpath"):
+                self.send_response(int(behaviour[len("redirectpath"):]))
+                self.send_header("Location", self.path)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif behaviour.startswith("redirecthere") or behaviour.startswith("redirect"):
+                here = behaviour.startswith("redirecthere")
+                code = int(behaviour[len("redirecthere" if here else "redirect"):])
+                host = "127.0.0.1" if here else "localhost"
+                self.send_response(code)
+                self.send_header("Location", "https://%s:%d%s" % (host, service.port, self.path))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif behaviour == "nolocation":
+                self.send_response(302)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif behaviour == "trickle":
+                self.send_response(200)
+                self.send_header("Content-Length", "1000")
+                self.end_headers()
+                try:
+                    for _ in range(240):
+                        self.wfile.write(b" ")
+                        self.wfile.flush()
+                        time.sleep(0.5)
+                except OSError:
+                    pass
+                self.close_connection = True
+            elif behaviour == "held":
+                service.release.wait(30)
+                with service.lock:
+                    document = service.version
+                self.reply(200, document)
+            elif behaviour == "http400":
+                self.reply(400, "Bad Request", "text/plain")
+            elif behaviour == "unconfirmed":
+                self.reply(200, '{"success":false,"status":404}', "application/json")
+            elif behaviour == "noise200":
+                self.reply(200, os.urandom(500), "application/octet-stream")
+            elif behaviour in ("bidilink", "userinfolink"):
+                link = ("https://127.0.0.1:%d/v/\u202egnp.exe" % service.port
+                        if behaviour == "bidilink" else
+                        "https://user:pw@127.0.0.1:%d/v/x" % service.port)
+                self.reply(200, "<data><link>%s</link></data>" % link)
+            else:
+                return False
+            return True
+
+        def from_elsewhere(self):
+            """A request that reached "localhost": recorded, answered as a success would be."""
+            if self.headers.get("Host", "").split(":")[0] != "localhost":
+                return False
+            self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            with service.lock:
+                service.elsewhere.append({"method": self.command, "path": self.path,
+                                          "authorization": self.headers.get("Authorization")})
+            self.reply(200, '{"success":true}<data status="200"><link>https://localhost/x</link>'
+                            '</data>', "application/json")
+            return True
+
         def parse_request(self):
             with service.lock:
                 service.requests += 1
             return super().parse_request()
 
         def do_GET(self):
+            if self.from_elsewhere():
+                return
+            if self.path == "/elsewhere-state":
+                with service.lock:
+                    self.reply(200, json.dumps({"elsewhere": service.elsewhere}), "application/json")
+                return
+            if self.path == "/modules/currentversion.xml":
+                with service.lock:
+                    behaviour = service.version_script.pop(0) if service.version_script else None
+                if behaviour and self.misbehave(behaviour):
+                    return
             if self.path == "/rogue-state":
                 rogue = service.rogue
                 with rogue.lock:
@@ -273,7 +361,16 @@ def make_handler(service):
             if self.path == "/slowsink":
                 self.slow_sink()
                 return
+            if self.from_elsewhere():
+                return
             body = self.body()
+            if self.path == "/net-script":
+                with service.lock:
+                    for line in body.decode().splitlines():
+                        if line.strip():
+                            service.version_script.append(line.split()[1])
+                self.reply(200, "ok", "text/plain")
+                return
             if self.path == "/script":
                 with service.lock:
                     for line in body.decode().splitlines():
@@ -300,6 +397,7 @@ def make_handler(service):
                     service.script = {"upload": [], "site": [], "delete": []}
                     service.uploads, service.registrations, service.deletes = 0, [], 0
                     service.images.clear()
+                    service.elsewhere, service.version_script = [], []
                     for event in service.hanging:
                         event.set()
                     service.hanging.clear()
@@ -335,6 +433,8 @@ def make_handler(service):
                 self.reply(404, "not found", "text/plain")
 
         def do_DELETE(self):
+            if self.from_elsewhere():
+                return
             self.body()
             if not self.path.startswith(DELETE_PREFIX):
                 self.reply(404, "not found", "text/plain")
@@ -417,7 +517,8 @@ def sign_setups(folder, exe):
     its thumbprints in publisher.sha1 and publisher.sha256), other_publisher.exe (another
     name, same CA), impostor.exe (the same common name in another subject, same CA),
     untrusted.exe (the same subject under the rogue CA), self_signed.exe, unsigned.exe,
-    tampered.exe (signed, one byte changed) and truncated.exe (signed, cut short)."""
+    tampered.exe (signed, one byte changed), truncated.exe (signed, cut short) and
+    expired.exe (see sign_expired)."""
     out = os.path.join(folder, "setup")
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "codesign.ext"), "w") as f:
@@ -465,6 +566,26 @@ def sign_setups(folder, exe):
     tampered[len(data) // 2] ^= 0xFF  # inside the code, which the digest covers
     open(os.path.join(out, "tampered.exe"), "wb").write(tampered)
     open(os.path.join(out, "truncated.exe"), "wb").write(signed[:len(signed) - 100])
+    sign_expired(folder, out, exe)
+
+
+def sign_expired(folder, out, exe):
+    """expired.exe: signed by PUBLISHER under the trusted test CA, with a certificate
+    whose validity ended a day before it began (so it is expired now)."""
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "expired.key", "-out",
+            "expired.csr", "-subj", PUBLISHER, cwd=out)
+    openssl("x509", "-req", "-in", "expired.csr", "-CA", "../ca.crt", "-CAkey", "../ca.key",
+            "-CAcreateserial", "-out", "expired.crt", "-days", "-1", "-extfile", "codesign.ext",
+            cwd=out)
+    with open(os.path.join(out, "expired_chain.pem"), "w") as chain:
+        chain.write(open(os.path.join(out, "expired.crt")).read())
+        chain.write(open(os.path.join(folder, "ca.crt")).read())
+    path = os.path.join(out, "expired.exe")
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["osslsigncode", "sign", "-certs", "expired_chain.pem", "-key", "expired.key",
+                    "-h", "sha256", "-in", exe, "-out", path], cwd=out, check=True,
+                   capture_output=True)
 
 
 def stop(state_file):

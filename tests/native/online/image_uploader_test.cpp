@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "app/message_texts.h"
 #include "tests/native/online/fake_http.h"
 #include "tests/support/test_paths.h"
 
@@ -78,13 +79,16 @@ TEST_F(ImageUploader, FailuresGiveMessageAndCode) {
        500,
        std::nullopt},
       {{TFakeHttp::TStep::sReply, 200, "<d><error>x</error></d>"}, "Parse Error", 0, std::nullopt},
-      {{TFakeHttp::TStep::sReply, 500, "oops"}, "HTTP error", 500, THttpErrorKind::hekStatus},
+      {{TFakeHttp::TStep::sReply, 500, "oops"},
+       NetErrorStatus + " (HTTP error)",
+       500,
+       THttpErrorKind::hekStatus},
       {{TFakeHttp::TStep::sReply, 201, "<d status=\"400\"><error>e</error></d>"},
        "e",
        201,
        std::nullopt},
       {{TFakeHttp::TStep::sThrow, 12157, "", THttpErrorKind::hekTLS},
-       "failed",
+       NetCertificateRefused + " (12157)",
        0,
        THttpErrorKind::hekTLS},
   };

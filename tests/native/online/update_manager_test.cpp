@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_texts.h"
 #include "tests/native/online/fake_http.h"
 
 namespace qv {
@@ -66,7 +67,7 @@ TEST_F(UpdateManager, OffersOnlyANewerVersion) {
       {Document(2, 0, 1, 1), "none"},
       {Document(2, 0, 0, 12), "none"},  // older, though its weighted sum is larger
       {Document(1, 9, 9, 9), "none"},
-      {"<html>moved</html>", "none"},
+      {"<html>moved</html>", "error"},  // no version document: no "latest version" either
   };
   for (const auto& c : cases) {
     FEvents.clear();
@@ -120,12 +121,15 @@ TEST_F(UpdateManager, DownloadReportsBeginProgressAndEndInOrder) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].OutputFile, "C:\\target\\setup.exe");
   EXPECT_EQ(requests[0].Path, "/setup.exe");
+  // A setup of any size: only a stalled transfer ends it, never a minute's deadline.
+  EXPECT_EQ(requests[0].Deadline, THttpDeadline::hdProgress);
 
   FEvents.clear();
   FHttp->Reply(404, "gone");
   m->DownloadFile("https://site.test/setup.exe", "setup.exe");
   Settle(*m);
-  EXPECT_EQ(FEvents, (std::vector<std::string>{"begin 0", "fail HTTP error"}));
+  EXPECT_EQ(FEvents,
+            (std::vector<std::string>{"begin 0", "fail " + NetErrorStatus + " (HTTP error)"}));
 
   FEvents.clear();
   m->DownloadFile("http://site.test/setup.exe", "setup.exe");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qv {
 namespace {
 
@@ -82,6 +84,35 @@ TEST(ParseResponseStatus, FirstStatusWordCounts) {
   // "status" inside another word still counts: the reply format is the service's.
   EXPECT_EQ(ParseResponseStatus("<x laststatus=\"404\" status=\"200\">"), 404);
   EXPECT_EQ(ParseResponseStatus("status: \"201\""), 201);
+}
+
+// Only the host's own "success": true is a deletion.
+TEST(IsDeleteConfirmed, OnlyASuccessTrueConfirms) {
+  const struct {
+    const char* reply;
+    bool confirmed;
+  } cases[] = {
+      {"{\"data\":true,\"success\":true,\"status\":200}", true},
+      {"{\"success\":true}", true},
+      {"{ \"success\" : true }", true},
+      {"{\"success\":false,\"status\":404}", false},
+      {"{\"data\":{\"error\":\"x\"},\"success\":false,\"status\":200}", false},
+      {"{\"success\":trueish}", false},
+      {"{\"success\":\"true\"}", false},
+      {"<html>Welcome to the hotel network</html>", false},
+      {"", false},
+      {"\x01\xff\"success\"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDeleteConfirmed(c.reply), c.confirmed) << c.reply;
+}
+
+TEST(ReplyExcerpt, PrintableAndShort) {
+  EXPECT_EQ(ReplyExcerpt("{\"success\":false}"), "{\"success\":false}");
+  EXPECT_EQ(ReplyExcerpt(std::string("a\x00\r\n\xc3\xa7"
+                                     "b",
+                                     7)),
+            "a?????b");
+  EXPECT_EQ(ReplyExcerpt(std::string(500, 'x')), std::string(120, 'x') + "...");
 }
 
 }  // namespace

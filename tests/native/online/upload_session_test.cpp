@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "app/message_texts.h"
 #include "tests/native/online/fake_http.h"
 #include "tests/support/test_paths.h"
 
@@ -96,7 +97,7 @@ TEST_F(UploadSessionWithFile, FinalFailuresAndRefusal) {
        "retry 1/2;retry 2/2;out of service;"},
       {{{TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}},
        TUploadSession::TResult::urFailed,
-       "retry 1/2;retry 2/2;error failed;"},
+       "retry 1/2;retry 2/2;error " + NetConnectionFailed + " (12029);"},
       // Registration replies without a web link: failed attempts, never "success".
       {{{TStep::sReply, 200, kUploadOk},
         {TStep::sReply, 200, "<data><link></link></data>"},

@@ -35,35 +35,45 @@ TEST(IsNewerVersion, ComparesTheFourNumbersInOrder) {
 }
 
 TEST(ParseVersionInfo, ReadsTheElementsWhereverTheyStand) {
-  const TVersionControlInfo v = ParseVersionInfo(
+  const auto v = ParseVersionInfo(
       "<?xml version=\"1.0\"?><version><linkfile>https://example.test/setup.exe</linkfile>"
       "<rebuild>4</rebuild><build> 3 </build><minor>2</minor><major>1</major></version>");
-  EXPECT_EQ(v.Major, 1);
-  EXPECT_EQ(v.Minor, 2);
-  EXPECT_EQ(v.Build, 3);
-  EXPECT_EQ(v.ReBuild, 4);
-  EXPECT_EQ(v.Link, "https://example.test/setup.exe");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->Major, 1);
+  EXPECT_EQ(v->Minor, 2);
+  EXPECT_EQ(v->Build, 3);
+  EXPECT_EQ(v->ReBuild, 4);
+  EXPECT_EQ(v->Link, "https://example.test/setup.exe");
 }
 
-TEST(ParseVersionInfo, MissingOrBadNumbersAreZero) {
+// Anything short of four readable numbers is no version document, not version 0.
+TEST(ParseVersionInfo, WithoutFourReadableNumbersThereIsNoVersion) {
+  const std::string rest = "<minor>0</minor><build>1</build><rebuild>1</rebuild>";
   struct {
-    const char* text;
-    uint16_t major;
+    std::string text;
+    std::optional<uint16_t> major;
   } cases[] = {
-      {"", 0},
-      {"<html>not found</html>", 0},
-      {"<major>x</major>", 0},
-      {"<major>-1</major>", 0},  // would wrap to 65535
-      {"<major>65536</major>", 0},
-      {"<major>65535</major>", 65535},
-      {"<major>2", 0},
-      {"<Major>2</Major>", 0},
-      {"<major>7</major><major>9</major>", 7},
+      {"", std::nullopt},
+      {"\x93\x01garbage\xff", std::nullopt},
+      {"<html>Sign in to the network</html>", std::nullopt},
+      {"<version><major>3", std::nullopt},  // cut off
+      {"<major>two</major>" + rest, std::nullopt},
+      {"<major>-1</major>" + rest, std::nullopt},  // would wrap to 65535
+      {"<major>65536</major>" + rest, std::nullopt},
+      {"<major></major>" + rest, std::nullopt},
+      {"<Major>2</Major>" + rest, std::nullopt},
+      {"<major>3</major><minor>0</minor><build>1</build>", std::nullopt},
+      {"<major>65535</major>" + rest, 65535},
+      {"<major>0</major>" + rest, 0},
+      {"<major>7</major><major>9</major>" + rest, 7},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseVersionInfo(c.text).Major, c.major) << c.text;
-  const TVersionControlInfo none = ParseVersionInfo("<data>nothing</data>");
-  EXPECT_FALSE(IsNewerVersion(MakeVersionInfo(2, 0, 1, 1), none));
-  EXPECT_TRUE(none.Link.empty());
+  for (const auto& c : cases) {
+    const auto v = ParseVersionInfo(c.text);
+    EXPECT_EQ(v.has_value(), c.major.has_value()) << c.text;
+    if (v && c.major) {
+      EXPECT_EQ(v->Major, *c.major) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "app/control_pnl_win.h"
 #include "app/file_names_win.h"
@@ -151,17 +152,16 @@ TEST_F(SettingsDialogUpdates, YesWhileTheManagerIsBusyKeepsTheDialogOpen) {
 TEST_F(SettingsDialogUpdates, AFailedOrRefusedCheckSaysWhy) {
   const struct {
     std::string Host;
-    const char* Reason;
-  } cases[] = {{"127.0.0.1:1", "could not be reached"},  // nobody listens
-               {Server.RogueHost(), "certificate"}};     // a certificate nobody trusts
+    std::string Reason;
+  } cases[] = {{"127.0.0.1:1", NetConnectionFailed + " (12029)"},          // nobody listens
+               {Server.RogueHost(), NetCertificateRefused + " (12157)"}};  // nobody trusts it
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Host);
     Boxes.clear();
     ServiceSiteHost = c.Host;
     CheckNow();
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text.rfind("Güncelleme denetlenemedi: ", 0), 0u) << Boxes[0].Text;
-    EXPECT_NE(Boxes[0].Text.find(c.Reason), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(Boxes[0].Text, "Güncelleme denetlenemedi: " + c.Reason);
     EXPECT_EQ(Boxes[0].Flags & MB_ICONMASK, UINT(MB_ICONERROR));
   }
   Boxes.clear();
@@ -174,6 +174,29 @@ TEST_F(SettingsDialogUpdates, AFailedOrRefusedCheckSaysWhy) {
   EXPECT_FALSE(Dialog->UpGif->Visible());
   UpdateDownloadForm->Close();
   App->ProcessMessages();
+}
+
+// A click while the start-up check still waits on the server: the busy picture shows,
+// and that check's outcome is told when it comes.
+TEST_F(SettingsDialogUpdates, AClickDuringTheStartUpCheckTellsItsOutcome) {
+  Announce(2, 1);
+  Control("POST", "/net-script", "version held\n");
+  ASSERT_TRUE(CheckForUpdate());  // the start-up one
+  const auto wait = [this](std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      App->ProcessMessages();
+      Sleep(5);
+    }
+  };
+  wait(300ms, [] { return false; });
+  Dialog->LblUpgrade->Click();
+  EXPECT_TRUE(Dialog->UpGif->Visible() && Dialog->UpGif->Animate()) << "no busy picture";
+  Control("POST", "/release");
+  wait(10s, [this] { return !Dialog->UpGif->Visible(); });
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, NoUpdate);
+  EXPECT_FALSE(Dialog->UpGif->Visible());
 }
 
 TEST_F(SettingsDialogUpdates, AReportAfterTheDialogHasGoneIsDropped) {

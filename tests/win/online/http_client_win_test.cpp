@@ -76,11 +76,40 @@ TEST_F(HttpClientWin, UntrustedCertificateIsATLSFailure) {
 TEST_F(HttpClientWin, NoRedirectFromHttpsToHttp) {
   THttpClientWin http("qv-test");
   try {
-    const THttpResponse r = http.Send(Request("GET", Server.Host(), "/redirect-to-http"), {});
-    EXPECT_EQ(r.Status, 302);  // handed back, not followed
+    http.Send(Request("GET", Server.Host(), "/redirect-to-http"), {});
+    ADD_FAILURE() << "the redirect was taken";
   } catch (const EHttpError& e) {
-    EXPECT_NE(e.Kind(), THttpErrorKind::hekStatus) << e.what();
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekRedirect) << e.what();
+    EXPECT_EQ(e.Code(), 302);
   }
+}
+
+// A reply that trickles ends at its deadline: in all for a small reply, without
+// progress for a download; a download that keeps coming is not cut.
+TEST_F(HttpClientWin, TrickledRepliesEndAtTheirDeadlines) {
+  THttpClientWin http("qv-test");
+  http.SetDeadlines(1500, 1500);
+  for (const THttpDeadline deadline : {THttpDeadline::hdReply, THttpDeadline::hdProgress}) {
+    Control("POST", "/script", "upload trickle\n");
+    THttpRequest r = Request("POST", Server.Host(), "/modulesqvarlix_net/uploadpic.php");
+    r.Body = "x";
+    r.Deadline = deadline;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      http.Send(r, {});
+      ADD_FAILURE() << "the trickle was taken whole";
+    } catch (const EHttpError& e) {
+      EXPECT_EQ(e.Kind(), THttpErrorKind::hekTimeout) << e.what();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(took, std::chrono::milliseconds(1200));
+    EXPECT_LT(took, std::chrono::seconds(5));
+  }
+  // A download that keeps coming is not cut.
+  THttpRequest big = Request("GET", Server.Host(), "/bytes/1000");
+  big.MaxReply = 256000;
+  big.Deadline = THttpDeadline::hdProgress;
+  EXPECT_EQ(http.Send(big, {}).Body.size(), 256000u);
 }
 
 TEST_F(HttpClientWin, AbortFromAnotherThreadEndsAHangingRequest) {

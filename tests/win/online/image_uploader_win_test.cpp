@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/message_texts.h"
 #include "online/upload_replies.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/win/online/upload_server_win.h"
@@ -83,8 +84,7 @@ TEST_F(ImageUploaderWin, EndlessRepliesAreRefused) {
   auto uploader = Make();
   EXPECT_THROW(uploader->UploadImage(Png()), EUploadError);
   EXPECT_EQ(uploader->GetLastErrorKind(), THttpErrorKind::hekTooLarge);
-  EXPECT_NE(uploader->GetLastErrorMessage().find("larger than"), std::string::npos)
-      << uploader->GetLastErrorMessage();
+  EXPECT_EQ(uploader->GetLastErrorMessage(), NetInvalidReply);
   const auto upload = uploader->UploadImage(Png());
   ASSERT_TRUE(upload);
   EXPECT_THROW(uploader->PostSite(*upload), EUploadError);
@@ -107,6 +107,88 @@ TEST_F(ImageUploaderWin, ANeverAnsweringServerIsCancelledWithoutAHang) {
   EXPECT_FALSE(uploader->UploadImage(Png()));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   uploader.reset();  // and destroying it does not wait either
+}
+
+// A redirect to another host is refused before anything reaches it (the delete's
+// Client-ID above all), and is no success; within the same host it is followed.
+TEST_F(ImageUploaderWin, RedirectsElsewhereAreRefusedAndNothingReachesTheOtherHost) {
+  auto uploader = Make();
+  const auto upload = uploader->UploadImage(Png());
+  ASSERT_TRUE(upload);
+  const struct {
+    const char* Script;
+    THttpErrorKind Kind;
+  } refused[] = {{"delete redirect307\n", THttpErrorKind::hekRedirect},
+                 {"delete redirect302\n", THttpErrorKind::hekRedirect},
+                 {"delete redirect308\n", THttpErrorKind::hekRedirect},
+                 {"delete nolocation\n", THttpErrorKind::hekInvalid}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.Script);
+    Control("POST", "/script", r.Script);
+    EXPECT_THROW(uploader->DeleteImage(upload->DeleteHash), EUploadError);
+    EXPECT_EQ(uploader->GetLastErrorKind(), r.Kind);
+  }
+  Control("POST", "/script", "upload redirect307\nsite redirect307\n");
+  EXPECT_THROW(uploader->UploadImage(Png()), EUploadError);
+  EXPECT_EQ(uploader->GetLastErrorKind(), THttpErrorKind::hekRedirect);
+  EXPECT_THROW(uploader->PostSite(*upload), EUploadError);
+  EXPECT_EQ(uploader->GetLastErrorKind(), THttpErrorKind::hekRedirect);
+  EXPECT_EQ(Control("GET", "/elsewhere-state"), "{\"elsewhere\": []}");
+  EXPECT_NE(Control("GET", "/state").find("\"" + upload->DeleteHash + "\": {"), std::string::npos)
+      << "the image is gone";
+
+  const auto second = uploader->UploadImage(Png());
+  ASSERT_TRUE(second);
+  for (const auto& [script, hash] : {std::pair{"delete redirecthere307\n", upload->DeleteHash},
+                                     std::pair{"delete redirectpath301\n", second->DeleteHash}}) {
+    SCOPED_TRACE(script);
+    Control("POST", "/script", script);
+    const auto deleted = uploader->DeleteImage(hash);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->Success);
+    EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
+  }
+}
+
+// Only the host's word counts as a deletion: a 200 that says otherwise, or says
+// nothing readable, completes without success and with what came back.
+TEST_F(ImageUploaderWin, ADeleteTheHostDidNotConfirmIsNoSuccess) {
+  auto uploader = Make();
+  const auto upload = uploader->UploadImage(Png());
+  ASSERT_TRUE(upload);
+  for (const char* script : {"delete unconfirmed\n", "delete noise200\n"}) {
+    SCOPED_TRACE(script);
+    Control("POST", "/script", script);
+    const auto deleted = uploader->DeleteImage(upload->DeleteHash);
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(deleted->Success);
+    EXPECT_EQ(deleted->ResponseCode, 200);
+  }
+  EXPECT_EQ(uploader->DeleteImage(upload->DeleteHash)->Success, true);
+}
+
+// A server that sends its status line and then a byte now and then ends at the
+// reply's deadline (made short here), with the plain reason.
+TEST_F(ImageUploaderWin, ATrickledReplyEndsAtItsDeadline) {
+  auto http = std::make_shared<THttpClientWin>(kUserAgent);
+  http->SetDeadlines(1500, 1500);
+  TImageUploader uploader(http, TUploadEndpoints{Server.Host(), Server.Host(), Server.Host()},
+                          FDispatcher);
+  uploader.ClientID = Server.ClientID;
+  Control("POST", "/script", "upload trickle\nsite trickle\ndelete trickle\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(uploader.UploadImage(Png()), EUploadError);
+  EXPECT_EQ(uploader.GetLastErrorKind(), THttpErrorKind::hekTimeout);
+  EXPECT_EQ(uploader.GetLastErrorMessage().rfind(NetTimeout, 0), 0u)
+      << uploader.GetLastErrorMessage();
+  TResponseUploadImage uploaded;
+  uploaded.Id = "abcd1234";
+  uploaded.DeleteHash = "0123456789abcdef";
+  EXPECT_THROW(uploader.PostSite(uploaded), EUploadError);
+  EXPECT_EQ(uploader.GetLastErrorKind(), THttpErrorKind::hekTimeout);
+  EXPECT_THROW(uploader.DeleteImage(uploaded.DeleteHash), EUploadError);
+  EXPECT_EQ(uploader.GetLastErrorKind(), THttpErrorKind::hekTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(ImageUploaderWin, NoServiceSetIsSaidSo) {

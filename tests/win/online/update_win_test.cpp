@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/message_texts.h"
 #include "online/setup_verification_win.h"
 #include "online/update_manager.h"
 #include "platform/http/http_client_win.h"
@@ -101,7 +102,79 @@ TEST_F(UpdateWin, ANewerVersionIsOfferedAnOlderOrEqualOneIsNot) {
   Settle(*m);
   EXPECT_EQ(FEvents, std::vector<std::string>{"error"});
   ASSERT_FALSE(FReasons.empty());
-  EXPECT_NE(FReasons.back().find("TLS"), std::string::npos) << FReasons.back();
+  EXPECT_EQ(FReasons.back().rfind(NetCertificateRefused + " (", 0), 0u) << FReasons.back();
+}
+
+// What is no version document (a portal's page, noise, a cut or wrong one) is a
+// failed check with its plain reason, never "you are using the latest version".
+TEST_F(UpdateWin, AReplyWithoutTheFourNumbersIsAFailedCheck) {
+  const std::string rest =
+      "<minor>0</minor><build>1</build><rebuild>1</rebuild><linkfile>https://" + Server.Host() +
+      "/files/setup.exe</linkfile>";
+  const std::string documents[] = {
+      "",
+      "noise200",  // 500 random bytes, scripted
+      "<html><body>Sign in to use this network</body></html>",
+      "<version><major>3",
+      "<version><major>two</major>" + rest + "</version>",
+      "<version><major>-1</major>" + rest + "</version>",
+      // Newer, but its setup is not to be had over https.
+      "<version><major>3</major><minor>0</minor><build>0</build><rebuild>0</rebuild>"
+      "<linkfile>http://" +
+          Server.Host() + "/files/setup.exe</linkfile></version>",
+  };
+  auto m = Make();
+  for (const std::string& document : documents) {
+    SCOPED_TRACE(document);
+    FEvents.clear();
+    FReasons.clear();
+    if (document == "noise200")
+      Control("POST", "/net-script", "version noise200\n");
+    else
+      Control("POST", "/version", document);
+    ASSERT_TRUE(m->CheckVersion(MakeVersionInfo(2, 0, 1, 1)));
+    Settle(*m);
+    EXPECT_EQ(FEvents, std::vector<std::string>{"error"});
+    EXPECT_EQ(FReasons, std::vector<std::string>{NetInvalidReply});
+  }
+}
+
+// A check that a server keeps going (a redirect elsewhere, a reply that trickles)
+// ends, with its plain reason; a redirect within the host is followed.
+TEST_F(UpdateWin, MisbehavingServersEndTheCheckWithTheirReason) {
+  auto http = std::make_shared<THttpClientWin>(kUserAgentForTests);
+  http->SetDeadlines(1500, 1500);
+  TUpdateManager m(http, FDispatcher);
+  m.CheckingLink = "https://" + Server.Host() + kVersionDocumentPath;
+  m.OnNoUpdates = [this](TUpdateManager*) { FEvents.push_back("none"); };
+  m.OnError = [this](TUpdateManager*, const std::string& reason) { FReasons.push_back(reason); };
+  Control("POST", "/version",
+          "<version><major>2</major><minor>0</minor><build>1</build><rebuild>1</rebuild>"
+          "</version>");
+  const struct {
+    const char* Script;
+    std::string Reason;
+  } cases[] = {{"version trickle\n", NetTimeout + " (12002)"},
+               {"version redirect302\n", NetRedirected + " (HTTP/1.1 302)"},
+               {"version nolocation\n", NetInvalidReply + " (HTTP/1.1 302)"},
+               {"version redirecthere301\n", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    FEvents.clear();
+    FReasons.clear();
+    Control("POST", "/net-script", c.Script);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m.CheckVersion(MakeVersionInfo(2, 0, 1, 1)));
+    Settle(m);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+    if (c.Reason.empty()) {
+      EXPECT_EQ(FEvents, std::vector<std::string>{"none"});
+      EXPECT_TRUE(FReasons.empty()) << FReasons.front();
+    } else {
+      EXPECT_EQ(FReasons, std::vector<std::string>{c.Reason});
+    }
+  }
+  EXPECT_EQ(Control("GET", "/elsewhere-state"), "{\"elsewhere\": []}");
 }
 
 TEST_F(UpdateWin, DownloadWritesTheFileWithProgressOrReportsACutReply) {
@@ -134,6 +207,7 @@ TEST_F(UpdateWin, OnlyTheConfiguredPublishersIntactSetupStarts) {
       {"tampered.exe", TSetupCheck::scBadSignature},
       {"truncated.exe", TSetupCheck::scBadSignature},
       {"untrusted.exe", TSetupCheck::scUntrusted},
+      {"expired.exe", TSetupCheck::scNotTimeValid},
       {"self_signed.exe", TSetupCheck::scUntrusted},
       {"other_publisher.exe", TSetupCheck::scOtherPublisher},
       // The same common name in another subject, from the same trusted authority.

@@ -87,7 +87,10 @@ class UpdateWindowsWin : public TUploadServerSuite {
   // Opens the download window and answers its boxes; true once it has closed.
   bool Download(const std::string& link) {
     if (!DownloadUpdating(link, FTarget)) return false;
-    UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+    UpdateDownloadForm->OnMessageBox = [this](const std::string& text, const std::string& caption) {
+      Boxes.push_back(text);
+      Captions.push_back(caption);
+    };
     return PumpUntil([] { return UpdateDownloadForm == nullptr; });
   }
   // A started setup records its arguments within a moment (the start itself is over
@@ -110,6 +113,7 @@ class UpdateWindowsWin : public TUploadServerSuite {
   std::unique_ptr<TApplication> App;
   std::vector<std::string> Errors;
   std::vector<std::string> Boxes;
+  std::vector<std::string> Captions;
   TTempFolder FFolder;
   std::string FTarget;
 };
@@ -146,7 +150,10 @@ TEST_F(UpdateWindowsWin, ANewerVersionIsOfferedDownloadedCheckedAndStarted) {
 
   ASSERT_TRUE(DownloadUpdating(Link(), FTarget));
   EXPECT_EQ(UpdateDownloadForm->Caption(), "Yeni Sürüm İndiriliyor");
-  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text, const std::string& caption) {
+    Boxes.push_back(text);
+    Captions.push_back(caption);
+  };
   ASSERT_TRUE(PumpUntil([] { return UpdateDownloadForm == nullptr && !UpdateNotification; }));
   EXPECT_TRUE(Started());
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
@@ -157,11 +164,9 @@ TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithItsReasonAndNeverStar
   const struct {
     const char* setup;
     const std::string* reason;
-  } cases[] = {{"unsigned.exe", &SetupNotSigned},
-               {"tampered.exe", &SetupBadSignature},
-               {"untrusted.exe", &SetupUntrusted},
-               {"self_signed.exe", &SetupUntrusted},
-               {"other_publisher.exe", &SetupOtherPublisher},
+  } cases[] = {{"unsigned.exe", &SetupNotSigned},     {"tampered.exe", &SetupBadSignature},
+               {"untrusted.exe", &SetupUntrusted},    {"expired.exe", &SetupNotTimeValid},
+               {"self_signed.exe", &SetupUntrusted},  {"other_publisher.exe", &SetupOtherPublisher},
                {"impostor.exe", &SetupOtherPublisher}};
   for (const auto& c : cases) {
     Boxes.clear();
@@ -211,7 +216,10 @@ TEST_F(UpdateWindowsWin, TheSetupIsDownloadedIntoTheUsersOwnFolderAndStarted) {
 // the transfer ends there and its part is removed.
 TEST_F(UpdateWindowsWin, StopEndsAFastDownloadAtOnceAndRemovesThePart) {
   ASSERT_TRUE(DownloadUpdating(Link("/big/256"), FTarget));
-  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text, const std::string& caption) {
+    Boxes.push_back(text);
+    Captions.push_back(caption);
+  };
   ASSERT_TRUE(PumpUntil(
       [] { return UpdateDownloadForm && UpdateDownloadForm->ProgressBarPercent->Position() > 0; }));
   EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(FTarget)));
@@ -230,7 +238,10 @@ TEST_F(UpdateWindowsWin, StopEndsAFastDownloadAtOnceAndRemovesThePart) {
 
 TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
   ASSERT_TRUE(DownloadUpdating(Link("/hang"), FTarget));
-  UpdateDownloadForm->OnMessageBox = [this](const std::string& text) { Boxes.push_back(text); };
+  UpdateDownloadForm->OnMessageBox = [this](const std::string& text, const std::string& caption) {
+    Boxes.push_back(text);
+    Captions.push_back(caption);
+  };
   EXPECT_EQ(UpdateDownloadForm->LblStatus->Caption(), "Durum: İndiriliyor");
   UpdateDownloadForm->OnDownloadBegin(nullptr, 3 << 20);
   UpdateDownloadForm->OnDownloading(nullptr, 1 << 20);
@@ -244,6 +255,50 @@ TEST_F(UpdateWindowsWin, StopClosesTheWindowWithoutABoxOrAStart) {
   PumpUntil([] { return false; }, 300ms);
   EXPECT_TRUE(Boxes.empty());
   EXPECT_FALSE(Started(1s));
+}
+
+// A failed download is told in the interface's language: a lead, the plain reason
+// and its detail, under a translated caption; never the transport's own words.
+TEST_F(UpdateWindowsWin, AFailedDownloadIsToldPlainlyInTheInterfacesLanguage) {
+  for (const bool english : {false, true}) {
+    if (english) English();
+    const struct {
+      const char* Path;
+      std::string Text;
+    } cases[] = {
+        {"/files/missing.exe",
+         SetupDownloadFailed + "\r\n" + NetErrorStatus + " (HTTP/1.1 404 Not Found)"},
+        {"/redirect-to-http", SetupDownloadFailed + "\r\n" + NetRedirected + " (HTTP/1.1 302)"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Path) + (english ? " EN" : " TR"));
+      Boxes.clear();
+      Captions.clear();
+      ASSERT_TRUE(Download(Link(c.Path)));
+      EXPECT_EQ(Boxes, std::vector<std::string>{c.Text});
+      EXPECT_EQ(Captions, std::vector<std::string>{FileErrorCaption});
+    }
+    EXPECT_EQ(FileErrorCaption, english ? "Quenvarlix - File Error" : "Quenvarlix - Dosya Hatası");
+  }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// Asking while the start-up check still waits on the server: the asker is told that
+// check's outcome, rather than nothing.
+TEST_F(UpdateWindowsWin, ACheckAskedForWhileOneRunsReportsThatChecksOutcome) {
+  Announce("1");  // the version running
+  Control("POST", "/net-script", "version held\n");
+  ASSERT_TRUE(CheckForUpdate());  // the start-up one, which reports nothing
+  PumpUntil([] { return false; }, 300ms);
+  ASSERT_TRUE(UpdateManager->IsRunning());
+  int noUpdates = 0;
+  EXPECT_TRUE(CheckForUpdate({}, [&](TUpdateManager*) { ++noUpdates; }, {}));
+  Control("POST", "/release");
+  EXPECT_TRUE(PumpUntil([&] { return noUpdates == 1; }));
+  PumpUntil([] { return false; }, 200ms);
+  EXPECT_EQ(noUpdates, 1);
+  EXPECT_EQ(UpdateNotification, nullptr);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 TEST_F(UpdateWindowsWin, TheStartUpCheckFailsSilentlyAndTheWindowsSpeakEnglish) {

@@ -118,6 +118,19 @@ class UploadFormWin : public TUploadServerSuite {
     KeepScreenshot(shot, name);
   }
   bool TempFileGone() const { return !std::filesystem::exists(PathFromUtf8(FFile)); }
+  void QuitWhileWaiting(const char* script, const char* uploads) {
+    Control("POST", "/script", script);
+    TUploadForm* form = Make();
+    After(600, [&] { App->Terminate(); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(form->StartUploadImage());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(App->Terminated());
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), uploads);
+    EXPECT_TRUE(TempFileGone());
+    delete form;
+  }
 
   struct TBox {
     std::string Text, Caption;
@@ -285,12 +298,21 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
     const char* Uploads;
   } cases[] = {
       // Refused: the service's own message, and no second attempt.
-      {"upload status400\n", "The image was refused", "0"},
+      {"upload status400\n", ErrorUploadMsg + "\r\nThe image was refused", "0"},
+      {"upload http400\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 400 Bad Request)",
+       "0"},
       {"upload http500\nupload http500\nupload http500\n", OutOfService, "0"},
       {"upload garbage\nupload garbage\nupload garbage\n", ErrorUploadMsg + "\r\nParse Error", "0"},
       // A registration that never gives a link fails like any other attempt.
       {"site emptylink\nsite emptylink\nsite emptylink\n",
        ErrorUploadMsg + "\r\nThe reply holds no link", "1"},
+      // Links that would read as another where they are shown are no links.
+      {"site bidilink\nsite bidilink\nsite bidilink\n",
+       ErrorUploadMsg + "\r\nThe reply holds no link", "1"},
+      {"site userinfolink\nsite userinfolink\nsite userinfolink\n",
+       ErrorUploadMsg + "\r\nThe reply holds no link", "1"},
+      {"upload redirect307\nupload redirect307\nupload redirect307\n",
+       ErrorUploadMsg + "\r\n" + NetRedirected + " (HTTP/1.1 307)", "0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -307,6 +329,7 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
     EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
     EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
     EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), c.Uploads);
+    EXPECT_EQ(Control("GET", "/elsewhere-state"), "{\"elsewhere\": []}");
     EXPECT_TRUE(ReadLinkHistory().empty());
     EXPECT_TRUE(TempFileGone());
     EXPECT_FALSE(UploadInProgress);
@@ -319,7 +342,7 @@ TEST_F(UploadFormWin, AnUntrustedServerEndsAsATLSFailureWithNothingSent) {
   TUploadForm* form = Make();
   EXPECT_FALSE(form->StartUploadImage());
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg + "\r\nTLS failure", 0), 0u) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Text, ErrorUploadMsg + "\r\n" + NetCertificateRefused + " (12157)");
   EXPECT_EQ(Control("GET", "/rogue-state"), "{\"requests\": 0, \"uploads\": 0}");
   EXPECT_TRUE(Freed(form));
 }
@@ -429,18 +452,14 @@ TEST_F(UploadFormWin, WithNoUploadServiceTheUploadSaysSoBeforeAnything) {
 }
 
 // Quitting from the tray while an upload waits on a server that never answers: the
-// process sits out no time-outs and shows no error box on its way out.
+// process sits out no time-outs and shows no error box on its way out, and leaves no
+// temporary file behind that a later start would not know.
 TEST_F(UploadFormWin, QuittingCancelsAWaitingUploadAtOnce) {
-  Control("POST", "/script", "upload hang\nupload hang\nupload hang\n");
-  TUploadForm* form = Make();
-  After(600, [&] { App->Terminate(); });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(form->StartUploadImage());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  EXPECT_TRUE(App->Terminated());
-  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
-  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "0");
-  delete form;
+  QuitWhileWaiting("upload hang\nupload hang\nupload hang\n", "0");
+}
+
+TEST_F(UploadFormWin, QuittingWhileTheRegistrationWaitsLeavesNoTemporaryFile) {
+  QuitWhileWaiting("site hang\nsite hang\nsite hang\n", "1");
 }
 
 TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
@@ -449,20 +468,30 @@ TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
   ASSERT_TRUE(form->StartUploadImage(&link));
 
   const std::string hash = ReadLinkHistory().at(0).DeleteHash;
-  // The host's refusal is told as its answer; only a host out of reach is a
-  // connection error.
+  // The host's refusal, or an answer that confirms nothing, is told as what came
+  // back; only a host out of reach is a connection error. The line stays.
   const struct {
     const char* Script;
     std::string Text;
-  } failures[] = {{"delete http500\n", NotDeletedImage + "\r\nHTTP/1.1 500 Internal Server Error"},
-                  {"delete cut\n", DeleteConnectionError}};
+  } failures[] = {
+      {"delete http500\n",
+       NotDeletedImage + "\r\n" + NetErrorStatus + " (HTTP/1.1 500 Internal Server Error)"},
+      {"delete cut\n", DeleteConnectionError},
+      {"delete unconfirmed\n",
+       NotDeletedImage + "\r\nHTTP 200: {\"success\":false,\"status\":404}"},
+      {"delete noise200\n", NotDeletedImage + "\r\nHTTP 200: "},  // then 120 of its bytes
+      {"delete redirect307\n", NotDeletedImage + "\r\n" + NetRedirected + " (HTTP/1.1 307)"},
+  };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.Script);
     Boxes.clear();
     Control("POST", "/script", f.Script);
     form->BtnDeleteLink->Perform(BM_CLICK);
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, f.Text);
+    if (std::string(f.Script) == "delete noise200\n")
+      EXPECT_EQ(Boxes[0].Text.rfind(f.Text, 0), 0u) << Boxes[0].Text;
+    else
+      EXPECT_EQ(Boxes[0].Text, f.Text);
     EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
     EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
     // Back to the link, as it was.
@@ -472,7 +501,9 @@ TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
     EXPECT_FALSE(form->lblConErr->Visible());
     EXPECT_FALSE(form->loadGif->Visible());
     EXPECT_EQ(ReadLinkHistory().size(), 1u);
+    EXPECT_NE(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
   }
+  EXPECT_EQ(Control("GET", "/elsewhere-state"), "{\"elsewhere\": []}");
 
   Boxes.clear();
   form->BtnDeleteLink->Perform(BM_CLICK);
