@@ -49,6 +49,7 @@ class TGIFImageList final : public TGIFList {
   bool SkipImageData = false;
   int64_t LoadedBytes() const { return FLoadedBytes; }
   // Adds Bytes to what the load keeps; "Out of memory" when that would pass MaxLoadBytes.
+  // Outside a load of the list (a frame read on its own) Bytes alone are held to the limit.
   void ChargeLoad(int64_t bytes);
 
   // Threads that compress frames while a save writes: 0 takes the machine's cores, 1 saves
@@ -61,6 +62,7 @@ class TGIFImageList final : public TGIFList {
   void ReportSaved(int frames);
 
   int64_t FLoadedBytes = 0;
+  bool FLoading = false;
 };
 
 class TGIFCanvas;
