@@ -311,6 +311,11 @@ const TGIFBitmap* TGIFSubImage::Bitmap() {
   return FBitmap.get();
 }
 
+void TGIFSubImage::SetBitmap(const TGIFBitmapView* value) {
+  DropBitmap();
+  if (value) Assign(*value);
+}
+
 void TGIFSubImage::SetHasBitmap(bool value) {
   if (value) {
     Bitmap();

@@ -185,6 +185,89 @@ int AddBitmap(TGIFImage& image, HBITMAP bitmap) {
   return image.Add(BitmapFromHandle(bitmap).View());
 }
 
+namespace {
+
+// A DIB section of the size, cleared to Fill, with a drawing on it.
+template <class F>
+TDibSection Rasterize(int width, int height, uint32_t fill, F&& draw) {
+  TDibSection pixels(width, height);
+  pixels.View().Fill(fill);
+  TMemoryDC dc;
+  TSelectObject selected(dc.Get(), pixels.Handle());
+  draw(dc.Get());
+  GdiFlush();
+  return pixels;
+}
+
+}  // namespace
+
+void AssignIcon(TGIFSubImage& frame, HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) RaiseGIFError(gif_text::UnsupportedObject);
+  const TBitmapHandle color(info.hbmColor);
+  const TBitmapHandle mask(info.hbmMask);
+  BITMAP size{};
+  GetObjectW(color ? color.Get() : mask.Get(), sizeof size, &size);
+  // A monochrome icon's mask holds its AND and XOR halves one above the other.
+  const int width = size.bmWidth;
+  const int height = color ? size.bmHeight : size.bmHeight / 2;
+  if (width <= 0 || height <= 0) {
+    frame.Clear();
+    return;
+  }
+  const TDibSection pixels = Rasterize(width, height, MakePixel(0, 0, 0, 0), [&](HDC dc) {
+    DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+  });
+  AssignBitmap(frame, pixels.Handle(), mask.Get());
+}
+
+void AssignMetafile(TGIFSubImage& frame, HENHMETAFILE metafile) {
+  ENHMETAHEADER header{};
+  if (!metafile || !GetEnhMetaFileHeader(metafile, sizeof header, &header)) {
+    RaiseGIFError(gif_text::UnsupportedObject);
+  }
+  // The frame rectangle is in hundredths of a millimetre; the size in screen pixels.
+  TWindowDC screen;
+  const int width = MulDiv(header.rclFrame.right - header.rclFrame.left,
+                           GetDeviceCaps(screen.Get(), LOGPIXELSX), 2540);
+  const int height = MulDiv(header.rclFrame.bottom - header.rclFrame.top,
+                            GetDeviceCaps(screen.Get(), LOGPIXELSY), 2540);
+  if (width <= 0 || height <= 0) {
+    frame.Clear();
+    return;
+  }
+  const RECT place{0, 0, width, height};
+  const auto play = [&](HDC dc) { PlayEnhMetaFile(dc, metafile, &place); };
+  const TDibSection onBlack = Rasterize(width, height, MakePixel(0, 0, 0, 0), play);
+  const TDibSection onWhite = Rasterize(width, height, MakePixel(0, 255, 255, 255), play);
+  // What the metafile covers is the same on both; what it leaves shows the two backgrounds.
+  TGIFMask uncovered(width, height);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* black = onBlack.View().Row(y);
+    const uint32_t* white = onWhite.View().Row(y);
+    for (int x = 0; x < width; ++x) {
+      if ((black[x] ^ white[x]) & 0xFFFFFF) uncovered.SetTransparent(x, y);
+    }
+  }
+  TGIFBitmapView view = TGIFBitmapView::FromPixels(onBlack.View());
+  view.Mask = &uncovered;
+  frame.Assign(view);
+}
+
+void AssignPicture(TGIFSubImage& frame, const TPicture& picture) {
+  const TDibSection* pixels = picture.Graphic();
+  if (!pixels) {
+    frame.Clear();
+    return;
+  }
+  frame.Assign(TGIFBitmapView::FromPixels(pixels->View()));
+}
+
+TBitmapHandle AssignToBitmap(TGIFSubImage& frame) {
+  const TGIFBitmap* bitmap = frame.Bitmap();
+  return bitmap ? MakeDIBSection(*bitmap) : TBitmapHandle();
+}
+
 void MaskedStretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
                       int sourceY, int sourceWidth, int sourceHeight, HDC mask, int maskX,
                       int maskY) {

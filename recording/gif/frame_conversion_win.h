@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/graphics/gdi_objects_win.h"
+#include "platform/graphics/picture_win.h"
 #include "recording/gif/gif_image.h"
 
 namespace qv {
@@ -23,6 +24,15 @@ TBitmapHandle MakeMaskBitmap(const TGIFMask& mask);
 void AssignBitmap(TGIFSubImage& frame, HBITMAP bitmap, HBITMAP mask = nullptr);
 // TGIFImage Add of a bitmap handle.
 int AddBitmap(TGIFImage& image, HBITMAP bitmap);
+
+// Frame Assign from the other graphics. An icon is drawn at its size and its mask becomes the
+// transparent colour; an enhanced metafile is drawn at its size, and what it leaves undrawn
+// becomes transparent; a picture gives its pixels. An empty one leaves the frame cleared.
+void AssignIcon(TGIFSubImage& frame, HICON icon);
+void AssignMetafile(TGIFSubImage& frame, HENHMETAFILE metafile);
+void AssignPicture(TGIFSubImage& frame, const TPicture& picture);
+// Frame AssignTo a bitmap: the rendered frame as a DIB section; none for an empty frame.
+TBitmapHandle AssignToBitmap(TGIFSubImage& frame);
 
 // Paints the frame. Rect is the place of the whole image on DC; without tiling the frame goes
 // into its own part of it, with tiling copies of the frame fill Rect. Transparent pixels keep

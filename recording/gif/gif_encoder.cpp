@@ -14,14 +14,26 @@ void EncodeImageData(TGIFSubImage& frame, TByteStream& stream) {
     bitsPerPixel = image ? image->BitsPerPixel() : 0;
     maxColor = 1 << bitsPerPixel;
   }
+  std::unique_ptr<GIFImage::TGIFEncoder> encoder = MakeImageEncoder(frame);
+  encoder->Compress(stream, bitsPerPixel, frame.Width(), frame.Height(), frame.Interlaced(),
+                    frame.Data(), maxColor);
+}
+
+std::unique_ptr<GIFImage::TGIFEncoder> MakeImageEncoder(TGIFSubImage& frame) {
+  TGIFImage* image = frame.Image();
   std::unique_ptr<GIFImage::TGIFEncoder> encoder;
   if (image && image->Compression() == gcRLE) {
     encoder = std::make_unique<TRLEEncoder>();
   } else {
     encoder = std::make_unique<TLZWEncoder>();
   }
-  encoder->Compress(stream, bitsPerPixel, frame.Width(), frame.Height(), frame.Interlaced(),
-                    frame.Data(), maxColor);
+  if (image) {
+    encoder->OnWarning = [image](TGIFPersistent* sender, TGIFSeverity severity,
+                                 const std::string& message) {
+      image->Warning(sender, severity, message);
+    };
+  }
+  return encoder;
 }
 
 namespace GIFImage {
@@ -50,6 +62,7 @@ void TGIFEncoder::Compress(TByteStream& stream, int bitsPerPixel, int width, int
   OutputCount = 0;
 
   GIFStream = std::make_unique<TGIFWriter>(stream);
+  GIFStream->OnWarning = OnWarning;
   try {
     if (data && height > 0 && width > 0) EncodePixels();
     EmitBits(static_cast<unsigned>(EOFCode));

@@ -15,7 +15,7 @@ namespace qv {
 class TGIFSubImage;
 
 // Writes one frame's image data after its descriptor and local colour table, with the encoder
-// that the image's Compression names.
+// of MakeImageEncoder.
 void EncodeImageData(TGIFSubImage& frame, TByteStream& stream);
 
 // Namespaced like its unit: the recorder has a component of the same name.
@@ -32,6 +32,9 @@ class TGIFEncoder {
   // must be below AMaxColor.
   void Compress(TByteStream& stream, int bitsPerPixel, int width, int height, bool interlace,
                 const uint8_t* data, int maxColor);
+
+  // Receives the warnings of the encoder and of its sub-block writer.
+  TGIFWarning OnWarning;
 
  protected:
   virtual void EncodePixels() = 0;
@@ -103,4 +106,9 @@ class TGIFEncoder {
 };
 
 }  // namespace GIFImage
+
+// The encoder that the frame's image names by its Compression, its warnings going to the
+// image's Warning.
+std::unique_ptr<GIFImage::TGIFEncoder> MakeImageEncoder(TGIFSubImage& frame);
+
 }  // namespace qv

@@ -1,9 +1,11 @@
 #include "recording/gif/gif_image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
+#include "recording/gif/gif_compositor.h"
 #include "recording/gif/gif_encoder.h"
 #include "recording/gif/gif_painter.h"
 #include "recording/gif/ordered_work.h"
@@ -150,6 +152,7 @@ void TGIFImage::SetWidth(int value) {
   }
   if (value == Width()) return;
   FHeader.SetWidth(value);
+  DropCachedBitmap();
   Changed();
 }
 
@@ -161,6 +164,7 @@ void TGIFImage::SetHeight(int value) {
   }
   if (value == Height()) return;
   FHeader.SetHeight(value);
+  DropCachedBitmap();
   Changed();
 }
 
@@ -178,8 +182,24 @@ void TGIFImage::Clear() {
 int TGIFImage::Add(std::unique_ptr<TGIFSubImage> frame) {
   if (!frame || frame->Image() != this) RaiseGIFError(gif_text::UnsupportedObject);
   const int index = FImages.Add(std::move(frame));
+  DropCachedBitmap();
   Changed();
   return index;
+}
+
+const TPixelSurface* TGIFImage::Bitmap() {
+  if (Empty()) return nullptr;
+  if (!HasBitmap() && Width() > 0 && Height() > 0) {
+    // Areas the first frame leaves show white, as a new bitmap does.
+    TGIFCompositor first(*this, 0x00FFFFFF, false);
+    first.Render(0);
+    FBitmap = TPixelSurface(Width(), Height());
+    const TPixelView from = first.Screen().View(), to = FBitmap.View();
+    for (int y = 0; y < to.Height; ++y) {
+      std::memcpy(to.Row(y), from.Row(y), static_cast<size_t>(to.Width) * 4);
+    }
+  }
+  return HasBitmap() ? &FBitmap : nullptr;
 }
 
 void TGIFImage::SaveToStream(TByteStream& stream) {

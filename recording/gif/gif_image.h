@@ -49,6 +49,7 @@ class TGIFImageList final : public TGIFList {
   bool SkipImageData = false;
   int64_t LoadedBytes() const { return FLoadedBytes; }
   // Adds Bytes to what the load keeps; "Out of memory" when that would pass MaxLoadBytes.
+  // Outside a load of the list (a frame read on its own) Bytes alone are held to the limit.
   void ChargeLoad(int64_t bytes);
 
   // Threads that compress frames while a save writes: 0 takes the machine's cores, 1 saves
@@ -61,6 +62,7 @@ class TGIFImageList final : public TGIFList {
   void ReportSaved(int frames);
 
   int64_t FLoadedBytes = 0;
+  bool FLoading = false;
 };
 
 class TGIFCanvas;
@@ -173,8 +175,13 @@ class TGIFImage : public TGIFPersistent {
   // draw painter's play is raised by the Draw that notices it. Main thread only: waiting for
   // the first frame, it serves the painter's synchronised calls.
   void Draw(TGIFCanvas& canvas, const TGIFRect& rect);
-  // The cached rendering of the whole image, of the image's size; null when there is none.
-  const TPixelSurface* Bitmap() const { return FBitmap.Width() > 0 ? &FBitmap : nullptr; }
+  // The whole image rendered once and kept, of the image's size: made on first use from the
+  // first frame, drawn at its place without transparency; while the draw painter plays, the
+  // picture it shows. Null for an empty image. Add and a new screen size drop it.
+  const TPixelSurface* Bitmap();
+  bool HasBitmap() const { return FBitmap.Width() > 0; }
+  // Stops the draw painter, which draws into the kept Bitmap, and drops it.
+  void DropCachedBitmap() { StopDraw(); }
   // Paint makes a painter drawing through `draw`, or onto Rect of the canvas, and starts it;
   // a synchronous one plays to its end here (rethrowing what ended it) and null is returned,
   // as it is when nothing can be painted. A threaded one stays in Painters until PaintStop,

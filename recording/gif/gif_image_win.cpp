@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recording/gif/color_reduction_win.h"
+#include "recording/gif/frame_conversion_win.h"
 #include "recording/gif/gif_painter_win.h"
 
 namespace qv {
@@ -36,6 +37,33 @@ std::string AnsiToUtf8(std::string_view text) {
 struct GlobalMemoryDeleter {
   void operator()(HGLOBAL memory) const { GlobalFree(memory); }
 };
+
+template <class F>
+void AssignOneFrame(TGIFImage& image, F&& assign) {
+  image.Clear();
+  auto frame = std::make_unique<TGIFSubImage>(&image);
+  try {
+    assign(*frame);
+  } catch (...) {
+    frame.reset();
+    image.Clear();  // sizing the frame may have grown the screen
+    throw;
+  }
+  image.Add(std::move(frame));
+}
+
+// A 32-bpp DIB section holding the image's Bitmap.
+TDibSection BitmapPixels(TGIFImage& image) {
+  const TPixelSurface* bitmap = image.Bitmap();
+  if (!bitmap) return TDibSection();
+  TDibSection section(bitmap->Width(), bitmap->Height());
+  const TPixelView from = bitmap->View(), to = section.View();
+  for (int y = 0; y < to.Height; ++y) {
+    std::memcpy(to.Row(y), from.Row(y), static_cast<size_t>(to.Width) * 4);
+  }
+  GdiFlush();
+  return section;
+}
 
 }  // namespace
 
@@ -72,6 +100,45 @@ void PutGIFDataOnClipboard(TGIFImage& image) {
     RaiseGIFError(gif_text::FailedToStoreOnClipboard);
   }
   (void)memory.release();  // the clipboard owns it now
+}
+
+void SaveToClipboardFormat(TGIFImage& image, UINT& aFormat, HANDLE& aData, HPALETTE& aPalette) {
+  if (image.Empty()) return;
+  // A device bitmap, as the bitmap format expects.
+  const TDibSection pixels = BitmapPixels(image);
+  TWindowDC screen;
+  TBitmapHandle bitmap(
+      CheckGDIHandle(CreateCompatibleBitmap(screen.Get(), pixels.Width(), pixels.Height())));
+  {
+    TMemoryDC from(screen.Get()), to(screen.Get());
+    TSelectObject selectFrom(from.Get(), pixels.Handle());
+    TSelectObject selectTo(to.Get(), bitmap.Get());
+    BitBlt(to.Get(), 0, 0, pixels.Width(), pixels.Height(), from.Get(), 0, 0, SRCCOPY);
+  }
+  PutGIFDataOnClipboard(image);
+  aFormat = CF_BITMAP;
+  aData = bitmap.Detach();
+  aPalette = nullptr;
+}
+
+void AssignIcon(TGIFImage& image, HICON icon) {
+  AssignOneFrame(image, [icon](TGIFSubImage& frame) { AssignIcon(frame, icon); });
+}
+
+void AssignMetafile(TGIFImage& image, HENHMETAFILE metafile) {
+  AssignOneFrame(image, [metafile](TGIFSubImage& frame) { AssignMetafile(frame, metafile); });
+}
+
+void AssignPicture(TGIFImage& image, const TPicture& picture) {
+  AssignOneFrame(image, [&picture](TGIFSubImage& frame) { AssignPicture(frame, picture); });
+}
+
+TBitmapHandle AssignToBitmap(TGIFImage& image) {
+  TDibSection pixels = BitmapPixels(image);
+  if (pixels.Empty()) return TBitmapHandle();
+  // The section's own handle outlives it only as a copy.
+  return TBitmapHandle(static_cast<HBITMAP>(
+      CheckGDIHandle(CopyImage(pixels.Handle(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))));
 }
 
 }  // namespace qv

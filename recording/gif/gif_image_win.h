@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/graphics/gdi_objects_win.h"
+#include "platform/graphics/picture_win.h"
 #include "recording/gif/gif_image.h"
 
 namespace qv {
@@ -17,5 +19,17 @@ UINT GIFClipboardFormat();
 // Puts the whole GIF file on the clipboard, which the caller has opened and owns, under the
 // registered format. Nothing for an empty image.
 void PutGIFDataOnClipboard(TGIFImage& image);
+// What the image gives the clipboard: its Bitmap as a CF_BITMAP handle for the caller to put
+// there (APalette null: the bitmap has no palette), and the whole GIF file put there at once
+// under the registered format. Nothing for an empty image: the out-parameters stay as they are.
+void SaveToClipboardFormat(TGIFImage& image, UINT& aFormat, HANDLE& aData, HPALETTE& aPalette);
+
+// TGIFImage Assign from the other graphics: the image becomes one frame made from the source
+// (frame_conversion_win.h). On failure the image is left empty.
+void AssignIcon(TGIFImage& image, HICON icon);
+void AssignMetafile(TGIFImage& image, HENHMETAFILE metafile);
+void AssignPicture(TGIFImage& image, const TPicture& picture);
+// TGIFImage AssignTo a bitmap: the image's Bitmap as a DIB section; none for an empty image.
+TBitmapHandle AssignToBitmap(TGIFImage& image);
 
 }  // namespace qv

@@ -400,7 +400,7 @@ void TGIFImage::Draw(TGIFCanvas& canvas, const TGIFRect& rect) {
     }
     if (direct) StopDraw();
   }
-  if (Bitmap() && !direct) {
+  if (HasBitmap() && !direct) {
     DrawTiledOrStretched(canvas, rect);
     return;
   }

@@ -120,6 +120,12 @@ void SetPalette(TGIFImage& image, TPaletteHandle palette) {
     return;
   }
   image.SetPaletteCache(Keep(std::move(palette)));
+  // The kept rendering shows the old colours.
+  if (image.HasBitmap()) {
+    image.DropCachedBitmap();
+    image.SetPaletteModified(true);
+    image.Changed();
+  }
 }
 
 void SetPalette(TGIFSubImage& frame, TPaletteHandle palette) {
@@ -128,6 +134,13 @@ void SetPalette(TGIFSubImage& frame, TPaletteHandle palette) {
     return;
   }
   frame.SetPaletteCache(Keep(std::move(palette)));
+  if (frame.HasBitmap()) {
+    frame.DropBitmap();
+    if (TGIFImage* image = frame.Image()) {
+      image->SetPaletteModified(true);
+      image->Changed();
+    }
+  }
 }
 
 }  // namespace qv

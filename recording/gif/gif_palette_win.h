@@ -25,7 +25,8 @@ TPaletteHandle ExportPalette(const TGIFColorMap& map);
 TPaletteHandle MakeWebPalette();
 
 // The Palette properties. The handle stays owned by the image or the frame and lives until
-// their colour maps change or a new palette is set.
+// their colour maps change or a new palette is set. A new palette drops the rendering made
+// with the old one, marks the image's palette modified and signals a change.
 HPALETTE GetPalette(TGIFImage& image);
 HPALETTE GetPalette(TGIFSubImage& frame);
 void SetPalette(TGIFImage& image, TPaletteHandle palette);

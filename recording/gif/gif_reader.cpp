@@ -157,12 +157,18 @@ void TGIFTrailer::LoadFromStream(TByteStream& stream) {
 // --- Frames
 
 void TGIFImageList::ChargeLoad(int64_t bytes) {
-  if (FLoadedBytes + bytes > MaxLoadBytes) RaiseGIFError(gif_text::OutOfMemory);
-  FLoadedBytes += bytes;
+  const int64_t before = FLoading ? FLoadedBytes : 0;
+  if (before + bytes > MaxLoadBytes) RaiseGIFError(gif_text::OutOfMemory);
+  if (FLoading) FLoadedBytes += bytes;
 }
 
 void TGIFImageList::LoadFromStream(TByteStream& stream, TGIFPersistent* /*Parent: Image()*/) {
   FLoadedBytes = 0;
+  FLoading = true;
+  struct TLoadingGuard {
+    bool& Flag;
+    ~TLoadingGuard() { Flag = false; }
+  } loading{FLoading};
   const int64_t streamSize = stream.Size();
   uint8_t byte = 0;
   const auto nextBlock = [&] {

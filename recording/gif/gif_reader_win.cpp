@@ -1,5 +1,8 @@
 #include "recording/gif/gif_reader_win.h"
 
+#include <stdexcept>
+
+#include "platform/text/wide_win.h"
 #include "recording/gif/frame_conversion_win.h"
 #include "recording/gif/gif_image_win.h"
 
@@ -33,6 +36,16 @@ void LoadFromClipboardFormat(TGIFImage& image, UINT aFormat, HANDLE aData, HPALE
   } else {
     RaiseGIFError(gif_text::UnsupportedClipboardFormat);
   }
+}
+
+void LoadFromResourceName(TGIFImage& image, HINSTANCE instance, const std::wstring& resName) {
+  HRSRC resource = FindResourceW(instance, resName.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) throw std::runtime_error("Resource " + FromWide(resName) + " not found");
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  TMemoryByteStream stream(std::vector<uint8_t>(bytes, bytes + SizeofResource(instance, resource)));
+  image.LoadFromStream(stream);
 }
 
 }  // namespace qv

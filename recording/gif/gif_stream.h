@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "recording/gif/byte_stream.h"
+#include "recording/gif/gif_types.h"
 
 namespace qv {
 
@@ -16,6 +17,11 @@ class TGIFStream : public TByteStream {
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
+
+  // Where the writer's warnings go (the encoder hands on its own); nothing here reports
+  // progress, but a holder may keep its callback with the stream.
+  TGIFWarning OnWarning;
+  TGIFNotifyEvent OnProgress;
 
  protected:
   TByteStream& FStream;

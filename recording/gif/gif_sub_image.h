@@ -107,6 +107,8 @@ class TGIFSubImage final : public TGIFItem {
   void Assign(const TGIFBitmapView& source);
   // The frame as an 8-bit bitmap, made on first use and kept; null for an empty frame.
   const TGIFBitmap* Bitmap();
+  // Drops the rendered bitmap; a bitmap given then becomes the frame (Assign).
+  void SetBitmap(const TGIFBitmapView* value);
   bool HasBitmap() const { return FBitmap != nullptr; }
   void SetHasBitmap(bool value);
   // Made with the bitmap when the frame is transparent and has transparent pixels.

@@ -220,6 +220,20 @@ TGIFGraphicControlExtension& MakeTransparent(TGIFSubImage& frame, int index) {
   return gce;
 }
 
+TEST_F(FrameConversionTest, SettingTheBitmapDropsTheRenderingAndTakesTheNewPixels) {
+  TGIFSubImage* frame = test::AddFrame(Image, 2, 1, 4, Bytes{1, 2});
+  ASSERT_TRUE(frame->Bitmap());
+  frame->SetBitmap(nullptr);
+  EXPECT_FALSE(frame->HasBitmap());
+  EXPECT_EQ(PixelsOf(*frame), (Bytes{1, 2}));
+  const TGIFBitmap replacement = Indexed(3, 1, Bytes{5, 6, 7}, 8);
+  const TGIFBitmapView view = replacement.View();
+  frame->SetBitmap(&view);
+  EXPECT_EQ(frame->Width(), 3);
+  EXPECT_EQ(PixelsOf(*frame), (Bytes{5, 6, 7}));
+  EXPECT_EQ(test::IndicesOf(*frame->Bitmap()), (Bytes{5, 6, 7}));
+}
+
 TEST_F(FrameConversionTest, TheMaskMarksTheTransparentPixels) {
   // 17 wide: rows of 4 bytes (two 16-bit words), leftmost pixel in the top bit.
   Bytes pixels(17 * 2, 1);

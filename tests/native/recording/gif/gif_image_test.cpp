@@ -286,6 +286,41 @@ TEST_F(GIFImageTest, ASaveOnSeveralThreadsWritesTheSerialBytes) {
   EXPECT_TRUE(save(3) == failed);
 }
 
+TEST_F(GIFImageTest, BitmapShowsTheFirstFrame_KeptUntilAFrameIsAddedOrTheSizeChanges) {
+  EXPECT_EQ(Image.Bitmap(), nullptr);
+  const std::vector<TGIFColor> map = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+  Image.GlobalColorMap().ImportColorMap(map.data(), 3);
+  TGIFSubImage* first = test::AddFrame(Image, 2, 1, 0, Bytes{0, 1}, 1, 1);
+  Image.SetWidth(4);
+  Image.SetHeight(2);
+  const auto rgb = [](uint32_t p) {
+    return TGIFColor{static_cast<uint8_t>(PixelRed(p)), static_cast<uint8_t>(PixelGreen(p)),
+                     static_cast<uint8_t>(PixelBlue(p))};
+  };
+  const TPixelSurface* bitmap = Image.Bitmap();
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_EQ(bitmap->Width(), 4);
+  ASSERT_EQ(bitmap->Height(), 2);
+  EXPECT_EQ(rgb(bitmap->At(1, 1)), map[0]);
+  EXPECT_EQ(rgb(bitmap->At(2, 1)), map[1]);
+  EXPECT_EQ(rgb(bitmap->At(0, 0)), (TGIFColor{255, 255, 255}));  // no frame there
+
+  first->Data()[0] = 2;  // made once: the kept picture stays
+  EXPECT_EQ(Image.Bitmap(), bitmap);
+  EXPECT_EQ(rgb(Image.Bitmap()->At(1, 1)), map[0]);
+  test::AddFrame(Image, 1, 1, 0, Bytes{1});
+  EXPECT_FALSE(Image.HasBitmap());
+  EXPECT_EQ(rgb(Image.Bitmap()->At(1, 1)), map[2]);
+  Image.SetWidth(5);
+  EXPECT_FALSE(Image.HasBitmap());
+  EXPECT_EQ(Image.Bitmap()->Width(), 5);
+  Image.SetHeight(3);
+  EXPECT_FALSE(Image.HasBitmap());
+  EXPECT_EQ(Image.Bitmap()->Height(), 3);
+  Image.Clear();
+  EXPECT_EQ(Image.Bitmap(), nullptr);
+}
+
 TEST_F(GIFImageTest, AssignCopiesTheImage_ThenLeavesItsOwnHandlersUnset) {
   TGIFImage source;
   const std::vector<TGIFColor> map = test::Ramp(4);

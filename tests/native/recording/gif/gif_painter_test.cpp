@@ -397,7 +397,7 @@ TEST(GIFImageDraw, AnAnimationPlaysIntoTheCachedBitmap) {
   image.OnEndPaint = [&](TGIFPersistent*) { ended = true; };
   TestCanvas canvas(4, 2, Under);
   image.Draw(canvas, Place);
-  ASSERT_NE(image.Bitmap(), nullptr);
+  ASSERT_TRUE(image.HasBitmap());  // the painter draws into it
   EXPECT_GE(changes, 1);
   EXPECT_EQ(canvas.Pictures, 1);
   EXPECT_EQ(FrameAt(canvas, 3, 1), FrameAt(canvas, 0, 0));  // one frame, stretched
@@ -413,7 +413,7 @@ TEST(GIFImageDraw, AnAnimationPlaysIntoTheCachedBitmap) {
   EXPECT_EQ(image.Painters().Items.size(), 1u);
   EXPECT_EQ(image.DrawPainter(), painter);
   image.StopDraw();
-  EXPECT_EQ(image.Bitmap(), nullptr);
+  EXPECT_FALSE(image.HasBitmap());
   EXPECT_TRUE(image.Painters().Items.empty());
 }
 
@@ -433,7 +433,7 @@ TEST(GIFImageDraw, AnAnimationDrawnDirectlyPlaysOnTheCanvas) {
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(ServeUntil([&] { return canvas.Pictures == 1; }));
   EXPECT_EQ(FrameAt(canvas, 0, 0), 0);
-  EXPECT_EQ(image.Bitmap(), nullptr);
+  EXPECT_FALSE(image.HasBitmap());
 
   image.Draw(canvas, Place);
   EXPECT_EQ(image.DrawPainter(), first);
@@ -562,14 +562,14 @@ TEST(GIFImageDraw, ClearLoadAndAssignStopThePaintersFirst) {
     image.SetDrawOptions({goAsync, goAnimate, goLoop});
     TestCanvas canvas(4, 2, Under);
     image.Draw(canvas, Place);
-    ASSERT_NE(image.Bitmap(), nullptr);
+    ASSERT_TRUE(image.HasBitmap());
     Recorder r;
     ASSERT_NE(image.Paint(r.Draw(), {goAsync, goAnimate, goLoop}), nullptr);
     ASSERT_TRUE(WaitForDraws(r, 2));
     replacements[i](image);
     EXPECT_TRUE(image.Painters().Items.empty());
     EXPECT_EQ(image.DrawPainter(), nullptr);
-    EXPECT_EQ(image.Bitmap(), nullptr);
+    EXPECT_FALSE(image.HasBitmap());
     const int draws = r.Draws;
     ServeFor(30ms);
     EXPECT_EQ(r.Draws, draws);

@@ -802,6 +802,17 @@ TEST_F(GIFReaderTest, ExtensionsAndTheirSubBlocksCountTowardsTheLoadLimit) {
   }
   Image.Images().MaxLoadBytes = TGIFImageList::DefaultMaxLoadBytes;
 
+  // A frame read on its own is held to the limit alone, however often it is read.
+  Image.Images().MaxLoadBytes = 1500;
+  auto alone = std::make_unique<TGIFSubImage>(&Image);
+  const Bytes frameBytes =
+      Concat({test::Comment("x"), Descriptor(0, 0, 40, 25), test::CodeData(2, {4, 5})});
+  for (int i = 0; i < 3; ++i) {
+    TMemoryByteStream stream(frameBytes);
+    EXPECT_NO_THROW(alone->LoadFromStream(stream));
+  }
+  Image.Images().MaxLoadBytes = TGIFImageList::DefaultMaxLoadBytes;
+
   // A count still raises what a load raises in the extensions it passes over.
   int count = 0;
   EXPECT_EQ(test::FrameCountError(Concat({Header(1, 1), {0x21, 0xFE, 5, 'a'}}), count),

@@ -5,6 +5,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "recording/gif/gif_encoder.h"
 #include "recording/gif/rle_encoder.h"
 #include "tests/native/recording/gif/gif_test_support.h"
 
@@ -344,6 +345,37 @@ TEST(THashTable, AgreesWithThePlainTable_UpToAFullProbeCycle) {
   table.Clear();
   EXPECT_TRUE(table.Insert(inserted[0], 1));
   EXPECT_EQ(table.Lookup(inserted[0]), 1);
+}
+
+// Its pixel walk only warns, through the sub-block writer it was given.
+class TWarningEncoder final : public GIFImage::TGIFEncoder {
+ protected:
+  void EncodePixels() override {
+    if (GIFStream->OnWarning) GIFStream->OnWarning(nullptr, gsInfo, "from the writer");
+  }
+};
+
+TEST(GIFEncoder, TheImagesEncoderAndItsWriterWarnThroughTheImage) {
+  TGIFImage image;
+  TGIFSubImage* frame = test::AddFrame(image, 1, 1, 2, Bytes{1});
+  std::vector<std::string> warnings;
+  image.OnWarning = [&](TGIFPersistent*, TGIFSeverity, const std::string& message) {
+    warnings.push_back(message);
+  };
+  image.SetCompression(gcRLE);
+  std::unique_ptr<GIFImage::TGIFEncoder> encoder = MakeImageEncoder(*frame);
+  EXPECT_NE(dynamic_cast<TRLEEncoder*>(encoder.get()), nullptr);
+  image.SetCompression(gcLZW);
+  encoder = MakeImageEncoder(*frame);
+  EXPECT_NE(dynamic_cast<TLZWEncoder*>(encoder.get()), nullptr);
+  ASSERT_TRUE(encoder->OnWarning);
+  encoder->OnWarning(frame, gsWarning, "from the encoder");
+
+  TWarningEncoder writer;
+  writer.OnWarning = encoder->OnWarning;
+  TMemoryByteStream stream;
+  writer.Compress(stream, 1, 1, 1, false, frame->Data(), 2);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"from the encoder", "from the writer"}));
 }
 
 TEST(RLEEncoder, Helpers) {

@@ -101,6 +101,84 @@ TEST(FrameConversionWin, MasksGoOutAndComeBack) {
   EXPECT_EQ(back.Bits(), mask.Bits());
 }
 
+// The frame's colour at (x, y) as $00RRGGBB.
+uint32_t ColorOf(TGIFSubImage& frame, int x, int y) {
+  const TColor c = frame.ActiveColorMap().GetColor(frame.Pixels(x, y));  // $00BBGGRR
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+bool IsTransparent(TGIFSubImage& frame, int x, int y) {
+  return frame.Transparent() &&
+         frame.Pixels(x, y) == frame.GraphicControlExtension()->TransparentColorIndex();
+}
+
+TEST(FrameConversionWin, IconsMetafilesAndPicturesBecomeFrames) {
+  TGIFImage image;
+  image.SetColorReduction(rmNone);  // the colours as they are
+
+  // An icon of 4 x 2: its mask's set pixels become the transparent colour.
+  TGIFBitmap colors(4, 2, pf32bit);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      reinterpret_cast<uint32_t*>(colors.ScanLine(y))[x] =
+          x == 0 && y == 0 ? 0 : 0x102030u * (x + 1);
+    }
+  }
+  TGIFMask transparent(4, 2);
+  transparent.SetTransparent(0, 0);
+  TBitmapHandle color = MakeDIBSection(colors);
+  TBitmapHandle mask = MakeMaskBitmap(transparent);
+  ICONINFO info{TRUE, 0, 0, mask.Get(), color.Get()};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_TRUE(icon);
+  TGIFSubImage iconFrame(&image);
+  AssignIcon(iconFrame, icon);
+  DestroyIcon(icon);
+  ASSERT_EQ(iconFrame.BoundsRect(), (TGIFRect{0, 0, 4, 2}));
+  EXPECT_TRUE(IsTransparent(iconFrame, 0, 0));
+  EXPECT_FALSE(IsTransparent(iconFrame, 1, 0));
+  EXPECT_EQ(ColorOf(iconFrame, 1, 0), 0x204060u);
+  EXPECT_EQ(ColorOf(iconFrame, 3, 1), 0x4080C0u);
+
+  // A metafile that fills the left half of its area: the right half stays transparent.
+  TWindowDC screen;
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSX);
+  const RECT hundredthsOfMm{0, 0, MulDiv(8, 2540, dpi), MulDiv(4, 2540, dpi)};
+  HDC recording = CreateEnhMetaFileW(screen.Get(), nullptr, &hundredthsOfMm, nullptr);
+  ASSERT_TRUE(recording);
+  TBrushHandle red(CreateSolidBrush(RGB(200, 0, 0)));
+  const RECT left{0, 0, 4, 4};
+  FillRect(recording, &left, red.Get());
+  HENHMETAFILE metafile = CloseEnhMetaFile(recording);
+  ASSERT_TRUE(metafile);
+  TGIFSubImage metafileFrame(&image);
+  AssignMetafile(metafileFrame, metafile);
+  DeleteEnhMetaFile(metafile);
+  ASSERT_GE(metafileFrame.Width(), 7);
+  ASSERT_GE(metafileFrame.Height(), 3);
+  EXPECT_FALSE(IsTransparent(metafileFrame, 1, 1));
+  EXPECT_EQ(ColorOf(metafileFrame, 1, 1), 0xC80000u);
+  EXPECT_TRUE(IsTransparent(metafileFrame, metafileFrame.Width() - 1, 1));
+
+  // A picture gives its pixels; an empty one leaves the frame cleared.
+  TDibSection pixels(3, 1);
+  pixels.View().At(2, 0) = MakePixel(255, 0, 0, 250);
+  TPicture picture;
+  picture.Assign(std::move(pixels));
+  TGIFSubImage pictureFrame(&image);
+  AssignPicture(pictureFrame, picture);
+  ASSERT_EQ(pictureFrame.Width(), 3);
+  EXPECT_EQ(ColorOf(pictureFrame, 2, 0), 0x0000FAu);
+  AssignPicture(pictureFrame, TPicture());
+  EXPECT_TRUE(pictureFrame.Empty());
+
+  // Back to a bitmap: the rendered frame.
+  TBitmapHandle back = AssignToBitmap(iconFrame);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(PixelsOf(back.Get(), 4, 2)[7], 0x4080C0u);
+  EXPECT_FALSE(AssignToBitmap(pictureFrame));
+}
+
 TEST(FrameConversionWin, AnEightBitDIBBecomesAFrameOf256Colours) {
   const TGIFBitmap eight = Indexed8(7, 6);
   TBitmapHandle section = MakeDIBSection(eight);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/graphics/gdi_objects_win.h"
 #include "tests/native/recording/gif/gif_test_support.h"
 
 namespace qv {
@@ -69,6 +70,84 @@ TEST(GIFImageModule, PutsTheWholeFileOnTheClipboard) {
 
   // A clipboard the caller did not open refuses the data.
   EXPECT_THROW(PutGIFDataOnClipboard(image), GIFException);
+}
+
+TEST(GIFImageModule, GivesTheClipboardItsBitmapAndItsFile) {
+  GIFImageModuleStart();
+  HWND owner =
+      CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  TGIFImage image;
+  const std::vector<TGIFColor> map = {{200, 10, 10}, {10, 200, 10}};
+  image.GlobalColorMap().ImportColorMap(map.data(), 2);
+  test::AddFrame(image, 2, 1, 0, Bytes{0, 1});
+  UINT format = 0;
+  HANDLE data = nullptr;
+  HPALETTE palette = reinterpret_cast<HPALETTE>(intptr_t{1});
+  TGIFImage empty;
+  SaveToClipboardFormat(empty, format, data, palette);
+  EXPECT_EQ(format, 0u);  // nothing for an empty image
+
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  SaveToClipboardFormat(image, format, data, palette);
+  EXPECT_EQ(format, static_cast<UINT>(CF_BITMAP));
+  EXPECT_EQ(palette, nullptr);
+  ASSERT_TRUE(SetClipboardData(format, data));
+  CloseClipboard();
+
+  ASSERT_TRUE(OpenClipboard(owner));
+  HANDLE gif = GetClipboardData(GIFClipboardFormat());
+  ASSERT_TRUE(gif);
+  const Bytes file = test::SaveBytes(image);
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(gif));
+  EXPECT_EQ(Bytes(bytes, bytes + file.size()), file);
+  GlobalUnlock(gif);
+  auto* bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  ASSERT_TRUE(bitmap);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = -1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  uint32_t pixels[2] = {};
+  TWindowDC screen;
+  EXPECT_EQ(GetDIBits(screen.Get(), bitmap, 0, 1, pixels, &info, DIB_RGB_COLORS), 1);
+  EmptyClipboard();
+  CloseClipboard();
+  DestroyWindow(owner);
+  EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xC80A0Au);
+  EXPECT_EQ(pixels[1] & 0xFFFFFF, 0x0AC80Au);
+}
+
+TEST(GIFImageModule, OtherGraphicsBecomeTheOneFrame_AndTheImageABitmap) {
+  TGIFImage image;
+  image.SetColorReduction(rmNone);
+  test::AddFrame(image, 9, 9, 2, Bytes(81, 1));
+  TDibSection pixels(3, 2);
+  pixels.View().Fill(MakePixel(255, 30, 60, 90));
+  TPicture picture;
+  picture.Assign(std::move(pixels));
+  AssignPicture(image, picture);
+  ASSERT_EQ(image.Images().Count(), 1);
+  EXPECT_EQ(image.Width(), 3);
+  EXPECT_EQ(image.Height(), 2);
+  EXPECT_EQ(image.Images().GetImage(0)->ColorMap().GetColor(0), 0x5A3C1Eu);  // $00BBGGRR
+
+  TBitmapHandle bitmap = AssignToBitmap(image);
+  ASSERT_TRUE(bitmap);
+  BITMAP size{};
+  GetObjectW(bitmap.Get(), sizeof size, &size);
+  EXPECT_EQ(size.bmWidth, 3);
+  EXPECT_EQ(size.bmHeight, 2);
+  TGIFImage none;
+  EXPECT_FALSE(AssignToBitmap(none));
+
+  // A graphic that cannot be read leaves the image empty.
+  EXPECT_THROW(AssignIcon(image, nullptr), GIFException);
+  EXPECT_TRUE(image.Empty());
+  EXPECT_EQ(image.Width(), 0);
 }
 
 }  // namespace

@@ -113,5 +113,33 @@ TEST(GIFPalette, ImageAndFramePalettesAreMadeOnceAndDroppedOnChange) {
   EXPECT_EQ(EntriesOf(GetPalette(image)).size(), 216u);
 }
 
+TEST(GIFPalette, ANewPaletteDropsTheRenderingsMadeWithTheOldOne) {
+  TGIFImage image;
+  TGIFSubImage* frame = test::AddFrame(image, 2, 1, 4, Bytes{0, 1});
+  int changes = 0;
+  image.OnChange = [&](TGIFPersistent*) { ++changes; };
+  ASSERT_TRUE(frame->Bitmap());
+  SetPalette(*frame, MakeWebPalette());
+  EXPECT_FALSE(frame->HasBitmap());
+  EXPECT_TRUE(image.PaletteModified());
+  EXPECT_EQ(changes, 1);
+  // The handle it already holds changes nothing.
+  image.SetPaletteModified(false);
+  HPALETTE kept = GetPalette(*frame);
+  ASSERT_TRUE(frame->Bitmap());
+  SetPalette(*frame, TPaletteHandle(kept));
+  EXPECT_TRUE(frame->HasBitmap());
+  EXPECT_EQ(changes, 1);
+
+  ASSERT_TRUE(image.Bitmap());
+  SetPalette(image, MakeWebPalette());
+  EXPECT_FALSE(image.HasBitmap());
+  EXPECT_TRUE(image.PaletteModified());
+  EXPECT_EQ(changes, 2);
+  // Without a rendering there is nothing to drop and no change to tell.
+  SetPalette(image, MakeWebPalette());
+  EXPECT_EQ(changes, 2);
+}
+
 }  // namespace
 }  // namespace qv

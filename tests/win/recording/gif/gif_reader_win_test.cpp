@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/text/wide_win.h"
 #include "recording/gif/gif_image_win.h"
 #include "recording/gif/gif_reader.h"
 #include "tests/native/recording/gif/gif_test_support.h"
@@ -101,6 +102,35 @@ TEST(GIFClipboardReading, ABitmapBecomesTheOneFrame) {
   EXPECT_EQ(image.Images().GetImage(0)->BoundsRect(), (TGIFRect{0, 0, 4, 3}));
   EXPECT_EQ(ErrorOf<GIFException>([&] { LoadFromClipboardFormat(image, CF_DIB, bitmap, nullptr); }),
             "Unsupported clipboard format");
+}
+
+TEST(GIFResourceReading, AnRCDataResourceIsReadAsAFile) {
+  TGIFImage source;
+  test::AddFrame(source, 2, 1, 2, Bytes{1, 0});
+  test::AddFrame(source, 2, 1, 2, Bytes{0, 1});
+  const Bytes file = test::SaveBytes(source);
+  // A module of our own with the file as a resource: a copy of this program.
+  const test::TTempFolder folder;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring module = ToWide(folder.Utf8()) + L"\\with_resource.exe";
+  ASSERT_TRUE(CopyFileW(self, module.c_str(), FALSE));
+  HANDLE update = BeginUpdateResourceW(module.c_str(), FALSE);
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), L"ANIMATION",
+                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                              const_cast<uint8_t*>(file.data()), static_cast<DWORD>(file.size())));
+  ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+  HMODULE instance = LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(instance);
+  TGIFImage image;
+  LoadFromResourceName(image, instance, L"ANIMATION");
+  EXPECT_EQ(image.Images().Count(), 2);
+  EXPECT_EQ(test::SaveBytes(image), file);
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { LoadFromResourceName(image, instance, L"NONE"); }),
+            "Resource NONE not found");
+  FreeLibrary(instance);
+  DeleteFileW(module.c_str());
 }
 
 TEST(GIFFileReading, NamesOutsideTheAnsiCodePage) {
