@@ -816,8 +816,14 @@ void TControlPnl::FillBrowserCombo() {
 
 void TControlPnl::LoadLinkHistory() {
   FLinkRows = FLinks.LoadLinkHistory();
-  LinkGrid->Clear();
-  for (const TLinkEntry& e : FLinkRows) LinkGrid->AddRow({e.Link, e.Title, e.Date});
+  std::vector<std::string> cells;
+  cells.reserve(3 * FLinkRows.size());
+  for (TLinkEntry& e : FLinkRows) {
+    cells.push_back(e.Link);
+    cells.push_back(e.Title);
+    cells.push_back(std::move(e.Date));  // only the grid shows it
+  }
+  LinkGrid->SetRows(std::move(cells));
 }
 
 void TControlPnl::BuildMonitorMap() {
