@@ -268,7 +268,7 @@ TFileHead ReadHead(std::ifstream& in) {
 void CopyBytes(std::ifstream& in, std::ofstream& out, uint64_t from, uint64_t count) {
   in.clear();
   in.seekg(std::streamoff(from));
-  std::vector<char> buffer(kChunkBytes);
+  std::vector<char> buffer(size_t(std::min<uint64_t>(count, kChunkBytes)));
   while (count > 0 && in) {
     in.read(buffer.data(), std::streamsize(std::min<uint64_t>(count, buffer.size())));
     const auto got = uint64_t(in.gcount());
@@ -313,7 +313,8 @@ void ScanLines(std::ifstream& in, const TFileHead& head, uint64_t maxRead, size_
     line.Bytes.clear();
     return go;
   };
-  std::vector<char> buffer(kChunkBytes);
+  // At least a whole unit; a small file (the usual one) needs no more than its size.
+  std::vector<char> buffer(size_t(std::clamp<uint64_t>(head.Size, 2, kChunkBytes)));
   size_t carried = 0;  // a half unit from the last chunk
   while (in) {
     in.read(buffer.data() + carried, std::streamsize(buffer.size() - carried));
@@ -409,7 +410,7 @@ void RewriteLinkLine(const std::filesystem::path& file, const TAnsiCodePage& ans
       out << Encode(FormatLinkLine(found->Record), head.Encoding, ansi);
       rest = line.Offset + line.Length;  // its own line end
     }
-    CopyBytes(in, out, rest, kToTheEnd);
+    CopyBytes(in, out, rest, head.Size - std::min(rest, head.Size));
     in.close();  // the new file takes its place
   });
 }
