@@ -604,18 +604,19 @@ void TControlPnl::BuildLinks() {
     PopupLinks->Items().Add(i);
     return i;
   };
-  auto currentLink = [this]() -> const TLinkEntry* {
+  // The grid holds the rows' texts, the link in its first column.
+  auto currentLink = [this]() -> const std::string* {
     const int row = LinkGrid->Row();
-    return row >= 0 && size_t(row) < FLinkRows.size() ? &FLinkRows[size_t(row)] : nullptr;
+    return row >= 0 && row < LinkGrid->RowCount() ? &LinkGrid->Cell(row, 0) : nullptr;
   };
   OpenLink = item("OpenLink", "Aç", [this, currentLink] {
-    if (const TLinkEntry* e = currentLink()) FLinks.OpenLink(e->Link);
+    if (const std::string* link = currentLink()) FLinks.OpenLink(*link);
   });
   DeleteLink = item("DeleteLink", "Sil", [this] { DeleteLinkClick(); });
   DeleteLinkFromServer = item("DeleteLinkFromServer", "Görüntüyü Siteden Sil",
                               [this] { DeleteLinkFromServerClick(); });
   CopyLink = item("CopyLink", "Linki Kopyala", [this, currentLink] {
-    if (const TLinkEntry* e = currentLink()) SetClipboardText(e->Link, Handle());
+    if (const std::string* link = currentLink()) SetClipboardText(*link, Handle());
   });
   PopupLinks->OnPopup = [this](TObject*) {
     const bool any = LinkGrid->RowCount() > 0 && LinkGrid->Row() >= 0;
@@ -815,9 +816,18 @@ void TControlPnl::FillBrowserCombo() {
 }
 
 void TControlPnl::LoadLinkHistory() {
-  FLinkRows = FLinks.LoadLinkHistory();
-  LinkGrid->Clear();
-  for (const TLinkEntry& e : FLinkRows) LinkGrid->AddRow({e.Link, e.Title, e.Date});
+  std::vector<TLinkEntry> entries = FLinks.LoadLinkHistory();
+  std::vector<std::string> cells;
+  cells.reserve(3 * entries.size());
+  FDeleteHashes.clear();
+  FDeleteHashes.reserve(entries.size());
+  for (TLinkEntry& e : entries) {
+    cells.push_back(std::move(e.Link));
+    cells.push_back(std::move(e.Title));
+    cells.push_back(std::move(e.Date));
+    FDeleteHashes.push_back(std::move(e.DeleteHash));
+  }
+  LinkGrid->SetRows(std::move(cells));
 }
 
 void TControlPnl::BuildMonitorMap() {
@@ -1003,33 +1013,32 @@ void TControlPnl::FrameColorBtnClick() {
 }
 
 void TControlPnl::SaveEditedLinkTitle(int row, const std::string& title) {
-  if (row < 0 || size_t(row) >= FLinkRows.size()) return;
-  FLinkRows[size_t(row)].Title = title;
-  FLinks.UpdateLinkTitle(FLinkRows[size_t(row)].Link, title);
+  if (row < 0 || row >= LinkGrid->RowCount()) return;
+  FLinks.UpdateLinkTitle(LinkGrid->Cell(row, 0), title);
 }
 
 void TControlPnl::DeleteLinkClick() {
   const int row = LinkGrid->Row();
-  if (row < 0 || size_t(row) >= FLinkRows.size()) return;
+  if (row < 0 || row >= LinkGrid->RowCount()) return;
   if (ShowBox(SilentDelAllObjConfirm, SilentDelAllObjCap, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  FLinks.DeleteLinkFromFile(FLinkRows[size_t(row)].Link);
-  FLinkRows.erase(FLinkRows.begin() + row);
+  FLinks.DeleteLinkFromFile(LinkGrid->Cell(row, 0));
+  FDeleteHashes.erase(FDeleteHashes.begin() + row);
   LinkGrid->DeleteRow(row);
 }
 
 void TControlPnl::DeleteLinkFromServerClick() {
   const int row = LinkGrid->Row();
-  if (FDeletingOnHost || row < 0 || size_t(row) >= FLinkRows.size()) return;
+  if (FDeletingOnHost || row < 0 || row >= LinkGrid->RowCount()) return;
   if (ShowBox(SilentDelAllObj, SilentDelAllObjCap, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  const TLinkEntry entry = FLinkRows[size_t(row)];
-  if (IsBlank(entry.DeleteHash)) return;
+  const std::string link = LinkGrid->Cell(row, 0);
+  const std::string hash = FDeleteHashes[size_t(row)];
+  if (IsBlank(hash)) return;
   SetLinkDeleteBusy(true);
   THostDeleteReply reply;
   try {
     // Cancel, OK or closing the dialog sets its result: the request ends then.
-    reply =
-        FLinks.DeleteImageFromHost(entry.DeleteHash, [this] { return ModalResult() != mrNone; });
+    reply = FLinks.DeleteImageFromHost(hash, [this] { return ModalResult() != mrNone; });
   } catch (...) {
     SetLinkDeleteBusy(false);
     throw;
@@ -1039,14 +1048,13 @@ void TControlPnl::DeleteLinkFromServerClick() {
   switch (reply.Result) {
     case THostDeleteResult::hdDeleted: {
       // Gone from the host: the line goes too, even when the dialog is closing.
-      FLinks.DeleteLinkFromFile(entry.Link);
+      FLinks.DeleteLinkFromFile(link);
       // The row may have moved while the loop ran: find it again by its link.
-      const auto at = std::find_if(FLinkRows.begin(), FLinkRows.end(),
-                                   [&](const TLinkEntry& e) { return e.Link == entry.Link; });
-      if (at != FLinkRows.end()) {
-        const int index = int(at - FLinkRows.begin());
-        FLinkRows.erase(at);
-        LinkGrid->DeleteRow(index);
+      for (int i = 0; i < LinkGrid->RowCount(); ++i) {
+        if (LinkGrid->Cell(i, 0) != link) continue;
+        FDeleteHashes.erase(FDeleteHashes.begin() + i);
+        LinkGrid->DeleteRow(i);
+        break;
       }
       if (!closing) ShowBox(reply.Message, "Quenvarlix", MB_ICONINFORMATION | MB_OK);
       break;

@@ -263,7 +263,7 @@ class TControlPnl : public TDialogForm {
   bool IsDisplayChange = false;
   TInstalledBrowserList BrowserList;
   std::vector<std::unique_ptr<TPicture>> FBrowserIcons;  // by BrowserImageNames' index
-  std::vector<TLinkEntry> FLinkRows;                     // the grid's rows with their delete hashes
+  std::vector<std::string> FDeleteHashes;                // of the grid's rows
   bool FDeletingOnHost = false;
   TColor FFrameColor = clNone;
 };

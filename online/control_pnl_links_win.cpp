@@ -4,6 +4,8 @@
 
 #include <oleauto.h>
 
+#include <unordered_map>
+
 #include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "online/host_delete_win.h"
@@ -23,11 +25,27 @@ bool IsLinkDate(const std::string& text) {
 }
 
 std::vector<TLinkEntry> TControlPnlLinks::LoadLinkHistory() {
+  std::vector<TLinkRecord> records = ReadLinkHistory();
   std::vector<TLinkEntry> entries;
-  for (TLinkRecord& r : ReadLinkHistory()) {
-    std::string date = IsLinkDate(r.Date) ? std::move(r.Date) : LinkDateText();
+  entries.reserve(records.size());
+  // The system's reading costs a good part of a millisecond a date: only dates not in
+  // the form this program writes go to it, each text once.
+  const TLinkDateFormat format = LinkDateFormat();
+  std::unordered_map<std::string, bool> asked;
+  std::string now;
+  for (TLinkRecord& r : records) {
+    bool date = IsLinkDateInFormat(r.Date, format);
+    if (!date) {
+      const auto [at, added] = asked.try_emplace(r.Date, false);
+      if (added) at->second = IsLinkDate(r.Date);
+      date = at->second;
+    }
+    if (!date) {
+      if (now.empty()) now = LinkDateText();
+      r.Date = now;
+    }
     entries.push_back(
-        {std::move(r.Link), std::move(r.DeleteHash), std::move(r.Title), std::move(date)});
+        {std::move(r.Link), std::move(r.DeleteHash), std::move(r.Title), std::move(r.Date)});
   }
   return entries;
 }

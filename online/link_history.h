@@ -52,8 +52,7 @@ std::string DeleteLinkInText(std::string_view text, std::string_view link);
 // Appends one line (and first a line end when a torn file lacks one); the bytes
 // already in the file are never rewritten. For a file of 8-bit text.
 void AppendLinkLine(const std::filesystem::path& file, std::string_view line);
-// Whole-file read and replace (through a temporary file, so a failure keeps the old one).
-std::string ReadLinksFile(const std::filesystem::path& file);
+// Replaces the whole file (through a temporary file, so a failure keeps the old one).
 void ReplaceLinksFile(const std::filesystem::path& file, std::string_view text);
 
 // --- The file's encoding: a file keeps the one it has; a new file is UTF-8 with its mark.
@@ -69,14 +68,49 @@ struct TAnsiCodePage {
   std::function<std::string(std::string_view)> FromUtf8;
 };
 
-// The file's text in UTF-8, without its mark; empty when there is no file.
-std::string ReadLinksText(const std::filesystem::path& file, const TAnsiCodePage& ansi);
 // Appends one record line in the file's encoding (a missing or empty file becomes
 // UTF-8 with its mark).
 void AppendLinkRecord(const std::filesystem::path& file, std::string_view line,
                       const TAnsiCodePage& ansi);
-// Replaces the file's text by `change` of it, keeping the encoding and the mark.
-void RewriteLinksText(const std::filesystem::path& file, const TAnsiCodePage& ansi,
-                      const std::function<std::string(std::string_view)>& change);
+
+// --- The file as the Links page reads and changes it, a line at a time: a long or
+// hand-made history costs what its records cost, not what its bytes do.
+// A record line is some hundred bytes; a longer line than this is no record of ours.
+inline constexpr size_t kMaxLinkLineBytes = 64 * 1024;
+// What is read of the file: records of this many bytes in all (some 250,000), found
+// in this many bytes of it; the rest is not shown.
+inline constexpr uint64_t kMaxLinksReadBytes = 32 * 1024 * 1024;
+inline constexpr uint64_t kMaxLinksScanBytes = 512 * 1024 * 1024;
+
+// The records of the file in UTF-8, in file order: lines longer than
+// kMaxLinkLineBytes are skipped, and reading ends before the line that would take the
+// records past `maxRead` bytes, or that ends past `maxScan` bytes of the file. The
+// file is only read.
+std::vector<TLinkRecord> ReadLinkRecordsFromFile(const std::filesystem::path& file,
+                                                 const TAnsiCodePage& ansi,
+                                                 uint64_t maxRead = kMaxLinksReadBytes,
+                                                 uint64_t maxScan = kMaxLinksScanBytes);
+// The title changed, or the record removed with its line end, on the first line whose
+// link equals `link`; every other byte of the file stays as it was. Nothing is
+// written when no line matches.
+void UpdateLinkTitleInFile(const std::filesystem::path& file, const TAnsiCodePage& ansi,
+                           std::string_view link, std::string_view title);
+void DeleteLinkInFile(const std::filesystem::path& file, const TAnsiCodePage& ansi,
+                      std::string_view link);
+
+// --- The date of a line as the history writes it: the user's short date, and after
+// a blank the long time (left out at midnight), by the system's format pictures
+// ("dd.MM.yyyy", "HH:mm:ss", "h:mm:ss tt").
+struct TLinkDateFormat {
+  std::string ShortDate;
+  std::string LongTime;
+  std::string AM;  // the time's designators
+  std::string PM;
+};
+
+// True when the text is a valid date (and time) in exactly these pictures. False says
+// only that it is not in them (or that they name days, months or eras): the system's
+// more lenient reading may still take it.
+bool IsLinkDateInFormat(std::string_view text, const TLinkDateFormat& format);
 
 }  // namespace qv

@@ -66,6 +66,16 @@ std::string LinkDateText() {
   return text;
 }
 
+TLinkDateFormat LinkDateFormat() {
+  const auto info = [](LCTYPE type) {
+    wchar_t text[128] = {};
+    return GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, text, 128) > 0 ? FromWide(text)
+                                                                          : std::string();
+  };
+  return {info(LOCALE_SSHORTDATE), info(LOCALE_STIMEFORMAT), info(LOCALE_S1159),
+          info(LOCALE_S2359)};
+}
+
 void AddLinkToFile(const std::string& link, const std::string& deleteHash, const std::string& title,
                    const std::string& linkDate) {
   if (CheckNotLinkSave) return;
@@ -77,21 +87,19 @@ void AddLinkToFile(const std::string& link, const std::string& deleteHash, const
 std::vector<TLinkRecord> ReadLinkHistory() {
   const std::string file = GetLinksFileName();
   if (file.empty()) return {};
-  return ReadLinkRecords(ReadLinksText(PathOf(file), Ansi()));
+  return ReadLinkRecordsFromFile(PathOf(file), Ansi());
 }
 
 void UpdateLinkTitle(const std::string& link, const std::string& title) {
   const std::string file = GetLinksFileName();
   if (file.empty() || !FileExists(file)) return;
-  RewriteLinksText(PathOf(file), Ansi(),
-                   [&](std::string_view text) { return UpdateLinkTitleInText(text, link, title); });
+  UpdateLinkTitleInFile(PathOf(file), Ansi(), link, title);
 }
 
 void DeleteLinkFromFile(const std::string& link) {
   const std::string file = GetLinksFileName();
   if (file.empty() || !FileExists(file)) return;
-  RewriteLinksText(PathOf(file), Ansi(),
-                   [&](std::string_view text) { return DeleteLinkInText(text, link); });
+  DeleteLinkInFile(PathOf(file), Ansi(), link);
 }
 
 bool OpenLink(const std::string& link) {

@@ -15,6 +15,8 @@ namespace qv {
 std::string GetLinksFileName();
 // Now as the history writes it: short date, a blank, the time (left out at midnight).
 std::string LinkDateText();
+// The pictures LinkDateText writes by.
+TLinkDateFormat LinkDateFormat();
 
 // Nothing when CheckNotLinkSave is on. Throws on a folder or file failure.
 void AddLinkToFile(const std::string& link, const std::string& deleteHash, const std::string& title,

@@ -2,6 +2,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 
@@ -44,10 +48,11 @@ void TEditGrid::HandleCreated() {
 
 void TEditGrid::CreateList() {
   FFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  FList = CreateWindowExW(
-      WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0,
-      Width(), Height(), Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  FList = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
+                              LVS_SHOWSELALWAYS | LVS_OWNERDATA,
+                          0, 0, Width(), Height(), Handle(), nullptr, GetModuleHandleW(nullptr),
+                          nullptr);
   SendMessageW(FList, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
   SendMessageW(FList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   SetWindowSubclass(FList, ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -66,31 +71,25 @@ void TEditGrid::FillList() {
     column.pszText = title.data();
     SendMessageW(FList, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
   }
-  for (size_t r = 0; r < FRows.size(); ++r) {
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = int(r);
-    std::wstring text = ToWide(FRows[r].empty() ? std::string() : FRows[r][0]);
-    item.pszText = text.data();
-    SendMessageW(FList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    for (int c = 1; c < ColumnCount(); ++c) SetListCell(int(r), c);
-  }
+  SendMessageW(FList, LVM_SETITEMCOUNT, FRowCount, 0);
   if (FRow >= 0) SetRow(FRow);
 }
 
-void TEditGrid::SetListCell(int row, int column) {
-  if (!FList) return;
-  std::wstring text = ToWide(Cell(row, column));
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = text.data();
-  SendMessageW(FList, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+void TEditGrid::SetListCell(int row, int) {
+  if (FList) SendMessageW(FList, LVM_REDRAWITEMS, WPARAM(row), LPARAM(row));
 }
 
 void TEditGrid::SetColumns(std::vector<TGridColumn> columns) {
   EndEdit(false);
+  if (columns.size() != FColumns.size()) {
+    std::vector<std::string> cells(FRowCount * columns.size());
+    const size_t kept = std::min(columns.size(), FColumns.size());
+    for (size_t r = 0; r < FRowCount; ++r)
+      for (size_t c = 0; c < kept; ++c)
+        cells[r * columns.size() + c] = std::move(FCells[r * FColumns.size() + c]);
+    FCells = std::move(cells);
+  }
   FColumns = std::move(columns);
-  for (auto& row : FRows) row.resize(FColumns.size());
   FillList();
 }
 
@@ -106,22 +105,29 @@ void TEditGrid::SetColumnTitle(int column, const std::string& title) {
 
 void TEditGrid::AddRow(std::vector<std::string> cells) {
   cells.resize(FColumns.size());
-  FRows.push_back(std::move(cells));
+  FCells.insert(FCells.end(), std::make_move_iterator(cells.begin()),
+                std::make_move_iterator(cells.end()));
+  ++FRowCount;
+  if (FList) SendMessageW(FList, LVM_SETITEMCOUNT, FRowCount, LVSICF_NOSCROLL);
+}
+
+void TEditGrid::SetRows(std::vector<std::string> cells) {
+  EndEdit(false);
+  FRowCount = FColumns.empty() ? 0 : (cells.size() + FColumns.size() - 1) / FColumns.size();
+  cells.resize(FRowCount * FColumns.size());
+  FCells = std::move(cells);
+  FRow = -1;
   if (!FList) return;
-  const int r = RowCount() - 1;
-  std::wstring text = ToWide(FRows.back().empty() ? std::string() : FRows.back()[0]);
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = r;
-  item.pszText = text.data();
-  SendMessageW(FList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  for (int c = 1; c < ColumnCount(); ++c) SetListCell(r, c);
+  SendMessageW(FList, LVM_DELETEALLITEMS, 0, 0);
+  SendMessageW(FList, LVM_SETITEMCOUNT, FRowCount, 0);
 }
 
 void TEditGrid::DeleteRow(int row) {
   if (row < 0 || row >= RowCount()) return;
   EndEdit(false);
-  FRows.erase(FRows.begin() + row);
+  const auto first = FCells.begin() + ptrdiff_t(size_t(row) * FColumns.size());
+  FCells.erase(first, first + ptrdiff_t(FColumns.size()));
+  --FRowCount;
   if (FList) SendMessageW(FList, LVM_DELETEITEM, WPARAM(row), 0);
   if (FRow >= RowCount()) FRow = RowCount() - 1;
   if (FRow >= 0) SetRow(FRow);
@@ -129,17 +135,21 @@ void TEditGrid::DeleteRow(int row) {
 
 void TEditGrid::Clear() {
   EndEdit(false);
-  FRows.clear();
+  FCells.clear();
+  FRowCount = 0;
   FRow = -1;
   if (FList) SendMessageW(FList, LVM_DELETEALLITEMS, 0, 0);
 }
 
 const std::string& TEditGrid::Cell(int row, int column) const {
-  return FRows.at(size_t(row)).at(size_t(column));
+  if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount())
+    throw std::out_of_range("TEditGrid::Cell");
+  return FCells[size_t(row) * FColumns.size() + size_t(column)];
 }
 
 void TEditGrid::SetCell(int row, int column, const std::string& text) {
-  FRows.at(size_t(row)).at(size_t(column)) = text;
+  Cell(row, column);  // throws for a cell that is not there
+  FCells[size_t(row) * FColumns.size() + size_t(column)] = text;
   SetListCell(row, column);
 }
 
@@ -208,12 +218,26 @@ void TEditGrid::BoundsChanged() {
   if (FList) MoveWindow(FList, 0, 0, Width(), Height(), TRUE);
 }
 
-bool TEditGrid::HandleNotify(const NMHDR& header, LRESULT& result) {
+bool TEditGrid::HandleNotify(NMHDR& header, LRESULT& result) {
   if (header.hwndFrom != FList) return false;
   switch (header.code) {
+    case LVN_GETDISPINFOW: {
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+      if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        const bool known = item.iItem >= 0 && item.iItem < RowCount() && item.iSubItem >= 0 &&
+                           item.iSubItem < ColumnCount();
+        const std::wstring text = known ? ToWide(Cell(item.iItem, item.iSubItem)) : std::wstring();
+        const size_t length = std::min(text.size(), size_t(item.cchTextMax) - 1);
+        text.copy(item.pszText, length);
+        item.pszText[length] = L'\0';
+      }
+      break;
+    }
     case LVN_ITEMCHANGED: {
       const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-      if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED)) {
+      // Item -1: a change of every row at once (none selected, say).
+      if (change.iItem >= 0 && (change.uChanged & LVIF_STATE) &&
+          (change.uNewState & LVIS_SELECTED)) {
         if (FEditor && change.iItem != FEditRow) EndEdit(true);
         FRow = change.iItem;
       }
@@ -257,7 +281,7 @@ bool TEditGrid::ListKeyDown(WPARAM key) {
 void TEditGrid::WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_NOTIFY:
-      if (HandleNotify(*reinterpret_cast<const NMHDR*>(message.LParam), message.Result)) return;
+      if (HandleNotify(*reinterpret_cast<NMHDR*>(message.LParam), message.Result)) return;
       break;
     case WM_DESTROY_EDITOR:
       DestroyWindow(reinterpret_cast<HWND>(message.WParam));

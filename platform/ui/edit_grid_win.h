@@ -2,7 +2,8 @@
 // A grid of text rows on the system's list view (report view, column and row
 // lines, resizable columns, one current row), whose editable columns are edited in
 // place: double click or F2 opens an edit over the cell, Enter or leaving the cell
-// keeps the text, Escape drops it.
+// keeps the text, Escape drops it. The list asks for the texts of the rows it shows,
+// so that a grid of many rows costs no more to show than one of a few.
 
 #include <windows.h>
 
@@ -31,8 +32,11 @@ class TEditGrid : public TWinControl {
   void SetColumnTitle(int column, const std::string& title);
   const TGridColumn& Column(int column) const { return FColumns.at(size_t(column)); }
 
-  int RowCount() const { return int(FRows.size()); }
+  int RowCount() const { return int(FRowCount); }
   void AddRow(std::vector<std::string> cells);
+  // All rows at once, row after row, ColumnCount() cells each, in place of the ones
+  // there were; no row is current.
+  void SetRows(std::vector<std::string> cells);
   void DeleteRow(int row);
   void Clear();
   const std::string& Cell(int row, int column) const;
@@ -69,13 +73,14 @@ class TEditGrid : public TWinControl {
   void CreateList();
   void FillList();
   void SetListCell(int row, int column);
-  bool HandleNotify(const NMHDR& header, LRESULT& result);
+  bool HandleNotify(NMHDR& header, LRESULT& result);
   // True when the key was one of the grid's own.
   bool ListKeyDown(WPARAM key);
   int FirstEditableColumn() const;
 
   std::vector<TGridColumn> FColumns;
-  std::vector<std::vector<std::string>> FRows;
+  std::vector<std::string> FCells;  // row after row
+  size_t FRowCount = 0;
   int FRow = -1;
   HWND FList = nullptr;
   HWND FEditor = nullptr;

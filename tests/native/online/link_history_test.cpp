@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -147,12 +148,10 @@ TEST_F(LinkHistoryFile, ANewFileIsUtf8WithItsMarkAndKeepsIt) {
   AppendLinkRecord(FFile, kLineA, kLatin1);
   AppendLinkRecord(FFile, kLineB, kLatin1);
   EXPECT_EQ(ReadAll(FFile), "\xEF\xBB\xBF" + kLineA + "\r\n" + kLineB + "\r\n");
-  RewriteLinksText(FFile, kLatin1, [](std::string_view text) {
-    return UpdateLinkTitleInText(text, "https://a.example/1", "\xC5\x9F");
-  });
+  UpdateLinkTitleInFile(FFile, kLatin1, "https://a.example/1", "\xC5\x9F");
   const std::string bytes = ReadAll(FFile);
   EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF<link>https://a.example/1")) << bytes;
-  const auto records = ReadLinkRecords(ReadLinksText(FFile, kLatin1));
+  const auto records = ReadLinkRecordsFromFile(FFile, kLatin1);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Title, "\xC5\x9F");
   EXPECT_EQ(records[1].Title, "\xC3\xA7");
@@ -191,14 +190,12 @@ TEST_F(LinkHistoryFile, AFileKeepsTheEncodingItHas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     { std::ofstream(FFile, std::ios::binary | std::ios::trunc) << c.Before; }
-    const auto before = ReadLinkRecords(ReadLinksText(FFile, kLatin1));
+    const auto before = ReadLinkRecordsFromFile(FFile, kLatin1);
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].Title, c.TitleA);
     AppendLinkRecord(FFile, kLineB, kLatin1);
     EXPECT_EQ(ReadAll(FFile), c.After);
-    RewriteLinksText(FFile, kLatin1, [](std::string_view text) {
-      return DeleteLinkInText(text, "https://a.example/2");
-    });
+    DeleteLinkInFile(FFile, kLatin1, "https://a.example/2");
     EXPECT_EQ(ReadAll(FFile), c.Rewritten);
   }
 }
@@ -207,6 +204,90 @@ TEST_F(LinkHistoryFile, AUtf16FileTornInsideAUnitIsWrittenWholeAgain) {
   { std::ofstream(FFile, std::ios::binary) << "\xFF\xFE" + Utf16Bytes(kLineA16, true) + "<"; }
   AppendLinkRecord(FFile, kLineB, kLatin1);
   EXPECT_EQ(ReadAll(FFile), "\xFF\xFE" + Utf16Bytes(kLineA16 + u"\r\n" + kLineB16 + u"\r\n", true));
+}
+
+// A hand-made history: a line too long to be a record of ours is not read, and
+// changing another record leaves it, and every other byte, as it was.
+TEST_F(LinkHistoryFile, ALineTooLongIsSkippedAndKeptByteForByte) {
+  const std::u16string longTitle16(kMaxLinkLineBytes, u'x');  // too long in every encoding
+  const struct {
+    const char* What;
+    std::string Mark;
+    std::function<std::string(std::u16string_view)> Bytes;
+  } cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF", [](std::u16string_view t) { return Utf16ToUtf8(t); }},
+      {"UTF-16 LE", "\xFF\xFE", [](std::u16string_view t) { return Utf16Bytes(t, true); }},
+      {"UTF-16 BE", "\xFE\xFF", [](std::u16string_view t) { return Utf16Bytes(t, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::u16string tooLong =
+        u"<link>https://a.example/long</link><linktitle>" + longTitle16 + u"</linktitle>";
+    // Line ends of every kind, and a last line without one.
+    const std::string head = c.Mark + c.Bytes(kLineA16 + u"\n" + tooLong + u"\r\n");
+    const std::string tail = c.Bytes(u"\r" + kLineB16);
+    { std::ofstream(FFile, std::ios::binary | std::ios::trunc) << head + tail; }
+    auto records = ReadLinkRecordsFromFile(FFile, kLatin1);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Link, "https://a.example/1");
+    EXPECT_EQ(records[1].Link, "https://a.example/2");
+
+    UpdateLinkTitleInFile(FFile, kLatin1, "https://a.example/2", "t");
+    EXPECT_EQ(ReadAll(FFile),
+              head + c.Bytes(u"\r<link>https://a.example/2</link><deletehash>h2</deletehash>"
+                             u"<linktitle>t</linktitle><linkdate>d2</linkdate>"));
+    DeleteLinkInFile(FFile, kLatin1, "https://a.example/1");
+    records = ReadLinkRecordsFromFile(FFile, kLatin1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Title, "t");
+    EXPECT_TRUE(ReadAll(FFile).starts_with(c.Mark + c.Bytes(tooLong + u"\r\n")));
+    // No record of that link is read, so none is changed.
+    const std::string before = ReadAll(FFile);
+    UpdateLinkTitleInFile(FFile, kLatin1, "https://a.example/long", "t");
+    EXPECT_EQ(ReadAll(FFile), before);
+  }
+}
+
+TEST_F(LinkHistoryFile, ReadingStopsAtItsBoundAndLeavesTheFile) {
+  std::string text = "\xEF\xBB\xBF";
+  for (int i = 0; i < 10; ++i)
+    text += FormatLinkLine({"https://a.example/" + std::to_string(i), "h", "", "d"}) + "\r\n";
+  { std::ofstream(FFile, std::ios::binary) << text; }
+  const uint64_t line = FormatLinkLine({"https://a.example/0", "h", "", "d"}).size() + 2;
+  // Records of so many bytes, or found in so many bytes of the file.
+  for (const auto& [read, scan] : {std::pair{4 * line + line / 2, kMaxLinksScanBytes},
+                                   std::pair{kMaxLinksReadBytes, 3 + 4 * line + line / 2}}) {
+    const auto records = ReadLinkRecordsFromFile(FFile, kLatin1, read, scan);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[3].Link, "https://a.example/3");
+  }
+  EXPECT_EQ(ReadAll(FFile), text);
+  EXPECT_EQ(ReadLinkRecordsFromFile(FFile, kLatin1).size(), 10u);
+}
+
+// The dates this program writes read as dates without asking the system; what is
+// not in the user's pictures is left to the system's reading.
+TEST(LinkDate, ADateInTheUsersPicturesReadsAsOne) {
+  const TLinkDateFormat us{"M/d/yyyy", "h:mm:ss tt", "AM", "PM"};
+  const TLinkDateFormat tr{"dd.MM.yyyy", "HH:mm:ss", "", ""};
+  const TLinkDateFormat quoted{"yyyy'-'MM'-'dd", "HH:mm", "", ""};
+  const TLinkDateFormat named{"dd MMMM yyyy", "HH:mm:ss", "", ""};
+  const struct {
+    const TLinkDateFormat& Format;
+    const char* Text;
+    bool Date;
+  } cases[] = {
+      {us, "12/17/2026 9:38:24 AM", true}, {us, "12/17/2026", true},  // midnight: no time
+      {us, "2/29/2024 1:00:00 PM", true},  {us, "2/29/2023 1:00:00 PM", false},
+      {us, "13/1/2026 1:00:00 PM", false}, {us, "12/17/2026 13:00:00 PM", false},
+      {us, "12/17/2026 9:38:24", false},   {us, "12/17/2026 9:38:24 AM x", false},
+      {us, "not a date", false},           {us, "", false},
+      {tr, "17.12.2026 09:38:24", true},   {tr, "17.12.2026 24:00:00", false},
+      {tr, "7.12.2026 09:38:24", false},   {tr, "17.12.2026 09:38", false},
+      {tr, "31.04.2026", false},           {quoted, "2026-12-17 09:38", true},
+      {quoted, "2026/12/17 09:38", false}, {named, "17 Aralık 2026 09:38:24", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLinkDateInFormat(c.Text, c.Format), c.Date) << c.Text;
 }
 
 }  // namespace
