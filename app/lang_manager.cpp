@@ -85,15 +85,28 @@ void TLangManager::CloseConnection() {
   FBindConnection.Close();
 }
 
-std::vector<TLangManager::TLangRow> TLangManager::SelectSection(std::string_view fn) {
+std::vector<TLangManager::TLangRow> TLangManager::SelectSection(
+    std::string_view fn, std::optional<std::string_view> cn) {
   // The table name is never taken from the stored code, only from the whitelist.
   const std::string_view table = CanonicalLangCode(FLangCode);
   if (table.empty()) throw ELangError(LangFileNotOpenedText);
   std::vector<TLangRow> rows;
   try {
-    TSqlStatement query = FBindConnection.Prepare("SELECT FN, CN, PN, TT FROM \"" +
-                                                  std::string(table) + "\" WHERE FN = ?1");
+    // Only a real table: a view can make every query of the start a long computation.
+    TSqlStatement isTable = FBindConnection.Prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    isTable.BindText(1, table);
+    if (!isTable.Step()) throw ELangError(LangFileNotOpenedText);
+    // A NULL text is no translation, and a text far longer than any caption or message
+    // would only make the windows that show it unusable: both keep the built-in text.
+    // NOCASE folds ASCII letters only, as the key comparison does.
+    TSqlStatement query =
+        FBindConnection.Prepare("SELECT FN, CN, PN, TT FROM \"" + std::string(table) +
+                                "\" WHERE FN = ?1 AND TT IS NOT NULL AND length(TT) <= ?2" +
+                                (cn ? " AND CN = ?3 COLLATE NOCASE" : ""));
     query.BindText(1, fn);
+    query.BindInt(2, static_cast<int64_t>(kMaxLangTextLength));
+    if (cn) query.BindText(3, *cn);
     while (query.Step()) {
       rows.push_back({query.ColumnText(1), query.ColumnText(2), query.ColumnText(3)});
     }
@@ -154,7 +167,7 @@ void TLangManager::AssignTranslationsToControls(
 
 void TLangManager::AssignTranslationsToVariable(std::string_view fn, std::string_view cn,
                                                 std::string& destVar) {
-  for (TLangRow& row : SelectSection(fn)) {
+  for (TLangRow& row : SelectSection(fn, cn)) {
     if (SameTextAscii(row.CN, cn)) {
       destVar = std::move(row.TT);
       return;
