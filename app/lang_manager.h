@@ -27,8 +27,8 @@ inline constexpr char LangFileNotFoundText[] = "Language file cannot be found";
 inline constexpr char LangFileNotAccessibleText[] = "Unable to access the language file";
 inline constexpr char LangFileNotOpenedText[] = "Language file cannot be opened";
 
-// Texts longer than this, in characters, are not taken; the built-in text stays.
-inline constexpr size_t kMaxLangTextLength = 4096;
+// Texts longer than this, in bytes of UTF-8, are not taken; the built-in text stays.
+inline constexpr size_t kMaxLangTextBytes = 4096;
 
 class TLangManager {
  public:

@@ -200,17 +200,24 @@ TEST_F(LangManagerTest, MenuItemsMatchCaseSensitivelyAndEachContainerCountsAlone
 // any caption or message. A later row of the same key still counts.
 TEST_F(LangManagerTest, NullAndOverlongTextsKeepTheBuiltInText) {
   const std::string path = FFolder.File("odd.db3");
-  const std::string longest(kMaxLangTextLength, 'x');
+  const std::string longest(kMaxLangTextBytes, 'x');
   test::WriteLangFile(path, {{"TR",
                               {{"Form", "BtnOK", "Caption", std::string(1 << 20, 'x')},
                                {"Form", "Lbl", "Caption", longest},
-                               {"Msg", "Long", "", std::string(kMaxLangTextLength + 1, 'x')},
+                               {"Msg", "Long", "", std::string(kMaxLangTextBytes + 1, 'x')},
+                               {"Msg", "Wide", "",
+                                [] {  // 2,049 characters of two bytes
+                                  std::string wide;
+                                  for (size_t i = 0; i <= kMaxLangTextBytes / 2; ++i) wide += "ğ";
+                                  return wide;
+                                }()},
                                {"Msg", "Later", "", std::string(5000, 'x')},
                                {"Msg", "Later", "", "second row"}}}});
   {
     TSqlDatabase db = TSqlDatabase::Open(path, TOpenMode::omReadWriteCreate);
     db.Execute("INSERT INTO TR VALUES ('Form', 'BtnCancel', 'Caption', NULL)");
     db.Execute("INSERT INTO TR VALUES ('Msg', 'Null', '', NULL)");
+    db.Execute("INSERT INTO TR VALUES ('Msg', 'Number', '', 13)");  // a number is its text
   }
   TLangManager lang(path, "TR");
   TFakeContainer panel(TContainerKind::ckControl);
@@ -221,7 +228,7 @@ TEST_F(LangManagerTest, NullAndOverlongTextsKeepTheBuiltInText) {
   EXPECT_EQ(panel.At(0).Value("Caption"), "Tamam");
   EXPECT_EQ(panel.At(1).Value("Caption"), "İptal");
   EXPECT_EQ(panel.At(2).Value("Caption"), longest);
-  for (const char* key : {"Long", "Null"}) {
+  for (const char* key : {"Long", "Wide", "Null"}) {
     std::string text = "default";
     lang.AssignTranslationsToVariable("Msg", key, text);
     EXPECT_EQ(text, "default") << key;
@@ -229,6 +236,8 @@ TEST_F(LangManagerTest, NullAndOverlongTextsKeepTheBuiltInText) {
   std::string text;
   lang.AssignTranslationsToVariable("Msg", "Later", text);
   EXPECT_EQ(text, "second row");
+  lang.AssignTranslationsToVariable("Msg", "Number", text);
+  EXPECT_EQ(text, "13");
 }
 
 // Only a table is a language's table: a view could make every query a long computation.
