@@ -13,6 +13,14 @@ bool HasDuplicateValues(std::span<const uint32_t> values) {
   return false;
 }
 
+bool IsEarlierEnabledValue(std::span<const uint32_t> values, std::span<const bool> enabled,
+                           size_t index) {
+  if (index >= values.size() || values[index] == 0) return false;
+  for (size_t i = 0; i < index && i < enabled.size(); ++i)
+    if (enabled[i] && values[i] == values[index]) return true;
+  return false;
+}
+
 const std::vector<tvkStringTable>& KeyNameTable() {
   static const std::vector<tvkStringTable> table = [] {
     std::vector<tvkStringTable> t;

@@ -53,6 +53,10 @@ uint32_t UsableHotkeyOr(uint32_t stored, bool enabled, uint32_t defaultValue);
 
 // True when a non-zero value occurs at least twice.
 bool HasDuplicateValues(std::span<const uint32_t> values);
+// True when a non-zero `values[index]` occurs at a lower place whose flag in
+// `enabled` is set: one of the program's own hotkeys holds it already.
+bool IsEarlierEnabledValue(std::span<const uint32_t> values, std::span<const bool> enabled,
+                           size_t index);
 
 // One row of the key-name table.
 struct tvkStringTable {

@@ -1,5 +1,6 @@
 #include "app/hotkeys_win.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,21 +38,25 @@ void DeleteHotkeyAtoms() {
 
 bool RegisterHotkeys(bool takeScrShot, bool nowScrSave, bool nowGetScrLink, bool gifCapture,
                      bool gifStopAndSave, bool gifPauseAndResume) {
-  const std::array<std::pair<bool, uint32_t>, hkCount> hotkeys{{
-      {takeScrShot, HKeyTakeScrShot},
-      {nowScrSave, HKeyNowScrSave},
-      {nowGetScrLink, HKeyNowGetScrLink},
-      {gifCapture, HKeyGIFCapture},
-      {gifStopAndSave, HKeyGIFStopAndSave},
-      {gifPauseAndResume, HKeyGIFPauseAndResume},
-  }};
+  const std::array<bool, hkCount> enabled{takeScrShot, nowScrSave,     nowGetScrLink,
+                                          gifCapture,  gifStopAndSave, gifPauseAndResume};
+  const std::array<uint32_t, hkCount> values{HKeyTakeScrShot,    HKeyNowScrSave,
+                                             HKeyNowGetScrLink,  HKeyGIFCapture,
+                                             HKeyGIFStopAndSave, HKeyGIFPauseAndResume};
   std::vector<std::string> messages;
+  std::vector<uint32_t> sharedNamed;
   for (size_t i = 0; i < hkCount; ++i) {
-    const auto [enabled, value] = hotkeys[i];
-    if (!enabled) continue;
+    if (!enabled[i]) continue;
+    const uint32_t value = values[i];
     if (RegisterHotKey(HotkeyWindow, HotkeyAtoms[i], HotkeyModifiers(value), HotkeyVKey(value)))
       continue;
-    messages.push_back(FormatText(ShortcutIgnored, {HotkeyDisplayText(value)}));
+    // Held by another of our own commands, not by another program: said once per key.
+    if (!IsEarlierEnabledValue(values, enabled, i)) {
+      messages.push_back(FormatText(ShortcutIgnored, {HotkeyDisplayText(value)}));
+    } else if (std::find(sharedNamed.begin(), sharedNamed.end(), value) == sharedNamed.end()) {
+      sharedNamed.push_back(value);
+      messages.push_back(FormatText(ShortcutDuplicate, {HotkeyDisplayText(value)}));
+    }
   }
   if (messages.empty()) return true;
   InfForm = new TInfForm(&Application());

@@ -23,6 +23,12 @@ TGuidExt GetImageTypeInfo(int saveIndex) {
   }
 }
 
+std::vector<TEncoderParameter> EncoderParametersFor(std::string_view mimeType,
+                                                    uint8_t jpegQuality) {
+  if (mimeType != "image/jpeg") return {};
+  return {{kEncoderQuality, kEncoderParameterValueTypeLong, {jpegQuality}}};
+}
+
 std::string GetUploadFileExt() {
   return FileType == 1 ? ".png" : ".jpeg";
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Save and upload formats: their extensions and the MIME types of their encoders.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -28,6 +30,33 @@ std::string GetUploadMimeType();
 // JPEG by their signatures, else the upload format's. The upload then says what it
 // sends.
 TGuidExt UploadTypeOfPicture(std::span<const uint8_t> bytes);
+
+// A GUID in the system's layout.
+struct TEncoderGuid {
+  uint32_t Data1 = 0;
+  uint16_t Data2 = 0;
+  uint16_t Data3 = 0;
+  std::array<uint8_t, 8> Data4{};
+  friend bool operator==(const TEncoderGuid&, const TEncoderGuid&) = default;
+};
+// GDI+'s EncoderQuality, {1d5be4b5-fa4a-452d-9cdd-5db35105e7eb}, and its value type.
+inline constexpr TEncoderGuid kEncoderQuality = {
+    0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
+inline constexpr uint32_t kEncoderParameterValueTypeLong = 4;
+
+// One parameter for an image encoder: its category, the type of its values, and them.
+struct TEncoderParameter {
+  TEncoderGuid Guid;
+  uint32_t Type = 0;
+  std::vector<uint32_t> Values;
+};
+// What EncodeGPImage hands the encoder of `mimeType`: for "image/jpeg" (exactly) the
+// quality as one long EncoderQuality, for every other type nothing.
+std::vector<TEncoderParameter> EncoderParametersFor(std::string_view mimeType, uint8_t jpegQuality);
+
+// The largest file the image service takes (an animated GIF). A bigger one would
+// only fail after being read, decoded and sent whole.
+inline constexpr int64_t kMaxUploadFileSize = int64_t{200} << 20;
 
 // The save dialog's formats, in the order of the save-format index.
 inline constexpr char SaveImageFilter[] =

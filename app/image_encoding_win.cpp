@@ -3,6 +3,8 @@
 #include <shlwapi.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+
 #include "app/file_names_win.h"
 #include "app/image_files_win.h"
 #include "app/settings_store.h"
@@ -15,10 +17,6 @@ namespace qv {
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-// EncoderQuality, {1d5be4b5-fa4a-452d-9cdd-5db35105e7eb}.
-constexpr GUID kEncoderQuality = {
-    0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
 
 void GdiCheck(Gdiplus::Status status) {
   if (status != Gdiplus::Ok) throw GdiPlusFailure(status);
@@ -129,25 +127,32 @@ bool EncodeGPImage(std::unique_ptr<Gdiplus::Bitmap>& bitmap, const std::string& 
                    const std::string& fileName, std::vector<uint8_t>* stream) {
   const std::unique_ptr<Gdiplus::Bitmap> owned = std::move(bitmap);
   if (!owned) return false;
+  // GDI+'s block holds one parameter, as many as any type takes.
+  const std::vector<TEncoderParameter> wanted = EncoderParametersFor(mimeType, JPEGQuality);
   Gdiplus::EncoderParameters parameters{};
-  ULONG quality = JPEGQuality;
-  const bool jpeg = mimeType == "image/jpeg";
-  if (jpeg) {
+  std::vector<ULONG> values;
+  if (!wanted.empty()) {
+    const TEncoderParameter& w = wanted.front();
+    values.assign(w.Values.begin(), w.Values.end());
+    Gdiplus::EncoderParameter& p = parameters.Parameter[0];
+    p.Guid = GUID{w.Guid.Data1, w.Guid.Data2, w.Guid.Data3, {}};
+    std::copy(w.Guid.Data4.begin(), w.Guid.Data4.end(), p.Guid.Data4);
+    p.Type = w.Type;
+    p.NumberOfValues = static_cast<ULONG>(values.size());
+    p.Value = values.data();
     parameters.Count = 1;
-    parameters.Parameter[0].Guid = kEncoderQuality;
-    parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-    parameters.Parameter[0].NumberOfValues = 1;
-    parameters.Parameter[0].Value = &quality;
   }
-  SaveImage(*owned, mimeType, jpeg ? &parameters : nullptr, fileName, stream);
+  SaveImage(*owned, mimeType, parameters.Count ? &parameters : nullptr, fileName, stream);
   return true;
 }
 
 std::unique_ptr<Gdiplus::Bitmap> DecodeImageStream(const std::vector<uint8_t>& stream) {
-  // GDI+ keeps its own reference to the memory stream and reads it lazily.
+  // GDI+ keeps its own reference to the memory stream and reads it lazily. The new
+  // stream's one reference is taken over as it is: MinGW's ComPtr::Attach adds one
+  // more, and the stream with its copy of the bytes would never be freed.
   ComPtr<IStream> memory;
-  memory.Attach(SHCreateMemStream(stream.empty() ? nullptr : stream.data(),
-                                  static_cast<UINT>(stream.size())));
+  *memory.ReleaseAndGetAddressOf() =
+      SHCreateMemStream(stream.empty() ? nullptr : stream.data(), static_cast<UINT>(stream.size()));
   if (!memory) throw std::runtime_error("Out of memory");
   auto bitmap = std::make_unique<Gdiplus::Bitmap>(memory.Get(), FALSE);
   GdiCheck(bitmap->GetLastStatus());

@@ -85,17 +85,43 @@ void TLangManager::CloseConnection() {
   FBindConnection.Close();
 }
 
-std::vector<TLangManager::TLangRow> TLangManager::SelectSection(std::string_view fn) {
+std::vector<TLangManager::TLangRow> TLangManager::SelectSection(
+    std::string_view fn, std::optional<std::string_view> cn) {
   // The table name is never taken from the stored code, only from the whitelist.
   const std::string_view table = CanonicalLangCode(FLangCode);
   if (table.empty()) throw ELangError(LangFileNotOpenedText);
   std::vector<TLangRow> rows;
   try {
-    TSqlStatement query = FBindConnection.Prepare("SELECT FN, CN, PN, TT FROM \"" +
-                                                  std::string(table) + "\" WHERE FN = ?1");
+    // Only a real table: a view can make every query of the start a long computation.
+    TSqlStatement isTable = FBindConnection.Prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    isTable.BindText(1, table);
+    if (!isTable.Step()) throw ELangError(LangFileNotOpenedText);
+    // The key is tested first (NOCASE folds ASCII letters only, as the key comparison
+    // does), and a text is read only once its stored size is known to be small: a NULL
+    // text is no translation, and one far longer than any caption or message would only
+    // make the windows that show it unusable. Both keep the built-in text.
+    const std::string tableName(table);
+    TSqlStatement query =
+        FBindConnection.Prepare("SELECT rowid, CN, PN, typeof(TT) FROM \"" + tableName +
+                                "\" WHERE FN = ?1" + (cn ? " AND CN = ?2 COLLATE NOCASE" : ""));
     query.BindText(1, fn);
+    if (cn) query.BindText(2, *cn);
+    TSqlStatement text =
+        FBindConnection.Prepare("SELECT TT FROM \"" + tableName + "\" WHERE rowid = ?1");
     while (query.Step()) {
-      rows.push_back({query.ColumnText(1), query.ColumnText(2), query.ColumnText(3)});
+      const std::string type = query.ColumnText(3);
+      if (type == "null") continue;
+      const int64_t rowid = query.ColumnInt(0);
+      if (type == "text" || type == "blob") {
+        const std::optional<int64_t> bytes =
+            FBindConnection.StoredValueBytes(tableName, "TT", rowid);
+        if (!bytes || *bytes > static_cast<int64_t>(kMaxLangTextBytes)) continue;
+      }
+      text.Reset();
+      text.BindInt(1, rowid);
+      if (!text.Step()) continue;
+      rows.push_back({query.ColumnText(1), query.ColumnText(2), text.ColumnText(0)});
     }
   } catch (...) {
     throw ELangError(LangFileNotOpenedText);
@@ -154,7 +180,7 @@ void TLangManager::AssignTranslationsToControls(
 
 void TLangManager::AssignTranslationsToVariable(std::string_view fn, std::string_view cn,
                                                 std::string& destVar) {
-  for (TLangRow& row : SelectSection(fn)) {
+  for (TLangRow& row : SelectSection(fn, cn)) {
     if (SameTextAscii(row.CN, cn)) {
       destVar = std::move(row.TT);
       return;

@@ -4,6 +4,7 @@
 // table per language code of LangList with the text columns FN (section), CN
 // (control or key), PN (property) and TT (text).
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,9 @@ class ELangError : public std::runtime_error {
 inline constexpr char LangFileNotFoundText[] = "Language file cannot be found";
 inline constexpr char LangFileNotAccessibleText[] = "Unable to access the language file";
 inline constexpr char LangFileNotOpenedText[] = "Language file cannot be opened";
+
+// Texts longer than this, in bytes of UTF-8, are not taken; the built-in text stays.
+inline constexpr size_t kMaxLangTextBytes = 4096;
 
 class TLangManager {
  public:
@@ -63,7 +67,9 @@ class TLangManager {
 
   void CheckLangFile(const std::string& path);
   void Connect();
-  std::vector<TLangRow> SelectSection(std::string_view fn);
+  // The section's rows, or only those whose key is `cn` (ignoring ASCII case).
+  std::vector<TLangRow> SelectSection(std::string_view fn,
+                                      std::optional<std::string_view> cn = std::nullopt);
   static ITranslatable* FindControlByName(ITranslationContainer& container, std::string_view name);
   static ITranslatable* FindMenuItemByName(ITranslationContainer& container, std::string_view name);
   void CloseConnection();

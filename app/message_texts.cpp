@@ -44,6 +44,12 @@ constexpr std::array kRows{
     QV_TEXT_ROW("MainForm", SaveFolderUnusable,
                 "Kayıt klasörü oluşturulamıyor veya kullanılamıyor:\r\n%s\r\n\r\nKaydetmek "
                 "için ayarlardan başka bir kayıt klasörü seçin."),
+    // Files and settings from outside.
+    QV_TEXT_ROW("MainForm", ImageTooLargeToUpload,
+                "Bu dosya yüklenemeyecek kadar büyük (%s). En fazla %s yüklenebilir."),
+    QV_TEXT_ROW("MainForm", SavePathInvalid,
+                "Kayıtlı kayıt klasörünün adı geçersiz karakterler içeriyor. Varsayılan kayıt "
+                "klasörü kullanılıyor:\r\n%s"),
     QV_TEXT_ROW("FormSizeMove", WidthCanGreaterThanZero, "Genişlik sıfır (0)'dan büyük olmalıdır."),
     QV_TEXT_ROW("FormSizeMove", HeightCanGreaterThanZero,
                 "Yükseklik sıfır (0)'dan büyük olmalıdır."),
@@ -169,6 +175,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("InfForm", ShortcutIgnored,
                 "'%s' Kısayolu başka program tarafından kullanılıyor.\r\nLütfen diğer programı "
                 "kapatın veya kısayolu değiştirin."),
+    QV_TEXT_ROW("InfForm", ShortcutDuplicate,
+                "'%s' Kısayolu bu programın birden fazla komutuna atanmış; yalnızca ilkinde "
+                "kullanılıyor.\r\nLütfen ayarlardan kısayollardan birini değiştirin."),
     QV_TEXT_ROW("UpdateNotification", NewVersionNumber, "Yeni sürüm numarası"),
     QV_TEXT_ROW("UpdateDownloadForm", StatusStr, "Durum"),
     QV_TEXT_ROW("UpdateDownloadForm", StatusUploading, "İndiriliyor"),
@@ -243,6 +252,9 @@ QV_TEXT(SaveFileError);
 QV_TEXT(FileExistsReplace);
 QV_TEXT(ScreenCopyFailed);
 QV_TEXT(SaveFolderUnusable);
+QV_TEXT(ImageTooLargeToUpload);
+QV_TEXT(SavePathInvalid);
+QV_TEXT(ShortcutDuplicate);
 QV_TEXT(GlobalErrorTitle);
 QV_TEXT(WidthCanGreaterThanZero);
 QV_TEXT(HeightCanGreaterThanZero);

@@ -37,6 +37,12 @@ extern std::string FileExistsReplace;
 extern std::string ScreenCopyFailed;
 // One "%s": the folder.
 extern std::string SaveFolderUnusable;
+// Files and settings from outside. Two "%s": the file's size and the largest upload.
+extern std::string ImageTooLargeToUpload;
+// One "%s": the default folder taken instead.
+extern std::string SavePathInvalid;
+// Section "InfForm". One "%s": the hotkey that two of the program's commands share.
+extern std::string ShortcutDuplicate;
 extern std::string GlobalErrorTitle;
 
 // Section "FormSizeMove"

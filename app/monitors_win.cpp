@@ -119,25 +119,33 @@ void GetPrimaryMonitorArea() {
   }
 }
 
-bool LoadRectsFromFile(const std::string& fileName, TRects& rects) {
-  TFileHandle file = OpenExclusive(fileName, GENERIC_READ, OPEN_EXISTING);
-  LARGE_INTEGER fileSize{};
-  if (!file || !GetFileSizeEx(file.get(), &fileSize)) return false;
-  uint8_t header[4];
-  if (!ReadExactly(file.get(), header, sizeof header)) return false;
-  const int32_t count = static_cast<int32_t>(uint32_t{header[0]} | uint32_t{header[1]} << 8 |
-                                             uint32_t{header[2]} << 16 | uint32_t{header[3]} << 24);
-  // The count is checked against the file's size before anything is allocated.
-  const std::optional<uint64_t> size =
-      MonRectsDataSize(count, static_cast<uint64_t>(fileSize.QuadPart));
-  if (!size) return false;
-  std::vector<uint8_t> data(static_cast<size_t>(*size));
-  std::copy(header, header + 4, data.begin());
-  if (!ReadExactly(file.get(), data.data() + 4, *size - 4)) return false;
-  std::optional<TRects> decoded = DecodeMonRects(data);
-  if (!decoded) return false;
-  rects = std::move(*decoded);
-  return true;
+bool LoadRectsFromFile(const std::string& fileName, TRects& rects,
+                       std::optional<int32_t> expectedCount) {
+  try {
+    TFileHandle file = OpenExclusive(fileName, GENERIC_READ, OPEN_EXISTING);
+    LARGE_INTEGER fileSize{};
+    if (!file || !GetFileSizeEx(file.get(), &fileSize)) return false;
+    uint8_t header[4];
+    if (!ReadExactly(file.get(), header, sizeof header)) return false;
+    const int32_t count =
+        static_cast<int32_t>(uint32_t{header[0]} | uint32_t{header[1]} << 8 |
+                             uint32_t{header[2]} << 16 | uint32_t{header[3]} << 24);
+    // Both checks come before anything is allocated: a count the file's size backs can
+    // still be far more than there are monitors, and could never match them.
+    if (expectedCount && count != *expectedCount) return false;
+    const std::optional<uint64_t> size =
+        MonRectsDataSize(count, static_cast<uint64_t>(fileSize.QuadPart));
+    if (!size) return false;
+    std::vector<uint8_t> data(static_cast<size_t>(*size));
+    std::copy(header, header + 4, data.begin());
+    if (!ReadExactly(file.get(), data.data() + 4, *size - 4)) return false;
+    std::optional<TRects> decoded = DecodeMonRects(data);
+    if (!decoded) return false;
+    rects = std::move(*decoded);
+    return true;
+  } catch (...) {
+    return false;  // out of memory, say: the file is rebuilt like any unusable one
+  }
 }
 
 bool SaveRectsToFile(const std::string& fileName, const TRects& rects) {
@@ -160,8 +168,9 @@ bool CheckMonitorLayoutFile(const std::string& settingsFolder,
   const std::string fileName =
       IncludeTrailingPathDelimiter(settingsFolder) + kMonitorLayoutFileName;
   std::optional<TRects> read(std::in_place);
-  if (!LoadRectsFromFile(fileName, *read)) read.reset();
-  TLayoutCheck check = CheckMonitorLayout(std::move(read), MonitorGeometries());
+  const std::vector<TMonitorGeometry> monitors = MonitorGeometries();
+  if (!LoadRectsFromFile(fileName, *read, static_cast<int32_t>(monitors.size()))) read.reset();
+  TLayoutCheck check = CheckMonitorLayout(std::move(read), monitors);
   SavedMonRects = std::move(check.Rects);
   if (check.Rebuilt && !SaveRectsToFile(fileName, SavedMonRects) && onSaveFailed) onSaveFailed();
   return check.Rebuilt;

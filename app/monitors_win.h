@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,9 @@ int FillMonitorRects(bool primaryOnly);
 void GetPrimaryMonitorArea();
 
 // Read and written with exclusive sharing; false on any failure (missing, short,
-// locked, impossible count).
-bool LoadRectsFromFile(const std::string& fileName, TRects& rects);
+// locked, impossible count, a count other than `expectedCount` when one is given).
+bool LoadRectsFromFile(const std::string& fileName, TRects& rects,
+                       std::optional<int32_t> expectedCount = std::nullopt);
 bool SaveRectsToFile(const std::string& fileName, const TRects& rects);
 
 // Called when a rebuilt layout could not be written.

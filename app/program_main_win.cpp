@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include "app/program_main_win.h"
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/command_line_win.h"
@@ -17,6 +20,7 @@
 #include "app/settings_store_win.h"
 #include "app/silent_items.h"
 #include "platform/os/sys_error_win.h"
+#include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 #include "platform/threading/dispatcher.h"
@@ -51,6 +55,32 @@ void ForceStartFolder(const std::string& folder) {
   }
 }
 
+// Per-user state goes to the user's own folder, writable also when the program's
+// folder is not (a standard user's Program Files); the program's folder only when
+// the system names none.
+std::string UserSettingsFolder(const std::string& programFolder) {
+  const std::string appData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA, true);
+  return appData.empty() ? programFolder + "Settings" : appData + "\\Qvarlix\\Settings";
+}
+
+// The layout an earlier start kept beside the program is taken over once, while the
+// user's folder has none.
+void TakeOverProgramFolderLayout(const std::string& programFolder) {
+  const std::string old = programFolder + "Settings\\" + kMonitorLayoutFileName;
+  const std::string now = IncludeTrailingPathDelimiter(SettingsFolder) + kMonitorLayoutFileName;
+  if (SameTextAscii(old, now)) return;
+  CopyFileW(ToWide(old).c_str(), ToWide(now).c_str(), TRUE);  // TRUE: never over the user's
+}
+
+// Warnings of the start, shown once the main form has loaded the user's texts.
+bool StartSavePathReplaced = false;
+bool StartLayoutNotSaved = false;
+
+void ShowStartWarning(const std::string& text) {
+  MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(WarningMsg).c_str(),
+              MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
 }  // namespace
 
 void LoadSettings() {
@@ -69,17 +99,19 @@ void LoadSettings() {
   LangFilePath = programFolder + "Locales\\Langs.db3";
   ReadLangCodeSetting(source, GetDefaultLangCode());
   LangManager = std::make_unique<TLangManager>(LangFilePath, LangCode);
-  ReadGeneralSettings(source, programFolder);
+  StartSavePathReplaced = !ReadGeneralSettings(source, programFolder);
   // Without it only the saves fail: the program starts, and the settings can name another.
   try {
     ForceDirectories(SavePath);
   } catch (const EOSError&) {
   }
-  SettingsFolder = programFolder + "Settings";
+  SettingsFolder = UserSettingsFolder(programFolder);
   ForceStartFolder(SettingsFolder);
+  TakeOverProgramFolderLayout(programFolder);
   MonitorScaleFactor = 0.1;
   RefreshMonitorList();
-  CheckMonitorLayoutFile(SettingsFolder);
+  StartLayoutNotSaved = false;
+  CheckMonitorLayoutFile(SettingsFolder, [] { StartLayoutNotSaved = true; });
   CalcSelectedMonitorsBounds();
   GetPrimaryMonitorArea();
   ReadGIFSettings(source);
@@ -118,12 +150,18 @@ int ProgramMain(const TProgramForms& forms) {
   app.SetMainForm(mainForm);
   if (forms.CreateOtherForms) forms.CreateOtherForms(&app);
   mainForm->SetCaption(MainWindowTitle);
-  if (!DirectoryExists(SavePath)) {
-    // Once the loop runs: the tray icon is there, and stays while the box is open.
-    MainThread().Queue(nullptr, [] {
-      const std::string text = FormatText(SaveFolderUnusable, {SavePath});
-      MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(WarningMsg).c_str(),
-                  MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+  // Once the loop runs: the tray icon is there and stays while a box is open, and the
+  // texts are the user's language. One after the other, never one over another.
+  std::vector<std::string> warnings;
+  if (StartSavePathReplaced) {
+    warnings.push_back(FormatText(SavePathInvalid, {SavePath}));
+  } else if (!DirectoryExists(SavePath)) {
+    warnings.push_back(FormatText(SaveFolderUnusable, {SavePath}));
+  }
+  if (StartLayoutNotSaved) warnings.push_back(MonitorSettingsSaveDiscError);
+  if (!warnings.empty()) {
+    MainThread().Queue(nullptr, [warnings] {
+      for (const std::string& text : warnings) ShowStartWarning(text);
     });
   }
   app.Run();

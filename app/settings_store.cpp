@@ -209,7 +209,7 @@ void ReadLangCodeSetting(ISettingsSource& source, std::string_view defaultCode) 
   if (!IsSupportedLangCode(LangCode)) LangCode = std::string(defaultCode);
 }
 
-void ReadGeneralSettings(ISettingsSource& source, std::string_view programFolder) {
+bool ReadGeneralSettings(ISettingsSource& source, std::string_view programFolder) {
   for (const auto& b : kBooleans) *b.Var = ReadBool(source, b.Name, b.Default);
   BrowserName = ReadString(source, "BrowserName", "");
   BrowserPath = ReadString(source, "BrowserPath", "");
@@ -220,6 +220,12 @@ void ReadGeneralSettings(ISettingsSource& source, std::string_view programFolder
   JPEGQuality = ReadByte(source, "JPEGQuality", kDefaultJPEGQuality);
   if (JPEGQuality < 40 || JPEGQuality > 100) JPEGQuality = kDefaultJPEGQuality;
   SavePath = ReadString(source, "SavePath", DefaultSavePath(programFolder));
+  // No folder name holds one (a number stored in its place reads so), and the user
+  // could not even see which folder is meant.
+  const bool usable = std::none_of(SavePath.begin(), SavePath.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (!usable) SavePath = DefaultSavePath(programFolder);
+  return usable;
 }
 
 void ReadGIFSettings(ISettingsSource& source) {

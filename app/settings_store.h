@@ -159,8 +159,9 @@ TVariant ConvertRegistryData(const uint8_t* data, size_t size, TVarType type, co
 // The groups of the start-up order, each with its fixes on load.
 void ReadHotkeySettings(ISettingsSource& source);
 void ReadLangCodeSetting(ISettingsSource& source, std::string_view defaultCode);
-// `programFolder` ends with a path separator; it gives SavePath's default.
-void ReadGeneralSettings(ISettingsSource& source, std::string_view programFolder);
+// `programFolder` ends with a path separator; it gives SavePath's default, which
+// also replaces a stored SavePath holding control characters. False when it did.
+bool ReadGeneralSettings(ISettingsSource& source, std::string_view programFolder);
 // The eight GIF settings and ImageHostClientID; apply ValidateGIFSettings afterwards.
 void ReadGIFSettings(ISettingsSource& source);
 void ValidateGIFSettings();

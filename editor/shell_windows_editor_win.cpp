@@ -19,6 +19,7 @@
 #include "online/upload_screen_win.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
+#include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/clipboard_win.h"
@@ -622,13 +623,21 @@ void TEditorShellWindows::SelectUploadClick() {
   if (UploadInProgress || FInner.GIFCaptureScreen() != nullptr) return;
   std::string fileName;
   if (!PromptForOpenFile(FMainForm->Handle(), OpenImageFilter, fileName)) return;
-  std::vector<uint8_t> memUpload = ReadFileBytes(fileName);
+  const auto refuse = [this](const std::string& text) {
+    MessageBoxW(FMainForm->Handle(), ToWide(text).c_str(), ToWide(GlobalErrorTitle).c_str(),
+                MB_OK | MB_ICONERROR);
+  };
+  // Told before a byte is read: reading and decoding it would hold the file twice.
+  const int64_t size = GetFileSizeByName(fileName);
+  if (size > kMaxUploadFileSize)
+    return refuse(FormatText(ImageTooLargeToUpload,
+                             {FormatFileSize(size), FormatFileSize(kMaxUploadFileSize)}));
+  std::vector<uint8_t> memUpload;
   try {
+    memUpload = ReadFileBytes(fileName);
     DecodeImageStream(memUpload);
   } catch (...) {
-    MessageBoxW(FMainForm->Handle(), ToWide(ErrorImgType).c_str(), ToWide(GlobalErrorTitle).c_str(),
-                MB_OK | MB_ICONERROR);
-    return;
+    return refuse(ErrorImgType);
   }
   int frames = 0;
   try {

@@ -111,4 +111,18 @@ bool TSqlDatabase::QuickCheck() {
   return ok;
 }
 
+std::optional<int64_t> TSqlDatabase::StoredValueBytes(const std::string& table,
+                                                      const std::string& column, int64_t rowid) {
+  if (!FDb) throw EDatabaseError(SQLITE_MISUSE, "database not open");
+  sqlite3_blob* blob = nullptr;
+  if (sqlite3_blob_open(FDb.get(), "main", table.c_str(), column.c_str(), rowid, 0, &blob) !=
+      SQLITE_OK) {
+    sqlite3_blob_close(blob);  // also after a failed open; null is harmless
+    return std::nullopt;
+  }
+  const int bytes = sqlite3_blob_bytes(blob);
+  sqlite3_blob_close(blob);
+  return bytes;
+}
+
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +70,11 @@ class TSqlDatabase {
   void Execute(std::string_view sql);
   // PRAGMA quick_check: true when the file's structure is sound.
   bool QuickCheck();
+  // The stored size in bytes of the text or blob in `column` of row `rowid` of `table`
+  // (a rowid table of the main database), read from the row's header without its
+  // content; nothing for a value of another type or a row that cannot be opened.
+  std::optional<int64_t> StoredValueBytes(const std::string& table, const std::string& column,
+                                          int64_t rowid);
 
  private:
   struct TCloser {

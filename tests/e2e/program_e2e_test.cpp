@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -337,15 +338,41 @@ TEST(ProgramStart, AFailedStartLeavesNoHotkeyAtomBehind) {
   DeleteRegTree(kSettingsKey);
 }
 
+// Where the program keeps its per-user state.
+std::filesystem::path UserSettingsFolder() {
+  wchar_t appData[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appData);
+  return std::filesystem::path(appData) / "Qvarlix" / "Settings";
+}
+
+// The user's settings folder as a test leaves it: what was there before comes back.
+class TUserSettingsAside {
+ public:
+  TUserSettingsAside() : FSaved(Folder.string() + ".saved") {
+    std::filesystem::remove_all(FSaved);
+    if (std::filesystem::exists(Folder)) std::filesystem::rename(Folder, FSaved);
+    std::filesystem::create_directories(Folder.parent_path());
+  }
+  ~TUserSettingsAside() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+    if (std::filesystem::exists(FSaved)) std::filesystem::rename(FSaved, Folder, ignored);
+  }
+  const std::filesystem::path Folder = UserSettingsFolder();
+
+ private:
+  std::filesystem::path FSaved;
+};
+
 TEST(ProgramStart, ASettingsFolderThatCannotBeMadeStopsTheStartNamingIt) {
   DeleteRegTree(kSettingsKey);
-  // The program folder holds a file where its settings folder should be.
+  // A file where the user's settings folder should be.
   {
+    TUserSettingsAside aside;
+    std::ofstream(aside.Folder) << "not a folder";
     TProgramCopy copy("settingsfile");
     copy.CopyLangFile();
-    std::ofstream(copy.Folder / "Settings") << "not a folder";
-    ExpectStartStops(copy.Exe(),
-                     L"Cannot create the folder \"" + copy.Folder.wstring() + L"\\Settings\"");
+    ExpectStartStops(copy.Exe(), L"Cannot create the folder \"" + aside.Folder.wstring() + L"\"");
   }
   DeleteRegTree(kSettingsKey);
 }
@@ -578,6 +605,91 @@ TEST_F(ProgramSettings, TheLinkHistoryItemShowsTheFilesLines) {
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitMs));
   std::filesystem::remove(file);
   if (!saved.empty()) std::ofstream(file, std::ios::binary) << saved;
+}
+
+// The layout file of the primary monitor alone, as someone else wrote it: a selected
+// byte of 2 and bytes behind the record, which a program that rewrites it drops.
+std::vector<char> ForeignLayoutFile() {
+  std::vector<char> data(24, 0);
+  const int32_t fields[5] = {1, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  memcpy(data.data(), fields, sizeof fields);
+  data[20] = 2;
+  data.insert(data.end(), {'\xDE', '\xAD'});
+  return data;
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The monitor layout lives in the user's own folder: a program folder nobody may write
+// (Program Files for a standard user) is never needed, and a layout kept there by an
+// earlier start is taken over once.
+TEST(ProgramStart, TheMonitorLayoutIsTheUsersAndTakenOverOnceFromTheProgramFolder) {
+  DeleteRegTree(kSettingsKey);
+  TUserSettingsAside aside;
+  const std::filesystem::path userFile = aside.Folder / "data.bin";
+  TProgramCopy copy("peruser");
+  copy.CopyLangFile();
+  const std::filesystem::path programFile = copy.Folder / "Settings" / "data.bin";
+  const auto startAndStop = [&] {
+    TProcess program;
+    ASSERT_TRUE(program.Start(copy.Exe().wstring(), L""));
+    ASSERT_NE(WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", program.Pid(), kStartMs),
+              nullptr)
+        << WindowList(program.Pid());
+    program.Kill();
+  };
+
+  startAndStop();
+  EXPECT_TRUE(std::filesystem::exists(userFile));
+  EXPECT_FALSE(std::filesystem::exists(copy.Folder / "Settings")) << "wrote beside the program";
+
+  std::filesystem::remove(userFile);
+  std::filesystem::create_directories(programFile.parent_path());
+  std::ofstream(programFile, std::ios::binary).write(ForeignLayoutFile().data(), 26);
+  startAndStop();
+  EXPECT_EQ(FileBytes(userFile), ForeignLayoutFile()) << "not taken over as it was";
+
+  // Once the user has one, the program folder's is not looked at again.
+  std::ofstream(programFile, std::ios::binary) << "stale";
+  startAndStop();
+  EXPECT_EQ(FileBytes(userFile), ForeignLayoutFile());
+  DeleteRegTree(kSettingsKey);
+}
+
+// The start's warnings come once the tray icon is there, in the user's language: a save
+// folder named with control characters (a number stored in its place) gives the default
+// folder, and a layout file that cannot be written is said to be so.
+TEST(ProgramStart, StartWarningsComeInTheUsersLanguageOnceTheProgramRuns) {
+  DeleteRegTree(kSettingsKey);
+  ASSERT_TRUE(WriteRegString(kSettingsKey, L"LangCode", L"EN"));
+  ASSERT_TRUE(WriteRegDword(kSettingsKey, L"SavePath", 7));
+  WriteRegDword(kSettingsKey, L"CheckPlaySound", 0);
+  TUserSettingsAside aside;
+  std::filesystem::create_directories(aside.Folder / "data.bin");  // a folder: no file there
+  TProgramCopy copy("warnings");
+  copy.CopyLangFile();
+  TProcess program;
+  ASSERT_TRUE(program.Start(copy.Exe().wstring(), L""));
+  const std::wstring defaultFolder = (copy.Folder / "Screen Images").wstring();
+  for (const std::wstring& text :
+       {L"The stored save folder's name holds characters a folder name cannot have. The default "
+        L"save folder is used:\r\n" +
+            defaultFolder,
+        std::wstring(L"The monitor settings could not be saved to disk.")}) {
+    HWND box = WaitForBoxSaying(program.Pid(), text);
+    ASSERT_NE(box, nullptr) << "not said: " << WindowList(program.Pid());
+    EXPECT_NE(FindWindowW(L"TMainForm", L"Quenvarlix-Brisquell"), nullptr)
+        << "shown before the program runs";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(defaultFolder));
+  EXPECT_TRUE(program.Running());
+  program.Kill();
+  DeleteRegTree(kSettingsKey);
 }
 
 }  // namespace

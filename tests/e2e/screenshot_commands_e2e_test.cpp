@@ -576,6 +576,74 @@ TEST_F(ScreenshotCommandsTest, SelectAndUploadNamesAndTypesAStillPictureAsThePng
   EXPECT_EQ(state.find(".jpeg\""), std::string::npos) << state;
 }
 
+// A file of `size` zero bytes that takes no disk.
+void WriteSparseFile(const std::filesystem::path& file, uint64_t size) {
+  HANDLE h = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  EXPECT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+}
+
+// A file too large to upload is refused with its size before it is read, one that holds
+// no picture as not an image; neither is sent, and neither leaves its bytes in memory.
+TEST_F(ScreenshotCommandsTest, SelectAndUploadRefusesWhatItCannotSendAndKeepsNothing) {
+  const std::filesystem::path folder = std::filesystem::path(BinDir()) / L"e2e_select_upload";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path big = folder / L"big.png", zeros = folder / L"zeros.png";
+  WriteSparseFile(big, uint64_t{3} << 30);
+  constexpr size_t kZeros = size_t{150} << 20;
+  WriteSparseFile(zeros, kZeros);
+  Start();
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
+  ASSERT_NE(process, nullptr);
+  // The commit charge: Wine counts nothing as private.
+  const auto privateBytes = [&] {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+    return counters.PagefileUsage;
+  };
+  const struct {
+    std::filesystem::path file;
+    std::wstring text;
+  } cases[] = {
+      {big, L"This file is too large to upload (3.0 GB). At most 200.0 MB can be uploaded."},
+      {zeros, L"This is not an image file"},
+  };
+  size_t before = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.file.string() + " #" + std::to_string(round));
+      ChooseSelectUpload(c.file.string());
+      HWND box = nullptr;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            for (HWND hwnd : TopLevelWindows(Program.Pid()))
+              if (ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd))
+                for (const std::wstring& text : ChildTexts(hwnd))
+                  if (text.find(c.text) != std::wstring::npos) box = hwnd;
+            return box != nullptr;
+          },
+          20000));
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs));
+    }
+    Sleep(300);
+    if (round == 0) before = privateBytes();
+  }
+  const size_t after = privateBytes();
+  CloseHandle(process);
+  EXPECT_LT(after, before + kZeros)
+      << "kept " << (int64_t(after) - int64_t(before)) / 1048576 << " MB in two rounds";
+  EXPECT_EQ(test::JsonValue(State(), "uploads"), "0");
+  Program.Kill();
+  std::filesystem::remove_all(folder);
+}
+
 BOOL CALLBACK CollectEdits(HWND hwnd, LPARAM data) {
   if (ClassOf(hwnd) == L"TCustomEdit") reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
   return TRUE;

@@ -21,6 +21,22 @@ TEST(ImageFormats, SaveFormatsByIndex) {
   for (const auto& c : cases) EXPECT_EQ(GetImageTypeInfo(c.index), c.type) << c.index;
 }
 
+// JPEG alone takes a parameter: the quality, one long value under EncoderQuality.
+TEST(ImageFormats, OnlyJPEGCarriesTheQualityAsOneLongEncoderQuality) {
+  const TEncoderGuid encoderQuality = {
+      0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
+  for (uint8_t quality : {40, 75, 100}) {
+    SCOPED_TRACE(int(quality));
+    const std::vector<TEncoderParameter> p = EncoderParametersFor("image/jpeg", quality);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].Guid, encoderQuality);
+    EXPECT_EQ(p[0].Type, 4u);  // EncoderParameterValueTypeLong
+    EXPECT_EQ(p[0].Values, std::vector<uint32_t>{quality});
+  }
+  for (const char* other : {"image/png", "image/gif", "image/bmp", "image/JPEG", "image/jpg", ""})
+    EXPECT_TRUE(EncoderParametersFor(other, 75).empty()) << other;
+}
+
 TEST(ImageFormats, UploadFormatByFileType) {
   const uint8_t saved = FileType;
   FileType = 1;

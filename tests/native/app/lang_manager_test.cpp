@@ -196,6 +196,65 @@ TEST_F(LangManagerTest, MenuItemsMatchCaseSensitivelyAndEachContainerCountsAlone
   EXPECT_EQ(other.At(0).Value("Caption"), "Button");  // neither control nor menu
 }
 
+// What no translation is keeps the built-in text: a NULL text, or one far longer than
+// any caption or message. A later row of the same key still counts.
+TEST_F(LangManagerTest, NullAndOverlongTextsKeepTheBuiltInText) {
+  const std::string path = FFolder.File("odd.db3");
+  const std::string longest(kMaxLangTextBytes, 'x');
+  test::WriteLangFile(path, {{"TR",
+                              {{"Form", "BtnOK", "Caption", std::string(1 << 20, 'x')},
+                               {"Form", "Lbl", "Caption", longest},
+                               {"Msg", "Long", "", std::string(kMaxLangTextBytes + 1, 'x')},
+                               {"Msg", "Wide", "",
+                                [] {  // 2,049 characters of two bytes
+                                  std::string wide;
+                                  for (size_t i = 0; i <= kMaxLangTextBytes / 2; ++i) wide += "ğ";
+                                  return wide;
+                                }()},
+                               {"Msg", "Later", "", std::string(5000, 'x')},
+                               {"Msg", "Later", "", "second row"}}}});
+  {
+    TSqlDatabase db = TSqlDatabase::Open(path, TOpenMode::omReadWriteCreate);
+    db.Execute("INSERT INTO TR VALUES ('Form', 'BtnCancel', 'Caption', NULL)");
+    db.Execute("INSERT INTO TR VALUES ('Msg', 'Null', '', NULL)");
+    db.Execute("INSERT INTO TR VALUES ('Msg', 'Number', '', 13)");  // a number is its text
+  }
+  TLangManager lang(path, "TR");
+  TFakeContainer panel(TContainerKind::ckControl);
+  panel.Add("BtnOK").With("Caption", Text("Tamam"));
+  panel.Add("BtnCancel").With("Caption", Text("İptal"));
+  panel.Add("Lbl").With("Caption", Text("L"));
+  lang.AssignTranslationsToControls("Form", &panel);
+  EXPECT_EQ(panel.At(0).Value("Caption"), "Tamam");
+  EXPECT_EQ(panel.At(1).Value("Caption"), "İptal");
+  EXPECT_EQ(panel.At(2).Value("Caption"), longest);
+  for (const char* key : {"Long", "Wide", "Null"}) {
+    std::string text = "default";
+    lang.AssignTranslationsToVariable("Msg", key, text);
+    EXPECT_EQ(text, "default") << key;
+  }
+  std::string text;
+  lang.AssignTranslationsToVariable("Msg", "Later", text);
+  EXPECT_EQ(text, "second row");
+  lang.AssignTranslationsToVariable("Msg", "Number", text);
+  EXPECT_EQ(text, "13");
+}
+
+// Only a table is a language's table: a view could make every query a long computation.
+TEST_F(LangManagerTest, AViewInPlaceOfATableCannotBeOpened) {
+  const std::string path = FFolder.File("view.db3");
+  test::WriteLangFile(path, {{"T", {{"Msg", "Hello", "", "Hi"}}}});
+  {
+    TSqlDatabase db = TSqlDatabase::Open(path, TOpenMode::omReadWriteCreate);
+    db.Execute("CREATE VIEW EN AS SELECT a.FN, a.CN, a.PN, a.TT FROM T a, T b");
+  }
+  TLangManager lang(path, "EN");
+  std::string text = "default";
+  EXPECT_EQ(ErrorOf<ELangError>([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
+            LangFileNotOpenedText);
+  EXPECT_EQ(text, "default");
+}
+
 TEST_F(LangManagerTest, ScanWritesInsertLinesForReadableWritableStringProperties) {
   TLangManager lang(FFile, "TR");
   TFakeContainer panel(TContainerKind::ckControl);

@@ -259,6 +259,29 @@ TEST(RegistryData, ShortAndMistypedDataNeverReadsPastTheValue) {
   EXPECT_EQ(other.Int, -7);
 }
 
+// A save folder whose name holds control characters (a number stored in its place
+// reads as one) names no folder: the default is taken, and the caller is told.
+TEST_F(SettingsStore, ASavePathWithControlCharactersGivesTheDefault) {
+  const std::string fallback = "C:\\Apps\\Quenvarlix\\Screen Images";
+  const struct {
+    Bytes stored;
+    std::string expected;
+    bool usable;
+  } cases[] = {
+      {Dword(7), fallback, false},
+      {Utf16(u"D:\\Shots\tNew"), fallback, false},
+      {Utf16(u"D:\\Shots\r\n"), fallback, false},
+      {Utf16(u"D:\\Ekran G\u00f6r\u00fcnt\u00fcleri"), "D:\\Ekran Görüntüleri", true},
+      {Utf16(u"\\\\server\\share ~!"), "\\\\server\\share ~!", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    reg.values["SavePath"] = c.stored;
+    EXPECT_EQ(ReadGeneralSettings(reg, "C:\\Apps\\Quenvarlix\\"), c.usable);
+    EXPECT_EQ(SavePath, c.expected);
+  }
+}
+
 TEST(RegistryData, StringsStopAtTheDataEndOrTheFirstNul) {
   const TVariant def = TVariant::String("default");
   struct {

@@ -180,6 +180,39 @@ TEST_F(GlobalHotkeys, HeldCombinationsAreListedInHotkeyOrderAndTheRestStillRegis
   EXPECT_EQ(Lines(InfForm).size(), 1u);
 }
 
+// One key stored for several commands: the first has it, and the notice says that the
+// others clash with this program, once, not that another program holds it.
+TEST_F(GlobalHotkeys, AKeySharedByTheProgramsOwnCommandsIsNamedAsSuchOnce) {
+  const uint32_t shared = kValues[hkTakeScrShot];
+  for (uint32_t* h : {&HKeyTakeScrShot, &HKeyNowScrSave, &HKeyNowGetScrLink, &HKeyGIFCapture,
+                      &HKeyGIFStopAndSave, &HKeyGIFPauseAndResume})
+    *h = shared;
+  const std::string duplicate = FormatText(ShortcutDuplicate, {Rendering(shared)});
+  const std::string taken = FormatText(ShortcutIgnored, {Rendering(shared)});
+  const struct {
+    const char* name;
+    bool held;  // another program has it too
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"ours alone", false, {duplicate}},
+      {"another program's too", true, {taken, duplicate}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.held) {
+      ASSERT_TRUE(Hold(hkTakeScrShot));
+    }
+    EXPECT_FALSE(RegisterHotkeys(true, true, true, true, true, true));
+    ASSERT_NE(InfForm, nullptr);
+    EXPECT_EQ(Lines(InfForm), c.lines);
+    if (!c.held) {
+      EXPECT_FALSE(Hold(hkTakeScrShot)) << "the first command has the key";
+    }
+    UnregisterHotkeys();
+    Release(hkTakeScrShot);
+  }
+}
+
 TEST_F(GlobalHotkeys, SuspendedHotkeysComeBackOnEveryPathUnlessKept) {
   const bool saved[hkCount] = {CheckTakeScrShot,        CheckNowScrSave,
                                CheckNowGetScrLink,      CheckHKeyGIFCapture,

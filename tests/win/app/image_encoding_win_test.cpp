@@ -1,5 +1,7 @@
 #include "app/image_encoding_win.h"
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -195,6 +197,35 @@ TEST_F(ImageEncoding, ReEncodeReplacesTheStreamsContent) {
   // Garbage does not decode.
   Bytes garbage(100, 0x42);
   EXPECT_THROW(ReEncodeImageStream(garbage, GetImageTypeInfo(2), ""), std::runtime_error);
+}
+
+// What the process holds for itself (its commit charge; Wine counts nothing as private).
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+// Every decode (an upload's, a silent capture's, a thumbnail's) gives back the copy
+// of the bytes it read from, whether the bytes held a picture or not.
+TEST_F(ImageEncoding, RepeatedDecodesGiveTheirMemoryBack) {
+  auto tiny = std::make_unique<Gdiplus::Bitmap>(8, 8, PixelFormat32bppARGB);
+  Bytes picture;
+  ASSERT_TRUE(EncodeGPImage(tiny, "image/png", "", &picture));
+  constexpr size_t kSize = size_t{32} << 20;
+  picture.resize(kSize);  // an 8 x 8 picture followed by zeros
+  const Bytes zeros(kSize, 0);
+  const size_t before = PrivateBytes();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(DecodeImageStream(picture)->GetWidth(), 8u);
+    EXPECT_THROW(DecodeImageStream(zeros), std::runtime_error);
+    Bytes copy = picture;
+    ResizeImageStream(copy, "image/png", "", 4, 4);
+  }
+  const size_t after = PrivateBytes();
+  EXPECT_LT(after, before + kSize)
+      << "kept " << (int64_t(after) - int64_t(before)) / 1048576 << " MB";
 }
 
 TEST_F(ImageEncoding, ResizeScalesOrRefusesANonPositiveSize) {

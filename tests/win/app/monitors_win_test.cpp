@@ -1,7 +1,10 @@
 #include "app/monitors_win.h"
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -155,6 +158,50 @@ TEST_F(MonitorList, HostileOrStaleFilesAreRebuilt) {
     EXPECT_TRUE(CheckMonitorLayoutFile(Folder, CountWarnings())) << c.name;
     EXPECT_EQ(SavedMonRects, PrimaryOnly()) << c.name;
     EXPECT_EQ(test::ReadBytes<Bytes>(File), EncodeMonRects(PrimaryOnly())) << c.name;
+  }
+  EXPECT_EQ(Warnings, 0);
+}
+
+// The highest the process's memory has been, as the system counts it.
+size_t PeakBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return std::max(counters.PeakWorkingSetSize, counters.PeakPagefileUsage);
+}
+
+// A file of `size` bytes, all zero but its count: no disk is used for the rest.
+void WriteSparseLayout(const std::string& file, int32_t count, uint64_t size) {
+  HANDLE h = CreateFileW(ToWide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, &count, sizeof count, &written, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  EXPECT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+}
+
+// A count that the file's size backs is still refused before a byte of it is held
+// when it is not the number of monitors: it could never match them.
+TEST_F(MonitorList, AHugeCountIsRefusedBeforeItsRecordsAreRead) {
+  RefreshMonitorList();
+  const struct {
+    const char* name;
+    int32_t count;
+  } cases[] = {{"100,000,000 records (2 GB)", 100'000'000},
+               {"the largest count (43 GB)", INT32_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSparseLayout(File, c.count, 4 + 20 * uint64_t(c.count));
+    const size_t peak = PeakBytes();
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(CheckMonitorLayoutFile(Folder, CountWarnings()));
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(PeakBytes(), peak + (size_t{100} << 20)) << "held the records";
+    EXPECT_EQ(SavedMonRects, PrimaryOnly());
+    EXPECT_EQ(test::ReadBytes<Bytes>(File), EncodeMonRects(PrimaryOnly()));
   }
   EXPECT_EQ(Warnings, 0);
 }

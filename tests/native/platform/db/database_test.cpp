@@ -39,6 +39,23 @@ TEST(Database, BoundTextRoundTripsExactlyInAUtf8Folder) {
   EXPECT_FALSE(select.Step());
 }
 
+// The stored size of a long value, known without reading it; nothing where there is no
+// text or blob to open.
+TEST(Database, StoredValueBytesOfTextsAndBlobsOnly) {
+  test::TTempFolder folder;
+  TSqlDatabase db = TSqlDatabase::Open(folder.File("v.db3"), TOpenMode::omReadWriteCreate);
+  db.Execute("CREATE TABLE t (v)");
+  db.Execute(
+      "INSERT INTO t (rowid, v) VALUES (1, 'ğx'), (2, zeroblob(3000000)), (3, NULL), (4, 17), "
+      "(5, '')");
+  EXPECT_EQ(db.StoredValueBytes("t", "v", 1), 3);
+  EXPECT_EQ(db.StoredValueBytes("T", "V", 2), 3000000);
+  EXPECT_EQ(db.StoredValueBytes("t", "v", 5), 0);
+  for (int64_t rowid : {3, 4, 9}) EXPECT_FALSE(db.StoredValueBytes("t", "v", rowid)) << rowid;
+  EXPECT_FALSE(db.StoredValueBytes("t", "w", 1));
+  EXPECT_FALSE(db.StoredValueBytes("none", "v", 1));
+}
+
 TEST(Database, ReadOnlyConnectionNeverWritesOrCreates) {
   test::TTempFolder folder;
   const std::string path = folder.File("a.db3");
