@@ -76,6 +76,13 @@ void TCustomScreenRecorder::SetRecordTime(int value) {
   FRecordTime = static_cast<uint16_t>(value < 1000 || value > 12000 ? 12000 : value);
 }
 
+// A component let go may outlive the recorder: it must not report to the recorder's manager.
+void TCustomScreenRecorder::LeaveErrorManager(TErrorManagerSupportBase& component) const {
+  TErrorManager* const manager = component.ErrorManager();
+  if (manager && (manager == ErrorManager() || manager == &FOwnErrorManager))
+    component.SetErrorManager(nullptr);
+}
+
 void TCustomScreenRecorder::SetGrabber(TCustomGrabber* value) {
   if (value == FGrabber) return;
   const TNotificationRecipient me = AsRecipient();
@@ -83,6 +90,7 @@ void TCustomScreenRecorder::SetGrabber(TCustomGrabber* value) {
     FGrabber->DeleteNotification(ntOutputSizeChanged, me);
     FGrabber->SetSimpleRelationObject(nullptr);
     UpdateOverlayNotifications(false);
+    LeaveErrorManager(*FGrabber);
   }
   FGrabber = value;
   if (FGrabber) {
@@ -112,7 +120,11 @@ void TCustomScreenRecorder::UpdateOverlayNotifications(bool add) {
 void TCustomScreenRecorder::SetOptimizer(TCustomOptimizer* value) {
   if (value == FOptimizer) return;
   const TNotificationRecipient me = AsRecipient();
-  if (FOptimizer) FOptimizer->DeleteNotification(ntCheckLastStatusOfRemovingFrames, me);
+  if (FOptimizer) {
+    FOptimizer->DeleteNotification(ntCheckLastStatusOfRemovingFrames, me);
+    LeaveErrorManager(*FOptimizer);  // and the optimizer's encoder with it
+    if (FOptimizer->Encoder()) LeaveErrorManager(*FOptimizer->Encoder());
+  }
   FOptimizer = value;
   if (FOptimizer) FOptimizer->RegisterNotification(ntCheckLastStatusOfRemovingFrames, me);
 }

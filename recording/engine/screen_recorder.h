@@ -142,6 +142,7 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase,
   // Registers (or removes) every overlay item drawn into the grabber's frames, through any
   // depth of items, for the grabber's output size changes.
   void UpdateOverlayNotifications(bool add);
+  void LeaveErrorManager(TErrorManagerSupportBase& component) const;
 
   void OnClockGen_Frame_Tick();
   void OnClockGen_PassingTime_Tick();

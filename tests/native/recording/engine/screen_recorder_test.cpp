@@ -193,6 +193,56 @@ TEST(TScreenRecorder, StartChecksAndTheRecordTimeRange) {
   EXPECT_EQ(rig.Events, "BPC");
 }
 
+// A grabber, optimizer or encoder let go, by the writers or with the recorder, reports to
+// no one: the recorder's manager may be gone.
+TEST(TScreenRecorder, ComponentsLetGoNoLongerReportToTheRecorder) {
+  TDeadlockGuard guard;
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    TFakeScreenGrabber grabber;
+    grabber.ClientArea().SetBounds(0, 0, 8, 6);
+    grabber.OutputSize().SetSize(8, 6);
+    TGIFEncoder encoder;
+    TOptimizer optimizer;
+    optimizer.SetEncoder(&encoder);
+    auto recorder = std::make_unique<TScreenRecorder>();
+    recorder->SetGrabber(&grabber);
+    recorder->SetOptimizer(&optimizer);
+    recorder->SetFramePerSecond(kFPS);
+    recorder->FrameOutputParameters().SaveKind = fskToMemory;
+    recorder->UseFPSCalculation = false;
+    int errors = 0;
+    recorder->OnError = [&](TRecorderModuleType, const TRecorderErrorDetail&, const std::string&) {
+      ++errors;
+    };
+    recorder->CaptureScreenInfinite();
+    recorder->StopCapture();
+    ASSERT_NE(grabber.ErrorManager(), nullptr) << "handed over at the start";
+    ASSERT_NE(encoder.ErrorManager(), nullptr);
+    if (way == 0) {
+      recorder->SetGrabber(nullptr);
+      recorder->SetOptimizer(nullptr);
+    } else if (way == 1) {
+      TFakeScreenGrabber other;
+      TOptimizer otherOptimizer;
+      recorder->SetGrabber(&other);
+      recorder->SetOptimizer(&otherOptimizer);
+      EXPECT_EQ(grabber.ErrorManager(), nullptr);
+      recorder->SetGrabber(nullptr);
+      recorder->SetOptimizer(nullptr);
+    } else {
+      recorder.reset();
+    }
+    for (TErrorManagerSupportBase* c :
+         std::initializer_list<TErrorManagerSupportBase*>{&grabber, &optimizer, &encoder}) {
+      EXPECT_EQ(c->ErrorManager(), nullptr) << c->ClassName();
+      c->BroadcastError(std::runtime_error("late"), TRecorderException::Create, "Late", typeid(*c),
+                        resUnknown);
+    }
+    EXPECT_EQ(errors, 0);
+  }
+}
+
 // The time limit is what remains of the record time after each segment; a segment that
 // used up what remained leaves nothing, and the resume ends the recording.
 TEST(TScreenRecorder, TheTimeLimitHoldsAcrossPauses) {
