@@ -299,6 +299,7 @@ TEST(TScreenRecorder, DuplicatesAreMergedAndDelaysAddUpToTheTimeRecorded) {
     for (uint32_t color : {1u, 1u, 1u, 2u, 2u, 3u}) {
       rig.Grabber.Color = color;
       ASSERT_TRUE(rig.Frame());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFPS));  // measured delays
     }
     rig.Recorder.StopCapture();
     EXPECT_EQ(rig.Encoder.GIFObj().Images().Count(), 3);
@@ -481,7 +482,7 @@ TEST(TScreenRecorder, DestroyedWhileRecordingToDisk) {
 
 // Random operations at random moments, with real clocks, both encoder start modes, frames
 // in memory and on disk: no deadlock, no state outside the table, and every stopped
-// recording encodes to as many frames as the optimizer kept.
+// recording encodes to a GIF that plays as long as the frames the optimizer kept.
 TEST(TScreenRecorder, RandomPauseResumeStopAndAbort) {
   TDeadlockGuard guard(std::chrono::seconds(120));
   test::TTempFolder folder;
@@ -531,7 +532,19 @@ TEST(TScreenRecorder, RandomPauseResumeStopAndAbort) {
         const int kept = rig.Encoder.GetTaskCount();
         ASSERT_TRUE(rig.Encoder.SendStarterSignal());
         rig.Encoder.WaitForWorkingThread(InfiniteTimeout);
-        EXPECT_EQ(rig.Encoder.GIFObj().Images().Count(), kept);
+        // Frames too short to play (10 ms at 100 fps) go into the frame before: the GIF
+        // plays as long as the kept frames were recorded.
+        TGIFImage& gif = rig.Encoder.GIFObj();
+        EXPECT_LE(gif.Images().Count(), kept);
+        EXPECT_GE(gif.Images().Count(), std::min(kept, 1));
+        int hundredths = 0;
+        for (int i = 0; i < gif.Images().Count(); ++i) {
+          TGIFExtensionList& extensions = gif.Images().GetImage(i)->Extensions();
+          for (int e = 0; e < extensions.Count(); ++e)
+            if (auto* c = dynamic_cast<TGIFGraphicControlExtension*>(extensions.GetExtension(e)))
+              hundredths += c->Delay();
+        }
+        EXPECT_NEAR(hundredths * 10, rig.Recorder.totaldelay(), 20);
         ASSERT_TRUE(test::WaitUntil([&] { return rig.Recorder.readcount() == 0; }));
       }
       MainThread().WaitServing([] { return false; }, std::chrono::milliseconds(random() % 40));
