@@ -362,6 +362,11 @@ void TCustomScreenRecorder::EndCapture() {
       totald = sum;
     }
     if (aborting) {
+      // An encoder that the finaliser did not reach (its optimizer had ended) may still read
+      // a frame: it lets go before any frame is released.
+      if (TCustomEncoder* encoder = FOptimizer ? FOptimizer->Encoder() : nullptr;
+          encoder && encoder->IsRunning())
+        encoder->AbortEncoder();
       std::vector<PFrameStream> frames;
       {
         std::vector<PFrameStream>& list = FrameList.LockList();

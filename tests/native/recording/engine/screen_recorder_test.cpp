@@ -243,6 +243,66 @@ TEST(TScreenRecorder, ComponentsLetGoNoLongerReportToTheRecorder) {
   }
 }
 
+// An encoder that takes its time over a frame's pixels, as a real one does.
+class TSlowReader : public TCustomEncoder {
+ public:
+  using TCustomEncoder::TCustomEncoder;
+  ~TSlowReader() override {
+    AbortEncoder();
+    WaitForWorkingThread(InfiniteTimeout);
+    JoinThreads();
+  }
+  std::atomic<int> Reading{0};
+  std::atomic<uint64_t> Sum{0};
+
+ protected:
+  bool EncodeFrame(PFrameStream frame) override {
+    const TFrameBitmap* bitmap = frame && frame->FrameBitmap ? frame->FrameBitmap.get() : nullptr;
+    if (!bitmap) return false;
+    ++Reading;
+    std::this_thread::sleep_for(150ms);
+    uint64_t sum = 0;
+    for (ptrdiff_t i = 0; i < bitmap->Stride() * bitmap->Height(); ++i) sum += bitmap->Bits()[i];
+    Sum += sum;
+    return true;
+  }
+  void CurrentWorkingIndex(int) override {}
+};
+
+// An abort while a real-time encoder still reads a frame (its optimizer already ended, so no
+// finaliser reached it) frees nothing before the encoder has let go.
+TEST(TScreenRecorder, AnAbortFreesNoFrameARunningEncoderReads) {
+  TDeadlockGuard guard;
+  TFakeClocks clocks;
+  TFakeScreenGrabber grabber;
+  grabber.ClientArea().SetBounds(0, 0, 64, 48);
+  grabber.OutputSize().SetSize(64, 48);
+  TSlowReader encoder;
+  TOptimizer optimizer;
+  optimizer.SetEncoder(&encoder);
+  TScreenRecorder recorder;
+  recorder.ClockFactory = [&] { return clocks.Make(); };
+  recorder.SetGrabber(&grabber);
+  recorder.SetOptimizer(&optimizer);
+  recorder.SetFramePerSecond(kFPS);
+  recorder.FrameOutputParameters().SaveKind = fskToMemory;
+  recorder.UseFPSCalculation = false;
+  std::string events;
+  recorder.OnAborted = [&](TObject*) { events += 'A'; };
+  recorder.CaptureScreenInfinite();
+  for (uint32_t color : {1u, 2u, 3u}) {
+    grabber.Color = color;
+    ASSERT_TRUE(clocks.Find(kFPS)->Tick());
+  }
+  ASSERT_TRUE(MainThread().WaitServing([&] { return encoder.Reading.load() > 0; }, 5000ms));
+  optimizer.Stop(true);
+  recorder.AbortCapture();
+  EXPECT_EQ(events, "A");
+  EXPECT_FALSE(encoder.IsRunning());
+  EXPECT_EQ(recorder.readcount(), 0);
+  EXPECT_GT(encoder.Sum.load(), 0u);
+}
+
 // The time limit is what remains of the record time after each segment; a segment that
 // used up what remained leaves nothing, and the resume ends the recording.
 TEST(TScreenRecorder, TheTimeLimitHoldsAcrossPauses) {
