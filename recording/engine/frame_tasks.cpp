@@ -28,13 +28,6 @@ std::string TimeStamp() {
   return std::string(text, n);
 }
 
-// Frees the frame's bitmap and marks the frame removed; nothing when it has none.
-void ReleaseBitmap(TFrameStream& frame) {
-  if (!frame.FrameBitmap) return;
-  frame.Removed.store(true);
-  frame.FrameBitmap.reset();
-}
-
 }  // namespace
 
 std::string FrameFileName(const std::string& folder, uint64_t position) {
@@ -42,6 +35,14 @@ std::string FrameFileName(const std::string& folder, uint64_t position) {
 }
 
 // ---- TCustomTask ----
+
+void TCustomTask::LetGoOfBitmap(TFrameStream& frame) {
+  if (OnBitmapReleased) {
+    OnBitmapReleased(std::move(frame.FrameBitmap));
+  } else {
+    frame.FrameBitmap.reset();
+  }
+}
 
 TCustomTask::~TCustomTask() {
   StopThread();
@@ -207,7 +208,7 @@ void TThreadFramesToDisk::Execute() {
     bitmap.SaveToFile(path);
     frame->FileWritten(std::move(path));  // from here on others may use the file
     FWriterState->Signal();
-    frame->FrameBitmap.reset();
+    LetGoOfBitmap(*frame);
   });
 }
 
@@ -226,6 +227,13 @@ void TThreadFrameRemoveTask::Execute() {
   ProcessQueue([this](PFrameStream frame, size_t) {
     if (frame) RemoveFrame(*frame);
   });
+}
+
+// Frees the frame's bitmap and marks the frame removed; nothing when it has none.
+void TThreadFrameRemoveTask::ReleaseBitmap(TFrameStream& frame) {
+  if (!frame.FrameBitmap) return;
+  frame.Removed.store(true);
+  LetGoOfBitmap(frame);
 }
 
 void TThreadFrameRemoveTask::RemoveFrame(TFrameStream& frame) {

@@ -25,6 +25,8 @@ enum TThreadProcessStatus { psNotWorking, psWorking };
 enum TThreadFramesToFileExternalBitmapStatus { bsBegin, bsEnd };
 
 using TGetStrProc = std::function<void(const std::string& s)>;
+// Takes a bitmap the task no longer needs (to use its memory again).
+using TBitmapProc = std::function<void(std::unique_ptr<TFrameBitmap> bitmap)>;
 using TOnExternalBitmapStatus =
     std::function<void(TObject* sender, TThreadFramesToFileExternalBitmapStatus status)>;
 
@@ -52,8 +54,13 @@ class TCustomTask : public TObject {
   // Called on the task's thread with the message of the failure that ended it.
   // Set before Start.
   TGetStrProc OnErrorProc;
+  // Given every bitmap the task lets go of, instead of freeing it; on the task's thread.
+  // Set before Start.
+  TBitmapProc OnBitmapReleased;
 
  protected:
+  // Frees the frame's bitmap, or hands it to OnBitmapReleased.
+  void LetGoOfBitmap(TFrameStream& frame);
   TCustomTask() = default;
 
   // Runs on the task's thread; a thrown exception ends the task and is reported.
@@ -136,6 +143,7 @@ class TThreadFrameRemoveTask : public TCustomTask {
 
  private:
   void RemoveFrame(TFrameStream& frame);
+  void ReleaseBitmap(TFrameStream& frame);
 };
 
 // The frame file of position N: folder, path delimiter (unless the folder ends in

@@ -352,6 +352,7 @@ void TCustomScreenRecorder::EndCapture() {
     }
     RecorderTaskRequest = rtrNone;
     FreeClocks();
+    if (request != rtrPause) EmptyBitmapPool();  // no more grabs; the memory goes back
     if (request != rtrPause) {
       // Only once the optimizer has finished: it adds the delays of dropped frames.
       double sum = 0;
@@ -438,11 +439,7 @@ void TCustomScreenRecorder::OnClockGen_Frame_Tick() {
     ~TUnlock() { G.UnLock(); }
   } unlock{*FGrabber};
   try {
-    auto bitmap = std::make_unique<TFrameBitmap>(FramePixelFormat);
-    {
-      std::lock_guard lock(CSectionForOutputSizeChanged);
-      bitmap->SetSize(OutputSize.cx, OutputSize.cy);
-    }
+    std::unique_ptr<TFrameBitmap> bitmap = TakeBitmap();
     if (!FGrabber->Grab(bitmap.get())) {
       GrabFailed();
       return;
@@ -472,6 +469,49 @@ void TCustomScreenRecorder::GrabFailed() {
   FFailureReported = true;
   BroadcastError(std::runtime_error(FGrabber->LastGrabError()), TRecorderException::Create, "Grab",
                  typeid(*FGrabber), resUnknown);
+}
+
+namespace {
+
+// A few frames' worth: the disk task gives back about one bitmap per tick.
+constexpr size_t kBitmapPoolSize = 4;
+
+}  // namespace
+
+std::unique_ptr<TFrameBitmap> TCustomScreenRecorder::TakeBitmap() {
+  TSize size;
+  {
+    std::lock_guard lock(CSectionForOutputSizeChanged);
+    size = OutputSize;
+  }
+  const int bits = FramePixelFormatBits(FramePixelFormat);
+  std::unique_ptr<TFrameBitmap> bitmap;
+  {
+    std::lock_guard lock(FPoolLock);
+    if (!FBitmapPool.empty()) {
+      bitmap = std::move(FBitmapPool.back());
+      FBitmapPool.pop_back();
+    }
+  }
+  // The grab writes every pixel: a kept bitmap of the right shape needs no clearing.
+  if (bitmap && bitmap->Width() == size.cx && bitmap->Height() == size.cy &&
+      bitmap->BitsPerPixel() == bits)
+    return bitmap;
+  bitmap = std::make_unique<TFrameBitmap>(FramePixelFormat);
+  bitmap->SetSize(size.cx, size.cy);
+  return bitmap;
+}
+
+void TCustomScreenRecorder::KeepBitmap(std::unique_ptr<TFrameBitmap> bitmap) {
+  if (!bitmap) return;
+  std::lock_guard lock(FPoolLock);
+  if (FBitmapPool.size() < kBitmapPoolSize) FBitmapPool.push_back(std::move(bitmap));
+}
+
+void TCustomScreenRecorder::EmptyBitmapPool() {
+  std::vector<std::unique_ptr<TFrameBitmap>> pool;
+  std::lock_guard lock(FPoolLock);
+  pool.swap(FBitmapPool);
 }
 
 void TCustomScreenRecorder::AddFrame(std::unique_ptr<TFrameBitmap> bitmap, double delay) {
@@ -528,6 +568,7 @@ void TCustomScreenRecorder::OnClockGen_FPS_Tick() {
 void TCustomScreenRecorder::StartFramesToDiskTask() {
   auto task = std::make_unique<TThreadFramesToDisk>();
   task->FolderPath = FFrameOutputParameters.SaveFolderPath;
+  task->OnBitmapReleased = [this](std::unique_ptr<TFrameBitmap> b) { KeepBitmap(std::move(b)); };
   task->OnErrorProc = [this](const std::string& message) {
     BroadcastError(std::runtime_error(message), TRecorderException::Create,
                    "FramesToDiskTaskErrorProc", typeid(*this), resUnknown);
@@ -551,6 +592,7 @@ void TCustomScreenRecorder::StopFramesToDiskTask() {
 void TCustomScreenRecorder::StartFramesRemoveTask() {
   StopFramesRemoveTask();
   auto task = std::make_unique<TThreadFrameRemoveTask>();
+  task->OnBitmapReleased = [this](std::unique_ptr<TFrameBitmap> b) { KeepBitmap(std::move(b)); };
   task->OnErrorProc = [this](const std::string& message) {
     BroadcastError(std::runtime_error(message), TRecorderException::Create,
                    "FramesRemoveTaskErrorProc", typeid(*this), resUnknown);
@@ -575,6 +617,7 @@ void TCustomScreenRecorder::ReleaseFrames() {
   std::lock_guard lock(FReleaseLock);
   StopFramesRemoveTask();
   FreeFrames(FrameList);
+  EmptyBitmapPool();
 }
 
 void TCustomScreenRecorder::ReceiveNotification(TObject*, TNotificationType type) {
