@@ -1,7 +1,6 @@
 #include "recording/engine/frame_stream.h"
 
 #include <chrono>
-#include <thread>
 
 namespace qv {
 
@@ -27,6 +26,7 @@ void TFrameStream::BeginFile() {
 void TFrameStream::FileWritten(std::string path) {
   FFileName = std::move(path);
   FFileState.store(fsWritten, std::memory_order_release);
+  if (DiskWriter) DiskWriter->Signal();
 }
 
 void TFrameStream::ReleaseFileName() {
@@ -35,15 +35,25 @@ void TFrameStream::ReleaseFileName() {
 }
 
 bool TFrameStream::WaitUntilSavedToDisk(uint32_t timeOut) {
-  using TClock = std::chrono::steady_clock;
-  const auto deadline = TClock::now() + std::chrono::milliseconds(timeOut);
-  for (;;) {
-    if (IsSavedToDisk()) return true;
-    // The writer's end is read before the file state: a file completed just
-    // before the writer ended is still seen.
-    if (!DiskWriter || DiskWriter->Ended()) return IsSavedToDisk();
-    if (timeOut != InfiniteTimeout && TClock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (IsSavedToDisk()) return true;
+  if (DiskWriter) DiskWriter->Wait([this] { return IsSavedToDisk(); }, timeOut);
+  // After the writer's end: a file completed just before it ended is still seen.
+  return IsSavedToDisk();
+}
+
+void TFrameWriterState::Signal() const {
+  // Taken between the change and the signal, so a wait cannot miss it.
+  { std::lock_guard lock(FLock); }
+  FSignal.notify_all();
+}
+
+void TFrameWriterState::Wait(const std::function<bool()>& done, uint32_t timeOut) const {
+  std::unique_lock lock(FLock);
+  const auto ready = [&] { return Ended() || done(); };
+  if (timeOut == InfiniteTimeout) {
+    FSignal.wait(lock, ready);
+  } else {
+    FSignal.wait_for(lock, std::chrono::milliseconds(timeOut), ready);
   }
 }
 

@@ -8,9 +8,11 @@
 // and each hand-over goes through a locked queue.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "recording/engine/frame_bitmap.h"
@@ -23,10 +25,19 @@ namespace qv {
 class TFrameWriterState {
  public:
   bool Ended() const { return FEnded.load(std::memory_order_acquire); }
-  void SetEnded() { FEnded.store(true, std::memory_order_release); }
+  void SetEnded() {
+    FEnded.store(true, std::memory_order_release);
+    Signal();
+  }
+  // A file of the writer's is complete.
+  void Signal() const;
+  // Until `done` holds, the writer has ended or `timeOut` ms have passed.
+  void Wait(const std::function<bool()>& done, uint32_t timeOut) const;
 
  private:
   std::atomic<bool> FEnded{false};
+  mutable std::mutex FLock;
+  mutable std::condition_variable FSignal;
 };
 
 struct TFrameStream;

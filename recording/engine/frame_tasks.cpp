@@ -28,13 +28,6 @@ std::string TimeStamp() {
   return std::string(text, n);
 }
 
-// Frees the frame's bitmap and marks the frame removed; nothing when it has none.
-void ReleaseBitmap(TFrameStream& frame) {
-  if (!frame.FrameBitmap) return;
-  frame.Removed.store(true);
-  frame.FrameBitmap.reset();
-}
-
 }  // namespace
 
 std::string FrameFileName(const std::string& folder, uint64_t position) {
@@ -42,6 +35,14 @@ std::string FrameFileName(const std::string& folder, uint64_t position) {
 }
 
 // ---- TCustomTask ----
+
+void TCustomTask::LetGoOfBitmap(TFrameStream& frame) {
+  if (OnBitmapReleased) {
+    OnBitmapReleased(std::move(frame.FrameBitmap));
+  } else {
+    frame.FrameBitmap.reset();
+  }
+}
 
 TCustomTask::~TCustomTask() {
   StopThread();
@@ -104,13 +105,28 @@ bool TCustomTask::WaitFor(uint32_t timeOut) {
   return FEndSignal.wait_for(lock, std::chrono::milliseconds(timeOut), [this] { return FEnded; });
 }
 
+void TCustomTask::Wake() {
+  // Taken between the change and the signal, so a wait cannot miss it.
+  { std::lock_guard lock(FQueueLock); }
+  FQueueSignal.notify_all();
+}
+
+void TCustomTask::Terminate() {
+  FTerminated.store(true);
+  Wake();
+}
+
 void TCustomTask::TerminateProcess() {
   FWaitProcessAndTerminate.store(true);
+  Wake();
 }
 
 void TCustomTask::AddTask(PFrameStream item) {
-  std::lock_guard lock(FQueueLock);
-  FFrameList.push_back(item);
+  {
+    std::lock_guard lock(FQueueLock);
+    FFrameList.push_back(item);
+  }
+  FQueueSignal.notify_all();
 }
 
 bool TCustomTask::NextItem(size_t position, PFrameStream& item, bool& finishing) const {
@@ -134,7 +150,10 @@ void TCustomTask::ProcessQueue(
     } else if (finishing) {
       Terminate();
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::unique_lock lock(FQueueLock);
+      FQueueSignal.wait(lock, [&] {
+        return position < FFrameList.size() || FWaitProcessAndTerminate.load() || Terminated();
+      });
     }
   }
 }
@@ -170,6 +189,7 @@ bool TThreadFramesToDisk::TakeExternal(const TFrameBitmap* bitmap) {
 }
 
 void TThreadFramesToDisk::Execute() {
+  SetCurrentThreadName("TThreadFramesToDisk");
   // An empty folder would put the frames at the root of the drive.
   if (FolderPath.empty())
     throw std::invalid_argument("TThreadFramesToDisk.FolderPath not assigned");
@@ -187,7 +207,8 @@ void TThreadFramesToDisk::Execute() {
     std::string path = FrameFileName(FolderPath, position);
     bitmap.SaveToFile(path);
     frame->FileWritten(std::move(path));  // from here on others may use the file
-    frame->FrameBitmap.reset();
+    FWriterState->Signal();
+    LetGoOfBitmap(*frame);
   });
 }
 
@@ -206,6 +227,13 @@ void TThreadFrameRemoveTask::Execute() {
   ProcessQueue([this](PFrameStream frame, size_t) {
     if (frame) RemoveFrame(*frame);
   });
+}
+
+// Frees the frame's bitmap and marks the frame removed; nothing when it has none.
+void TThreadFrameRemoveTask::ReleaseBitmap(TFrameStream& frame) {
+  if (!frame.FrameBitmap) return;
+  frame.Removed.store(true);
+  LetGoOfBitmap(frame);
 }
 
 void TThreadFrameRemoveTask::RemoveFrame(TFrameStream& frame) {

@@ -3,7 +3,7 @@
 // frames the optimizer passes on as numbered BMP files and frees their bitmaps,
 // the other releases what is no longer needed (dropped frames' bitmaps, encoded
 // frames' bitmaps or files). Each works through its growing queue in order,
-// polling every millisecond when idle, and on TerminateProcess first finishes what
+// waiting for the next item when idle, and on TerminateProcess first finishes what
 // is queued.
 
 #include <atomic>
@@ -25,6 +25,8 @@ enum TThreadProcessStatus { psNotWorking, psWorking };
 enum TThreadFramesToFileExternalBitmapStatus { bsBegin, bsEnd };
 
 using TGetStrProc = std::function<void(const std::string& s)>;
+// Takes a bitmap the task no longer needs (to use its memory again).
+using TBitmapProc = std::function<void(std::unique_ptr<TFrameBitmap> bitmap)>;
 using TOnExternalBitmapStatus =
     std::function<void(TObject* sender, TThreadFramesToFileExternalBitmapStatus status)>;
 
@@ -52,8 +54,13 @@ class TCustomTask : public TObject {
   // Called on the task's thread with the message of the failure that ended it.
   // Set before Start.
   TGetStrProc OnErrorProc;
+  // Given every bitmap the task lets go of, instead of freeing it; on the task's thread.
+  // Set before Start.
+  TBitmapProc OnBitmapReleased;
 
  protected:
+  // Frees the frame's bitmap, or hands it to OnBitmapReleased.
+  void LetGoOfBitmap(TFrameStream& frame);
   TCustomTask() = default;
 
   // Runs on the task's thread; a thrown exception ends the task and is reported.
@@ -64,16 +71,19 @@ class TCustomTask : public TObject {
   void StopThread();
 
   bool Terminated() const { return FTerminated.load(); }
-  void Terminate() { FTerminated.store(true); }
+  void Terminate();
   void SetProcessStatus(TThreadProcessStatus value) { FProcessStatus.store(value); }
   // The working loop of Execute: marks the task working, then hands each queued record
   // (nullptr ones too) with its queue position to `process`, in order. While the queue is
-  // exhausted it polls; it returns when the task is terminated, or when the queue is done
-  // after TerminateProcess.
+  // exhausted it waits for the next item; it returns when the task is terminated, or when
+  // the queue is done after TerminateProcess.
   void ProcessQueue(const std::function<void(PFrameStream item, size_t position)>& process);
 
   mutable std::mutex FQueueLock;
   std::vector<PFrameStream> FFrameList;  // items stay; the task keeps its own position
+  // A new item, TerminateProcess or Terminate; with FQueueLock. Not a sleep: a system tick
+  // on Windows lasts 15.6 ms.
+  std::condition_variable FQueueSignal;
 
  private:
   void Run() noexcept;
@@ -81,6 +91,7 @@ class TCustomTask : public TObject {
   // `finishing` tells whether TerminateProcess was asked for before the queue was
   // read, so that a false result then means the queue is done.
   bool NextItem(size_t position, PFrameStream& item, bool& finishing) const;
+  void Wake();
 
   std::thread FThread;
   std::atomic<bool> FTerminated{false};
@@ -132,6 +143,7 @@ class TThreadFrameRemoveTask : public TCustomTask {
 
  private:
   void RemoveFrame(TFrameStream& frame);
+  void ReleaseBitmap(TFrameStream& frame);
 };
 
 // The frame file of position N: folder, path delimiter (unless the folder ends in

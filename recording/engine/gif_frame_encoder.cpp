@@ -44,11 +44,22 @@ TCustomGIFEncoder::~TCustomGIFEncoder() {
   JoinThreads();
 }
 
-uint16_t TCustomGIFEncoder::GIFDelay(double frameDelayMs) {
-  const double delay = frameDelayMs / 10;
-  if (!(delay > 0)) return 0;
-  const double rounded = delay - std::floor(delay) >= 0.5 ? std::ceil(delay) : std::floor(delay);
-  return rounded >= 65535 ? 65535 : static_cast<uint16_t>(rounded);
+TGIFDelays::TStep TGIFDelays::Next(double frameDelayMs) {
+  if (frameDelayMs > 0) FExactMs += frameDelayMs;
+  // Halves and more go up.
+  const int64_t due = static_cast<int64_t>(std::floor(FExactMs / 10 + 0.5)) - FWritten;
+  if (due < MinDelay && FHasLast) {
+    if (due > 0) {
+      const int64_t last = std::min<int64_t>(FLast + due, 65535);
+      FWritten += last - FLast;
+      FLast = static_cast<uint16_t>(last);
+    }
+    return {false, FLast};
+  }
+  FLast = static_cast<uint16_t>(std::clamp<int64_t>(due, MinDelay, 65535));
+  FHasLast = true;
+  FWritten += FLast;
+  return {true, FLast};
 }
 
 void TCustomGIFEncoder::BeforeStart() {
@@ -63,6 +74,8 @@ void TCustomGIFEncoder::BeforeStart() {
   FReduction = FGIFObj.ColorReduction();
   FDither = FGIFObj.DitherMode();
   FReductionBits = FGIFObj.ReductionBits();
+  FDelays.Clear();
+  FControlExt = nullptr;
 }
 
 void TCustomGIFEncoder::ClearGIFObject() {
@@ -143,11 +156,17 @@ TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream fram
 bool TCustomGIFEncoder::FinishFrame(PFrameStream frame, PPreparedFrame prepared) {
   if (!frame || !prepared) return false;
   try {
+    const TGIFDelays::TStep step = FDelays.Next(frame->FrameDelay);
+    if (!step.NewFrame) {
+      if (FControlExt) FControlExt->SetDelay(step.Delay);
+      return true;
+    }
     const TGIFBitmap& bitmap = static_cast<TGIFPreparedFrame&>(*prepared).Bitmap;
     const int index = FGIFObj.Add(bitmap.View());
     TGIFSubImage* image = FGIFObj.Images().GetImage(index);
     auto control = std::make_unique<TGIFGraphicControlExtension>(image);
-    control->SetDelay(GIFDelay(frame->FrameDelay));
+    control->SetDelay(step.Delay);
+    FControlExt = control.get();
     image->Extensions().Add(std::move(control));
     return true;
   } catch (const std::exception&) {

@@ -5,16 +5,41 @@
 // memory. Frame files are read back with the strict BMP reader: another process may have
 // changed them.
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "recording/engine/encoder.h"
 #include "recording/gif/byte_stream.h"
+#include "recording/gif/gif_extensions.h"
 #include "recording/gif/gif_image.h"
 
 namespace qv {
 
 using TOnEncodedFrameIndex = std::function<void(TObject* sender, int index)>;
+
+// Frame delays in ms as GIF delays in hundredths, so that the animation plays in the time
+// recorded: each frame's rounding remainder goes on to the next, and no frame is written
+// shorter than browsers play it (they show 0 or 1 hundredth as 10): a shorter frame is left
+// out and its time added to the frame before; a first frame that short is raised to the
+// least, and the frames after it give the time back.
+class TGIFDelays {
+ public:
+  static constexpr uint16_t MinDelay = 2;
+
+  struct TStep {
+    bool NewFrame;   // the frame is written, with Delay
+    uint16_t Delay;  // else: the frame before now has this delay
+  };
+  TStep Next(double frameDelayMs);
+  void Clear() { *this = TGIFDelays(); }
+
+ private:
+  double FExactMs = 0;   // every frame's time so far
+  int64_t FWritten = 0;  // hundredths written so far
+  uint16_t FLast = 0;    // the delay of the last frame written
+  bool FHasLast = false;
+};
 
 class TCustomGIFEncoder : public TCustomEncoder {
  public:
@@ -49,9 +74,6 @@ class TCustomGIFEncoder : public TCustomEncoder {
   int Concurrency = 0;
   static constexpr int MaxHelpers = 8;
 
-  // Hundredths of a second for a delay in ms: halves and more go up.
-  static uint16_t GIFDelay(double frameDelayMs);
-
  protected:
   bool EncodeFrame(PFrameStream frame) override;
   PPreparedFrame PrepareFrame(PFrameStream frame) override;
@@ -75,6 +97,9 @@ class TCustomGIFEncoder : public TCustomEncoder {
   TColorReduction FReduction = rmNetscape;
   TDitherMode FDither = dmNearest;
   int FReductionBits = 8;
+  // The worker's: the delays so far and the last frame's control extension (owned by it).
+  TGIFDelays FDelays;
+  TGIFGraphicControlExtension* FControlExt = nullptr;
   std::recursive_mutex FLock;  // saves and clears of FGIFObj
   std::thread FSaveThread;
 };

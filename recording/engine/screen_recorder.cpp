@@ -76,6 +76,13 @@ void TCustomScreenRecorder::SetRecordTime(int value) {
   FRecordTime = static_cast<uint16_t>(value < 1000 || value > 12000 ? 12000 : value);
 }
 
+// A component let go may outlive the recorder: it must not report to the recorder's manager.
+void TCustomScreenRecorder::LeaveErrorManager(TErrorManagerSupportBase& component) const {
+  TErrorManager* const manager = component.ErrorManager();
+  if (manager && (manager == ErrorManager() || manager == &FOwnErrorManager))
+    component.SetErrorManager(nullptr);
+}
+
 void TCustomScreenRecorder::SetGrabber(TCustomGrabber* value) {
   if (value == FGrabber) return;
   const TNotificationRecipient me = AsRecipient();
@@ -83,6 +90,7 @@ void TCustomScreenRecorder::SetGrabber(TCustomGrabber* value) {
     FGrabber->DeleteNotification(ntOutputSizeChanged, me);
     FGrabber->SetSimpleRelationObject(nullptr);
     UpdateOverlayNotifications(false);
+    LeaveErrorManager(*FGrabber);
   }
   FGrabber = value;
   if (FGrabber) {
@@ -112,7 +120,11 @@ void TCustomScreenRecorder::UpdateOverlayNotifications(bool add) {
 void TCustomScreenRecorder::SetOptimizer(TCustomOptimizer* value) {
   if (value == FOptimizer) return;
   const TNotificationRecipient me = AsRecipient();
-  if (FOptimizer) FOptimizer->DeleteNotification(ntCheckLastStatusOfRemovingFrames, me);
+  if (FOptimizer) {
+    FOptimizer->DeleteNotification(ntCheckLastStatusOfRemovingFrames, me);
+    LeaveErrorManager(*FOptimizer);  // and the optimizer's encoder with it
+    if (FOptimizer->Encoder()) LeaveErrorManager(*FOptimizer->Encoder());
+  }
   FOptimizer = value;
   if (FOptimizer) FOptimizer->RegisterNotification(ntCheckLastStatusOfRemovingFrames, me);
 }
@@ -340,6 +352,7 @@ void TCustomScreenRecorder::EndCapture() {
     }
     RecorderTaskRequest = rtrNone;
     FreeClocks();
+    if (request != rtrPause) EmptyBitmapPool();  // no more grabs; the memory goes back
     if (request != rtrPause) {
       // Only once the optimizer has finished: it adds the delays of dropped frames.
       double sum = 0;
@@ -350,6 +363,11 @@ void TCustomScreenRecorder::EndCapture() {
       totald = sum;
     }
     if (aborting) {
+      // An encoder that the finaliser did not reach (its optimizer had ended) may still read
+      // a frame: it lets go before any frame is released.
+      if (TCustomEncoder* encoder = FOptimizer ? FOptimizer->Encoder() : nullptr;
+          encoder && encoder->IsRunning())
+        encoder->AbortEncoder();
       std::vector<PFrameStream> frames;
       {
         std::vector<PFrameStream>& list = FrameList.LockList();
@@ -421,11 +439,7 @@ void TCustomScreenRecorder::OnClockGen_Frame_Tick() {
     ~TUnlock() { G.UnLock(); }
   } unlock{*FGrabber};
   try {
-    auto bitmap = std::make_unique<TFrameBitmap>(FramePixelFormat);
-    {
-      std::lock_guard lock(CSectionForOutputSizeChanged);
-      bitmap->SetSize(OutputSize.cx, OutputSize.cy);
-    }
+    std::unique_ptr<TFrameBitmap> bitmap = TakeBitmap();
     if (!FGrabber->Grab(bitmap.get())) {
       GrabFailed();
       return;
@@ -455,6 +469,49 @@ void TCustomScreenRecorder::GrabFailed() {
   FFailureReported = true;
   BroadcastError(std::runtime_error(FGrabber->LastGrabError()), TRecorderException::Create, "Grab",
                  typeid(*FGrabber), resUnknown);
+}
+
+namespace {
+
+// A few frames' worth: the disk task gives back about one bitmap per tick.
+constexpr size_t kBitmapPoolSize = 4;
+
+}  // namespace
+
+std::unique_ptr<TFrameBitmap> TCustomScreenRecorder::TakeBitmap() {
+  TSize size;
+  {
+    std::lock_guard lock(CSectionForOutputSizeChanged);
+    size = OutputSize;
+  }
+  const int bits = FramePixelFormatBits(FramePixelFormat);
+  std::unique_ptr<TFrameBitmap> bitmap;
+  {
+    std::lock_guard lock(FPoolLock);
+    if (!FBitmapPool.empty()) {
+      bitmap = std::move(FBitmapPool.back());
+      FBitmapPool.pop_back();
+    }
+  }
+  // The grab writes every pixel: a kept bitmap of the right shape needs no clearing.
+  if (bitmap && bitmap->Width() == size.cx && bitmap->Height() == size.cy &&
+      bitmap->BitsPerPixel() == bits)
+    return bitmap;
+  bitmap = std::make_unique<TFrameBitmap>(FramePixelFormat);
+  bitmap->SetSize(size.cx, size.cy);
+  return bitmap;
+}
+
+void TCustomScreenRecorder::KeepBitmap(std::unique_ptr<TFrameBitmap> bitmap) {
+  if (!bitmap) return;
+  std::lock_guard lock(FPoolLock);
+  if (FBitmapPool.size() < kBitmapPoolSize) FBitmapPool.push_back(std::move(bitmap));
+}
+
+void TCustomScreenRecorder::EmptyBitmapPool() {
+  std::vector<std::unique_ptr<TFrameBitmap>> pool;
+  std::lock_guard lock(FPoolLock);
+  pool.swap(FBitmapPool);
 }
 
 void TCustomScreenRecorder::AddFrame(std::unique_ptr<TFrameBitmap> bitmap, double delay) {
@@ -511,6 +568,7 @@ void TCustomScreenRecorder::OnClockGen_FPS_Tick() {
 void TCustomScreenRecorder::StartFramesToDiskTask() {
   auto task = std::make_unique<TThreadFramesToDisk>();
   task->FolderPath = FFrameOutputParameters.SaveFolderPath;
+  task->OnBitmapReleased = [this](std::unique_ptr<TFrameBitmap> b) { KeepBitmap(std::move(b)); };
   task->OnErrorProc = [this](const std::string& message) {
     BroadcastError(std::runtime_error(message), TRecorderException::Create,
                    "FramesToDiskTaskErrorProc", typeid(*this), resUnknown);
@@ -534,6 +592,7 @@ void TCustomScreenRecorder::StopFramesToDiskTask() {
 void TCustomScreenRecorder::StartFramesRemoveTask() {
   StopFramesRemoveTask();
   auto task = std::make_unique<TThreadFrameRemoveTask>();
+  task->OnBitmapReleased = [this](std::unique_ptr<TFrameBitmap> b) { KeepBitmap(std::move(b)); };
   task->OnErrorProc = [this](const std::string& message) {
     BroadcastError(std::runtime_error(message), TRecorderException::Create,
                    "FramesRemoveTaskErrorProc", typeid(*this), resUnknown);
@@ -558,6 +617,7 @@ void TCustomScreenRecorder::ReleaseFrames() {
   std::lock_guard lock(FReleaseLock);
   StopFramesRemoveTask();
   FreeFrames(FrameList);
+  EmptyBitmapPool();
 }
 
 void TCustomScreenRecorder::ReceiveNotification(TObject*, TNotificationType type) {

@@ -142,6 +142,7 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase,
   // Registers (or removes) every overlay item drawn into the grabber's frames, through any
   // depth of items, for the grabber's output size changes.
   void UpdateOverlayNotifications(bool add);
+  void LeaveErrorManager(TErrorManagerSupportBase& component) const;
 
   void OnClockGen_Frame_Tick();
   void OnClockGen_PassingTime_Tick();
@@ -149,6 +150,11 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase,
   void CaptureTimeOut();
   void GrabFailed();
   void AddFrame(std::unique_ptr<TFrameBitmap> bitmap, double delay);
+  // A bitmap of the output size for the next grab: one the tasks let go of when there is
+  // one, since a new one costs a page fault per 4 KB (a third of a full-HD frame's time).
+  std::unique_ptr<TFrameBitmap> TakeBitmap();
+  void KeepBitmap(std::unique_ptr<TFrameBitmap> bitmap);
+  void EmptyBitmapPool();
   void FrameEncoded(PFrameStream frame);
   void FrameDropped(PFrameStream frame);
   void FrameSendToDisk(PFrameStream frame);
@@ -160,6 +166,8 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase,
   std::unique_ptr<TThreadFrameRemoveTask> FramesRemoveTask;
   std::mutex FTasksLock;    // the two task pointers, read by the frame events' threads
   std::mutex FReleaseLock;  // ReleaseFrames may run on the encoder's watcher
+  std::mutex FPoolLock;
+  std::vector<std::unique_ptr<TFrameBitmap>> FBitmapPool;  // under FPoolLock
   TFrameList FrameList;
   int CurrentFrameCount = 0;
   int TempFrameCount = 0;

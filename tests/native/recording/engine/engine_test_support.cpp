@@ -1,5 +1,8 @@
 #include "tests/native/recording/engine/engine_test_support.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,5 +46,25 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   }
   return true;
 }
+
+#ifdef __linux__
+int ThreadIdNamed(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name.substr(0, 15))
+      return std::stoi(task.path().filename().string());
+  }
+  return 0;
+}
+
+long VoluntarySwitches(int threadId) {
+  std::ifstream status("/proc/self/task/" + std::to_string(threadId) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return -1;
+}
+#endif
 
 }  // namespace qv::test

@@ -32,4 +32,12 @@ class TDeadlockGuard {
 bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+#ifdef __linux__
+// The system's id of this process's thread of that name (the first 15 bytes), or 0.
+int ThreadIdNamed(const std::string& name);
+// How often the thread has given up the processor (a sleep, a wait): a worker that polls
+// while idle adds one per poll, one that waits on an event none.
+long VoluntarySwitches(int threadId);
+#endif
+
 }  // namespace qv::test

@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 #include <thread>
 #include <vector>
 
@@ -105,6 +109,30 @@ TEST(FrameStream, WaitingForTheFileEndsWhenItCannotCome) {
     EXPECT_FALSE(frame.WaitUntilSavedToDisk(InfiniteTimeout));
   }
 }
+
+#ifdef __linux__
+// A wait for a frame's file sleeps until the file is complete, then ends at once.
+TEST(FrameStream, AWaitForTheFileSleepsUntilItIsWritten) {
+  test::TDeadlockGuard guard;
+  TFrameStream frame(fstDisk);
+  frame.DiskWriter = std::make_shared<TFrameWriterState>();
+  std::atomic<int> waiterId{0};
+  std::atomic<bool> saved{false};
+  std::thread waiter([&] {
+    waiterId = static_cast<int>(gettid());
+    saved = frame.WaitUntilSavedToDisk(InfiniteTimeout);
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return waiterId.load() != 0; }));
+  std::this_thread::sleep_for(milliseconds(20));  // inside its wait by now
+  const long before = test::VoluntarySwitches(waiterId);
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_LT(test::VoluntarySwitches(waiterId) - before, 5) << "the wait polled";
+  frame.BeginFile();
+  frame.FileWritten("0.bmp");
+  waiter.join();
+  EXPECT_TRUE(saved);
+}
+#endif
 
 TEST(FrameDelay, FirstFramesGetTheFirstFrameDelay) {
   // Right after start-up the first delay is the first-frame delay, not the time

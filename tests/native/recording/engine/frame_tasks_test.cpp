@@ -437,6 +437,42 @@ TEST(FrameTasks, AFrameThatNeverReachedTheDiskTaskIsReleasedAtAnAbort) {
   EXPECT_EQ(FilesIn(folder.Path()), 0u);
 }
 
+#ifdef __linux__
+// An idle task sleeps until it is handed a frame, and then takes it at once: a poll would
+// wake it every millisecond, and hand the frame over a whole system tick (15.6 ms) late on
+// Windows.
+TEST(FrameTasks, AnIdleTaskSleepsUntilItIsHandedAFrame) {
+  TDeadlockGuard guard;
+  TTempFolder folder;
+  TThreadFramesToDisk disk;
+  disk.FolderPath = folder.Utf8();
+  TThreadFrameRemoveTask remove;
+  disk.Start();
+  remove.Start();
+  int diskId = 0, removeId = 0;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    diskId = test::ThreadIdNamed("TThreadFramesToDisk");
+    removeId = test::ThreadIdNamed("TThreadFrameRemoveTask");
+    return diskId && removeId;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // both idle by now
+  const long diskBefore = test::VoluntarySwitches(diskId);
+  const long removeBefore = test::VoluntarySwitches(removeId);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(test::VoluntarySwitches(diskId) - diskBefore, 5) << "the disk task woke while idle";
+  EXPECT_LT(test::VoluntarySwitches(removeId) - removeBefore, 5) << "the remove task woke";
+
+  TFrames frames = MakeFrames(2, fstDisk);
+  disk.AddTask(frames[0].get());
+  frames[1]->SetDropped(true);
+  remove.AddTask(frames[1].get());
+  EXPECT_TRUE(test::WaitUntil([&] { return frames[0]->IsSavedToDisk() && frames[1]->Removed; }));
+  disk.TerminateProcess();
+  remove.TerminateProcess();
+  EXPECT_TRUE(disk.WaitFor(InfiniteTimeout) && remove.WaitFor(InfiniteTimeout));
+}
+#endif
+
 TEST(FrameTasks, AssignReplacesTheQueue) {
   TFrames frames = MakeFrames(2, fstMemory);
   frames[0]->SetDropped(true);

@@ -1,7 +1,11 @@
-// The GIF frame encoder's output as giflib reads it: delays rounded to hundredths, the loop
+// The GIF frame encoder's output as giflib reads it: delays in hundredths that add up to the
+// time recorded, the loop
 // extension right after the first frame's control extension, frames whose files vanished
 // left out without their delay moving.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
 
 #include "recording/engine/frame_tasks.h"
 #include "recording/engine/gif_frame_encoder.h"
@@ -36,7 +40,7 @@ TEST(TGIFEncoderWithGiflib, DelaysInHundredthsAndTheLoopExtension) {
         test::DecodeWithGiflib(Encode(encoder, {a.get(), b.get(), c.get()}));
     EXPECT_EQ(gif.Width, 4);
     EXPECT_EQ(gif.Height, 3);
-    EXPECT_EQ(gif.Delays, (std::vector<int>{4, 5, 124}));
+    EXPECT_EQ(gif.Delays, (std::vector<int>{4, 5, 123}));
     if (useLoop) {
       EXPECT_EQ(gif.Loops, 0);
       EXPECT_TRUE(gif.LoopAfterControl);
@@ -44,6 +48,33 @@ TEST(TGIFEncoderWithGiflib, DelaysInHundredthsAndTheLoopExtension) {
       EXPECT_FALSE(gif.Loops.has_value());
     }
     EXPECT_TRUE(a->Encoded() && b->Encoded() && c->Encoded());
+  }
+}
+
+// A recording plays in the time it was recorded: at 15 fps no longer 7 hundredths a frame
+// (4.5 % slow), and a frame grabbed right after a late one is not played for 100 ms.
+TEST(TGIFEncoderWithGiflib, PlaysInTheTimeRecorded) {
+  TDeadlockGuard guard;
+  struct TCase {
+    std::vector<double> Ms;
+    int Frames, Hundredths;
+  };
+  std::vector<double> fps15(180, 1000.0 / 15);
+  fps15[0] = 66;
+  std::vector<double> late = {50, 50, 100, 0, 50, 50};
+  for (const TCase& c : {TCase{fps15, 180, 1200}, TCase{late, 5, 30}}) {
+    std::vector<std::unique_ptr<TFrameStream>> frames;
+    std::vector<PFrameStream> list;
+    for (size_t i = 0; i < c.Ms.size(); ++i) {
+      frames.push_back(ShadeFrame(static_cast<uint8_t>(i * 37), c.Ms[i]));
+      list.push_back(frames.back().get());
+    }
+    TGIFEncoder encoder;
+    encoder.SetEncoderStartTime(estSignal);
+    const test::TGiflibGIF gif = test::DecodeWithGiflib(Encode(encoder, list));
+    EXPECT_EQ(static_cast<int>(gif.Delays.size()), c.Frames);
+    EXPECT_EQ(std::accumulate(gif.Delays.begin(), gif.Delays.end(), 0), c.Hundredths);
+    EXPECT_GE(*std::min_element(gif.Delays.begin(), gif.Delays.end()), 2);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -23,12 +24,53 @@ using test::ShadeFrame;
 using test::TDeadlockGuard;
 using test::TRecordingEncoder;
 
-TEST(TGIFEncoder, DelaysRoundHalvesUp) {
-  const std::pair<double, int> cases[] = {{40, 4},         {45, 5},     {44.9, 4}, {1235, 124},
-                                          {0, 0},          {4, 0},      {5, 1},    {-3, 0},
-                                          {655350, 65535}, {1e9, 65535}};
-  for (const auto& [ms, hundredths] : cases)
-    EXPECT_EQ(TCustomGIFEncoder::GIFDelay(ms), hundredths) << ms;
+// What each frame's delay in ms becomes in the file: the frames written and their delays in
+// hundredths. The file plays as long as the frames were recorded.
+std::vector<int> WrittenDelays(const std::vector<double>& ms) {
+  TGIFDelays delays;
+  std::vector<int> written;
+  for (double d : ms) {
+    const TGIFDelays::TStep step = delays.Next(d);
+    if (step.NewFrame) {
+      written.push_back(step.Delay);
+    } else {
+      written.back() = step.Delay;
+    }
+  }
+  return written;
+}
+
+TEST(TGIFDelays, CarryTheRemainderAndWriteNoFrameTooShortToPlay) {
+  struct TCase {
+    std::vector<double> Ms;
+    std::vector<int> Written;
+    const char* What;
+  };
+  const TCase cases[] = {
+      {{40, 45, 1235}, {4, 5, 123}, "halves go up, on the time so far"},
+      {{66, 66.7, 66.7, 66.7, 66.7, 66.7}, {7, 6, 7, 7, 6, 7}, "15 fps"},
+      {{41, 41.7, 41.7, 41.7, 41.7, 41.7}, {4, 4, 4, 5, 4, 4}, "24 fps"},
+      {{50, 50, 100, 0, 50}, {5, 5, 10, 5}, "a frame right after a late grab goes"},
+      {{50, 10, 50}, {6, 5}, "one hundredth goes to the frame before"},
+      {{50, 14, 14, 50}, {6, 2, 5}, "short frames in a row"},
+      {{5, 50}, {2, 4}, "a first frame raised to the least gives it back"},
+      {{5, 5, 5, 50}, {2, 5}, "...also when the next frames are short"},
+      {{0}, {2}, "a single frame"},
+      {{-3, 40}, {2, 2}, "a negative delay counts as none"},
+      {{700000, 10}, {65535, 4466}, "what does not fit goes on"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(WrittenDelays(c.Ms), c.Written) << c.What;
+
+  // A long recording at a rate whose frame time is no whole number of hundredths ends within
+  // half a hundredth of the time recorded, and no frame is shorter than two.
+  for (double fps : {7.0, 15.0, 24.0, 25.0}) {
+    std::vector<double> ms(240, 1000.0 / fps);
+    const std::vector<int> written = WrittenDelays(ms);
+    EXPECT_EQ(written.size(), ms.size());
+    const double total = std::accumulate(written.begin(), written.end(), 0.0) * 10;
+    EXPECT_NEAR(total, 240 * 1000.0 / fps, 5) << fps << " fps";
+    EXPECT_GE(*std::min_element(written.begin(), written.end()), 2);
+  }
 }
 
 // A recipient of the encoder's notifications that keeps their order.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -23,6 +25,7 @@ using test::ErrorOf;
 using test::TDeadlockGuard;
 using test::TFakeClocks;
 using test::TFakeScreenGrabber;
+using test::TRecordingEncoder;
 
 constexpr int kFPS = 20;
 
@@ -193,6 +196,179 @@ TEST(TScreenRecorder, StartChecksAndTheRecordTimeRange) {
   EXPECT_EQ(rig.Events, "BPC");
 }
 
+// A grabber, optimizer or encoder let go, by the writers or with the recorder, reports to
+// no one: the recorder's manager may be gone.
+TEST(TScreenRecorder, ComponentsLetGoNoLongerReportToTheRecorder) {
+  TDeadlockGuard guard;
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    TFakeScreenGrabber grabber;
+    grabber.ClientArea().SetBounds(0, 0, 8, 6);
+    grabber.OutputSize().SetSize(8, 6);
+    TGIFEncoder encoder;
+    TOptimizer optimizer;
+    optimizer.SetEncoder(&encoder);
+    auto recorder = std::make_unique<TScreenRecorder>();
+    recorder->SetGrabber(&grabber);
+    recorder->SetOptimizer(&optimizer);
+    recorder->SetFramePerSecond(kFPS);
+    recorder->FrameOutputParameters().SaveKind = fskToMemory;
+    recorder->UseFPSCalculation = false;
+    int errors = 0;
+    recorder->OnError = [&](TRecorderModuleType, const TRecorderErrorDetail&, const std::string&) {
+      ++errors;
+    };
+    recorder->CaptureScreenInfinite();
+    recorder->StopCapture();
+    ASSERT_NE(grabber.ErrorManager(), nullptr) << "handed over at the start";
+    ASSERT_NE(encoder.ErrorManager(), nullptr);
+    if (way == 0) {
+      recorder->SetGrabber(nullptr);
+      recorder->SetOptimizer(nullptr);
+    } else if (way == 1) {
+      TFakeScreenGrabber other;
+      TOptimizer otherOptimizer;
+      recorder->SetGrabber(&other);
+      recorder->SetOptimizer(&otherOptimizer);
+      EXPECT_EQ(grabber.ErrorManager(), nullptr);
+      recorder->SetGrabber(nullptr);
+      recorder->SetOptimizer(nullptr);
+    } else {
+      recorder.reset();
+    }
+    for (TErrorManagerSupportBase* c :
+         std::initializer_list<TErrorManagerSupportBase*>{&grabber, &optimizer, &encoder}) {
+      EXPECT_EQ(c->ErrorManager(), nullptr) << c->ClassName();
+      c->BroadcastError(std::runtime_error("late"), TRecorderException::Create, "Late", typeid(*c),
+                        resUnknown);
+    }
+    EXPECT_EQ(errors, 0);
+  }
+}
+
+// An encoder that takes its time over a frame's pixels, as a real one does.
+class TSlowReader : public TCustomEncoder {
+ public:
+  using TCustomEncoder::TCustomEncoder;
+  ~TSlowReader() override {
+    AbortEncoder();
+    WaitForWorkingThread(InfiniteTimeout);
+    JoinThreads();
+  }
+  std::atomic<int> Reading{0};
+  std::atomic<uint64_t> Sum{0};
+
+ protected:
+  bool EncodeFrame(PFrameStream frame) override {
+    const TFrameBitmap* bitmap = frame && frame->FrameBitmap ? frame->FrameBitmap.get() : nullptr;
+    if (!bitmap) return false;
+    ++Reading;
+    std::this_thread::sleep_for(150ms);
+    uint64_t sum = 0;
+    for (ptrdiff_t i = 0; i < bitmap->Stride() * bitmap->Height(); ++i) sum += bitmap->Bits()[i];
+    Sum += sum;
+    return true;
+  }
+  void CurrentWorkingIndex(int) override {}
+};
+
+// An abort while a real-time encoder still reads a frame (its optimizer already ended, so no
+// finaliser reached it) frees nothing before the encoder has let go.
+TEST(TScreenRecorder, AnAbortFreesNoFrameARunningEncoderReads) {
+  TDeadlockGuard guard;
+  TFakeClocks clocks;
+  TFakeScreenGrabber grabber;
+  grabber.ClientArea().SetBounds(0, 0, 64, 48);
+  grabber.OutputSize().SetSize(64, 48);
+  TSlowReader encoder;
+  TOptimizer optimizer;
+  optimizer.SetEncoder(&encoder);
+  TScreenRecorder recorder;
+  recorder.ClockFactory = [&] { return clocks.Make(); };
+  recorder.SetGrabber(&grabber);
+  recorder.SetOptimizer(&optimizer);
+  recorder.SetFramePerSecond(kFPS);
+  recorder.FrameOutputParameters().SaveKind = fskToMemory;
+  recorder.UseFPSCalculation = false;
+  std::string events;
+  recorder.OnAborted = [&](TObject*) { events += 'A'; };
+  recorder.CaptureScreenInfinite();
+  for (uint32_t color : {1u, 2u, 3u}) {
+    grabber.Color = color;
+    ASSERT_TRUE(clocks.Find(kFPS)->Tick());
+  }
+  ASSERT_TRUE(MainThread().WaitServing([&] { return encoder.Reading.load() > 0; }, 5000ms));
+  optimizer.Stop(true);
+  recorder.AbortCapture();
+  EXPECT_EQ(events, "A");
+  EXPECT_FALSE(encoder.IsRunning());
+  EXPECT_EQ(recorder.readcount(), 0);
+  EXPECT_GT(encoder.Sum.load(), 0u);
+}
+
+// A grabber that notes the bitmaps it fills.
+class TNotingGrabber : public TFakeScreenGrabber {
+ public:
+  std::mutex Lock;
+  std::vector<const uint8_t*> Filled;
+
+ protected:
+  void CopyScreen(int left, int top, TFrameBitmap& target, bool cursor) override {
+    {
+      std::lock_guard l(Lock);
+      Filled.push_back(target.Bits());
+    }
+    TFakeScreenGrabber::CopyScreen(left, top, target, cursor);
+  }
+};
+
+// A fresh full-HD bitmap per frame cost a page fault per 4 KB, a third of a frame's time:
+// the grab fills bitmaps that the disk task has written out, in a pool that goes at the stop.
+TEST(TScreenRecorder, FramesReuseTheBitmapsTheDiskTaskHasWritten) {
+  TDeadlockGuard guard;
+  test::TTempFolder folder;
+  TFakeClocks clocks;
+  TNotingGrabber grabber;
+  grabber.ClientArea().SetBounds(0, 0, 64, 48);
+  grabber.OutputSize().SetSize(64, 48);
+  TRecordingEncoder encoder;
+  encoder.SetEncoderStartTime(estSignal);
+  TOptimizer optimizer;
+  optimizer.SetEncoder(&encoder);  // omCFR: each frame goes to the disk task at once
+  TScreenRecorder recorder;
+  recorder.ClockFactory = [&] { return clocks.Make(); };
+  recorder.SetGrabber(&grabber);
+  recorder.SetOptimizer(&optimizer);
+  recorder.SetFramePerSecond(kFPS);
+  recorder.UseFPSCalculation = false;
+  recorder.FrameOutputParameters().SaveKind = fskToDisk;
+  recorder.FrameOutputParameters().SaveFolderPath = folder.File("");
+  recorder.CaptureScreenInfinite();
+  constexpr int kFrames = 12;
+  for (int i = 0; i < kFrames; ++i) {
+    grabber.Color = static_cast<uint32_t>(i);
+    ASSERT_TRUE(clocks.Find(kFPS)->Tick());
+    ASSERT_TRUE(test::WaitUntil([&] {
+      const PFrameStream frame = recorder.Frames().Get(i);
+      return frame && frame->IsSavedToDisk();
+    }));
+  }
+  recorder.StopCapture();
+  std::vector<const uint8_t*> filled;
+  {
+    std::lock_guard l(grabber.Lock);
+    filled = grabber.Filled;
+  }
+  ASSERT_EQ(filled.size(), static_cast<size_t>(kFrames));
+  std::sort(filled.begin(), filled.end());
+  EXPECT_LE(std::unique(filled.begin(), filled.end()) - filled.begin(), 2);
+  // The frame files hold each frame's own picture.
+  for (int i = 0; i < kFrames; ++i) {
+    const std::string file = recorder.Frames().Get(i)->FileName();
+    EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(file))) << i;
+  }
+}
+
 // The time limit is what remains of the record time after each segment; a segment that
 // used up what remained leaves nothing, and the resume ends the recording.
 TEST(TScreenRecorder, TheTimeLimitHoldsAcrossPauses) {
@@ -249,6 +425,7 @@ TEST(TScreenRecorder, DuplicatesAreMergedAndDelaysAddUpToTheTimeRecorded) {
     for (uint32_t color : {1u, 1u, 1u, 2u, 2u, 3u}) {
       rig.Grabber.Color = color;
       ASSERT_TRUE(rig.Frame());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFPS));  // measured delays
     }
     rig.Recorder.StopCapture();
     EXPECT_EQ(rig.Encoder.GIFObj().Images().Count(), 3);
@@ -431,7 +608,7 @@ TEST(TScreenRecorder, DestroyedWhileRecordingToDisk) {
 
 // Random operations at random moments, with real clocks, both encoder start modes, frames
 // in memory and on disk: no deadlock, no state outside the table, and every stopped
-// recording encodes to as many frames as the optimizer kept.
+// recording encodes to a GIF that plays as long as the frames the optimizer kept.
 TEST(TScreenRecorder, RandomPauseResumeStopAndAbort) {
   TDeadlockGuard guard(std::chrono::seconds(120));
   test::TTempFolder folder;
@@ -481,7 +658,19 @@ TEST(TScreenRecorder, RandomPauseResumeStopAndAbort) {
         const int kept = rig.Encoder.GetTaskCount();
         ASSERT_TRUE(rig.Encoder.SendStarterSignal());
         rig.Encoder.WaitForWorkingThread(InfiniteTimeout);
-        EXPECT_EQ(rig.Encoder.GIFObj().Images().Count(), kept);
+        // Frames too short to play (10 ms at 100 fps) go into the frame before: the GIF
+        // plays as long as the kept frames were recorded.
+        TGIFImage& gif = rig.Encoder.GIFObj();
+        EXPECT_LE(gif.Images().Count(), kept);
+        EXPECT_GE(gif.Images().Count(), std::min(kept, 1));
+        int hundredths = 0;
+        for (int i = 0; i < gif.Images().Count(); ++i) {
+          TGIFExtensionList& extensions = gif.Images().GetImage(i)->Extensions();
+          for (int e = 0; e < extensions.Count(); ++e)
+            if (auto* c = dynamic_cast<TGIFGraphicControlExtension*>(extensions.GetExtension(e)))
+              hundredths += c->Delay();
+        }
+        EXPECT_NEAR(hundredths * 10, rig.Recorder.totaldelay(), 20);
         ASSERT_TRUE(test::WaitUntil([&] { return rig.Recorder.readcount() == 0; }));
       }
       MainThread().WaitServing([] { return false; }, std::chrono::milliseconds(random() % 40));
