@@ -19,9 +19,10 @@ THostDelete DeleteOnHost(TImageUploader& uploader, const std::string& deleteHash
     if (deleted->Success) return {THostDeleteEnd::hdeDeleted, {}};
     if (IsGoneStatus(deleted->ResponseCode)) return {THostDeleteEnd::hdeGone, {}};
     // A 200 that does not say it deleted: what came back, so the user sees why.
-    return {THostDeleteEnd::hdeRefused,
-            "HTTP " + std::to_string(deleted->ResponseCode) + ": " +
-                ReplyExcerpt(deleted->ResponseData)};
+    std::string answer = "HTTP " + std::to_string(deleted->ResponseCode);
+    const std::string excerpt = ReplyExcerpt(deleted->ResponseData);
+    if (!excerpt.empty()) answer += ": " + excerpt;
+    return {THostDeleteEnd::hdeRefused, answer};
   } catch (const std::exception& e) {
     const std::optional<THttpErrorKind> kind = uploader.GetLastErrorKind();
     // Only a reply the client gave up on is no answer; every status is the host's word.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/message_texts.h"
 #include "tests/native/online/fake_http.h"
 
 namespace qv {
@@ -25,8 +26,15 @@ TEST(HostDelete, EachAnswerOfTheHostIsToldAsWhatItMeans) {
       {{TStep::sReply, 200, "{\"success\":true}"}, THostDeleteEnd::hdeDeleted, "deleted"},
       {{TStep::sReply, 404, "{\"success\":false}"}, THostDeleteEnd::hdeGone, "gone"},
       {{TStep::sReply, 410, ""}, THostDeleteEnd::hdeGone, "gone"},
-      {{TStep::sReply, 500, "busy"}, THostDeleteEnd::hdeRefused, "not deleted\r\nHTTP error"},
-      {{TStep::sReply, 403, ""}, THostDeleteEnd::hdeRefused, "not deleted\r\nHTTP error"},
+      {{TStep::sReply, 500, "busy"},
+       THostDeleteEnd::hdeRefused,
+       "not deleted\r\n" + NetErrorStatus + " (HTTP error)"},
+      {{TStep::sReply, 403, ""},
+       THostDeleteEnd::hdeRefused,
+       "not deleted\r\n" + NetErrorStatus + " (HTTP error)"},
+      {{TStep::sReply, 200, "{\"success\":false,\"status\":404}"},
+       THostDeleteEnd::hdeRefused,
+       "not deleted\r\nHTTP 200: {\"success\":false,\"status\":404}"},
       {{TStep::sReply, 204, ""}, THostDeleteEnd::hdeRefused, "not deleted\r\nHTTP 204"},
       {{TStep::sThrow, 12029, "", THttpErrorKind::hekConnection},
        THostDeleteEnd::hdeUnreachable,
@@ -39,7 +47,7 @@ TEST(HostDelete, EachAnswerOfTheHostIsToldAsWhatItMeans) {
        "no connection"},
       {{TStep::sThrow, 0, "", THttpErrorKind::hekTooLarge},
        THostDeleteEnd::hdeRefused,
-       "not deleted\r\nfailed"},
+       "not deleted\r\n" + NetInvalidReply},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Step.Status);

@@ -7,31 +7,12 @@
 #include "app/message_texts.h"
 #include "app/settings_store.h"
 #include "app/settings_store_win.h"
+#include "tests/support/shell_windows_double_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
 namespace {
-
-// The later parts' windows, none of them open.
-class TNoWindows final : public IShellWindows {
- public:
-  void CaptureScreenClick() override {}
-  void InstantSave() override {}
-  void InstantUpload() override {}
-  void SelectUploadClick() override {}
-  void CheckCompactToolbox() override {}
-  IGIFCaptureScreen* GIFCaptureScreen() override { return nullptr; }
-  void OpenGIFCaptureScreen(TMonitorsData&) override {}
-  bool SettingsOpen() const override { return false; }
-  void ShowSettings(uint8_t) override {}
-  void ShowSilentList() override {}
-  void AddSilentObject(TSilentRec&) override {}
-  void CheckForUpdate() override {}
-  void ShowNewVersion() override {}
-  void OpenLink(const std::string&) override {}
-  void ChangeLang() override {}
-};
 
 class MainFormWin : public TUiTest {
  protected:
@@ -59,7 +40,7 @@ class MainFormWin : public TUiTest {
     LangManager =
         std::make_unique<TLangManager>(Utf8FromPath(ExeFolder() / "Locales" / "Langs.db3"), code);
   }
-  TNoWindows Windows;
+  TShellWindowsDouble Windows;  // the later parts' windows, none of them open
 };
 
 // The language file holds the item's switch-on text; after a change of language the

@@ -119,7 +119,8 @@ TEST_F(SettingsDialogLinks, AFailedDeleteSaysWhatTheHostAnsweredAndKeepsTheRow) 
     UINT Icon;
   } cases[] = {
       {"", 2, ImageNotOnHost, MB_ICONWARNING},  // the host has no such image: a 404
-      {"delete http500\n", 1, NotDeletedImage + "\r\nHTTP/1.1 500 Internal Server Error",
+      {"delete http500\n", 1,
+       NotDeletedImage + "\r\n" + NetErrorStatus + " (HTTP/1.1 500 Internal Server Error)",
        MB_ICONERROR},
       {"delete cut\n", 1, DeleteConnectionError, MB_ICONERROR},
   };

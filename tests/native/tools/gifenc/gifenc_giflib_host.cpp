@@ -95,8 +95,10 @@ TEST(GifencWithGiflib, TheDefaultPathKeepsEveryColourDelayAndTheLoop) {
   EXPECT_EQ(d.Height, 21);
   ASSERT_EQ(d.Frames.size(), 4u);
   EXPECT_EQ(d.Loops, 7);
+  // 45 ms each: the remainders carry, so the four play in 18 hundredths, not 20.
+  const int delays[] = {5, 4, 5, 4};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(d.Frames[i].Delay, 5);  // 45 ms: halves go up
+    EXPECT_EQ(d.Frames[i].Delay, delays[i]);
     for (int y = 0; y < 21; ++y) {
       for (int x = 0; x < 37; ++x) {
         const uint32_t c = ColorOf(x, y, i);
