@@ -465,19 +465,22 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
 
 // The box names the file and the system's reason, as a failed screenshot save does.
 TEST_F(GIFCaptureMainWin, AFailedSaveSaysWhyTheSystemRefusedIt) {
-  // A folder holds the GIF's name: the finished file cannot take it.
-  fs::create_directories(FSaves.Path() / "Qvarlix_1.gif");
+  // A folder the system makes no file in: under Wine, the kernel's /sys. (A folder that
+  // holds the GIF's name no longer serves: the name after it is taken instead.)
+  const fs::path refusing = L"Z:\\sys";
+  if (!fs::is_directory(refusing)) GTEST_SKIP() << "no folder here that refuses files";
+  SavePath = Utf8FromPath(refusing);
   TProcessElement* row = Record(AfterSaveSet({asSave}));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->Title(), GIFNotSaved);
   ASSERT_EQ(Boxes.size(), 1u);
-  const std::string file = Utf8FromPath(FSaves.Path() / "Qvarlix_1.gif");
+  const std::string file = Utf8FromPath(refusing / "Qvarlix_1.gif");
   EXPECT_NE(Boxes[0].Text.find(file), std::string::npos) << Boxes[0].Text;
   EXPECT_NE(Boxes[0].Text.find(SysErrorMessage(ERROR_ACCESS_DENIED)), std::string::npos)
       << Boxes[0].Text;
-  // No half-written file is left beside it.
-  EXPECT_EQ(Saved().size(), 1u);
-  fs::remove(PathFromUtf8(row->FileName));
+  EXPECT_FALSE(fs::exists(refusing / "Qvarlix_1.gif"));
+  // The GIF is kept all the same; it goes with the test.
+  if (row->FileName.rfind(Utf8FromPath(refusing), 0) != 0) fs::remove(PathFromUtf8(row->FileName));
 }
 
 TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
