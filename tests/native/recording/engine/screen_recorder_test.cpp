@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -283,7 +284,10 @@ TEST(TScreenRecorder, AnAbortFreesNoFrameARunningEncoderReads) {
   TSlowReader encoder;
   TOptimizer optimizer;
   optimizer.SetEncoder(&encoder);
-  TScreenRecorder recorder;
+  // On the heap: ThreadSanitizer would take its locks for those of a later test's
+  // recorder at the same stack address (std::mutex tells it of no end).
+  const auto owned = std::make_unique<TScreenRecorder>();
+  TScreenRecorder& recorder = *owned;
   recorder.ClockFactory = [&] { return clocks.Make(); };
   recorder.SetGrabber(&grabber);
   recorder.SetOptimizer(&optimizer);
@@ -335,7 +339,10 @@ TEST(TScreenRecorder, FramesReuseTheBitmapsTheDiskTaskHasWritten) {
   encoder.SetEncoderStartTime(estSignal);
   TOptimizer optimizer;
   optimizer.SetEncoder(&encoder);  // omCFR: each frame goes to the disk task at once
-  TScreenRecorder recorder;
+  // On the heap: ThreadSanitizer would take its locks for those of a later test's
+  // recorder at the same stack address (std::mutex tells it of no end).
+  const auto owned = std::make_unique<TScreenRecorder>();
+  TScreenRecorder& recorder = *owned;
   recorder.ClockFactory = [&] { return clocks.Make(); };
   recorder.SetGrabber(&grabber);
   recorder.SetOptimizer(&optimizer);
