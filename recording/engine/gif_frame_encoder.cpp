@@ -102,10 +102,10 @@ int TCustomGIFEncoder::PrepareHelpers() const {
 TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream frame) {
   if (!frame) return nullptr;
   try {
-    // Kept by each thread from frame to frame (frames of a recording share one size): fresh
-    // pages for two frame-sized buffers cost more than reading and converting the frame.
-    thread_local std::vector<uint8_t> file;
-    thread_local TGIFBitmap loaded;
+    // Per frame, not per thread: buffers a thread kept outlived the encode and stayed in the
+    // program after every recording.
+    std::vector<uint8_t> file;
+    TGIFBitmap loaded;
     TGIFBitmapView view;
     std::vector<TGIFRGBQuad> palette;
     if (frame->FrameStreamType() == fstDisk) {

@@ -8,6 +8,7 @@
 #include <objidl.h>  // gdiplus.h needs it and does not include it
 
 #include <gdiplus.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +363,36 @@ TEST_F(GIFCaptureTest, AbortLeavesNothingAndTheNextCaptureWorks) {
   SendKeyCombo({VK_F9});
   EXPECT_FALSE(WaitForGif().empty());
   EXPECT_TRUE(ScreenGone());
+}
+
+// A save gives its memory back: the idle program after the fifth large recording holds
+// about what it held after the first (a frame of this area is 3.4 MB).
+TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
+  TBlinkingWindow window;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
+  ASSERT_NE(process, nullptr);
+  // The commit charge: Wine counts nothing as private.
+  const auto committed = [&] {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(process, &counters, sizeof counters);
+    return int64_t(counters.PagefileUsage);
+  };
+  const RECT large{20, 20, 1260, 740};
+  std::vector<int64_t> after;
+  for (size_t n = 1; n <= 5; ++n) {
+    SCOPED_TRACE("recording " + std::to_string(n));
+    StartRecordingOf(large, 'C');
+    Sleep(3000);
+    SendKeyCombo({VK_F9});
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(Saves, L".gif").size() == n; }, 60000));
+    ASSERT_TRUE(ScreenGone());
+    Sleep(1500);
+    after.push_back(committed());
+  }
+  CloseHandle(process);
+  EXPECT_LT(after.back() - after.front(), int64_t{36} << 20)
+      << "first " << (after.front() >> 20) << " MB, last " << (after.back() >> 20) << " MB";
 }
 
 TEST_F(GIFCaptureTest, UploadModeSendsTheGIFAndWritesTheLink) {
