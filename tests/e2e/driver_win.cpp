@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <psapi.h>
+
 #include <wincrypt.h>
 
 #include "platform/ui/tray_icon_win.h"
@@ -481,6 +483,13 @@ std::string Sha256Of(const std::vector<uint8_t>& bytes) {
   }
   CryptReleaseContext(provider, 0);
   return hex;
+}
+
+int64_t CommittedBytes(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(process, &counters, sizeof counters);
+  return int64_t(counters.PagefileUsage);
 }
 
 }  // namespace qv::e2e

@@ -112,6 +112,9 @@ HWND OpenSettingsFromTray(DWORD pid, DWORD timeoutMs);
 // Waits for a file dialog of process `pid`, types the name and confirms it.
 bool AnswerFileDialog(DWORD pid, const std::wstring& fileName, DWORD timeoutMs);
 
+// The memory a process has committed (its page-file use: Wine counts nothing as private).
+int64_t CommittedBytes(HANDLE process);
+
 // The SHA-256 of the bytes in lowercase hexadecimal.
 std::string Sha256Of(const std::vector<uint8_t>& bytes);
 

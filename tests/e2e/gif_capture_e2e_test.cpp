@@ -8,7 +8,6 @@
 #include <objidl.h>  // gdiplus.h needs it and does not include it
 
 #include <gdiplus.h>
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -371,13 +370,7 @@ TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
   TBlinkingWindow window;
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
   ASSERT_NE(process, nullptr);
-  // The commit charge: Wine counts nothing as private.
-  const auto committed = [&] {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(process, &counters, sizeof counters);
-    return int64_t(counters.PagefileUsage);
-  };
+  const auto committed = [&] { return CommittedBytes(process); };
   const RECT large{20, 20, 1260, 740};
   std::vector<int64_t> after;
   for (size_t n = 1; n <= 5; ++n) {

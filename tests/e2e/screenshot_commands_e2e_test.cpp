@@ -8,7 +8,6 @@
 #include <objidl.h>  // gdiplus.h needs it and does not include it
 
 #include <gdiplus.h>
-#include <psapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -361,13 +360,7 @@ TEST_F(ScreenshotCommandsTest, RepeatedCopiesKeepNoMemory) {
   MouseMoveTo(1200, 780);
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
   ASSERT_NE(process, nullptr);
-  // The committed private memory (Wine gives it as the page-file use only).
-  const auto committed = [&] {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(process, &counters, sizeof(counters));
-    return int64_t(counters.PagefileUsage);
-  };
+  const auto committed = [&] { return CommittedBytes(process); };
   // Read once the copy is on it, as a paste would.
   const auto copy = [&](std::vector<WORD> keys, int width) {
     const DWORD sequence = GetClipboardSequenceNumber();
@@ -600,13 +593,7 @@ TEST_F(ScreenshotCommandsTest, SelectAndUploadRefusesWhatItCannotSendAndKeepsNot
   Start();
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
   ASSERT_NE(process, nullptr);
-  // The commit charge: Wine counts nothing as private.
-  const auto privateBytes = [&] {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    K32GetProcessMemoryInfo(process, &counters, sizeof counters);
-    return counters.PagefileUsage;
-  };
+  const auto privateBytes = [&] { return CommittedBytes(process); };
   const struct {
     std::filesystem::path file;
     std::wstring text;
