@@ -76,6 +76,26 @@ void TCustomGIFEncoder::BeforeStart() {
   FReductionBits = FGIFObj.ReductionBits();
   FDelays.Clear();
   FControlExt = nullptr;
+  FreeReadBuffers();
+}
+
+std::unique_ptr<TCustomGIFEncoder::TReadBuffers> TCustomGIFEncoder::TakeReadBuffers() {
+  std::lock_guard lock(FReadBuffersLock);
+  if (FReadBuffers.empty()) return std::make_unique<TReadBuffers>();
+  std::unique_ptr<TReadBuffers> buffers = std::move(FReadBuffers.back());
+  FReadBuffers.pop_back();
+  return buffers;
+}
+
+void TCustomGIFEncoder::GiveBackReadBuffers(std::unique_ptr<TReadBuffers> buffers) {
+  std::lock_guard lock(FReadBuffersLock);
+  FReadBuffers.push_back(std::move(buffers));
+}
+
+void TCustomGIFEncoder::FreeReadBuffers() {
+  std::lock_guard lock(FReadBuffersLock);
+  FReadBuffers.clear();
+  FReadBuffers.shrink_to_fit();
 }
 
 void TCustomGIFEncoder::ClearGIFObject() {
@@ -102,10 +122,15 @@ int TCustomGIFEncoder::PrepareHelpers() const {
 TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream frame) {
   if (!frame) return nullptr;
   try {
-    // Per frame, not per thread: buffers a thread kept outlived the encode and stayed in the
-    // program after every recording.
-    std::vector<uint8_t> file;
-    TGIFBitmap loaded;
+    // Not thread_local: the threads' storage outlived the encode and stayed in the program
+    // after every recording.
+    struct TLease {
+      TCustomGIFEncoder& Encoder;
+      std::unique_ptr<TReadBuffers> Buffers;
+      ~TLease() { Encoder.GiveBackReadBuffers(std::move(Buffers)); }
+    } lease{*this, TakeReadBuffers()};
+    std::vector<uint8_t>& file = lease.Buffers->File;
+    TGIFBitmap& loaded = lease.Buffers->Loaded;
     TGIFBitmapView view;
     std::vector<TGIFRGBQuad> palette;
     if (frame->FrameStreamType() == fstDisk) {
@@ -176,6 +201,7 @@ bool TCustomGIFEncoder::FinishFrame(PFrameStream frame, PPreparedFrame prepared)
 
 void TCustomGIFEncoder::AfterFinish() {
   TCustomEncoder::AfterFinish();
+  FreeReadBuffers();
   if (!UseLoop || FGIFObj.Images().Count() < 1) return;
   TGIFSubImage* first = FGIFObj.Images().GetImage(0);
   auto loop = std::make_unique<TGIFAppExtNSLoop>(first);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "recording/engine/encoder.h"
 #include "recording/gif/byte_stream.h"
@@ -90,6 +91,16 @@ class TCustomGIFEncoder : public TCustomEncoder {
   void SaveWithProgress(TSave&& save);
 
   class TGIFPreparedFrame;
+  // Frame-sized buffers that the encode's threads pass from frame to frame: fresh pages for
+  // every frame cost more than reading and converting it (three times the encode at 1080p).
+  // The encode's end gives them back.
+  struct TReadBuffers {
+    std::vector<uint8_t> File;
+    TGIFBitmap Loaded;
+  };
+  std::unique_ptr<TReadBuffers> TakeReadBuffers();
+  void GiveBackReadBuffers(std::unique_ptr<TReadBuffers> buffers);
+  void FreeReadBuffers();
 
   TGIFImage FGIFObj;
   // The image's reduction as the run started, for the helpers, which must not read the image.
@@ -101,6 +112,8 @@ class TCustomGIFEncoder : public TCustomEncoder {
   TGIFDelays FDelays;
   TGIFGraphicControlExtension* FControlExt = nullptr;
   std::recursive_mutex FLock;  // saves and clears of FGIFObj
+  std::mutex FReadBuffersLock;
+  std::vector<std::unique_ptr<TReadBuffers>> FReadBuffers;
   std::thread FSaveThread;
 };
 

@@ -492,4 +492,15 @@ int64_t CommittedBytes(HANDLE process) {
   return int64_t(counters.PagefileUsage);
 }
 
+int64_t PrivateBytes(HANDLE process) {
+  int64_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr;
+       VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+  }
+  return total;
+}
+
 }  // namespace qv::e2e

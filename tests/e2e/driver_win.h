@@ -114,6 +114,10 @@ bool AnswerFileDialog(DWORD pid, const std::wstring& fileName, DWORD timeoutMs);
 
 // The memory a process has committed (its page-file use: Wine counts nothing as private).
 int64_t CommittedBytes(HANDLE process);
+// The private memory a process has committed in its Windows address space, what Windows
+// shows as its private bytes. Under Wine the page-file use above also holds the host
+// allocator's own keeping, which grows and shrinks by tens of megabytes on its own.
+int64_t PrivateBytes(HANDLE process);
 
 // The SHA-256 of the bytes in lowercase hexadecimal.
 std::string Sha256Of(const std::vector<uint8_t>& bytes);

@@ -365,14 +365,15 @@ TEST_F(GIFCaptureTest, AbortLeavesNothingAndTheNextCaptureWorks) {
 }
 
 // A save gives its memory back: the idle program after the fifth large recording holds
-// about what it held after the first (a frame of this area is 3.4 MB).
+// about what it held after the first (a frame of this area is 3.4 MB, and each recording
+// holds about 70 of them as 8-bit frames until it is saved).
 TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
   TBlinkingWindow window;
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
   ASSERT_NE(process, nullptr);
-  const auto committed = [&] { return CommittedBytes(process); };
   const RECT large{20, 20, 1260, 740};
   std::vector<int64_t> after;
+  std::string figures;
   for (size_t n = 1; n <= 5; ++n) {
     SCOPED_TRACE("recording " + std::to_string(n));
     StartRecordingOf(large, 'C');
@@ -381,11 +382,11 @@ TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
     ASSERT_TRUE(WaitUntil([&] { return FilesIn(Saves, L".gif").size() == n; }, 60000));
     ASSERT_TRUE(ScreenGone());
     Sleep(1500);
-    after.push_back(committed());
+    after.push_back(PrivateBytes(process));
+    figures += " " + std::to_string(after.back() >> 20);
   }
   CloseHandle(process);
-  EXPECT_LT(after.back() - after.front(), int64_t{36} << 20)
-      << "first " << (after.front() >> 20) << " MB, last " << (after.back() >> 20) << " MB";
+  EXPECT_LT(after.back() - after.front(), int64_t{12} << 20) << "MB after each:" << figures;
 }
 
 TEST_F(GIFCaptureTest, UploadModeSendsTheGIFAndWritesTheLink) {
