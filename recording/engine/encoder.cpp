@@ -19,6 +19,7 @@ TCustomEncoder::TCustomEncoder(TComponent* owner, TMainThreadDispatcher& dispatc
 
 TCustomEncoder::~TCustomEncoder() {
   FAbortEncoder.store(true);
+  FTaskList.Wake();
   FRunDone.Wait();
   JoinThreads();
   FDispatcher.Cancel(this);
@@ -125,7 +126,9 @@ void TCustomEncoder::Work() {
       }
       if (!present) {
         if (stop) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FTaskList.WaitForMore(masterIndex, TFrameList::IdleWaitMs, [this] {
+          return FStop.load() || FStopPromptly.load() || FAbortEncoder.load();
+        });
         continue;
       }
       PPreparedFrame prepared;
@@ -199,20 +202,27 @@ bool TCustomEncoder::WaitForWorkingThread(uint32_t milliseconds) {
 
 bool TCustomEncoder::SendFinalizerSignal(bool blockUntilTerminated) {
   if (!FIsRunning.load() || FStop.exchange(true)) return false;
+  FTaskList.Wake();
   if (blockUntilTerminated) WaitForWorkingThread(InfiniteTimeout);
   return true;
 }
 
 bool TCustomEncoder::Stop(bool blockUntilTerminated) {
   if (!FIsRunning.load() || FStopPromptly.exchange(true)) return false;
+  FTaskList.Wake();
   if (blockUntilTerminated) WaitForWorkingThread(InfiniteTimeout);
   return true;
 }
 
 bool TCustomEncoder::AbortEncoder() {
   if (!FIsRunning.load()) return false;
-  if (InsideSynchronisedEvent()) return !FFinishing.load() && !FAbortEncoder.exchange(true);
+  if (InsideSynchronisedEvent()) {
+    if (FFinishing.load() || FAbortEncoder.exchange(true)) return false;
+    FTaskList.Wake();
+    return true;
+  }
   if (FAbortEncoder.exchange(true)) return false;
+  FTaskList.Wake();
   WaitForWorkingThread(InfiniteTimeout);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "recording/engine/frame_list.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "platform/text/format.h"
@@ -15,6 +16,7 @@ void TFrameList::Add(PFrameStream item) {
     FFirstAddMode = false;
     if (std::find(FList.begin(), FList.end(), item) == FList.end()) FList.push_back(item);
   }
+  FChanged.notify_all();
   if (first && OnFirstAdd) OnFirstAdd(this);
 }
 
@@ -38,6 +40,17 @@ PFrameStream TFrameList::Get(int index) const {
   std::lock_guard lock(FLock);
   if (index < 0 || static_cast<size_t>(index) >= FList.size()) return nullptr;
   return FList[static_cast<size_t>(index)];
+}
+
+void TFrameList::WaitForMore(int count, uint32_t timeOut, const std::function<bool()>& done) const {
+  std::unique_lock lock(FLock);
+  FChanged.wait_for(lock, std::chrono::milliseconds(timeOut),
+                    [&] { return static_cast<int64_t>(FList.size()) > count || done(); });
+}
+
+void TFrameList::Wake() const {
+  { std::lock_guard lock(FLock); }  // a waiter between its test and its wait sees the change
+  FChanged.notify_all();
 }
 
 std::vector<PFrameStream>& TFrameList::LockList() {

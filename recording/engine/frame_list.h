@@ -4,6 +4,9 @@
 // addition after creation, SetFirstAddMode or Clear fires OnFirstAdd, outside the
 // lock, on the adding thread. The records themselves are never freed here.
 
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +37,13 @@ class TFrameList : public TObject {
   std::vector<PFrameStream>& LockList();
   void UnLockList();
 
+  // An idle reader's wait: until the list holds more than `count` items or `done` holds, at
+  // most `timeOut` ms. Whoever makes `done` true calls Wake afterwards. One kernel wait: a
+  // sleep of 1 ms lasts a system tick (about 15.6 ms) on Windows.
+  void WaitForMore(int count, uint32_t timeOut, const std::function<bool()>& done) const;
+  static constexpr uint32_t IdleWaitMs = 100;  // a lost wake costs no more
+  void Wake() const;
+
   PFrameStream First() const;
   PFrameStream Last() const;
   PFrameStream PullBackFirstItem();
@@ -54,6 +64,7 @@ class TFrameList : public TObject {
   ptrdiff_t FIndex = -1;
   bool FFirstAddMode = true;
   mutable std::recursive_mutex FLock;
+  mutable std::condition_variable_any FChanged;
 };
 
 // Releases every record of `list` (made with new) with whatever it still holds,

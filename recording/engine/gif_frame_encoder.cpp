@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/graphics/graphic_errors.h"
 #include "platform/text/paths.h"
 #include "recording/gif/bitmap_pixel_format.h"
 #include "recording/gif/bmp_reader.h"
@@ -170,7 +171,7 @@ TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream fram
     } else {
       // What adding the deeper bitmap would do to it, done here, away from the image.
       prepared->Bitmap = ReduceBitmapColors(view, FReduction, FDither, FReductionBits);
-      if (prepared->Bitmap.Empty()) RaiseGIFError(gif_text::ScanLineOutOfRange);
+      if (prepared->Bitmap.Empty()) throw EInvalidGraphicOperation(gif_text::ScanLineOutOfRange);
     }
     return prepared;
   } catch (const std::exception&) {

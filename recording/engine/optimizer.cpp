@@ -9,10 +9,6 @@ namespace qv {
 
 namespace {
 
-void Idle() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 TImageView ViewOf(PFrameStream frame) {
   return frame && frame->FrameBitmap ? frame->FrameBitmap->View() : TImageView{};
 }
@@ -26,6 +22,7 @@ TCustomOptimizer::TCustomOptimizer(TComponent* owner, TMainThreadDispatcher& dis
 
 TCustomOptimizer::~TCustomOptimizer() {
   FStopPromptly.store(true);
+  WakePass();
   FPassDone.Wait();
   JoinPass();
   FDispatcher.Cancel(this);
@@ -157,7 +154,7 @@ void TCustomOptimizer::PassVFR() {
     const PFrameStream sub = master ? FTaskList->Get(subIndex) : nullptr;
     if (!sub) {
       if (!stop) {
-        Idle();
+        WaitForFrames(master ? subIndex : masterIndex);
         continue;
       }
       if (master) SendMaster(master);
@@ -184,7 +181,7 @@ void TCustomOptimizer::PassCFR() {
     const PFrameStream frame = FTaskList->Get(position);
     if (!frame) {
       if (stop) return;
-      Idle();
+      WaitForFrames(position);
       continue;
     }
     if (NotifyCurrentFrameIndexes) NotifyFrameIndexes(position, 0);
@@ -204,12 +201,22 @@ void TCustomOptimizer::QueueEvent(const TNotifyEvent& event) {
   FDispatcher.Queue(this, [this, event] { event(this); });
 }
 
+void TCustomOptimizer::WaitForFrames(int count) {
+  FTaskList->WaitForMore(count, TFrameList::IdleWaitMs,
+                         [this] { return FStop.load() || FStopPromptly.load(); });
+}
+
+void TCustomOptimizer::WakePass() {
+  if (FTaskList && IsRunning()) FTaskList->Wake();  // a list read by a running pass is alive
+}
+
 bool TCustomOptimizer::WaitForWorkingThread(uint32_t milliseconds) {
   return FPassDone.Wait(milliseconds);
 }
 
 bool TCustomOptimizer::SendFinalizerSignal(bool blockUntilTerminated) {
   if (!IsRunning() || FStop.exchange(true)) return false;
+  WakePass();
   if (blockUntilTerminated) WaitForWorkingThread(InfiniteTimeout);
   FinalizeEncoder();
   return true;
@@ -217,6 +224,7 @@ bool TCustomOptimizer::SendFinalizerSignal(bool blockUntilTerminated) {
 
 bool TCustomOptimizer::Stop(bool blockUntilTerminated) {
   if (!IsRunning() || FStopPromptly.exchange(true)) return false;
+  WakePass();
   if (blockUntilTerminated) WaitForWorkingThread(InfiniteTimeout);
   return true;
 }

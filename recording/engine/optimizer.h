@@ -83,6 +83,10 @@ class TCustomOptimizer : public TErrorManagerSupportBase, public INotifierRecipi
   void NotifyFrameIndexes(int masterIndex, int subIndex);
   void QueueEvent(const TNotifyEvent& event);
   void JoinPass();
+  // The pass's idle wait for more than `count` frames, and the end of that wait when a stop
+  // flag changes.
+  void WaitForFrames(int count);
+  void WakePass();
 
   TMainThreadDispatcher& FDispatcher;
   TFrameList* FTaskList = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -131,6 +132,49 @@ TEST(TOptimizer, RequestsAndReportsWithoutAnEncoder) {
   EXPECT_FALSE(a->Dropped() || b->Dropped());
   EXPECT_EQ(reports, std::vector<std::string>{"Encoder is not assigned"});
 }
+
+#ifdef __linux__
+// An idle pass and its encoder sleep until a frame comes: a poll would wake them every
+// millisecond and, on Windows, hand each frame on a whole system tick (15.6 ms) late.
+TEST(TOptimizer, AnIdlePassAndItsEncoderSleepUntilAFrameComes) {
+  TDeadlockGuard guard;
+  for (const TOptimizerMode mode : {omVFR, omCFR}) {
+    SCOPED_TRACE(mode == omVFR ? "VFR" : "CFR");
+    TFrameList list;
+    TRecordingEncoder encoder;
+    TOptimizer optimizer;
+    optimizer.SetOptimizerMode(mode);
+    optimizer.SetEncoder(&encoder);
+    optimizer.SetTaskList(&list);
+    bool started = false;
+    encoder.OnStarted = [&](TObject*) { started = true; };
+    ASSERT_TRUE(optimizer.SendStarterSignal());
+    int passId = 0, encoderId = 0;
+    ASSERT_TRUE(test::WaitUntil([&] {
+      MainThread().ProcessPending();  // the encoder's start is synchronised
+      passId = test::ThreadIdNamed("TCustomOptimizer.");
+      encoderId = test::ThreadIdNamed("TCustomEncoder.StartEncoder");
+      return passId && encoderId && started;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // both idle by now
+    const long passBefore = test::VoluntarySwitches(passId);
+    const long encoderBefore = test::VoluntarySwitches(encoderId);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(test::VoluntarySwitches(passId) - passBefore, 5) << "the pass woke while idle";
+    EXPECT_LT(test::VoluntarySwitches(encoderId) - encoderBefore, 5) << "the encoder woke";
+
+    // In VFR a frame goes on once a different one follows it.
+    const auto a = ShadeFrame('a', 50), b = ShadeFrame('b', 50);
+    list.Add(a.get());
+    list.Add(b.get());
+    EXPECT_TRUE(test::WaitUntil([&] { return !encoder.Encoded().empty(); }))
+        << "the frame was not handed on";
+    EXPECT_TRUE(optimizer.SendFinalizerSignal(true));
+    EXPECT_EQ(encoder.Encoded().size(), 2u);
+    optimizer.SetEncoder(nullptr);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace qv
