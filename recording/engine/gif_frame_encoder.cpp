@@ -130,8 +130,6 @@ TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream fram
       std::unique_ptr<TReadBuffers> Buffers;
       ~TLease() { Encoder.GiveBackReadBuffers(std::move(Buffers)); }
     } lease{*this, TakeReadBuffers()};
-    std::vector<uint8_t>& file = lease.Buffers->File;
-    TGIFBitmap& loaded = lease.Buffers->Loaded;
     TGIFBitmapView view;
     std::vector<TGIFRGBQuad> palette;
     if (frame->FrameStreamType() == fstDisk) {
@@ -141,8 +139,7 @@ TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream fram
       if (fileName.empty() || !std::filesystem::exists(PathFromUtf8(fileName), error)) {
         return nullptr;
       }
-      ReadBMP(fileName, file, loaded);
-      view = loaded.View();
+      view = ReadBMPView(fileName, lease.Buffers->File, lease.Buffers->ColorTable);
     } else {
       const TFrameBitmap* bitmap = frame->FrameBitmap.get();
       if (!bitmap || !bitmap->Bits()) return nullptr;

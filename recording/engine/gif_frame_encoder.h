@@ -91,12 +91,12 @@ class TCustomGIFEncoder : public TCustomEncoder {
   void SaveWithProgress(TSave&& save);
 
   class TGIFPreparedFrame;
-  // Frame-sized buffers that the encode's threads pass from frame to frame: fresh pages for
-  // every frame cost more than reading and converting it (three times the encode at 1080p).
-  // The encode's end gives them back.
+  // The frame-file buffers that the encode's threads pass from frame to frame: fresh pages
+  // for every frame cost more than reading and converting it (three times the encode at
+  // 1080p). The encode's end gives them back.
   struct TReadBuffers {
     std::vector<uint8_t> File;
-    TGIFBitmap Loaded;
+    std::vector<TGIFRGBQuad> ColorTable;
   };
   std::unique_ptr<TReadBuffers> TakeReadBuffers();
   void GiveBackReadBuffers(std::unique_ptr<TReadBuffers> buffers);

@@ -11,10 +11,10 @@ namespace qv {
 
 namespace {
 
-uint32_t U16(const std::vector<uint8_t>& f, size_t at) {
+uint32_t U16(const uint8_t* f, size_t at) {
   return f[at] | (f[at + 1] << 8);
 }
-uint32_t U32(const std::vector<uint8_t>& f, size_t at) {
+uint32_t U32(const uint8_t* f, size_t at) {
   return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (uint32_t{f[at + 3]} << 24);
 }
 
@@ -26,19 +26,29 @@ TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
   return bitmap;
 }
 
-void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
+namespace {
+
+struct TBytes {
+  const uint8_t* Data;
+  size_t Size;
+  const uint8_t* data() const { return Data; }
+  size_t size() const { return Size; }
+  uint8_t operator[](size_t at) const { return Data[at]; }
+};
+
+TGIFBitmapView View(const TBytes file, std::vector<TGIFRGBQuad>& colorTable) {
   if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') throw EBMPError("not a BMP file");
-  const uint64_t offset = U32(file, 10);
-  const uint32_t headerSize = U32(file, 14);
+  const uint64_t offset = U32(file.data(), 10);
+  const uint32_t headerSize = U32(file.data(), 14);
   if (headerSize < 40 || 14 + uint64_t{headerSize} > file.size()) {
     throw EBMPError("unsupported BMP header");
   }
-  const auto width = static_cast<int32_t>(U32(file, 18));
-  const auto rawHeight = static_cast<int32_t>(U32(file, 22));
-  const uint32_t planes = U16(file, 26);
-  const uint32_t bits = U16(file, 28);
-  const uint32_t compression = U32(file, 30);
-  const uint32_t colorsUsed = U32(file, 46);
+  const auto width = static_cast<int32_t>(U32(file.data(), 18));
+  const auto rawHeight = static_cast<int32_t>(U32(file.data(), 22));
+  const uint32_t planes = U16(file.data(), 26);
+  const uint32_t bits = U16(file.data(), 28);
+  const uint32_t compression = U32(file.data(), 30);
+  const uint32_t colorsUsed = U32(file.data(), 46);
   if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN || planes != 1) {
     throw EBMPError("invalid BMP size");
   }
@@ -72,7 +82,8 @@ void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
   if (compression == biBitfields && (bits == 16 || bits == 32)) {
     const size_t at = 14 + 40;
     if (at + 12 > file.size()) throw EBMPError("truncated BMP");
-    const uint32_t r = U32(file, at), g = U32(file, at + 4), b = U32(file, at + 8);
+    const uint32_t r = U32(file.data(), at), g = U32(file.data(), at + 4),
+                   b = U32(file.data(), at + 8);
     if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F) {
       format = pf16bit;
     } else if (!(bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F) &&
@@ -91,7 +102,7 @@ void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
     throw EBMPError("truncated BMP");
   }
 
-  bitmap.Reshape(width, height, format);  // every row is copied below
+  colorTable.clear();
   if (bits <= 8) {
     const uint32_t count = colorsUsed ? colorsUsed : 1u << bits;
     const uint64_t table = 14 + uint64_t{headerSize};
@@ -100,39 +111,92 @@ void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
     }
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* q = file.data() + table + 4 * i;
-      bitmap.ColorTable.push_back(TGIFRGBQuad{q[0], q[1], q[2], 0});
+      colorTable.push_back(TGIFRGBQuad{q[0], q[1], q[2], 0});
     }
   }
-  for (int y = 0; y < height; ++y) {
-    const uint64_t row = topDown ? y : height - 1 - y;
-    std::memcpy(bitmap.ScanLine(y), file.data() + offset + row * stride, stride);
-  }
+  TGIFBitmapView view;
+  view.Bits = file.data() + offset;
+  view.Width = width;
+  view.Height = height;
+  view.PixelFormat = format;
+  view.Stride = static_cast<ptrdiff_t>(stride);
+  view.BottomUp = !topDown;
+  view.ColorTable = colorTable.empty() ? nullptr : colorTable.data();
+  view.ColorTableCount = static_cast<int>(colorTable.size());
+  return view;
 }
 
-TGIFBitmap ReadBMP(const std::string& fileName) {
-  std::vector<uint8_t> file;
-  TGIFBitmap bitmap;
-  ReadBMP(fileName, file, bitmap);
-  return bitmap;
+void CopyInto(const TGIFBitmapView& view, std::vector<TGIFRGBQuad> colorTable, TGIFBitmap& bitmap) {
+  bitmap.Reshape(view.Width, view.Height, view.PixelFormat);  // every row is copied below
+  bitmap.ColorTable = std::move(colorTable);
+  const size_t rowBytes = static_cast<size_t>(view.Stride);
+  for (int y = 0; y < view.Height; ++y) std::memcpy(bitmap.ScanLine(y), view.ScanLine(y), rowBytes);
 }
 
-void ReadBMP(const std::string& fileName, std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
+}  // namespace
+
+TGIFBitmapView ViewBMP(const std::vector<uint8_t>& file, std::vector<TGIFRGBQuad>& colorTable) {
+  return View(TBytes{file.data(), file.size()}, colorTable);
+}
+
+void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
+  std::vector<TGIFRGBQuad> colorTable;
+  const TGIFBitmapView view = ViewBMP(file, colorTable);
+  CopyInto(view, std::move(colorTable), bitmap);
+}
+
+namespace {
+
+// One read of the whole file: a frame file is megabytes, and byte-wise reading was the larger
+// part of encoding a recorded frame. The file starts `pad` bytes into the buffer, chosen so
+// that the pixels start on a 16-byte boundary: a view reads them as whole words.
+TBytes ReadFile(const std::string& fileName, std::vector<uint8_t>& file) {
   std::ifstream in(PathFromUtf8(fileName), std::ios::binary | std::ios::ate);
   if (!in) throw EBMPError(fileName + ": cannot be opened");
-  // One read of the whole file: a frame file is megabytes, and byte-wise reading was the
-  // larger part of encoding a recorded frame.
   const std::streamoff size = in.tellg();
   if (size < 0) throw EBMPError(fileName + ": cannot be read");
-  file.resize(static_cast<size_t>(size));
+  uint8_t header[14] = {};
   in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(file.data()), size)) {
+  if (size >= 14 && !in.read(reinterpret_cast<char*>(header), 14)) {
     throw EBMPError(fileName + ": cannot be read");
   }
+  file.resize(static_cast<size_t>(size) + 15);
+  const uintptr_t pixels = reinterpret_cast<uintptr_t>(file.data()) + U32(header, 10);
+  const size_t pad = (16 - pixels % 16) % 16;
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(file.data() + pad), size)) {
+    throw EBMPError(fileName + ": cannot be read");
+  }
+  return TBytes{file.data() + pad, static_cast<size_t>(size)};
+}
+
+template <class TDecode>
+auto Named(const std::string& fileName, TDecode&& decode) {
   try {
-    DecodeBMP(file, bitmap);
+    return decode();
   } catch (const std::exception& e) {
     throw EBMPError(fileName + ": " + e.what());
   }
+}
+
+}  // namespace
+
+TGIFBitmap ReadBMP(const std::string& fileName) {
+  std::vector<uint8_t> file;
+  const TBytes bytes = ReadFile(fileName, file);
+  return Named(fileName, [&] {
+    std::vector<TGIFRGBQuad> colorTable;
+    TGIFBitmap bitmap;
+    const TGIFBitmapView view = View(bytes, colorTable);
+    CopyInto(view, std::move(colorTable), bitmap);
+    return bitmap;
+  });
+}
+
+TGIFBitmapView ReadBMPView(const std::string& fileName, std::vector<uint8_t>& file,
+                           std::vector<TGIFRGBQuad>& colorTable) {
+  const TBytes bytes = ReadFile(fileName, file);
+  return Named(fileName, [&] { return View(bytes, colorTable); });
 }
 
 }  // namespace qv

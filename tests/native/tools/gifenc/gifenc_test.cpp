@@ -79,15 +79,30 @@ TEST(GifencBMP, ReadsEveryUncompressedFormatBothWaysUp) {
     }
     bitmaps.push_back(std::move(b));
   }
-  // Also into one bitmap reused from file to file, as the encoder reads frames: nothing of
-  // the last file (size, format, colour table, pixels) stays.
+  // Also into one bitmap reused from file to file, and viewed from a file through one buffer
+  // as the encoder reads frames: nothing of the last file (size, format, colour table,
+  // pixels) stays, and the view's pixels start on a word boundary however the header lies.
   TGIFBitmap reused;
+  TTempFolder folder;
+  std::vector<uint8_t> buffer;
+  std::vector<TGIFRGBQuad> colorTable;
   for (const TGIFBitmap& b : bitmaps) {
     for (bool topDown : {false, true}) {
       SCOPED_TRACE(testing::Message() << b.BitsPerPixel() << " bits, top-down " << topDown);
       const std::vector<uint8_t> file = EncodeBMP(b, topDown);
       const TGIFBitmap fresh = DecodeBMP(file);
       DecodeBMP(file, reused);
+      test::WriteFile(folder.Path() / "frame.bmp", file);
+      const TGIFBitmapView view = ReadBMPView(folder.File("frame.bmp"), buffer, colorTable);
+      ASSERT_EQ(view.PixelFormat, b.PixelFormat());
+      ASSERT_EQ(view.Width, b.Width());
+      ASSERT_EQ(view.Height, b.Height());
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(view.Bits) % 16, 0u);
+      EXPECT_EQ(std::vector<TGIFRGBQuad>(view.ColorTable, view.ColorTable + view.ColorTableCount),
+                b.ColorTable);
+      for (int y = 0; y < b.Height(); ++y) {
+        EXPECT_EQ(std::memcmp(view.ScanLine(y), b.ScanLine(y), static_cast<size_t>(b.Stride())), 0);
+      }
       for (const TGIFBitmap* read : {&fresh, static_cast<const TGIFBitmap*>(&reused)}) {
         ASSERT_EQ(read->PixelFormat(), b.PixelFormat());
         ASSERT_EQ(read->Width(), b.Width());
