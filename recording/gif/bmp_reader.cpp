@@ -18,16 +18,6 @@ uint32_t U32(const uint8_t* f, size_t at) {
   return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (uint32_t{f[at + 3]} << 24);
 }
 
-}  // namespace
-
-TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
-  TGIFBitmap bitmap;
-  DecodeBMP(file, bitmap);
-  return bitmap;
-}
-
-namespace {
-
 struct TBytes {
   const uint8_t* Data;
   size_t Size;
@@ -126,26 +116,15 @@ TGIFBitmapView View(const TBytes file, std::vector<TGIFRGBQuad>& colorTable) {
   return view;
 }
 
-void CopyInto(const TGIFBitmapView& view, std::vector<TGIFRGBQuad> colorTable, TGIFBitmap& bitmap) {
+// The checked view copied into the caller's bitmap, with its colour table.
+void Decode(const TBytes file, TGIFBitmap& bitmap) {
+  std::vector<TGIFRGBQuad> colorTable;
+  const TGIFBitmapView view = View(file, colorTable);
   bitmap.Reshape(view.Width, view.Height, view.PixelFormat);  // every row is copied below
   bitmap.ColorTable = std::move(colorTable);
   const size_t rowBytes = static_cast<size_t>(view.Stride);
   for (int y = 0; y < view.Height; ++y) std::memcpy(bitmap.ScanLine(y), view.ScanLine(y), rowBytes);
 }
-
-}  // namespace
-
-TGIFBitmapView ViewBMP(const std::vector<uint8_t>& file, std::vector<TGIFRGBQuad>& colorTable) {
-  return View(TBytes{file.data(), file.size()}, colorTable);
-}
-
-void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
-  std::vector<TGIFRGBQuad> colorTable;
-  const TGIFBitmapView view = ViewBMP(file, colorTable);
-  CopyInto(view, std::move(colorTable), bitmap);
-}
-
-namespace {
 
 // One read of the whole file: a frame file is megabytes, and byte-wise reading was the larger
 // part of encoding a recorded frame. The file starts `pad` bytes into the buffer, chosen so
@@ -181,14 +160,22 @@ auto Named(const std::string& fileName, TDecode&& decode) {
 
 }  // namespace
 
+TGIFBitmap DecodeBMP(const std::vector<uint8_t>& file) {
+  TGIFBitmap bitmap;
+  DecodeBMP(file, bitmap);
+  return bitmap;
+}
+
+void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
+  Decode(TBytes{file.data(), file.size()}, bitmap);
+}
+
 TGIFBitmap ReadBMP(const std::string& fileName) {
   std::vector<uint8_t> file;
   const TBytes bytes = ReadFile(fileName, file);
   return Named(fileName, [&] {
-    std::vector<TGIFRGBQuad> colorTable;
     TGIFBitmap bitmap;
-    const TGIFBitmapView view = View(bytes, colorTable);
-    CopyInto(view, std::move(colorTable), bitmap);
+    Decode(bytes, bitmap);
     return bitmap;
   });
 }

@@ -25,11 +25,9 @@ TGIFBitmap ReadBMP(const std::string& fileName);
 // The same into the caller's bitmap: kept from frame to frame, its memory spares a reader of
 // many frames the cost of fresh pages.
 void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap);
-// The pixels where they lie in `file`, checked as DecodeBMP checks them; a palette bitmap's
-// colours go into `colorTable`. The view holds while both stay unchanged.
-TGIFBitmapView ViewBMP(const std::vector<uint8_t>& file, std::vector<TGIFRGBQuad>& colorTable);
-// Reads the file into the caller's buffer and views it: a reader of many frames keeps one
-// buffer and copies no pixels.
+// Reads the file into the caller's buffer and views its pixels where they lie, checked as
+// DecodeBMP checks them; a palette bitmap's colours go into `colorTable`. The view holds while
+// both stay unchanged: a reader of many frames keeps one buffer and copies no pixels.
 TGIFBitmapView ReadBMPView(const std::string& fileName, std::vector<uint8_t>& file,
                            std::vector<TGIFRGBQuad>& colorTable);
 
