@@ -81,7 +81,7 @@ class Service:
     def __init__(self):
         self.lock = threading.Lock()
         self.script = {"upload": [], "site": [], "delete": []}
-        self.images = {}  # delete hash -> {"id", "size", "name", "type"}
+        self.images = {}  # delete hash -> {"id", "size", "name", "type", "sha256", "data"}
         self.uploads = 0
         self.registrations = []
         self.deletes = 0
