@@ -99,7 +99,7 @@ class TStoppableStream final : public IStream {
     if (n) memcpy(buffer, FBytes.data() + FPosition, n);
     FPosition += n;
     if (got) *got = n;
-    return n == count ? S_OK : S_FALSE;
+    return S_OK;  // short at the end, as the system's memory streams read
   }
   HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG count, ULONG* written) override {
     if (written) *written = 0;
