@@ -106,5 +106,52 @@ TEST_F(UploadFileReader, AFileThatHoldsNoPictureOrCannotBeReadIsUnreadable) {
   }
 }
 
+// The CPU time this process has used, in 100 ns units: what the work costs, whatever
+// else the machine does meanwhile.
+int64_t ProcessCpuTime() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  const auto ticks = [](const FILETIME& t) {
+    return int64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+  };
+  return ticks(kernel) + ticks(user);
+}
+
+// A reader given up while it encodes ends at its next write instead of encoding on: the
+// cost of reading a photo and stopping a third of the way is far below that of the whole.
+TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
+  Gdiplus::Bitmap photo(3000, 2000, PixelFormat24bppRGB);
+  Gdiplus::Rect all(0, 0, 3000, 2000);
+  Gdiplus::BitmapData data{};
+  ASSERT_EQ(photo.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data),
+            Gdiplus::Ok);
+  uint32_t seed = 7;
+  for (int y = 0; y < 2000; ++y) {
+    auto* row = static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
+    for (int x = 0; x < 3 * 3000; ++x)
+      row[x] = uint8_t(x / 40 + ((seed = seed * 1664525u + 1013904223u) >> 28));
+  }
+  photo.UnlockBits(&data);
+  const CLSID bmp = ImageEncoderClsid("image/bmp");
+  const std::string file = folder.File("photo.bmp");
+  ASSERT_EQ(photo.Save(PathFromUtf8(file).wstring().c_str(), &bmp, nullptr), Gdiplus::Ok);
+
+  int64_t start = ProcessCpuTime();
+  ASSERT_FALSE(ReadToTheEnd(file).Bytes.empty());
+  const int64_t whole = ProcessCpuTime() - start;
+  ASSERT_GT(whole, 0);
+
+  start = ProcessCpuTime();
+  {
+    TUploadFileReader reader(file);
+    reader.Start();
+    while (ProcessCpuTime() - start < whole / 3 && !reader.Finished()) Sleep(5);
+    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up";
+  }
+  const int64_t givenUp = ProcessCpuTime() - start;
+  EXPECT_LT(givenUp, whole * 2 / 3) << "given up after " << givenUp / 10000 << " ms of CPU, the "
+                                    << "whole read takes " << whole / 10000 << " ms";
+}
+
 }  // namespace
 }  // namespace qv::test
