@@ -22,18 +22,6 @@ void GdiCheck(Gdiplus::Status status) {
   if (status != Gdiplus::Ok) throw GdiPlusFailure(status);
 }
 
-CLSID EncoderOf(const std::string& mimeType) {
-  UINT count = 0, size = 0;
-  GdiCheck(Gdiplus::GetImageEncodersSize(&count, &size));
-  std::vector<uint8_t> buffer(size);
-  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  if (size > 0) GdiCheck(Gdiplus::GetImageEncoders(count, size, codecs));
-  const std::wstring wanted = ToWide(mimeType);
-  for (UINT i = 0; i < count; ++i)
-    if (codecs[i].MimeType && wanted == codecs[i].MimeType) return codecs[i].Clsid;
-  throw std::runtime_error("GDI+ has no image encoder for \"" + mimeType + "\"");
-}
-
 std::vector<uint8_t> ReadAll(IStream* stream) {
   STATSTG stat{};
   if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) throw std::runtime_error("Stream error");
@@ -72,14 +60,14 @@ void SaveImage(Gdiplus::Bitmap& bitmap, const std::string& mimeType,
   if (!IsBlank(fileName)) {
     // Encoded in memory and written by us: a file that cannot be written is named with
     // the system's reason, where GDI+ only says "GenericError".
-    const CLSID encoder = EncoderOf(mimeType);
+    const CLSID encoder = ImageEncoderClsid(mimeType);
     ComPtr<IStream> memory;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
       throw std::runtime_error("Out of memory");
     GdiCheck(image.Save(memory.Get(), &encoder, parameters));
     WriteFileBytes(fileName, ReadAll(memory.Get()));
   } else if (stream) {
-    const CLSID encoder = EncoderOf(mimeType);
+    const CLSID encoder = ImageEncoderClsid(mimeType);
     stream->clear();
     ComPtr<IStream> memory;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
@@ -90,6 +78,18 @@ void SaveImage(Gdiplus::Bitmap& bitmap, const std::string& mimeType,
 }
 
 }  // namespace
+
+CLSID ImageEncoderClsid(const std::string& mimeType) {
+  UINT count = 0, size = 0;
+  GdiCheck(Gdiplus::GetImageEncodersSize(&count, &size));
+  std::vector<uint8_t> buffer(size);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (size > 0) GdiCheck(Gdiplus::GetImageEncoders(count, size, codecs));
+  const std::wstring wanted = ToWide(mimeType);
+  for (UINT i = 0; i < count; ++i)
+    if (codecs[i].MimeType && wanted == codecs[i].MimeType) return codecs[i].Clsid;
+  throw std::runtime_error("GDI+ has no image encoder for \"" + mimeType + "\"");
+}
 
 std::string GdiPlusStatusName(Gdiplus::Status status) {
   static constexpr const char* kNames[] = {"Ok",

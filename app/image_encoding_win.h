@@ -25,6 +25,9 @@ EGdiPlusError GdiPlusFailure(Gdiplus::Status status);
 
 std::string GdiPlusStatusName(Gdiplus::Status status);
 
+// The GDI+ encoder of `mimeType`; throws when there is none.
+CLSID ImageEncoderClsid(const std::string& mimeType);
+
 // Encodes the bitmap with the encoder of `mimeType` (JPEG with JPEGQuality): to
 // `fileName` when it is not blank, else into `stream` (emptied first) when one is
 // given, else nowhere. The bitmap is freed in every case. False only without a

@@ -16,6 +16,8 @@
 #include "app/sounds_win.h"
 #include "editor/editor_commands.h"
 #include "editor/form_size_move_win.h"
+#include "editor/upload_file_reader_win.h"
+#include "online/upload_form_win.h"
 #include "online/upload_screen_win.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
@@ -24,33 +26,10 @@
 #include "platform/ui/application_win.h"
 #include "platform/ui/clipboard_win.h"
 #include "platform/ui/message_handlers_win.h"
-#include "recording/gif/gif_reader.h"
 
 namespace qv {
 
 namespace {
-
-std::vector<uint8_t> ReadFileBytes(const std::string& fileName) {
-  HANDLE file = CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
-  LARGE_INTEGER size{};
-  std::vector<uint8_t> bytes;
-  DWORD error = 0;
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > (int64_t{1} << 31)) {
-    error = GetLastError() ? GetLastError() : ERROR_FILE_TOO_LARGE;
-  } else {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-         read != bytes.size()))
-      error = GetLastError() ? GetLastError() : ERROR_HANDLE_EOF;
-  }
-  CloseHandle(file);
-  if (error) throw EOSError(error);
-  return bytes;
-}
 
 // The decoded picture as a device-independent bitmap; the system makes the other
 // bitmap formats from it.
@@ -632,25 +611,22 @@ void TEditorShellWindows::SelectUploadClick() {
   if (size > kMaxUploadFileSize)
     return refuse(FormatText(ImageTooLargeToUpload,
                              {FormatFileSize(size), FormatFileSize(kMaxUploadFileSize)}));
-  std::vector<uint8_t> memUpload;
+  // Read, decoded and encoded beside the open window: a photo takes seconds.
+  TUploadFileReader reader(fileName);
+  reader.Start();
+  TUploadForm* form = OpenUploadWindow(FMainForm, FSetToTray);
+  if (!form || !form->WaitUntilReady([&] { return reader.Finished(); })) return;
+  TUploadPicture picture;
   try {
-    memUpload = ReadFileBytes(fileName);
-    DecodeImageStream(memUpload);
-  } catch (...) {
+    picture = reader.TakePicture();
+  } catch (const EUploadFileUnreadable&) {
+    form->Close();
     return refuse(ErrorImgType);
-  }
-  int frames = 0;
-  try {
-    frames = GIFFrameCount(fileName);
   } catch (...) {
-    frames = 0;  // not a GIF our reader takes: the picture goes as PNG
+    form->Close();
+    return refuse(ExceptionMessage(std::current_exception()));
   }
-  if (UploadsFileUnchanged(fileName, frames)) {
-    UploadScreen(memUpload, TUploadType::utGIF);
-    return;
-  }
-  ReEncodeImageStream(memUpload, GetImageTypeInfo(2), "");  // 2: PNG
-  UploadScreen(memUpload, TUploadType::utPreDefined);
+  UploadToWindow(form, std::move(picture.Bytes), picture.Type, nullptr);
 }
 
 // --- selection and object events

@@ -276,6 +276,15 @@ bool TUploadForm::StartUploadImage(std::string* receivedLink) {
   return linked;
 }
 
+bool TUploadForm::WaitUntilReady(const std::function<bool()>& ready) {
+  UploadInProgress = true;
+  ++FWaiting;
+  Application().WaitUntil([&] { return CancelUpload || ready(); });
+  const bool go = !CancelUpload && ready();
+  EndWaiting();
+  return go;
+}
+
 void TUploadForm::LinkObtained(const std::string& link) {
   FGettedLinks = link;
   edtLink->SetText(link);

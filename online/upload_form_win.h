@@ -3,6 +3,7 @@
 // the link with buttons to open, copy or delete it, and the after-upload settings.
 // Closing it at any moment cancels the request that runs and never waits on it.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,11 @@ class TUploadForm : public TForm {
   // Uploads, retries and registers; true when a link was obtained (also stored
   // through receivedLink). Throws when the file to upload does not exist.
   bool StartUploadImage(std::string* receivedLink = nullptr);
+  // Shows the window busy until `ready` holds, with the message loop running: true
+  // then, false when the window was closed meanwhile (it is gone: nothing may use it
+  // any more) or the program is ending. The commands that an upload holds back wait
+  // from here on.
+  bool WaitUntilReady(const std::function<bool()>& ready);
 
   TUploadFormState State() const { return FState; }
   const std::string& GettedLinks() const { return FGettedLinks; }

@@ -34,6 +34,41 @@ void ShowUploadFailure(std::exception_ptr error) {
               MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
+// Said before a file is written or a window opens: no attempt could succeed.
+bool UploadServiceRefused() {
+  const std::string problem = UploadServiceProblem();
+  if (problem.empty()) return false;
+  MessageBoxW(nullptr, ToWide(problem).c_str(), ToWide(GlobalErrorTitle).c_str(),
+              MB_OK | MB_ICONERROR | MB_TOPMOST);
+  return true;
+}
+
+// Named and typed as what is sent, whatever the upload format says.
+void GiveUploadFile(TUploadForm& form, const std::vector<uint8_t>& mem, TUploadType uploadType) {
+  const TGuidExt type =
+      uploadType == TUploadType::utGIF ? TGuidExt{".gif", "image/gif"} : UploadTypeOfPicture(mem);
+  form.SetUploadFile(SaveStreamToTempFile(mem, type.Ext));
+  form.SetImageType(type.ExtGuid);
+}
+
+void ShowUploadWindow(TUploadForm& form, const std::function<void()>& hideEditor) {
+  PlaceUploadWindow(form);
+  if (hideEditor) hideEditor();
+  form.Show();
+  form.BringToFront();
+}
+
+bool RunUpload(TUploadForm* form, std::string* receivedLink) {
+  try {
+    // The window reports the upload's own failures and frees itself when it closes.
+    return form->StartUploadImage(receivedLink);
+  } catch (...) {
+    ShowUploadFailure(std::current_exception());
+    form->Close();
+    return false;
+  }
+}
+
 }  // namespace
 
 std::string UploadServiceProblem() {
@@ -44,37 +79,45 @@ std::string UploadServiceProblem() {
 
 bool UploadScreen(TComponent* owner, const std::vector<uint8_t>& mem, TUploadType uploadType,
                   std::string* receivedLink, const std::function<void()>& hideEditor) {
-  // Said before a file is written or a window opens: no attempt could succeed.
-  if (const std::string problem = UploadServiceProblem(); !problem.empty()) {
-    MessageBoxW(nullptr, ToWide(problem).c_str(), ToWide(GlobalErrorTitle).c_str(),
-                MB_OK | MB_ICONERROR | MB_TOPMOST);
-    return false;
-  }
+  if (UploadServiceRefused()) return false;
   TUploadForm* form = nullptr;
   try {
     form = new TUploadForm(owner);
-    // Named and typed as what is sent, whatever the upload format says.
-    const TGuidExt type =
-        uploadType == TUploadType::utGIF ? TGuidExt{".gif", "image/gif"} : UploadTypeOfPicture(mem);
-    form->SetUploadFile(SaveStreamToTempFile(mem, type.Ext));
-    form->SetImageType(type.ExtGuid);
-    PlaceUploadWindow(*form);
-    if (hideEditor) hideEditor();
-    form->Show();
-    form->BringToFront();
+    GiveUploadFile(*form, mem, uploadType);
+    ShowUploadWindow(*form, hideEditor);
   } catch (...) {
     delete form;
     ShowUploadFailure(std::current_exception());
     return false;
   }
+  return RunUpload(form, receivedLink);
+}
+
+TUploadForm* OpenUploadWindow(TComponent* owner, const std::function<void()>& hideEditor) {
+  if (UploadServiceRefused()) return nullptr;
+  TUploadForm* form = nullptr;
   try {
-    // The window reports the upload's own failures and frees itself when it closes.
-    return form->StartUploadImage(receivedLink);
+    form = new TUploadForm(owner);
+    ShowUploadWindow(*form, hideEditor);
+  } catch (...) {
+    delete form;
+    ShowUploadFailure(std::current_exception());
+    return nullptr;
+  }
+  return form;
+}
+
+bool UploadToWindow(TUploadForm* form, std::vector<uint8_t> mem, TUploadType uploadType,
+                    std::string* receivedLink) {
+  try {
+    GiveUploadFile(*form, mem, uploadType);
   } catch (...) {
     ShowUploadFailure(std::current_exception());
     form->Close();
     return false;
   }
+  std::vector<uint8_t>().swap(mem);
+  return RunUpload(form, receivedLink);
 }
 
 }  // namespace qv

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+class TUploadForm;
+
 // Why no upload can be made (no upload server or service site is set), or empty.
 std::string UploadServiceProblem();
 
@@ -21,5 +23,14 @@ std::string UploadServiceProblem();
 // dropped without a word.
 bool UploadScreen(TComponent* owner, const std::vector<uint8_t>& mem, TUploadType uploadType,
                   std::string* receivedLink, const std::function<void()>& hideEditor);
+
+// For a picture that is still being made: the upload window shows at once, busy,
+// with `hideEditor` run first; null (said in a box, as UploadScreen says it) when no
+// upload can be made. Its Cancel ends the upload, the picture's making too.
+TUploadForm* OpenUploadWindow(TComponent* owner, const std::function<void()>& hideEditor);
+// Hands the picture made meanwhile to that window and uploads it, as UploadScreen
+// does; the bytes go once they are in the file to send.
+bool UploadToWindow(TUploadForm* form, std::vector<uint8_t> mem, TUploadType uploadType,
+                    std::string* receivedLink);
 
 }  // namespace qv

@@ -11,7 +11,8 @@ The update check: GET /modules/currentversion.xml serves the body of the last
 POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
 GET /cut/<name> announces that file's size but sends half of it; GET /big/<n> sends
 n MiB as fast as the client takes them; GET /hang answers
-only when the connection is closed or /reset is posted.
+only when the connection is closed or /reset is posted. GET /i/<id>.png, an upload's
+link, serves the uploaded bytes.
 POST /slowsink reads 1 MiB of its body, then the rest only after POST /release, and
 reports in /state how many bytes arrived and how many were not "A"; GET /slowreply
 announces 1 MiB, sends 64 KiB and the rest only after POST /release.
@@ -80,7 +81,7 @@ class Service:
     def __init__(self):
         self.lock = threading.Lock()
         self.script = {"upload": [], "site": [], "delete": []}
-        self.images = {}  # delete hash -> {"id", "size", "name", "type"}
+        self.images = {}  # delete hash -> {"id", "size", "name", "type", "sha256", "data"}
         self.uploads = 0
         self.registrations = []
         self.deletes = 0
@@ -317,6 +318,15 @@ def make_handler(service):
                 except OSError:
                     pass
                 self.close_connection = True
+            elif self.path.startswith("/i/"):
+                image_id = self.path[3:].rsplit(".", 1)[0]
+                with service.lock:
+                    data = next((i["data"] for i in service.images.values()
+                                 if i["id"] == image_id), None)
+                if data is None:
+                    self.reply(404, "not found", "text/plain")
+                else:
+                    self.reply(200, data, "application/octet-stream")
             elif self.path.startswith("/bytes/"):
                 self.reply(200, bytes(range(256)) * int(self.path[7:]), "application/octet-stream")
             else:
@@ -415,7 +425,8 @@ def make_handler(service):
                     service.uploads += 1
                     service.images[hash_] = {"id": image_id, "size": len(image["data"]),
                                              "name": image["filename"], "type": image["type"],
-                                             "sha256": hashlib.sha256(image["data"]).hexdigest()}
+                                             "sha256": hashlib.sha256(image["data"]).hexdigest(),
+                                             "data": image["data"]}
                 link = "https://127.0.0.1:%d/i/%s.png" % (service.port, image_id)
                 self.reply(200, '<data status="200"><id>%s</id><deletehash>%s</deletehash>'
                                 '<link>%s</link><size>%d</size><width>0</width><height>0</height>'

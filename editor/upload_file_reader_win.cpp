@@ -1,0 +1,251 @@
+#include "editor/upload_file_reader_win.h"
+
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+
+#include "app/image_encoding_win.h"
+#include "editor/editor_commands.h"
+#include "platform/os/sys_error_win.h"
+#include "platform/text/wide_win.h"
+#include "recording/gif/gif_reader.h"
+
+namespace qv {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+using TStopped = std::function<bool()>;
+
+// Read in slices, so that a stop is seen within one of them.
+constexpr DWORD kReadSlice = DWORD{4} << 20;
+
+class THandle {
+ public:
+  explicit THandle(HANDLE h) : FHandle(h) {}
+  ~THandle() {
+    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  HANDLE Get() const { return FHandle; }
+
+ private:
+  HANDLE FHandle;
+};
+
+// The file's bytes; empty once stopped.
+std::vector<uint8_t> ReadFileBytes(const std::string& fileName, const TStopped& stopped) {
+  const THandle file(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size)) throw EOSError(GetLastError());
+  if (size.QuadPart > kMaxUploadFileSize) throw EOSError(ERROR_FILE_TOO_LARGE);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+  for (size_t done = 0; done < bytes.size();) {
+    if (stopped()) return {};
+    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(kReadSlice, bytes.size() - done));
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), bytes.data() + done, wanted, &read, nullptr))
+      throw EOSError(GetLastError());
+    if (read == 0) throw EOSError(ERROR_HANDLE_EOF);  // shorter than it said
+    done += read;
+  }
+  return bytes;
+}
+
+// A COM stream over bytes in memory whose reads and writes fail once `stopped`
+// holds: a decode or an encode that runs through it ends at its next access
+// instead of running on for seconds after nobody wants it.
+class TStoppableStream final : public IStream {
+ public:
+  TStoppableStream(std::vector<uint8_t> bytes, TStopped stopped)
+      : FBytes(std::move(bytes)), FStopped(std::move(stopped)) {}
+
+  std::vector<uint8_t> TakeBytes() {
+    FPosition = 0;
+    return std::move(FBytes);
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (!object) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_ISequentialStream || id == IID_IStream) {
+      *object = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --FReferences;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG count, ULONG* got) override {
+    if (got) *got = 0;
+    if (FStopped()) return E_ABORT;
+    const size_t left = FPosition < FBytes.size() ? FBytes.size() - FPosition : 0;
+    const ULONG n = static_cast<ULONG>(std::min<size_t>(count, left));
+    if (n) memcpy(buffer, FBytes.data() + FPosition, n);
+    FPosition += n;
+    if (got) *got = n;
+    return S_OK;  // short at the end, as the system's memory streams read
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG count, ULONG* written) override {
+    if (written) *written = 0;
+    if (FStopped()) return E_ABORT;
+    try {
+      if (FBytes.size() < FPosition + count) FBytes.resize(FPosition + count);
+    } catch (const std::bad_alloc&) {
+      return STG_E_MEDIUMFULL;
+    }
+    if (count) memcpy(FBytes.data() + FPosition, buffer, count);
+    FPosition += count;
+    if (written) *written = count;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
+                                 ULARGE_INTEGER* position) override {
+    int64_t base = 0;
+    if (origin == STREAM_SEEK_CUR)
+      base = static_cast<int64_t>(FPosition);
+    else if (origin == STREAM_SEEK_END)
+      base = static_cast<int64_t>(FBytes.size());
+    else if (origin != STREAM_SEEK_SET)
+      return STG_E_INVALIDFUNCTION;
+    const int64_t to = base + move.QuadPart;
+    if (to < 0) return STG_E_INVALIDFUNCTION;
+    FPosition = static_cast<size_t>(to);
+    if (position) position->QuadPart = FPosition;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
+    try {
+      FBytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+      return STG_E_MEDIUMFULL;
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    if (!stat) return STG_E_INVALIDPOINTER;
+    *stat = STATSTG{};
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = FBytes.size();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                   ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  ~TStoppableStream() = default;
+
+  std::atomic<ULONG> FReferences{1};
+  std::vector<uint8_t> FBytes;
+  size_t FPosition = 0;
+  const TStopped FStopped;
+};
+
+ComPtr<TStoppableStream> NewStream(std::vector<uint8_t> bytes, TStopped stopped) {
+  ComPtr<TStoppableStream> stream;
+  // Its one reference taken over as it is (MinGW's Attach would add one more).
+  *stream.ReleaseAndGetAddressOf() = new TStoppableStream(std::move(bytes), std::move(stopped));
+  return stream;
+}
+
+// A GIF whose frames cannot be counted goes as PNG like any other picture.
+int GIFFramesOf(const std::string& fileName) {
+  try {
+    return GIFFrameCount(fileName);
+  } catch (...) {
+    return 0;
+  }
+}
+
+// Ole on this thread for the codecs that are COM objects underneath.
+class TComScope {
+ public:
+  TComScope() : FResult(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ~TComScope() {
+    if (SUCCEEDED(FResult)) CoUninitialize();
+  }
+  TComScope(const TComScope&) = delete;
+  TComScope& operator=(const TComScope&) = delete;
+
+ private:
+  HRESULT FResult;
+};
+
+}  // namespace
+
+TUploadFileReader::TUploadFileReader(std::string fileName, TMainThreadDispatcher& dispatcher)
+    : TThread(dispatcher), FFileName(std::move(fileName)) {
+  SetName("Upload file reader");
+}
+
+TUploadFileReader::~TUploadFileReader() {
+  Stop();
+}
+
+TUploadPicture TUploadFileReader::TakePicture() {
+  if (FError) std::rethrow_exception(FError);
+  return std::move(FPicture);
+}
+
+void TUploadFileReader::Execute() {
+  try {
+    const TComScope com;
+    FPicture = Read();
+  } catch (...) {
+    FError = std::current_exception();
+  }
+}
+
+TUploadPicture TUploadFileReader::Read() const {
+  const TStopped stopped = [this] { return Terminated(); };
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadFileBytes(FFileName, stopped);
+  } catch (const EOSError& e) {
+    throw EUploadFileUnreadable(e.what());
+  }
+  if (stopped()) return {};
+  const ComPtr<TStoppableStream> source = NewStream(std::move(bytes), stopped);
+  auto picture = std::make_unique<Gdiplus::Bitmap>(source.Get(), FALSE);
+  if (stopped()) return {};
+  if (picture->GetLastStatus() != Gdiplus::Ok)
+    throw EUploadFileUnreadable(GdiPlusFailure(picture->GetLastStatus()).what());
+  if (UploadsFileUnchanged(FFileName, GIFFramesOf(FFileName))) {
+    picture.reset();
+    return {source->TakeBytes(), TUploadType::utGIF};
+  }
+  const CLSID png = ImageEncoderClsid("image/png");
+  const ComPtr<TStoppableStream> encoded = NewStream({}, stopped);
+  const Gdiplus::Status status = picture->Save(encoded.Get(), &png, nullptr);
+  if (stopped()) return {};
+  if (status != Gdiplus::Ok) throw GdiPlusFailure(status);
+  return {encoded->TakeBytes(), TUploadType::utPreDefined};
+}
+
+}  // namespace qv

@@ -1,0 +1,157 @@
+#include "editor/upload_file_reader_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/image_encoding_win.h"
+#include "platform/graphics/gdiplus_win.h"
+#include "tests/support/fixtures_dir.h"
+#include "tests/support/test_paths.h"
+
+namespace qv::test {
+namespace {
+
+// The first frame's pixels as 0xAARRGGBB, width and height first; empty when it does
+// not decode.
+std::vector<uint32_t> PixelsOf(const std::vector<uint8_t>& encoded) {
+  std::unique_ptr<Gdiplus::Bitmap> picture;
+  try {
+    picture = DecodeImageStream(encoded);
+  } catch (...) {
+    return {};
+  }
+  const int w = static_cast<int>(picture->GetWidth()), h = static_cast<int>(picture->GetHeight());
+  std::vector<uint32_t> pixels{uint32_t(w), uint32_t(h)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Gdiplus::Color c;
+      picture->GetPixel(x, y, &c);
+      pixels.push_back(c.GetValue());
+    }
+  return pixels;
+}
+
+// A picture of `mimeType` with a pattern that no two neighbours share.
+void WritePicture(const std::string& file, const char* mimeType) {
+  Gdiplus::Bitmap picture(64, 48, PixelFormat32bppARGB);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      picture.SetPixel(x, y, Gdiplus::Color(255, BYTE(x * 4), BYTE(y * 5), BYTE((x ^ y) * 3)));
+  const CLSID encoder = ImageEncoderClsid(mimeType);
+  ASSERT_EQ(picture.Save(PathFromUtf8(file).wstring().c_str(), &encoder, nullptr), Gdiplus::Ok);
+}
+
+TUploadPicture ReadToTheEnd(const std::string& file) {
+  TUploadFileReader reader(file);
+  reader.Start();
+  reader.WaitFor();
+  return reader.TakePicture();
+}
+
+class UploadFileReader : public ::testing::Test {
+ protected:
+  TGdiPlusSession gdiPlus;
+  TTempFolder folder;
+};
+
+// A GIF of more than one frame goes as its own bytes; every other picture as the PNG of
+// its (first frame's) pixels, whatever its name says.
+TEST_F(UploadFileReader, AnAnimatedGIFGoesUnchangedAndEveryOtherPictureAsItsPng) {
+  const std::string fixtures = FixturesDir() + "gif/";
+  std::filesystem::copy_file(PathFromUtf8(fixtures + "transparent_anim.gif"),
+                             PathFromUtf8(folder.File("anim.png")));
+  WritePicture(folder.File("photo.bmp"), "image/bmp");
+  WritePicture(folder.File("photo.jpg"), "image/jpeg");
+  WritePicture(folder.File("jpeg.gif"), "image/jpeg");
+  const struct {
+    std::string file;
+    TUploadType type;
+  } cases[] = {
+      {fixtures + "transparent_anim.gif", TUploadType::utGIF},  // 3 frames
+      {fixtures + "gif87a.gif", TUploadType::utPreDefined},     // 1 frame
+      {folder.File("anim.png"), TUploadType::utPreDefined},     // a GIF by its bytes alone
+      {folder.File("photo.bmp"), TUploadType::utPreDefined},
+      {folder.File("photo.jpg"), TUploadType::utPreDefined},
+      {folder.File("jpeg.gif"), TUploadType::utPreDefined},  // no frames to count
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> original = ReadBytes<std::vector<uint8_t>>(c.file);
+    const TUploadPicture picture = ReadToTheEnd(c.file);
+    EXPECT_EQ(picture.Type, c.type);
+    if (c.type == TUploadType::utGIF) {
+      EXPECT_EQ(picture.Bytes, original);
+      continue;
+    }
+    ASSERT_GT(picture.Bytes.size(), 8u);
+    EXPECT_EQ(memcmp(picture.Bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    const std::vector<uint32_t> expected = PixelsOf(original);
+    ASSERT_GT(expected.size(), 2u);
+    EXPECT_EQ(PixelsOf(picture.Bytes), expected);
+  }
+}
+
+TEST_F(UploadFileReader, AFileThatHoldsNoPictureOrCannotBeReadIsUnreadable) {
+  WriteBytes(folder.File("empty.png"), std::string());
+  WriteBytes(folder.File("zeros.jpg"), std::string(100000, '\0'));
+  WriteBytes(folder.File("cut.gif"), std::string("GIF89a\x10\x00\x10\x00", 10));
+  for (const std::string& file : {folder.File("empty.png"), folder.File("zeros.jpg"),
+                                  folder.File("cut.gif"), folder.File("missing.png")}) {
+    SCOPED_TRACE(file);
+    EXPECT_THROW(ReadToTheEnd(file), EUploadFileUnreadable);
+  }
+}
+
+// The CPU time this process has used, in 100 ns units: what the work costs, whatever
+// else the machine does meanwhile.
+int64_t ProcessCpuTime() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  const auto ticks = [](const FILETIME& t) {
+    return int64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+  };
+  return ticks(kernel) + ticks(user);
+}
+
+// A reader given up while it encodes ends at its next write instead of encoding on: the
+// cost of reading a photo and stopping a third of the way is far below that of the whole.
+TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
+  Gdiplus::Bitmap photo(3000, 2000, PixelFormat24bppRGB);
+  Gdiplus::Rect all(0, 0, 3000, 2000);
+  Gdiplus::BitmapData data{};
+  ASSERT_EQ(photo.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data),
+            Gdiplus::Ok);
+  uint32_t seed = 7;
+  for (int y = 0; y < 2000; ++y) {
+    auto* row = static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
+    for (int x = 0; x < 3 * 3000; ++x)
+      row[x] = uint8_t(x / 40 + ((seed = seed * 1664525u + 1013904223u) >> 28));
+  }
+  photo.UnlockBits(&data);
+  const CLSID bmp = ImageEncoderClsid("image/bmp");
+  const std::string file = folder.File("photo.bmp");
+  ASSERT_EQ(photo.Save(PathFromUtf8(file).wstring().c_str(), &bmp, nullptr), Gdiplus::Ok);
+
+  int64_t start = ProcessCpuTime();
+  ASSERT_FALSE(ReadToTheEnd(file).Bytes.empty());
+  const int64_t whole = ProcessCpuTime() - start;
+  ASSERT_GT(whole, 0);
+
+  start = ProcessCpuTime();
+  {
+    TUploadFileReader reader(file);
+    reader.Start();
+    while (ProcessCpuTime() - start < whole / 3 && !reader.Finished()) Sleep(5);
+    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up";
+  }
+  const int64_t givenUp = ProcessCpuTime() - start;
+  EXPECT_LT(givenUp, whole * 2 / 3) << "given up after " << givenUp / 10000 << " ms of CPU, the "
+                                    << "whole read takes " << whole / 10000 << " ms";
+}
+
+}  // namespace
+}  // namespace qv::test
