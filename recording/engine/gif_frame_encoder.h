@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/system_blocks.h"
 #include "recording/engine/encoder.h"
 #include "recording/gif/byte_stream.h"
 #include "recording/gif/gif_extensions.h"
@@ -95,7 +96,7 @@ class TCustomGIFEncoder : public TCustomEncoder {
   // for every frame cost more than reading and converting it (three times the encode at
   // 1080p). The encode's end gives them back.
   struct TReadBuffers {
-    std::vector<uint8_t> File;
+    TSystemBlockVector<uint8_t> File;
     std::vector<TGIFRGBQuad> ColorTable;
   };
   std::unique_ptr<TReadBuffers> TakeReadBuffers();
