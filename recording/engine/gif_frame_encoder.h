@@ -83,6 +83,7 @@ class TCustomGIFEncoder : public TCustomEncoder {
   int PrepareHelpers() const override;
   void BeforeStart() override;
   void AfterFinish() override;
+  void AfterRun() override { FreeReadBuffers(); }
   void CurrentWorkingIndex(int index) override;
 
  private:
@@ -94,7 +95,7 @@ class TCustomGIFEncoder : public TCustomEncoder {
   class TGIFPreparedFrame;
   // The frame-file buffers that the encode's threads pass from frame to frame: fresh pages
   // for every frame cost more than reading and converting it (three times the encode at
-  // 1080p). The encode's end gives them back.
+  // 1080p). The encode's end gives them back, before the save, and so does a failed one.
   struct TReadBuffers {
     TSystemBlockVector<uint8_t> File;
     std::vector<TGIFRGBQuad> ColorTable;
