@@ -54,6 +54,7 @@ class TCustomGIFEncoder : public TCustomEncoder {
   // Raises "GIFObj is empty" without frames. ASync returns at once and synchronises
   // OnAsyncSavedToDisk when the file is complete; its failure goes to the error manager.
   void SaveToDisk(const std::string& fileName, bool aSync);
+  // Into any stream, as the GIF writer makes it: a file stream never holds the GIF whole.
   void SaveToMemory(TByteStream& stream);
   void ClearGIFObject();
   // Waits for an asynchronous save.
