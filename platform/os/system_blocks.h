@@ -2,7 +2,7 @@
 // Memory for the large buffers of a recording (frame pixels, frame files read back, a GIF's
 // frames) in blocks that go back to the system the moment they are freed. The heap keeps what
 // is freed below its own large-block size (about a megabyte for a 64-bit program) for later,
-// so mid-sized frames left an idle program hundreds of megabytes larger after a recording.
+// so the 8-bit frames of 1280x720 recordings left the idle program up to 200 MB larger.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,9 @@
 
 namespace qv {
 
-// Zeroed memory; throws std::bad_alloc. Windows gives a block from 64 KB up pages of its own;
-// the native build takes the heap, where the sanitizers watch it.
+// Zeroed memory; throws std::bad_alloc. On Windows a block of 64 KB or more has pages of its
+// own; smaller ones, and all of the native build's (where the sanitizers watch them), come
+// from the heap.
 void* AllocateSystemBlock(size_t bytes);
 // `bytes` as it was allocated; null is ignored.
 void FreeSystemBlock(void* block, size_t bytes) noexcept;
