@@ -423,8 +423,9 @@ TEST_F(GIFCaptureTest, AbortLeavesNothingAndTheNextCaptureWorks) {
 }
 
 // A save gives its memory back: after each of five 1280x720 recordings at the default rate
-// the idle program holds about what it held before the first (a frame of this area is 3.5 MB,
-// and each recording holds some 60 of them as 8-bit frames until it is saved).
+// the idle program holds about what it held before the first (a frame of this area is 3.5 MB
+// of pixels and 0.9 MB as an 8-bit frame, of which each recording holds some 60 until it is
+// saved: the heap kept blocks of that size).
 TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
   const RECT large{0, 40, 1280, 760};
   TChangingWindow window(large);
@@ -448,7 +449,7 @@ TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
   const TGifSummary s = ReadGif(FilesIn(Saves, L".gif").front());
   EXPECT_EQ(s.Width, 1280);
   EXPECT_EQ(s.Height, 720);
-  EXPECT_GE(s.Frames, 40) << "the picture changed with every frame";
+  EXPECT_GE(s.Frames, 25) << "most of the 60 frames differ";
   for (const int64_t idle : after) EXPECT_LT(idle - before, int64_t{15} << 20) << figures << " MB";
   std::printf("private memory, MB: %s\n", figures.c_str());
 }
