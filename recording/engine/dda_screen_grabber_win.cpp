@@ -123,6 +123,11 @@ void TCustomDDAScreenGrabber::CopyScreen(int left, int top, TFrameBitmap& target
     FOldHasPicture = true;
   } else if (FOldHasPicture) {
     CopyPixels(OldBufferBitmap, target);
+  } else {
+    // Nothing has come yet: the frame is as black as the kept copy, not what a reused
+    // bitmap last showed.
+    std::memset(target.Bits(), 0,
+                static_cast<size_t>(target.Stride()) * static_cast<size_t>(height));
   }
   if (withCursor) FCursor.Draw(target, {FMonitorOrigin.X + left, FMonitorOrigin.Y + top});
 }

@@ -162,6 +162,7 @@ void TCustomEncoder::Work() {
     BroadcastError(std::runtime_error("Unknown error"), TOptimizerException::Create,
                    "TCustomEncoder.StartEncoder", typeid(*this), resUnknown);
   }
+  AfterRun();
   FFinishing.store(false);
   FIsRunning.store(false);
   FWorkerDone.Set();

@@ -85,6 +85,8 @@ class TCustomEncoder : public TErrorManagerSupportBase {
   virtual int PrepareHelpers() const { return 0; }
   virtual void BeforeStart() {}
   virtual void AfterFinish() { ClearTaskList(); }
+  // On the worker as it ends, however the run ended (a failed frame skips AfterFinish).
+  virtual void AfterRun() {}
   virtual void CurrentWorkingIndex(int index) = 0;
 
   TMainThreadDispatcher& Dispatcher() { return FDispatcher; }

@@ -43,15 +43,14 @@ void TFrameBitmap::SetSize(int width, int height) {
   const uint64_t bytes = stride * static_cast<uint64_t>(height);
   constexpr uint64_t kLimit = static_cast<uint64_t>(PTRDIFF_MAX);
   if (stride > kLimit || bytes > kLimit) throw std::invalid_argument("Bitmap too large");
-  std::unique_ptr<uint8_t[]> bits;
-  if (bytes) bits = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));  // all 0
+  TSystemBlock bits(static_cast<size_t>(bytes));  // all 0
   FBits = std::move(bits);
   FWidth = width;
   FHeight = height;
 }
 
 TImageView TFrameBitmap::View() const {
-  return {FBits.get(), FWidth, FHeight, FBitsPerPixel, Stride(), true};
+  return {FBits.Data(), FWidth, FHeight, FBitsPerPixel, Stride(), true};
 }
 
 void TFrameBitmap::SaveToFile(const std::string& fileName) const {
@@ -87,7 +86,7 @@ void TFrameBitmap::SaveToFile(const std::string& fileName) const {
   file.write(reinterpret_cast<const char*>(header.data()),
              static_cast<std::streamsize>(header.size()));
   if (imageBytes)
-    file.write(reinterpret_cast<const char*>(FBits.get()),
+    file.write(reinterpret_cast<const char*>(FBits.Data()),
                static_cast<std::streamsize>(imageBytes));
   file.close();
   if (!file) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/os/system_blocks.h"
 #include "recording/engine/image_view.h"
 #include "recording/engine/recorder_types.h"
 
@@ -26,7 +27,7 @@ class TFrameBitmap {
   // Clears the pixels to 0.
   void SetSize(int width, int height);
   // Lowest address first; nullptr while the bitmap is empty.
-  uint8_t* Bits() const { return FBits.get(); }
+  uint8_t* Bits() const { return FBits.Data(); }
   TImageView View() const;
   uint8_t* ScanLine(int row) const { return View().ScanLine(row); }
 
@@ -43,7 +44,7 @@ class TFrameBitmap {
   int FWidth = 0;
   int FHeight = 0;
   int FBitsPerPixel;
-  std::unique_ptr<uint8_t[]> FBits;
+  TSystemBlock FBits;  // a recording holds many: each goes back to the system when freed
 };
 
 }  // namespace qv

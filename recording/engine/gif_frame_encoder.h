@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/system_blocks.h"
 #include "recording/engine/encoder.h"
 #include "recording/gif/byte_stream.h"
 #include "recording/gif/gif_extensions.h"
@@ -53,6 +54,7 @@ class TCustomGIFEncoder : public TCustomEncoder {
   // Raises "GIFObj is empty" without frames. ASync returns at once and synchronises
   // OnAsyncSavedToDisk when the file is complete; its failure goes to the error manager.
   void SaveToDisk(const std::string& fileName, bool aSync);
+  // Into any stream, as the GIF writer makes it: a file stream never holds the GIF whole.
   void SaveToMemory(TByteStream& stream);
   void ClearGIFObject();
   // Waits for an asynchronous save.
@@ -82,6 +84,7 @@ class TCustomGIFEncoder : public TCustomEncoder {
   int PrepareHelpers() const override;
   void BeforeStart() override;
   void AfterFinish() override;
+  void AfterRun() override { FreeReadBuffers(); }
   void CurrentWorkingIndex(int index) override;
 
  private:
@@ -93,9 +96,9 @@ class TCustomGIFEncoder : public TCustomEncoder {
   class TGIFPreparedFrame;
   // The frame-file buffers that the encode's threads pass from frame to frame: fresh pages
   // for every frame cost more than reading and converting it (three times the encode at
-  // 1080p). The encode's end gives them back.
+  // 1080p). The encode's end gives them back, before the save, and so does a failed one.
   struct TReadBuffers {
-    std::vector<uint8_t> File;
+    TSystemBlockVector<uint8_t> File;
     std::vector<TGIFRGBQuad> ColorTable;
   };
   std::unique_ptr<TReadBuffers> TakeReadBuffers();

@@ -129,7 +129,7 @@ void Decode(const TBytes file, TGIFBitmap& bitmap) {
 // One read of the whole file: a frame file is megabytes, and byte-wise reading was the larger
 // part of encoding a recorded frame. The file starts `pad` bytes into the buffer, chosen so
 // that the pixels start on a 16-byte boundary: a view reads them as whole words.
-TBytes ReadFile(const std::string& fileName, std::vector<uint8_t>& file) {
+TBytes ReadFile(const std::string& fileName, TSystemBlockVector<uint8_t>& file) {
   std::ifstream in(PathFromUtf8(fileName), std::ios::binary | std::ios::ate);
   if (!in) throw EBMPError(fileName + ": cannot be opened");
   const std::streamoff size = in.tellg();
@@ -171,7 +171,7 @@ void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap) {
 }
 
 TGIFBitmap ReadBMP(const std::string& fileName) {
-  std::vector<uint8_t> file;
+  TSystemBlockVector<uint8_t> file;
   const TBytes bytes = ReadFile(fileName, file);
   return Named(fileName, [&] {
     TGIFBitmap bitmap;
@@ -180,7 +180,7 @@ TGIFBitmap ReadBMP(const std::string& fileName) {
   });
 }
 
-TGIFBitmapView ReadBMPView(const std::string& fileName, std::vector<uint8_t>& file,
+TGIFBitmapView ReadBMPView(const std::string& fileName, TSystemBlockVector<uint8_t>& file,
                            std::vector<TGIFRGBQuad>& colorTable) {
   const TBytes bytes = ReadFile(fileName, file);
   return Named(fileName, [&] { return View(bytes, colorTable); });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/system_blocks.h"
 #include "recording/gif/gif_bitmap.h"
 
 namespace qv {
@@ -28,7 +29,7 @@ void DecodeBMP(const std::vector<uint8_t>& file, TGIFBitmap& bitmap);
 // Reads the file into the caller's buffer and views its pixels where they lie, checked as
 // DecodeBMP checks them; a palette bitmap's colours go into `colorTable`. The view holds while
 // both stay unchanged: a reader of many frames keeps one buffer and copies no pixels.
-TGIFBitmapView ReadBMPView(const std::string& fileName, std::vector<uint8_t>& file,
+TGIFBitmapView ReadBMPView(const std::string& fileName, TSystemBlockVector<uint8_t>& file,
                            std::vector<TGIFRGBQuad>& colorTable);
 
 }  // namespace qv

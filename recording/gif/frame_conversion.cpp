@@ -367,9 +367,9 @@ void TGIFSubImage::Crop() {
   const int newHeight = bottom - top + 1;
   if (newWidth == w && newHeight == h) return;
   const int64_t size = int64_t{newWidth} * newHeight;
-  auto pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+  TSystemBlock pixels(static_cast<size_t>(size));
   for (int y = 0; y < newHeight; ++y) {
-    std::memcpy(pixels.get() + static_cast<size_t>(y) * newWidth, Scanline(top + y) + left,
+    std::memcpy(pixels.Data() + static_cast<size_t>(y) * newWidth, Scanline(top + y) + left,
                 static_cast<size_t>(newWidth));
   }
   FData = std::move(pixels);

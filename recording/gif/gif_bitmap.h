@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/pixel_view.h"
+#include "platform/os/system_blocks.h"
 #include "recording/gif/gif_item.h"
 
 namespace qv {
@@ -135,7 +136,7 @@ class TGIFBitmap {
   int FHeight = 0;
   TPixelFormat FPixelFormat = pf32bit;
   ptrdiff_t FStride = 0;
-  std::vector<uint8_t> FBits;
+  TSystemBlockVector<uint8_t> FBits;  // a frame's: goes back to the system when freed
 };
 
 // Reads any view as 32-bpp pixels (alpha 0), one row at a time, without copying 32-bpp sources.

@@ -14,11 +14,11 @@ bool FitsWord(int value) {
   return value >= 0 && value <= 0xFFFF;
 }
 
-std::unique_ptr<uint8_t[]> NewPixels(int64_t size) {
-  if (size <= 0) return nullptr;
+TSystemBlock NewPixels(int64_t size) {
+  if (size <= 0) return {};
   if (size > TGIFSubImage::MaxPixels) RaiseGIFError(gif_text::InvalidImageDimensions);
   try {
-    return std::unique_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(size)]());
+    return TSystemBlock(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     RaiseGIFError(gif_text::OutOfMemory);
   }
@@ -58,7 +58,7 @@ void TGIFSubImage::SetFrameBounds(int left, int top, int width, int height) {
     RaiseGIFError(gif_text::InvalidImageDimensions);
   }
   const bool sizeChanged = width != Width() || height != Height();
-  std::unique_ptr<uint8_t[]> pixels;
+  TSystemBlock pixels;
   const int64_t size = int64_t{width} * height;
   if (sizeChanged) pixels = NewPixels(size);
 
@@ -116,7 +116,7 @@ void TGIFSubImage::AllocateData() {
 }
 
 void TGIFSubImage::FreeData() {
-  FData.reset();
+  FData = TSystemBlock();
   FDataSize = 0;
 }
 
@@ -147,7 +147,7 @@ void TGIFSubImage::SetPixels(int x, int y, uint8_t value) {
 uint8_t* TGIFSubImage::Scanline(int y) {
   if (y < 0 || y >= Height()) RaiseGIFError(gif_text::InvalidPixelCoordinates);
   RequireData();
-  return FData.get() + static_cast<size_t>(y) * Width();
+  return FData.Data() + static_cast<size_t>(y) * Width();
 }
 
 void TGIFSubImage::Clear() {
@@ -211,7 +211,7 @@ void TGIFSubImage::Assign(const TGIFSubImage& source) {
   FImageDescriptor = source.FImageDescriptor;
   FTransparent = source.FTransparent;
   AllocateData();
-  std::memcpy(FData.get(), source.FData.get(), static_cast<size_t>(FDataSize));
+  std::memcpy(FData.Data(), source.FData.Data(), static_cast<size_t>(FDataSize));
   FColorMap.Assign(source.FColorMap);
   for (int i = 0; i < source.FExtensions.Count(); ++i) {
     FExtensions.Add(source.FExtensions.GetExtension(i)->Clone(this));

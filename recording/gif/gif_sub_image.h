@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/system_blocks.h"
 #include "recording/gif/gif_bitmap.h"
 #include "recording/gif/gif_color_map.h"
 #include "recording/gif/gif_extensions.h"
@@ -71,8 +72,8 @@ class TGIFSubImage final : public TGIFItem {
   // The local map, or the image's global map when only that one holds colours.
   TGIFColorMap& ActiveColorMap();
 
-  uint8_t* Data() { return FData.get(); }
-  const uint8_t* Data() const { return FData.get(); }
+  uint8_t* Data() { return FData.Data(); }
+  const uint8_t* Data() const { return FData.Data(); }
   int64_t DataSize() const { return FDataSize; }
   TGIFExtensionList& Extensions() { return FExtensions; }
   const TGIFExtensionList& Extensions() const { return FExtensions; }
@@ -147,7 +148,7 @@ class TGIFSubImage final : public TGIFItem {
   std::unique_ptr<TGIFMask> FMask;
   bool FNeedMask = true;
   std::unique_ptr<TGIFPlatformPalette> FLocalPalette;
-  std::unique_ptr<uint8_t[]> FData;
+  TSystemBlock FData;  // a recording's frames go back to the system with the image
   int64_t FDataSize = 0;
   TGIFLocalColorMap FColorMap;
   TImageDescriptor FImageDescriptor;

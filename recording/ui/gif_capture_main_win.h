@@ -122,7 +122,9 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void CreateUploader();
   void FreeUploader();
   std::string NewGIFFileName() const;
-  // Into a new file of the save folder, which becomes the job's file.
+  // Into a new file of the save folder, which becomes the job's file: what `write` writes
+  // into the stream it is given, or these bytes.
+  void WriteSavedGIF(const std::function<void(TByteStream&)>& write);
   void WriteSavedGIF(const std::vector<uint8_t>& bytes);
   void UpdateProcessElement(const TVisiblityMenuItemTypes& items, TProcessElementType type,
                             const std::string& title, const TPicture* icon);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,63 @@ class TBlinkingWindow {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   }
+  std::thread FThread;
+  std::atomic<HWND> FWindow{nullptr};
+};
+
+// A window of another process over `area` whose picture changes every 40 ms, faster than
+// the frame rate, so that every frame of a recording of it is kept.
+class TChangingWindow {
+ public:
+  explicit TChangingWindow(const RECT& area) : FArea(area) {
+    FThread = std::thread([this] { Run(); });
+    WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
+    Sleep(300);
+  }
+  ~TChangingWindow() {
+    if (HWND w = FWindow.load()) PostMessageW(w, WM_CLOSE, 0, 0);
+    if (FThread.joinable()) FThread.join();
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    static int step = 0;
+    if (m == WM_TIMER) {
+      ++step;
+      InvalidateRect(w, nullptr, TRUE);
+      return 0;
+    }
+    if (m == WM_ERASEBKGND) {
+      RECT r;
+      GetClientRect(w, &r);
+      // Bands whose colours move on with every step.
+      for (int band = 0; band * 16 < r.bottom; ++band) {
+        const RECT b{0, band * 16, r.right, band * 16 + 16};
+        HBRUSH brush = CreateSolidBrush(RGB(
+            (band * 37 + step * 11) % 256, (band * 53 + step * 5) % 256, (band * 17 + step) % 256));
+        FillRect(reinterpret_cast<HDC>(wp), &b, brush);
+        DeleteObject(brush);
+      }
+      return 1;
+    }
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  void Run() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvChangingWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"Changing", WS_POPUP | WS_VISIBLE,
+                             FArea.left, FArea.top, FArea.right - FArea.left,
+                             FArea.bottom - FArea.top, nullptr, nullptr, wc.hInstance, nullptr);
+    SetTimer(w, 1, 40, nullptr);
+    FWindow = w;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  }
+  RECT FArea;
   std::thread FThread;
   std::atomic<HWND> FWindow{nullptr};
 };
@@ -364,16 +422,18 @@ TEST_F(GIFCaptureTest, AbortLeavesNothingAndTheNextCaptureWorks) {
   EXPECT_TRUE(ScreenGone());
 }
 
-// A save gives its memory back: the idle program after the fifth large recording holds
-// about what it held after the first (a frame of this area is 3.4 MB, and each recording
-// holds about 70 of them as 8-bit frames until it is saved).
+// A save gives its memory back: after each of five 1280x720 recordings at the default rate
+// the idle program holds about what it held before the first (a frame of this area is 3.5 MB
+// of pixels and 0.9 MB as an 8-bit frame, of which each recording holds some 60 until it is
+// saved: the heap kept blocks of that size).
 TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
-  TBlinkingWindow window;
+  const RECT large{0, 40, 1280, 760};
+  TChangingWindow window(large);
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, Program.Pid());
   ASSERT_NE(process, nullptr);
-  const RECT large{20, 20, 1260, 740};
+  const int64_t before = PrivateBytes(process);
+  std::string figures = "before: " + std::to_string(before >> 20) + ", after each:";
   std::vector<int64_t> after;
-  std::string figures;
   for (size_t n = 1; n <= 5; ++n) {
     SCOPED_TRACE("recording " + std::to_string(n));
     StartRecordingOf(large, 'C');
@@ -386,7 +446,12 @@ TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
     figures += " " + std::to_string(after.back() >> 20);
   }
   CloseHandle(process);
-  EXPECT_LT(after.back() - after.front(), int64_t{12} << 20) << "MB after each:" << figures;
+  const TGifSummary s = ReadGif(FilesIn(Saves, L".gif").front());
+  EXPECT_EQ(s.Width, 1280);
+  EXPECT_EQ(s.Height, 720);
+  EXPECT_GE(s.Frames, 25) << "most of the 60 frames differ";
+  for (const int64_t idle : after) EXPECT_LT(idle - before, int64_t{15} << 20) << figures << " MB";
+  std::printf("private memory, MB: %s\n", figures.c_str());
 }
 
 TEST_F(GIFCaptureTest, UploadModeSendsTheGIFAndWritesTheLink) {

@@ -13,6 +13,7 @@
 
 #include "recording/engine/gif_frame_encoder.h"
 #include "recording/engine/recorder_misc.h"
+#include "recording/gif/bmp_reader.h"
 #include "tests/native/recording/engine/engine_test_support.h"
 #include "tests/native/recording/engine/pipeline_test_support.h"
 #include "tests/support/error_of.h"
@@ -310,18 +311,15 @@ TEST(TScreenRecorder, AnAbortFreesNoFrameARunningEncoderReads) {
   EXPECT_GT(encoder.Sum.load(), 0u);
 }
 
-// A grabber that notes the bitmaps it fills.
+// A grabber that counts the bitmaps it is given that still show a picture: a fresh one is
+// all zeros, and every picture of this screen has alpha 255.
 class TNotingGrabber : public TFakeScreenGrabber {
  public:
-  std::mutex Lock;
-  std::vector<const uint8_t*> Filled;
+  std::atomic<int> Reused{0};
 
  protected:
   void CopyScreen(int left, int top, TFrameBitmap& target, bool cursor) override {
-    {
-      std::lock_guard l(Lock);
-      Filled.push_back(target.Bits());
-    }
+    if (reinterpret_cast<const uint32_t*>(target.ScanLine(0))[0] != 0) ++Reused;
     TFakeScreenGrabber::CopyScreen(left, top, target, cursor);
   }
 };
@@ -333,8 +331,9 @@ TEST(TScreenRecorder, FramesReuseTheBitmapsTheDiskTaskHasWritten) {
   test::TTempFolder folder;
   TFakeClocks clocks;
   TNotingGrabber grabber;
-  grabber.ClientArea().SetBounds(0, 0, 64, 48);
-  grabber.OutputSize().SetSize(64, 48);
+  constexpr int kWidth = 64, kHeight = 48;
+  grabber.ClientArea().SetBounds(0, 0, kWidth, kHeight);
+  grabber.OutputSize().SetSize(kWidth, kHeight);
   TRecordingEncoder encoder;
   encoder.SetEncoderStartTime(estSignal);
   TOptimizer optimizer;
@@ -352,8 +351,9 @@ TEST(TScreenRecorder, FramesReuseTheBitmapsTheDiskTaskHasWritten) {
   recorder.FrameOutputParameters().SaveFolderPath = folder.File("");
   recorder.CaptureScreenInfinite();
   constexpr int kFrames = 12;
+  const auto colorOf = [](int frame) { return 0xFF000000u | static_cast<uint32_t>(frame) << 4; };
   for (int i = 0; i < kFrames; ++i) {
-    grabber.Color = static_cast<uint32_t>(i);
+    grabber.Color = colorOf(i);
     ASSERT_TRUE(clocks.Find(kFPS)->Tick());
     ASSERT_TRUE(test::WaitUntil([&] {
       const PFrameStream frame = recorder.Frames().Get(i);
@@ -361,18 +361,22 @@ TEST(TScreenRecorder, FramesReuseTheBitmapsTheDiskTaskHasWritten) {
     }));
   }
   recorder.StopCapture();
-  std::vector<const uint8_t*> filled;
-  {
-    std::lock_guard l(grabber.Lock);
-    filled = grabber.Filled;
-  }
-  ASSERT_EQ(filled.size(), static_cast<size_t>(kFrames));
-  std::sort(filled.begin(), filled.end());
-  EXPECT_LE(std::unique(filled.begin(), filled.end()) - filled.begin(), 2);
-  // The frame files hold each frame's own picture.
+  // Only the first grab must take a new bitmap; a tick that comes before the disk task has
+  // given its last one back may take another.
+  EXPECT_GE(grabber.Reused.load(), kFrames / 2);
+  // Each frame file holds its own frame's picture, not a later one's that reused its bitmap.
   for (int i = 0; i < kFrames; ++i) {
-    const std::string file = recorder.Frames().Get(i)->FileName();
-    EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(file))) << i;
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const TGIFBitmap file = ReadBMP(recorder.Frames().Get(i)->FileName());
+    ASSERT_EQ(file.Width(), kWidth);
+    ASSERT_EQ(file.Height(), kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t shown = reinterpret_cast<const uint32_t*>(file.ScanLine(y))[x];
+        wrong += shown != (colorOf(i) ^ static_cast<uint32_t>(x * 7 + y * 13) % 2);
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

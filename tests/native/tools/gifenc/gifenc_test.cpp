@@ -84,7 +84,7 @@ TEST(GifencBMP, ReadsEveryUncompressedFormatBothWaysUp) {
   // pixels) stays, and the view's pixels start on a word boundary however the header lies.
   TGIFBitmap reused;
   TTempFolder folder;
-  std::vector<uint8_t> buffer;
+  TSystemBlockVector<uint8_t> buffer;
   std::vector<TGIFRGBQuad> colorTable;
   for (const TGIFBitmap& b : bitmaps) {
     for (bool topDown : {false, true}) {

@@ -105,6 +105,31 @@ TEST_F(TDDAGrabberWithTestLibrary, WholeMonitorIsWrittenUprightIntoTheFrameAndRe
   }
 }
 
+// Before the first picture has come a frame is black, as the kept copy is, also when the
+// bitmap still shows an earlier frame (the recorder reuses its bitmaps).
+TEST_F(TDDAGrabberWithTestLibrary, AFrameBeforeTheFirstPictureIsBlackWhateverItHeld) {
+  struct TCase {
+    const char* Name;
+    int Left, Top, Width, Height;
+  } cases[] = {{"whole monitor", 0, 0, kWidth, kHeight}, {"part", 8, 4, 40, 30}};
+  for (const TCase& c : cases) {
+    Fake.Reset(kWidth, kHeight);  // nothing new to give
+    Grabber = std::make_unique<TDDAScreenGrabber>();
+    Grabber->InitializeDDA();
+    Select(c.Left, c.Top, c.Width, c.Height, c.Width, c.Height);
+    TFrameBitmap frame(c.Width, c.Height, 32);
+    for (int y = 0; y < c.Height; ++y)
+      for (int x = 0; x < c.Width; ++x)
+        reinterpret_cast<uint32_t*>(frame.ScanLine(y))[x] = Pattern(5, x, y);
+    ASSERT_EQ(Grabber->Grab(&frame), &frame) << c.Name;
+    EXPECT_EQ(Fake.Last().Calls, 1) << c.Name;
+    int lit = 0;
+    for (int y = 0; y < c.Height; ++y)
+      for (int x = 0; x < c.Width; ++x) lit += PixelAt(frame, x, y) != 0;
+    EXPECT_EQ(lit, 0) << c.Name << ": the frame kept what it held";
+  }
+}
+
 TEST_F(TDDAGrabberWithTestLibrary, PartsOfTheMonitorOrOtherOutputSizesTakeTheRectangle) {
   struct TCase {
     const char* Name;

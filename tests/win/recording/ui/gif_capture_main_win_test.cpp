@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -461,6 +462,95 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(row->ProcessType(), TProcessElementType::petCompleted);
   EXPECT_EQ(row->Title(), GIFSaved);
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
+}
+
+// What the process has committed for itself.
+int64_t PrivateBytes() {
+  int64_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+  }
+  return total;
+}
+
+// A window of new noise every 40 ms: pictures that hardly compress, so their GIF is large.
+class TNoiseWindow {
+ public:
+  explicit TNoiseWindow(const RECT& r)
+      : FPixels(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top)) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvNoiseWindow";
+    RegisterClassW(&wc);
+    FWindow = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
+                              WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetTimer(FWindow, 1, 40, nullptr);
+  }
+  ~TNoiseWindow() { DestroyWindow(FWindow); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<TNoiseWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    if (m == WM_TIMER) {
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    }
+    if (m == WM_PAINT && self) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      for (uint32_t& p : self->FPixels)
+        p = (self->FSeed = self->FSeed * 1664525u + 1013904223u) >> 8;
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(info.bmiHeader);
+      info.bmiHeader.biWidth = r.right;
+      info.bmiHeader.biHeight = r.bottom;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      SetDIBitsToDevice(dc, 0, 0, r.right, r.bottom, 0, 0, 0, r.bottom, self->FPixels.data(), &info,
+                        DIB_RGB_COLORS);
+      EndPaint(w, &ps);
+      return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  HWND FWindow = nullptr;
+  std::vector<uint32_t> FPixels;
+  uint32_t FSeed = 1;
+};
+
+// The save writes the GIF into its file as the GIF is made: the process never holds it whole.
+TEST_F(GIFCaptureMainWin, TheSaveWritesTheGIFAsItIsMadeNotWholeInMemory) {
+  const RECT area{0, 40, 1280, 760};
+  TNoiseWindow noise(area);
+  Screen->GIFAreaSelector1->SetBounds(area.left, area.top, area.right - area.left,
+                                      area.bottom - area.top);
+  Screen->GIFEncoder->Concurrency = 2;  // a save compresses only a few frames ahead
+  int64_t atStart = 0, peak = 0;
+  const TProgressEvent progress = Screen->GIFEncoder->OnSaveProgress;
+  Screen->GIFEncoder->OnSaveProgress = [&, progress](TGIFPersistent* sender, TProgressStage stage,
+                                                     int percent, bool redraw, const TGIFRect& r,
+                                                     const std::string& text) {
+    const int64_t now = PrivateBytes();
+    if (stage == psStarting) atStart = now;
+    peak = std::max(peak, now);
+    progress(sender, stage, percent, redraw, r, text);
+  };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  Pump(2000);
+  Screen->StopCapture();
+  ASSERT_TRUE(PumpUntil([] { return GIFCaptureMain == nullptr; }, 60000));
+  ASSERT_EQ(Saved().size(), 1u);
+  const auto size = static_cast<int64_t>(fs::file_size(Saved().front()));
+  ASSERT_GT(size, int64_t{20} << 20) << "the pictures compressed too well to show anything";
+  // A GIF made in memory first holds all of its bytes at the end.
+  EXPECT_LT(peak - atStart, size * 2 / 3) << "GIF of " << (size >> 20) << " MB";
 }
 
 // The box names the file and the system's reason, as a failed screenshot save does.

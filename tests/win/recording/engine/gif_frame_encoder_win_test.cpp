@@ -1,0 +1,61 @@
+// What the encoder reads frame files into goes back to the system once a run has ended, also
+// a run that a frame file another process broke has ended.
+#include "recording/engine/gif_frame_encoder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording/engine/error_manager.h"
+#include "tests/support/test_paths.h"
+
+namespace qv {
+namespace {
+
+int64_t PrivateBytes() {
+  int64_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+  }
+  return total;
+}
+
+TEST(TGIFEncoderWin, AFailedRunGivesBackTheBuffersItReadFramesInto) {
+  test::TTempFolder folder;
+  // A full-HD frame file that the reader refuses only once it has read all of it: it says
+  // its pixels are compressed.
+  const std::string file = folder.File("0.bmp");
+  TFrameBitmap(1920, 1080, 32).SaveToFile(file);
+  std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(30).put(1);
+  for (const int concurrency : {1, 4}) {
+    SCOPED_TRACE(concurrency);
+    std::vector<std::unique_ptr<TFrameStream>> frames;
+    for (int i = 0; i < 8; ++i) {
+      frames.push_back(std::make_unique<TFrameStream>(fstDisk));
+      frames.back()->FileWritten(file);
+    }
+    TErrorManager errors;
+    std::vector<std::string> reports;
+    errors.OnException = [&](TObject*, const std::exception& e) { reports.push_back(e.what()); };
+    TGIFEncoder encoder;
+    encoder.SetErrorManager(&errors);
+    encoder.Concurrency = concurrency;
+    for (const auto& frame : frames) encoder.AddToFrameList(frame.get());
+    const int64_t before = PrivateBytes();
+    ASSERT_TRUE(encoder.SendStarterSignal());
+    encoder.SendFinalizerSignal(true);
+    ASSERT_EQ(reports, std::vector<std::string>{"Error Message1"});
+    // Each buffer is a frame file of 8 MB.
+    EXPECT_LT(PrivateBytes() - before, int64_t{4} << 20) << "kept after the run";
+  }
+}
+
+}  // namespace
+}  // namespace qv
