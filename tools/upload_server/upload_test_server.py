@@ -28,7 +28,8 @@ on "localhost", another host as far as a client can tell), redirecthere<code> (t
 same path on this host), redirectpath<code> (the same, as a path alone), nolocation (a 302 without Location), trickle (the status line,
 then a byte every 0.5 s for 120 s), held (the version document once POST /release
 came), http400, unconfirmed (a delete's 200 that says
-"success":false), noise200 (200 with 500 random bytes), bidilink and userinfolink (a
+"success":false), nestedsuccess (the same, with "success":true in its "data"),
+noise200 (200 with 500 random bytes), bidilink and userinfolink (a
 registration whose link deceives); the version document can be scripted the same way
 with POST /net-script "version <behaviour>". GET /elsewhere-state tells what reached
 the other host.
@@ -212,6 +213,9 @@ def make_handler(service):
                 self.reply(400, "Bad Request", "text/plain")
             elif behaviour == "unconfirmed":
                 self.reply(200, '{"success":false,"status":404}', "application/json")
+            elif behaviour == "nestedsuccess":
+                self.reply(200, '{"data":{"success":true},"success":false,"status":200}',
+                           "application/json")
             elif behaviour == "noise200":
                 self.reply(200, os.urandom(500), "application/octet-stream")
             elif behaviour in ("bidilink", "userinfolink"):
