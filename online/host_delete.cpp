@@ -31,19 +31,19 @@ THostDelete DeleteOnHost(TImageUploader& uploader, const std::string& deleteHash
     result.End = deleted->Success                      ? THostDeleteEnd::hdeDeleted
                  : IsGoneStatus(deleted->ResponseCode) ? THostDeleteEnd::hdeGone
                                                        : THostDeleteEnd::hdeRefused;
-    result.Status = deleted->ResponseCode;
     result.Answer = deleted->ResponseData;
     return result;
   } catch (const std::exception& e) {
     const std::optional<THttpErrorKind> kind = uploader.GetLastErrorKind();
-    THostDelete result{THostDeleteEnd::hdeRefused, uploader.GetResponseCode(), {}, e.what()};
+    THostDelete result{THostDeleteEnd::hdeRefused, {}, e.what()};
+    // Only a request that got no answer is out of reach: a status, a redirect or an
+    // answer too large is the host's word.
     if (kind == THttpErrorKind::hekTimeout) {
       result.End = THostDeleteEnd::hdeTimeout;
     } else if (kind == THttpErrorKind::hekConnection || kind == THttpErrorKind::hekTLS ||
                kind == THttpErrorKind::hekAborted || kind == THttpErrorKind::hekRequest) {
-      // Every status, a redirect and an answer too large are the host's word.
       result.End = THostDeleteEnd::hdeUnreachable;
-    } else if (IsGoneStatus(result.Status)) {
+    } else if (IsGoneStatus(uploader.GetResponseCode())) {
       result.End = THostDeleteEnd::hdeGone;
     }
     return result;

@@ -20,8 +20,7 @@ enum class THostDeleteEnd {
 
 struct THostDelete {
   THostDeleteEnd End = THostDeleteEnd::hdeCancelled;
-  int Status = 0;       // the host's answer, when it completed with one
-  std::string Answer;   // its body
+  std::string Answer;   // the body of the host's answer, when it completed with one
   std::string Failure;  // why the request failed, in the user's words (an error status
                         // by its status line), when it did
 };
