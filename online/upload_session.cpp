@@ -43,6 +43,8 @@ bool TUploadSession::Attempt(const std::string& fileName) {
   return true;
 }
 
+// The attempts are over and the image is online without a link the user knows: it is
+// deleted again, or else kept where the Links page finds it.
 void TUploadSession::Withdraw() {
   if (!FImageUploadOK || CancelUpload) return;
   const THostDelete deleted = DeleteOnHost(FUploader, FResponseUpload.DeleteHash);
@@ -75,11 +77,13 @@ TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& file
       const std::string message = std::string(e.what()).substr(0, kMaxMessageLength);
       if (wRepeat == WRepeatMax) {
         Withdraw();
+        if (CancelUpload) return TResult::urCancelled;  // closed while that ran
         if (FEvents.OnFinalError) FEvents.OnFinalError(message, failedCode == 500);
         return TResult::urFailed;
       }
       if (failedCode == 400) {
         Withdraw();
+        if (CancelUpload) return TResult::urCancelled;
         if (FEvents.OnRefused) FEvents.OnRefused(message);
         return TResult::urRefused;
       }

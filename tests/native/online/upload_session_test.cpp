@@ -165,6 +165,31 @@ TEST_F(UploadSessionWithFile, AnImageLeftWithoutItsLinkIsDeletedOrKeptWithItsHas
   }
 }
 
+// Closing the window while that delete runs ends it as a cancel, with no box.
+TEST_F(UploadSessionWithFile, ClosingWhileTheImageIsDeletedAgainShowsNothing) {
+  TUploadSession* session = nullptr;
+  int waits = 0;
+  TImageUploader uploader(FHttp, {"up.test", "site.test", "api.test"}, FDispatcher,
+                          [&](const std::function<bool()>& done) {
+                            if (++waits == 5) {  // the delete's
+                              FHttp->WaitStarted();
+                              session->Cancel();
+                            }
+                            FDispatcher.WaitServing(done);
+                          });
+  uploader.ClientID = "0123456789abcde";
+  FHttp->Reply(200, kUploadOk);
+  for (int i = 0; i < 3; ++i) FHttp->Reply(200, "<data><link></link></data>");
+  FHttp->Push({TStep::sHangUntilAbort, 0, ""});
+  TUploadSession own(uploader, FEvents);
+  session = &own;
+  EXPECT_EQ(own.StartUploadImage(FFile.string()), TUploadSession::TResult::urCancelled);
+  EXPECT_EQ(FLog, "retry 1/2;retry 2/2;");
+  const auto requests = FHttp->Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[4].Method, "DELETE");
+}
+
 TEST_F(UploadSessionWithFile, HistoryFailureStillShowsTheLinkAndRegistersOnce) {
   FEvents.AddLink = [](const std::string&, const std::string&) {
     throw std::runtime_error("file locked");
