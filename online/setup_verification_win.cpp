@@ -138,7 +138,16 @@ FILETIME FileTimeOf(int64_t unixTime) {
   return FILETIME{DWORD(ticks), DWORD(ticks >> 32)};
 }
 
-TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const char* usage,
+// What a chain must serve: its certificates' usage, and the system's policy for it (a
+// time stamp authority's is the base one with that usage: Wine has no other for it).
+struct TChainUse {
+  const char* Usage;
+  LPCSTR Policy;
+};
+const TChainUse kCodeSigning{szOID_PKIX_KP_CODE_SIGNING, CERT_CHAIN_POLICY_AUTHENTICODE};
+const TChainUse kTimeStamping{szOID_PKIX_KP_TIMESTAMP_SIGNING, CERT_CHAIN_POLICY_BASE};
+
+TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const TChainUse& use,
                        const FILETIME* at);
 
 // When the signature with value `signature` was time-stamped, as a trusted time stamp
@@ -184,8 +193,7 @@ std::optional<FILETIME> TimeStampOf(const CMSG_SIGNER_INFO& signer) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   if (CompareFileTime(&at, &now) > 0) return std::nullopt;
-  if (ChainCheck(certificate.get(), store.get(), szOID_PKIX_KP_TIMESTAMP_SIGNING, &at) !=
-      TSetupCheck::scStarted)
+  if (ChainCheck(certificate.get(), store.get(), kTimeStamping, &at) != TSetupCheck::scStarted)
     return std::nullopt;
   return at;
 }
@@ -230,14 +238,14 @@ TSetupCheck SignerOf(HANDLE file, std::unique_ptr<void, TStoreCloser>& store,
   return TSetupCheck::scStarted;
 }
 
-// The chain to a root this user or machine trusts, for `usage`, judged at `at` (now
+// The chain to a root this user or machine trusts, for `use`, judged at `at` (now
 // when none) as Windows judges a time-stamped signature; a revoked certificate fails,
 // an unreachable list does not. scStarted when it holds; a certificate out of its
 // validity says so.
-TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const char* usage,
+TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const TChainUse& use,
                        const FILETIME* at) {
   char wanted[64] = {};
-  std::strncpy(wanted, usage, sizeof wanted - 1);
+  std::strncpy(wanted, use.Usage, sizeof wanted - 1);
   LPSTR usages[] = {wanted};
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof para;
@@ -254,7 +262,7 @@ TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const char* usag
   policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, raw, &policy, &status))
+  if (!CertVerifyCertificateChainPolicy(use.Policy, raw, &policy, &status))
     return TSetupCheck::scUntrusted;
   if (status.dwError == DWORD(CERT_E_EXPIRED) ||
       (raw->TrustStatus.dwErrorStatus & CERT_TRUST_IS_NOT_TIME_VALID))
@@ -352,8 +360,8 @@ TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSiz
   if (const TSetupCheck found = SignerOf(file.get(), store, signer, stamped);
       found != TSetupCheck::scStarted)
     return found;
-  if (const TSetupCheck chain = ChainCheck(signer.get(), store.get(), szOID_PKIX_KP_CODE_SIGNING,
-                                           stamped ? &*stamped : nullptr);
+  if (const TSetupCheck chain =
+          ChainCheck(signer.get(), store.get(), kCodeSigning, stamped ? &*stamped : nullptr);
       chain != TSetupCheck::scStarted)
     return chain;
   if (!IsConfiguredPublisher(signer.get(), publisher)) return TSetupCheck::scOtherPublisher;
