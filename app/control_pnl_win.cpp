@@ -1036,7 +1036,7 @@ void TControlPnl::DeleteLinkFromServerClick() {
   const std::string link = LinkGrid->Cell(row, 0);
   const std::string hash = FDeleteHashes[size_t(row)];
   // Nothing to ask about: without its hash the host cannot be asked either.
-  if (IsBlank(hash)) {
+  if (!FLinks.CanDeleteOnHost(hash)) {
     ShowBox(LinkNotDeletable, WarningMsg, MB_ICONWARNING | MB_OK);
     return;
   }

@@ -58,6 +58,10 @@ void TControlPnlLinks::DeleteLinkFromFile(const std::string& link) {
   qv::DeleteLinkFromFile(link);
 }
 
+bool TControlPnlLinks::CanDeleteOnHost(const std::string& deleteHash) {
+  return IsValidDeleteHash(deleteHash);
+}
+
 THostDeleteReply TControlPnlLinks::DeleteImageFromHost(const std::string& deleteHash,
                                                        const std::function<bool()>& cancelled) {
   // The hash comes from a text file anyone can edit: it goes into the request's path.

@@ -211,19 +211,24 @@ TEST_F(SettingsDialogLinks, ThePanelsCancelEndsOnlyTheDelete) {
   EXPECT_EQ(Boxes[1].Text, ImageNotOnHost);  // the reset dropped the host's images
 }
 
-// A row without a delete hash cannot be deleted on the host: the user is told so
-// instead of being asked, and nothing is sent.
+// A row without a delete hash, or with one the host could not take, cannot be deleted
+// on the host: the user is told so instead of being asked, and nothing is sent.
 TEST_F(SettingsDialogLinks, ARowWithoutADeleteHashSaysItCannotBeDeleted) {
   AddLinkToFile("https://i.test/nohash.png", "", "", LinkDateText());
+  AddLinkToFile("https://i.test/edited.png", "../x?y", "", LinkDateText());
   Open();
-  DeleteOnHost(0);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, LinkNotDeletable);
-  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
-  EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONWARNING));
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    Boxes.clear();
+    DeleteOnHost(row);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, LinkNotDeletable);
+    EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+    EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONWARNING));
+  }
   EXPECT_EQ(JsonValue(Control("GET", "/state"), "deletes"), "0");
-  EXPECT_EQ(Dialog->LinkGrid->RowCount(), 1);
-  EXPECT_EQ(ReadLinkHistory().size(), 1u);
+  EXPECT_EQ(Dialog->LinkGrid->RowCount(), 2);
+  EXPECT_EQ(ReadLinkHistory().size(), 2u);
 }
 
 }  // namespace
