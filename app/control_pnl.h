@@ -177,6 +177,8 @@ class IControlPnlLinks {
   virtual std::vector<TLinkEntry> LoadLinkHistory() = 0;
   virtual void UpdateLinkTitle(const std::string& link, const std::string& title) = 0;
   virtual void DeleteLinkFromFile(const std::string& link) = 0;
+  // False for a hash the host cannot be asked about (none, or not the host's form).
+  virtual bool CanDeleteOnHost(const std::string& deleteHash) = 0;
   // Blocks (the message loop runs) until the host has answered, or ends the request
   // as cancelled as soon as `cancelled` holds.
   virtual THostDeleteReply DeleteImageFromHost(const std::string& deleteHash,

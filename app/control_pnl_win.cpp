@@ -624,11 +624,14 @@ void TControlPnl::BuildLinks() {
   };
   LinkGrid->PopupMenu = PopupLinks;
 
-  PnlLinkDelete = Make<TPanel>(this, TbLinks, "PnlLinkDelete", 150, 130, 300, 80);
+  PnlLinkDelete = Make<TPanel>(this, TbLinks, "PnlLinkDelete", 150, 115, 300, 110);
   PnlLinkDelete->SetColor(clWhite);
   PnlLinkDelete->Hide();
   LinkDeleteGif = Make<TLoadingAnimation>(this, PnlLinkDelete, "LinkDeleteGif", 130, 8, 40, 40);
   LblLinkDelete = MakeLabel(this, PnlLinkDelete, "LblLinkDelete", 0, 54, DeletingImage);
+  BtnLinkDeleteCancel =
+      Make<TButton>(this, PnlLinkDelete, "BtnLinkDeleteCancel", 110, 77, 80, 25, "İptal");
+  BtnLinkDeleteCancel->OnClick = [this](TObject*) { FLinkDeleteCancelled = true; };
 }
 
 void TControlPnl::BuildMonitors() {
@@ -1030,15 +1033,20 @@ void TControlPnl::DeleteLinkClick() {
 void TControlPnl::DeleteLinkFromServerClick() {
   const int row = LinkGrid->Row();
   if (FDeletingOnHost || row < 0 || row >= LinkGrid->RowCount()) return;
-  if (ShowBox(SilentDelAllObj, SilentDelAllObjCap, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const std::string link = LinkGrid->Cell(row, 0);
   const std::string hash = FDeleteHashes[size_t(row)];
-  if (IsBlank(hash)) return;
+  // Nothing to ask about: without its hash the host cannot be asked either.
+  if (!FLinks.CanDeleteOnHost(hash)) {
+    ShowBox(LinkNotDeletable, WarningMsg, MB_ICONWARNING | MB_OK);
+    return;
+  }
+  if (ShowBox(SilentDelAllObj, SilentDelAllObjCap, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   SetLinkDeleteBusy(true);
   THostDeleteReply reply;
   try {
-    // Cancel, OK or closing the dialog sets its result: the request ends then.
-    reply = FLinks.DeleteImageFromHost(hash, [this] { return ModalResult() != mrNone; });
+    // The panel's Cancel, or the dialog's Cancel, OK or closing: the request ends then.
+    reply = FLinks.DeleteImageFromHost(
+        hash, [this] { return FLinkDeleteCancelled || ModalResult() != mrNone; });
   } catch (...) {
     SetLinkDeleteBusy(false);
     throw;
@@ -1073,6 +1081,7 @@ void TControlPnl::DeleteLinkFromServerClick() {
 
 void TControlPnl::SetLinkDeleteBusy(bool on) {
   FDeletingOnHost = on;
+  FLinkDeleteCancelled = false;
   LinkGrid->SetEnabled(!on);
   if (on) {
     // The label's width follows its translated text.

@@ -199,6 +199,7 @@ class TControlPnl : public TDialogForm {
   TPanel* PnlLinkDelete;
   TLoadingAnimation* LinkDeleteGif;
   TLabel* LblLinkDelete;
+  TButton* BtnLinkDeleteCancel;  // ends the running delete only, not the dialog
 
   // --- Monitors.
   TPanel* PnlDisplays;
@@ -265,6 +266,7 @@ class TControlPnl : public TDialogForm {
   std::vector<std::unique_ptr<TPicture>> FBrowserIcons;  // by BrowserImageNames' index
   std::vector<std::string> FDeleteHashes;                // of the grid's rows
   bool FDeletingOnHost = false;
+  bool FLinkDeleteCancelled = false;
   TColor FFrameColor = clNone;
 };
 

@@ -110,6 +110,8 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", PrimaryScreenHint, "Bu monitör, şu anda birincil ekranınız."),
     QV_TEXT_ROW("ControlPnl", ResolutionHint, "Çözünürlük:"),
     QV_TEXT_ROW("ControlPnl", UpdateCheckFailedMsg, "Güncelleme denetlenemedi: %s"),
+    QV_TEXT_ROW("ControlPnl", LinkNotDeletable,
+                "Bu linkin silme anahtarı yok; görüntü siteden silinemez."),
     QV_TEXT_ROW("UploadForm", ErrorUploadMsg,
                 "Görüntü yüklenemedi lütfen daha sonra tekrar deneyiniz."),
     QV_TEXT_ROW(
@@ -130,6 +132,11 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UploadForm", ImageNotOnHost,
                 "Görüntü sitede bulunamadı, daha önce silinmiş olabilir."),
     QV_TEXT_ROW("UploadForm", DeletingImage, "Görüntü siteden siliniyor..."),
+    QV_TEXT_ROW("UploadForm", DeleteFailed, "Görüntü siteden silinemedi."),
+    QV_TEXT_ROW("UploadForm", NoLinkInReply, "Sitenin yanıtında görüntünün linki yok."),
+    QV_TEXT_ROW("UploadForm", UploadWithdrawn, "Yüklenen görüntü siteden yeniden silindi."),
+    QV_TEXT_ROW("UploadForm", UploadLeftOnHost,
+                "Yüklenen görüntü sitede kaldı; Linkler sayfasından silebilirsiniz."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -289,6 +296,7 @@ QV_TEXT(InvalidOutputSize);
 QV_TEXT(PrimaryScreenHint);
 QV_TEXT(ResolutionHint);
 QV_TEXT(UpdateCheckFailedMsg);
+QV_TEXT(LinkNotDeletable);
 QV_TEXT(ErrorUploadMsg);
 QV_TEXT(OutOfService);
 QV_TEXT(ConnectionError);
@@ -300,6 +308,10 @@ QV_TEXT(NotDeletedImage);
 QV_TEXT(NoUploadService);
 QV_TEXT(ImageNotOnHost);
 QV_TEXT(DeletingImage);
+QV_TEXT(DeleteFailed);
+QV_TEXT(NoLinkInReply);
+QV_TEXT(UploadWithdrawn);
+QV_TEXT(UploadLeftOnHost);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);

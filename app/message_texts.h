@@ -83,6 +83,7 @@ extern std::string InvalidOutputSize;
 extern std::string PrimaryScreenHint;
 extern std::string ResolutionHint;
 extern std::string UpdateCheckFailedMsg;
+extern std::string LinkNotDeletable;
 
 // Section "UploadForm"
 extern std::string ErrorUploadMsg;
@@ -96,6 +97,10 @@ extern std::string NotDeletedImage;
 extern std::string NoUploadService;
 extern std::string ImageNotOnHost;
 extern std::string DeletingImage;
+extern std::string DeleteFailed;
+extern std::string NoLinkInReply;
+extern std::string UploadWithdrawn;
+extern std::string UploadLeftOnHost;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;

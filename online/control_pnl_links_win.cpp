@@ -58,10 +58,14 @@ void TControlPnlLinks::DeleteLinkFromFile(const std::string& link) {
   qv::DeleteLinkFromFile(link);
 }
 
+bool TControlPnlLinks::CanDeleteOnHost(const std::string& deleteHash) {
+  return IsValidDeleteHash(deleteHash);
+}
+
 THostDeleteReply TControlPnlLinks::DeleteImageFromHost(const std::string& deleteHash,
                                                        const std::function<bool()>& cancelled) {
   // The hash comes from a text file anyone can edit: it goes into the request's path.
-  if (!IsValidDeleteHash(deleteHash)) return {THostDeleteResult::hdNotDeleted, NotDeletedImage};
+  if (!IsValidDeleteHash(deleteHash)) return {THostDeleteResult::hdNotDeleted, LinkNotDeletable};
   // A wait that ends before the answer cancels the request.
   TImageUploader uploader(std::make_shared<THttpClientWin>(kUserAgent),
                           TUploadEndpoints{UploadServerHost, ServiceSiteHost, ImageHostAPIHost},
@@ -81,6 +85,7 @@ THostDeleteReply TControlPnlLinks::DeleteImageFromHost(const std::string& delete
     case THostDeleteEnd::hdeRefused:
       reply.Result = THostDeleteResult::hdNotDeleted;
       break;
+    case THostDeleteEnd::hdeTimeout:
     case THostDeleteEnd::hdeUnreachable:
       reply.Result = THostDeleteResult::hdConnectionError;
       break;

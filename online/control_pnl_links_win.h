@@ -11,6 +11,7 @@ class TControlPnlLinks final : public IControlPnlLinks {
   std::vector<TLinkEntry> LoadLinkHistory() override;
   void UpdateLinkTitle(const std::string& link, const std::string& title) override;
   void DeleteLinkFromFile(const std::string& link) override;
+  bool CanDeleteOnHost(const std::string& deleteHash) override;
   THostDeleteReply DeleteImageFromHost(const std::string& deleteHash,
                                        const std::function<bool()>& cancelled) override;
   void OpenLink(const std::string& link) override;

@@ -1,6 +1,6 @@
 #pragma once
-// A deletion on the image host as its user is told of it: the upload window and the
-// settings dialog's Links page run it alike.
+// A deletion on the image host as its user is told of it: the upload window, the
+// settings dialog's Links page and an upload that could not be finished run it alike.
 
 #include <string>
 #include <string_view>
@@ -13,13 +13,16 @@ enum class THostDeleteEnd {
   hdeDeleted,      // the host confirmed it
   hdeGone,         // the host no longer has the image (deleted already, or never there)
   hdeRefused,      // the host answered, but did not delete it
-  hdeUnreachable,  // no answer: connection, certificate, time-out
+  hdeTimeout,      // the host did not answer in time
+  hdeUnreachable,  // no answer: connection, certificate
   hdeCancelled
 };
 
 struct THostDelete {
   THostDeleteEnd End = THostDeleteEnd::hdeCancelled;
-  std::string Answer;  // the host's answer when it refused
+  std::string Answer;   // the body of the host's answer, when it completed with one
+  std::string Failure;  // why the request failed, in the user's words (an error status
+                        // by its status line), when it did
 };
 
 // Runs the uploader's DeleteImage (its wait, its cancel) and sorts how it ended.
@@ -28,11 +31,14 @@ THostDelete DeleteOnHost(TImageUploader& uploader, const std::string& deleteHash
 struct THostDeleteTexts {
   std::string_view Deleted;
   std::string_view Gone;
-  std::string_view NotDeleted;
-  std::string_view ConnectionError;
+  std::string_view NotDeleted;       // the host said no, and not why
+  std::string_view ConnectionError;  // leads a connection's failure
+  std::string_view Failed;           // leads every other failure
+  std::string_view InvalidReply;     // an answer that is not the host's
 };
 
-// The box's text; empty for a cancel.
+// The box's text: what happened, then why, once; of the host's answer only its own
+// error text or its status. Empty for a cancel.
 std::string HostDeleteText(const THostDelete& result, const THostDeleteTexts& texts);
 
 }  // namespace qv

@@ -5,7 +5,8 @@
 namespace qv {
 
 THostDeleteTexts HostDeleteTexts() {
-  return {DeletedImage, ImageNotOnHost, NotDeletedImage, DeleteConnectionError};
+  return {DeletedImage,          ImageNotOnHost, NotDeletedImage,
+          DeleteConnectionError, DeleteFailed,   NetInvalidReply};
 }
 
 }  // namespace qv

@@ -9,16 +9,26 @@
 
 #include "online/setup_verification_win.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "online/setup_verification.h"
 
 #include "platform/text/wide_win.h"
 
 namespace qv {
 
 namespace {
+
+// The content type of an RFC 3161 time stamp token.
+constexpr char kTimeStampInfo[] = "1.2.840.113549.1.9.16.1.4";
 
 struct THandleCloser {
   void operator()(HANDLE h) const { CloseHandle(h); }
@@ -66,9 +76,133 @@ TSetupCheck VerifyTrust(HANDLE file, const std::wstring& path) {
   return TSetupCheck::scBadSignature;
 }
 
-// The signer's certificate of the signature read through `file`, with the message's store.
+// The hash of `data` by the algorithm of object identifier `oid`; empty for one this
+// check does not know.
+std::vector<BYTE> HashOf(const std::string& oid, const BYTE* data, DWORD size) {
+  static constexpr struct {
+    const char* Oid;
+    const wchar_t* Algorithm;
+  } kHashes[] = {{szOID_OIWSEC_sha1, BCRYPT_SHA1_ALGORITHM},
+                 {szOID_NIST_sha256, BCRYPT_SHA256_ALGORITHM},
+                 {szOID_NIST_sha384, BCRYPT_SHA384_ALGORITHM},
+                 {szOID_NIST_sha512, BCRYPT_SHA512_ALGORITHM}};
+  for (const auto& h : kHashes) {
+    if (oid != h.Oid) continue;
+    std::vector<BYTE> hash(64);
+    DWORD length = DWORD(hash.size());
+    if (!CryptHashCertificate2(h.Algorithm, 0, nullptr, data, size, hash.data(), &length)) break;
+    hash.resize(length);
+    return hash;
+  }
+  return {};
+}
+
+std::vector<BYTE> MessageParam(HCRYPTMSG message, DWORD param) {
+  DWORD size = 0;
+  if (!CryptMsgGetParam(message, param, 0, nullptr, &size)) return {};
+  std::vector<BYTE> value(size);
+  if (!CryptMsgGetParam(message, param, 0, value.data(), &size)) return {};
+  value.resize(size);
+  return value;
+}
+
+const CRYPT_ATTRIBUTE* FindAttribute(const CRYPT_ATTRIBUTES& attributes, const char* oid) {
+  for (DWORD i = 0; i < attributes.cAttr; ++i) {
+    const CRYPT_ATTRIBUTE& a = attributes.rgAttr[i];
+    if (a.pszObjId && std::strcmp(a.pszObjId, oid) == 0 && a.cValue == 1) return &a;
+  }
+  return nullptr;
+}
+
+// The token's signed attributes name the hash of its content, which its signature covers.
+bool DigestMatches(const CMSG_SIGNER_INFO& info, std::span<const uint8_t> content) {
+  const CRYPT_ATTRIBUTE* digest = FindAttribute(info.AuthAttrs, szOID_PKCS_9_MESSAGE_DIGEST);
+  if (!digest || !info.HashAlgorithm.pszObjId) return false;
+  DWORD size = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_OCTET_STRING, digest->rgValue[0].pbData,
+                           digest->rgValue[0].cbData, 0, nullptr, nullptr, &size))
+    return false;
+  std::vector<BYTE> decoded(size);
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_OCTET_STRING, digest->rgValue[0].pbData,
+                           digest->rgValue[0].cbData, 0, nullptr, decoded.data(), &size))
+    return false;
+  const auto* wanted = reinterpret_cast<const CRYPT_DATA_BLOB*>(decoded.data());
+  const std::vector<BYTE> hash =
+      HashOf(info.HashAlgorithm.pszObjId, content.data(), DWORD(content.size()));
+  return !hash.empty() && hash.size() == wanted->cbData &&
+         std::equal(hash.begin(), hash.end(), wanted->pbData);
+}
+
+FILETIME FileTimeOf(int64_t unixTime) {
+  const uint64_t ticks = uint64_t(unixTime + 11644473600LL) * 10000000ULL;
+  return FILETIME{DWORD(ticks), DWORD(ticks >> 32)};
+}
+
+// What a chain must serve: its certificates' usage, and the system's policy for it (a
+// time stamp authority's is the base one with that usage: Wine has no other for it).
+struct TChainUse {
+  const char* Usage;
+  LPCSTR Policy;
+};
+const TChainUse kCodeSigning{szOID_PKIX_KP_CODE_SIGNING, CERT_CHAIN_POLICY_AUTHENTICODE};
+const TChainUse kTimeStamping{szOID_PKIX_KP_TIMESTAMP_SIGNING, CERT_CHAIN_POLICY_BASE};
+
+TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const TChainUse& use,
+                       const FILETIME* at);
+
+// When the signature with value `signature` was time-stamped, as a trusted time stamp
+// authority signed it (RFC 3161): its token's signature, its content's digest, its
+// imprint of this signature, and the authority's chain at that time all hold. Nothing
+// otherwise, and for a time still to come.
+std::optional<FILETIME> TimeStampOf(const CMSG_SIGNER_INFO& signer) {
+  const CRYPT_ATTRIBUTE* token = FindAttribute(signer.UnauthAttrs, szOID_RFC3161_counterSign);
+  if (!token) return std::nullopt;
+  std::unique_ptr<void, TMessageCloser> message(
+      CryptMsgOpenToDecode(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, 0, 0, nullptr, nullptr));
+  if (!message ||
+      !CryptMsgUpdate(message.get(), token->rgValue[0].pbData, token->rgValue[0].cbData, TRUE))
+    return std::nullopt;
+  const std::vector<BYTE> type = MessageParam(message.get(), CMSG_INNER_CONTENT_TYPE_PARAM);
+  if (type.empty() || std::strcmp(reinterpret_cast<const char*>(type.data()), kTimeStampInfo))
+    return std::nullopt;
+  const std::vector<BYTE> raw = MessageParam(message.get(), CMSG_CONTENT_PARAM);
+  const std::span<const uint8_t> content = TimeStampContent(raw);
+  const std::optional<TTimeStampInfo> info = ReadTimeStampInfo(content);
+  if (!info) return std::nullopt;
+  const std::vector<BYTE> imprint =
+      HashOf(info->HashAlgorithm, signer.EncryptedHash.pbData, signer.EncryptedHash.cbData);
+  if (imprint.empty() || imprint != info->HashedMessage) return std::nullopt;
+
+  const std::vector<BYTE> signerBuffer = MessageParam(message.get(), CMSG_SIGNER_INFO_PARAM);
+  if (signerBuffer.empty()) return std::nullopt;
+  const auto* authority = reinterpret_cast<const CMSG_SIGNER_INFO*>(signerBuffer.data());
+  if (!DigestMatches(*authority, content)) return std::nullopt;
+  std::unique_ptr<void, TStoreCloser> store(CertOpenStore(
+      CERT_STORE_PROV_MSG, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, 0, message.get()));
+  if (!store) return std::nullopt;
+  CERT_INFO wanted{};
+  wanted.Issuer = authority->Issuer;
+  wanted.SerialNumber = authority->SerialNumber;
+  std::unique_ptr<const CERT_CONTEXT, TCertFree> certificate(
+      CertFindCertificateInStore(store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
+                                 CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
+  if (!certificate ||
+      !CryptMsgControl(message.get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, certificate->pCertInfo))
+    return std::nullopt;
+  const FILETIME at = FileTimeOf(info->UnixTime);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  if (CompareFileTime(&at, &now) > 0) return std::nullopt;
+  if (ChainCheck(certificate.get(), store.get(), kTimeStamping, &at) != TSetupCheck::scStarted)
+    return std::nullopt;
+  return at;
+}
+
+// The signer's certificate of the signature read through `file`, with the message's
+// store, and the time of its time stamp when it has a trusted one.
 TSetupCheck SignerOf(HANDLE file, std::unique_ptr<void, TStoreCloser>& store,
-                     std::unique_ptr<const CERT_CONTEXT, TCertFree>& signer) {
+                     std::unique_ptr<const CERT_CONTEXT, TCertFree>& signer,
+                     std::optional<FILETIME>& stamped) {
   DWORD length = 0;
   ImageGetCertificateData(file, 0, nullptr, &length);
   if (length <= offsetof(WIN_CERTIFICATE, bCertificate)) return TSetupCheck::scNoSignature;
@@ -99,22 +233,27 @@ TSetupCheck SignerOf(HANDLE file, std::unique_ptr<void, TStoreCloser>& store,
   wanted.SerialNumber = info->SerialNumber;
   signer.reset(CertFindCertificateInStore(rawStore, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
                                           CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
-  return signer ? TSetupCheck::scStarted : TSetupCheck::scBadSignature;
+  if (!signer) return TSetupCheck::scBadSignature;
+  stamped = TimeStampOf(*info);
+  return TSetupCheck::scStarted;
 }
 
-// The chain to a root this user or machine trusts, for code signing, under the
-// Authenticode policy; a revoked certificate fails, an unreachable list does not.
-// scStarted when it holds; a certificate out of its validity says so.
-TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra) {
-  char codeSigning[] = szOID_PKIX_KP_CODE_SIGNING;
-  LPSTR usages[] = {codeSigning};
+// The chain to a root this user or machine trusts, for `use`, judged at `at` (now
+// when none) as Windows judges a time-stamped signature; a revoked certificate fails,
+// an unreachable list does not. scStarted when it holds; a certificate out of its
+// validity says so.
+TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const TChainUse& use,
+                       const FILETIME* at) {
+  char wanted[64] = {};
+  std::strncpy(wanted, use.Usage, sizeof wanted - 1);
+  LPSTR usages[] = {wanted};
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof para;
   para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   PCCERT_CHAIN_CONTEXT raw = nullptr;
-  if (!CertGetCertificateChain(nullptr, signer, nullptr, extra, &para,
+  if (!CertGetCertificateChain(nullptr, signer, const_cast<FILETIME*>(at), extra, &para,
                                CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &raw))
     return TSetupCheck::scUntrusted;
   std::unique_ptr<const CERT_CHAIN_CONTEXT, TChainFree> chain(raw);
@@ -123,7 +262,7 @@ TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra) {
   policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, raw, &policy, &status))
+  if (!CertVerifyCertificateChainPolicy(use.Policy, raw, &policy, &status))
     return TSetupCheck::scUntrusted;
   if (status.dwError == DWORD(CERT_E_EXPIRED) ||
       (raw->TrustStatus.dwErrorStatus & CERT_TRUST_IS_NOT_TIME_VALID))
@@ -217,10 +356,12 @@ TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSiz
     return trust;
   std::unique_ptr<void, TStoreCloser> store;
   std::unique_ptr<const CERT_CONTEXT, TCertFree> signer;
-  if (const TSetupCheck found = SignerOf(file.get(), store, signer);
+  std::optional<FILETIME> stamped;
+  if (const TSetupCheck found = SignerOf(file.get(), store, signer, stamped);
       found != TSetupCheck::scStarted)
     return found;
-  if (const TSetupCheck chain = ChainCheck(signer.get(), store.get());
+  if (const TSetupCheck chain =
+          ChainCheck(signer.get(), store.get(), kCodeSigning, stamped ? &*stamped : nullptr);
       chain != TSetupCheck::scStarted)
     return chain;
   if (!IsConfiguredPublisher(signer.get(), publisher)) return TSetupCheck::scOtherPublisher;

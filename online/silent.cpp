@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/message_texts.h"
+
 namespace qv {
 
 std::optional<TUploadFormat> UploadFormatOf(std::span<const uint8_t> stream) {
@@ -28,7 +30,8 @@ TSilentUpload::TEnd TSilentUpload::Run(const std::string& fileName) {
   TUploadSessionEvents events;
   events.AddLink = FAddLink;
   events.OnHistoryError = [this](const std::string& message) { FMessage = message; };
-  events.OnFinalError = [this](const std::string&, bool outOfService) {
+  events.OnFinalError = [this](const std::string& message, bool outOfService) {
+    FMessage = message;
     FOutOfService = outOfService;
   };
   events.OnRefused = [this](const std::string& message) { FMessage = message; };
@@ -46,6 +49,12 @@ TSilentUpload::TEnd TSilentUpload::Run(const std::string& fileName) {
       break;
   }
   return TEnd::seCancelled;
+}
+
+std::string TSilentUpload::FailureText(TEnd end) const {
+  std::string text = end == TEnd::seOutOfService ? OutOfService : ErrorUploadMsg;
+  if (end != TEnd::seOutOfService && !FMessage.empty()) text += "\r\n" + FMessage;
+  return FSession ? FSession->WithUploadFate(text) : text;
 }
 
 void TSilentUpload::Cancel() {

@@ -41,8 +41,12 @@ class TSilentUpload {
   void Cancel();
 
   const std::string& LinkUrl() const { return FLink; }
-  // seRefused: the service's text. seLinked: the history's failure, when it failed.
+  // seRefused: the service's text. seFailed: the last attempt's failure. seLinked: the
+  // history's failure, when it failed.
   const std::string& Message() const { return FMessage; }
+  // The box of a failed upload (seOutOfService, seFailed, seRefused): what happened,
+  // then why, as the upload window tells it.
+  std::string FailureText(TEnd end) const;
 
  private:
   TImageUploader& FUploader;

@@ -339,13 +339,9 @@ void TSilent::GetLinkClick(TSilentRec& rec) {
       }
       break;
     case TSilentUpload::TEnd::seOutOfService:
-      ErrorBox(OutOfService);
-      break;
     case TSilentUpload::TEnd::seFailed:
-      ErrorBox(ErrorUploadMsg);
-      break;
     case TSilentUpload::TEnd::seRefused:
-      ErrorBox(FUpload->Message());
+      ErrorBox(FUpload->FailureText(end));
       break;
     case TSilentUpload::TEnd::seCancelled:
       break;

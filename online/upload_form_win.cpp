@@ -139,14 +139,16 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   events.OnLink = [this](const std::string& link) { LinkObtained(link); };
   events.OnFinalError = [this](const std::string& message, bool outOfService) {
     ClearMem = true;
-    ShowMessage(FinalErrorText(ErrorUploadMsg, OutOfService, outOfService, message), MB_ICONERROR);
+    ShowMessage(FSession->WithUploadFate(
+                    FinalErrorText(ErrorUploadMsg, OutOfService, outOfService, message)),
+                MB_ICONERROR);
     Close();
   };
   events.OnRefused = [this](const std::string& message) {
     ClearMem = true;
     // Led like every other failure: the service's or the server's words alone do not
     // say that the image is not online.
-    ShowMessage(ErrorUploadMsg + "\r\n" + message, MB_ICONERROR);
+    ShowMessage(FSession->WithUploadFate(ErrorUploadMsg + "\r\n" + message), MB_ICONERROR);
     Close();
   };
   FSession = std::make_unique<TUploadSession>(*UploadObject, std::move(events));

@@ -1,8 +1,11 @@
 #include "online/upload_replies.h"
 
+#include <cctype>
 #include <charconv>
 
+#include "app/message_texts.h"
 #include "platform/text/ascii.h"
+#include "platform/text/utf.h"
 
 namespace qv {
 
@@ -28,26 +31,228 @@ int32_t StrToIntDef(std::string_view text, int32_t def) {
   return value;
 }
 
+namespace {
+
+// Replies nest far less; deeper is no reply of theirs, and the stack stays small.
+constexpr int kMaxJsonDepth = 32;
+
+bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void SkipJsonSpace(std::string_view t, size_t& at) {
+  while (at < t.size() && IsJsonSpace(t[at])) ++at;
+}
+
+bool ReadHex4(std::string_view t, size_t at, char16_t& unit) {
+  if (at + 4 > t.size()) return false;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(t.data() + at, t.data() + at + 4, value, 16);
+  if (error != std::errc() || end != t.data() + at + 4) return false;
+  unit = char16_t(value);
+  return true;
+}
+
+// A string from its opening quote; its decoded text goes to `out` when given.
+bool ReadJsonString(std::string_view t, size_t& at, std::string* out) {
+  if (at >= t.size() || t[at] != '"') return false;
+  for (++at; at < t.size();) {
+    const char c = t[at++];
+    if (c == '"') return true;
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (c != '\\') {
+      if (out) *out += c;
+      continue;
+    }
+    if (at >= t.size()) return false;
+    const char e = t[at++];
+    static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+    static constexpr std::string_view kMeanings = "\"\\/\b\f\n\r\t";
+    if (const size_t i = kEscapes.find(e); i != std::string_view::npos) {
+      if (out) *out += kMeanings[i];
+      continue;
+    }
+    if (e != 'u') return false;
+    std::u16string units(1, u'\0');
+    if (!ReadHex4(t, at, units[0])) return false;
+    at += 4;
+    // A pair's second half follows as its own escape.
+    if (units[0] >= 0xD800 && units[0] < 0xDC00 && t.substr(at, 2) == "\\u") {
+      char16_t low = 0;
+      if (ReadHex4(t, at + 2, low) && low >= 0xDC00 && low < 0xE000) {
+        units += low;
+        at += 6;
+      }
+    }
+    if (out) *out += Utf16ToUtf8(units);
+  }
+  return false;
+}
+
+bool SkipJsonNumber(std::string_view t, size_t& at) {
+  const auto digits = [&] {
+    const size_t start = at;
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+    return at > start;
+  };
+  if (at < t.size() && t[at] == '-') ++at;
+  if (at < t.size() && t[at] == '0') {
+    ++at;
+  } else if (!digits()) {
+    return false;
+  }
+  if (at < t.size() && t[at] == '.' && (++at, !digits())) return false;
+  if (at < t.size() && (t[at] == 'e' || t[at] == 'E')) {
+    ++at;
+    if (at < t.size() && (t[at] == '+' || t[at] == '-')) ++at;
+    if (!digits()) return false;
+  }
+  return true;
+}
+
+bool SkipJsonValue(std::string_view t, size_t& at, int depth);
+
+// An object from its opening brace; `member` sees each of its own members' key and
+// the raw text of its value.
+template <typename TMember>
+bool ReadJsonObject(std::string_view t, size_t& at, int depth, TMember&& member) {
+  ++at;
+  SkipJsonSpace(t, at);
+  if (at < t.size() && t[at] == '}') return ++at, true;
+  for (;;) {
+    std::string key;
+    SkipJsonSpace(t, at);
+    if (!ReadJsonString(t, at, &key)) return false;
+    SkipJsonSpace(t, at);
+    if (at >= t.size() || t[at] != ':') return false;
+    ++at;
+    SkipJsonSpace(t, at);
+    const size_t start = at;
+    if (!SkipJsonValue(t, at, depth + 1)) return false;
+    member(key, t.substr(start, at - start));
+    SkipJsonSpace(t, at);
+    if (at >= t.size()) return false;
+    if (t[at] == '}') return ++at, true;
+    if (t[at++] != ',') return false;
+  }
+}
+
+bool SkipJsonValue(std::string_view t, size_t& at, int depth) {
+  if (depth > kMaxJsonDepth || at >= t.size()) return false;
+  switch (t[at]) {
+    case '{':
+      return ReadJsonObject(t, at, depth, [](const std::string&, std::string_view) {});
+    case '[':
+      ++at;
+      SkipJsonSpace(t, at);
+      if (at < t.size() && t[at] == ']') return ++at, true;
+      for (;;) {
+        SkipJsonSpace(t, at);
+        if (!SkipJsonValue(t, at, depth + 1)) return false;
+        SkipJsonSpace(t, at);
+        if (at >= t.size()) return false;
+        if (t[at] == ']') return ++at, true;
+        if (t[at++] != ',') return false;
+      }
+    case '"':
+      return ReadJsonString(t, at, nullptr);
+    case 't':
+    case 'f':
+    case 'n':
+      for (std::string_view word : {"true", "false", "null"}) {
+        if (t.substr(at, word.size()) == word) return at += word.size(), true;
+      }
+      return false;
+    default:
+      return SkipJsonNumber(t, at);
+  }
+}
+
+// A root element's own attribute: after the prolog (declaration, comments), the first
+// start tag's attributes, of duplicates the last.
+std::optional<std::string_view> RootAttribute(std::string_view t, std::string_view name) {
+  size_t at = 0;
+  if (t.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+  for (;;) {
+    SkipJsonSpace(t, at);
+    const std::string_view rest = t.substr(at);
+    const std::string_view close = rest.substr(0, 2) == "<?"     ? "?>"
+                                   : rest.substr(0, 4) == "<!--" ? "-->"
+                                                                 : "";
+    if (close.empty()) break;
+    const size_t end = rest.find(close);
+    if (end == std::string_view::npos) return std::nullopt;
+    at += end + close.size();
+  }
+  const auto isNameChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+           c == ':' || static_cast<unsigned char>(c) >= 0x80;
+  };
+  const auto skipName = [&] {
+    const size_t start = at;
+    while (at < t.size() && isNameChar(t[at])) ++at;
+    return t.substr(start, at - start);
+  };
+  if (at >= t.size() || t[at++] != '<' || skipName().empty()) return std::nullopt;
+  std::optional<std::string_view> value;
+  for (;;) {
+    const size_t before = at;
+    SkipJsonSpace(t, at);
+    if (at >= t.size()) return std::nullopt;
+    if (t[at] == '>' || t.substr(at, 2) == "/>") return value;
+    if (at == before) return std::nullopt;  // attributes stand apart
+    const std::string_view attribute = skipName();
+    SkipJsonSpace(t, at);
+    if (attribute.empty() || at >= t.size() || t[at++] != '=') return std::nullopt;
+    SkipJsonSpace(t, at);
+    if (at >= t.size() || (t[at] != '"' && t[at] != '\'')) return std::nullopt;
+    const size_t end = t.find(t[at], at + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    if (attribute == name) value = t.substr(at + 1, end - at - 1);
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> JsonMember(std::string_view json, std::string_view key) {
+  size_t at = 0;
+  SkipJsonSpace(json, at);
+  if (at >= json.size() || json[at] != '{') return std::nullopt;
+  std::optional<std::string_view> found;
+  if (!ReadJsonObject(json, at, 0, [&](const std::string& k, std::string_view value) {
+        if (k == key) found = value;
+      }))
+    return std::nullopt;
+  SkipJsonSpace(json, at);
+  return at == json.size() ? found : std::nullopt;
+}
+
+std::optional<std::string> JsonStringValue(std::string_view value) {
+  std::string text;
+  size_t at = 0;
+  if (!ReadJsonString(value, at, &text) || at != value.size()) return std::nullopt;
+  return text;
+}
+
 int ParseResponseStatus(std::string_view reply) {
-  const size_t at = reply.find("status");
-  if (at == std::string_view::npos) throw EUploadError("Parse Error", 0);
-  const size_t first = reply.find('"', at);
-  if (first == std::string_view::npos) throw EUploadError("Parse Error", 0);
-  const size_t second = reply.find('"', first + 1);
-  if (second == std::string_view::npos) throw EUploadError("Parse Error", 0);
-  return StrToIntDef(reply.substr(first + 1, second - first - 1), 0);
+  const std::optional<std::string_view> status = RootAttribute(reply, "status");
+  if (!status) throw EUploadError(NetInvalidReply, 0);
+  return StrToIntDef(*status, 0);
 }
 
 bool IsDeleteConfirmed(std::string_view reply) {
-  constexpr std::string_view kKey = "\"success\"";
-  const size_t at = reply.find(kKey);
-  if (at == std::string_view::npos) return false;
-  std::string_view rest = TrimBlank(reply.substr(at + kKey.size()));
-  if (rest.empty() || rest[0] != ':') return false;
-  rest = TrimBlank(rest.substr(1));
-  if (rest.substr(0, 4) != "true") return false;
-  rest.remove_prefix(4);
-  return rest.empty() || rest[0] == ',' || rest[0] == '}' || IsBlank(rest.substr(0, 1));
+  return JsonMember(reply, "success") == "true";
+}
+
+std::string HostErrorText(std::string_view reply) {
+  std::optional<std::string_view> error = JsonMember(reply, "error");
+  if (!error || error->empty() || error->front() != '"') {
+    const std::optional<std::string_view> data = JsonMember(reply, "data");
+    error = data ? JsonMember(*data, "error") : std::nullopt;
+  }
+  const std::optional<std::string> text = error ? JsonStringValue(*error) : std::nullopt;
+  return text ? ReplyExcerpt(TrimBlank(*text)) : std::string();
 }
 
 std::string ReplyExcerpt(std::string_view reply, size_t limit) {

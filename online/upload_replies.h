@@ -3,6 +3,7 @@
 // version document, the upload reply's status and fields, and the result records.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,20 +64,34 @@ struct TResponseGetURL {
   std::string Link;
 };
 
-// The status attribute: the text between the two double quotes after the first
-// "status". Throws EUploadError("Parse Error", 0) when "status" or a quote is missing.
+// The reply's own status: the "status" attribute of its root element (one nested
+// deeper, or in the text, is not it). Throws EUploadError(NetInvalidReply, 0) when the
+// root element has none.
 int ParseResponseStatus(std::string_view reply);
 
-// The image host's answer to a deletion says it happened: its "success" member is
-// true. Anything else (false, missing, not the host's JSON at all) is no deletion.
+// The raw text of a JSON object's own member `key` (of duplicate keys the last, as
+// common readers take it); nothing when the text is not one whole JSON object or has
+// no such member.
+std::optional<std::string_view> JsonMember(std::string_view json, std::string_view key);
+// The text of a raw JSON string value; nothing for any other value.
+std::optional<std::string> JsonStringValue(std::string_view value);
+
+// The image host's answer to a deletion says it happened: its JSON object's own
+// "success" member is true. Anything else (false, nested, not the host's JSON at all)
+// is no deletion.
 bool IsDeleteConfirmed(std::string_view reply);
+
+// The host's own words for a refusal: the "error" text of its JSON reply, its own or
+// that of its "data" member (where the image host puts it), printable and short;
+// empty when there is none.
+std::string HostErrorText(std::string_view reply);
 
 // A reply's text as a message may quote it: printable ASCII only, at most `limit`
 // characters, "..." when cut.
 std::string ReplyExcerpt(std::string_view reply, size_t limit = 120);
 
 // The upload reply as a record. A status other than 200 throws EUploadError with the
-// reply's "error" element and that status; a reply without status throws "Parse Error".
+// reply's "error" element and that status; a reply without status throws as above.
 TResponseUploadImage ParseUploadReply(std::string_view reply);
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 #include "online/upload_session.h"
 
+#include "app/message_texts.h"
+#include "app/settings_store.h"
+#include "online/host_delete.h"
 #include "online/upload_replies.h"
 #include "platform/ui/web_link.h"
 
@@ -23,10 +26,10 @@ bool TUploadSession::Attempt(const std::string& fileName) {
   if (!site) return false;
   // A registration that did not succeed, or gave no usable link, is a failed attempt.
   if (!site->Success)
-    throw EUploadError("Registration failed (HTTP " + std::to_string(site->ResponseCode) + ")",
+    throw EUploadError(NetErrorStatus + " (HTTP " + std::to_string(site->ResponseCode) + ")",
                        site->ResponseCode);
   const std::string link = GetTagValue("link", site->ResponseData);
-  if (!IsWebLink(link)) throw EUploadError("The reply holds no link", 0);
+  if (!IsWebLink(link)) throw EUploadError(NoLinkInReply, 0);
   if (CancelUpload) return false;
   FLink = link;
   // The image is online now: a history failure must not register it again.
@@ -40,6 +43,28 @@ bool TUploadSession::Attempt(const std::string& fileName) {
   return true;
 }
 
+// The attempts are over and the image is online without a link the user knows: it is
+// deleted again, or else kept where the Links page finds it.
+void TUploadSession::Withdraw() {
+  if (!FImageUploadOK || CancelUpload) return;
+  const THostDelete deleted = DeleteOnHost(FUploader, FResponseUpload.DeleteHash);
+  if (deleted.End == THostDeleteEnd::hdeDeleted || deleted.End == THostDeleteEnd::hdeGone) {
+    FImageUploadOK = false;
+    FUploadFate = UploadWithdrawn;
+    return;
+  }
+  // Still online: a line with its hash lets the Links page delete it later.
+  if (deleted.End == THostDeleteEnd::hdeCancelled || CheckNotLinkSave ||
+      !IsWebLink(FResponseUpload.ImageLink) || !FEvents.AddLink)
+    return;
+  try {
+    FEvents.AddLink(FResponseUpload.ImageLink, FResponseUpload.DeleteHash);
+    FUploadFate = UploadLeftOnHost;
+  } catch (const std::exception&) {
+    // Nowhere to keep it: the failure itself is what the user is told.
+  }
+}
+
 TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& fileName) {
   for (int wRepeat = 0;; ++wRepeat) {
     try {
@@ -51,10 +76,14 @@ TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& file
       const int failedCode = upload ? upload->Code() : code;
       const std::string message = std::string(e.what()).substr(0, kMaxMessageLength);
       if (wRepeat == WRepeatMax) {
+        Withdraw();
+        if (CancelUpload) return TResult::urCancelled;  // closed while that ran
         if (FEvents.OnFinalError) FEvents.OnFinalError(message, failedCode == 500);
         return TResult::urFailed;
       }
       if (failedCode == 400) {
+        Withdraw();
+        if (CancelUpload) return TResult::urCancelled;
         if (FEvents.OnRefused) FEvents.OnRefused(message);
         return TResult::urRefused;
       }

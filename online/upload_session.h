@@ -1,8 +1,9 @@
 #pragma once
 // One upload as the upload window and the silent-mode list run it: upload the image
 // (once), register it, take the link, write it to the history; failed attempts are
-// retried up to `wRepeatMax` + 1 in all, a refusal (400) ends at once. The window
-// shows what the events report.
+// retried up to `wRepeatMax` + 1 in all, a refusal (400) ends at once. An image that
+// went up without its link is deleted on the host again, or else kept in the history
+// with its delete hash. The window shows what the events report.
 
 #include <functional>
 #include <string>
@@ -41,16 +42,27 @@ class TUploadSession {
   const std::string& GettedLinks() const { return FLink; }
   const TResponseUploadImage& ResponseUpload() const { return FResponseUpload; }
   bool ImageUploadOK() const { return FImageUploadOK; }
+  // After a failure: what became of an image that went up without its link (deleted
+  // again, or left on the host with its history line), in the user's words; empty
+  // when no image was left.
+  const std::string& UploadFate() const { return FUploadFate; }
+  // A failure's box text with that said after it.
+  std::string WithUploadFate(const std::string& text) const {
+    return FUploadFate.empty() ? text : text + "\r\n" + FUploadFate;
+  }
 
  private:
   // One attempt; false when it was cancelled. Throws what failed.
   bool Attempt(const std::string& fileName);
+  // The attempts are over and the image is online with no link.
+  void Withdraw();
 
   const int WRepeatMax;
   TImageUploader& FUploader;
   TUploadSessionEvents FEvents;
   TResponseUploadImage FResponseUpload;
   std::string FLink;
+  std::string FUploadFate;
   bool FImageUploadOK = false;
   bool CancelUpload = false;
 };

@@ -1,6 +1,6 @@
 // A server reply is outside input: parsing it either throws the upload error or gives
 // a record whose fields are pieces of the reply; a delete is confirmed only by a
-// "success" in it, and what a message quotes of it is short and printable.
+// "success" member of its own, and what a message quotes of it is short and printable.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "online/upload_replies.h"
+#include "platform/text/ascii.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view reply(reinterpret_cast<const char*>(data), size);
@@ -20,8 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.Code() == 200) std::abort();
   }
   (void)qv::GetTagValue("link", reply);
-  if (qv::IsDeleteConfirmed(reply) && reply.find("\"success\"") == std::string_view::npos)
+  // Confirmed only by a whole JSON object, which a "true" must be in.
+  const std::string_view trimmed = qv::TrimBlank(reply);
+  if (qv::IsDeleteConfirmed(reply) &&
+      (trimmed.front() != '{' || trimmed.back() != '}' || reply.find("true") == reply.npos))
     std::abort();
+  const std::string error = qv::HostErrorText(reply);
+  if (error.size() > 123) std::abort();
+  for (char c : error)
+    if (c < ' ' || c >= 0x7F) std::abort();
   const std::string excerpt = qv::ReplyExcerpt(reply);
   if (excerpt.size() > 123) std::abort();
   for (char c : excerpt)

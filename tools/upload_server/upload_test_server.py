@@ -29,7 +29,8 @@ on "localhost", another host as far as a client can tell), redirecthere<code> (t
 same path on this host), redirectpath<code> (the same, as a path alone), nolocation (a 302 without Location), trickle (the status line,
 then a byte every 0.5 s for 120 s), held (the version document once POST /release
 came), http400, unconfirmed (a delete's 200 that says
-"success":false), noise200 (200 with 500 random bytes), bidilink and userinfolink (a
+"success":false), nestedsuccess (the same, with "success":true in its "data"),
+noise200 (200 with 500 random bytes), bidilink and userinfolink (a
 registration whose link deceives); the version document can be scripted the same way
 with POST /net-script "version <behaviour>". GET /elsewhere-state tells what reached
 the other host.
@@ -213,6 +214,9 @@ def make_handler(service):
                 self.reply(400, "Bad Request", "text/plain")
             elif behaviour == "unconfirmed":
                 self.reply(200, '{"success":false,"status":404}', "application/json")
+            elif behaviour == "nestedsuccess":
+                self.reply(200, '{"data":{"success":true},"success":false,"status":200}',
+                           "application/json")
             elif behaviour == "noise200":
                 self.reply(200, os.urandom(500), "application/octet-stream")
             elif behaviour in ("bidilink", "userinfolink"):
@@ -578,6 +582,7 @@ def sign_setups(folder, exe):
     open(os.path.join(out, "tampered.exe"), "wb").write(tampered)
     open(os.path.join(out, "truncated.exe"), "wb").write(signed[:len(signed) - 100])
     sign_expired(folder, out, exe)
+    sign_stamped(out, exe)
 
 
 def sign_expired(folder, out, exe):
@@ -597,6 +602,90 @@ def sign_expired(folder, out, exe):
     subprocess.run(["osslsigncode", "sign", "-certs", "expired_chain.pem", "-key", "expired.key",
                     "-h", "sha256", "-in", exe, "-out", path], cwd=out, check=True,
                    capture_output=True)
+
+
+STAMP_CONFIG = """[ca]
+default_ca = stamp
+[stamp]
+database = stamp_index.txt
+new_certs_dir = .
+serial = stamp_serial.txt
+default_md = sha256
+policy = any
+unique_subject = no
+[any]
+commonName = supplied
+organizationName = optional
+countryName = optional
+[root]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[codesign]
+extendedKeyUsage = codeSigning
+keyUsage = critical,digitalSignature
+basicConstraints = CA:FALSE
+authorityKeyIdentifier = keyid
+[tsa]
+extendedKeyUsage = critical,timeStamping
+keyUsage = critical,digitalSignature
+basicConstraints = CA:FALSE
+authorityKeyIdentifier = keyid
+"""
+
+
+def sign_stamped(out, exe):
+    """Time-stamped signatures by PUBLISHER under stamp_ca.crt (valid from 60 days ago,
+    for the tests to trust), whose certificate was valid from 20 to 10 days ago:
+    stamped.exe (stamped 15 days ago by a trusted authority), stamped_late.exe (5 days
+    ago, after the expiry), stamped_untrusted.exe (15 days ago, by a self-made
+    authority), stamped_tampered.exe (stamped.exe with one byte changed) and
+    unstamped.exe (the same certificate, no stamp)."""
+    with open(os.path.join(out, "stamp.cnf"), "w") as f:
+        f.write(STAMP_CONFIG)
+    open(os.path.join(out, "stamp_index.txt"), "w").close()
+    with open(os.path.join(out, "stamp_serial.txt"), "w") as f:
+        f.write("01\n")
+    now = time.time()
+
+    def day(offset):
+        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(now + offset * 86400))
+
+    def issue(name, subject, ca, extensions, start, end):
+        openssl("req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
+                name + ".csr", "-subj", subject, cwd=out)
+        issuer = ["-selfsign", "-keyfile", name + ".key"] if ca is None else \
+            ["-cert", ca + ".crt", "-keyfile", ca + ".key"]
+        openssl("ca", "-batch", "-config", "stamp.cnf", *issuer, "-in", name + ".csr", "-out",
+                name + ".crt", "-startdate", day(start), "-enddate", day(end), "-extensions",
+                extensions, "-notext", "-preserveDN", cwd=out)
+        with open(os.path.join(out, name + "_chain.pem"), "w") as chain:
+            chain.write(open(os.path.join(out, name + ".crt")).read())
+            if ca is not None:
+                chain.write(open(os.path.join(out, ca + ".crt")).read())
+
+    issue("stamp_ca", "/CN=Quenvarlix Test stamp_ca", None, "root", -60, 2)
+    issue("stamped", PUBLISHER, "stamp_ca", "codesign", -20, -10)
+    issue("tsa", "/CN=Quenvarlix Test TSA", "stamp_ca", "tsa", -30, 2)
+    issue("rogue_tsa", "/CN=Quenvarlix Test TSA", None, "tsa", -30, 2)
+
+    def sign(target, tsa=None, days=0):
+        path = os.path.join(out, target)
+        if os.path.exists(path):
+            os.remove(path)
+        stamp = [] if tsa is None else ["-TSA-certs", tsa + "_chain.pem", "-TSA-key", tsa + ".key",
+                                        "-TSA-time", str(int(now + days * 86400))]
+        subprocess.run(["osslsigncode", "sign", "-certs", "stamped_chain.pem", "-key",
+                        "stamped.key", *stamp, "-h", "sha256", "-in", exe, "-out", path],
+                       cwd=out, check=True, capture_output=True)
+
+    sign("stamped.exe", "tsa", -15)
+    sign("stamped_late.exe", "tsa", -5)
+    sign("stamped_untrusted.exe", "rogue_tsa", -15)
+    sign("unstamped.exe")
+    tampered = bytearray(open(os.path.join(out, "stamped.exe"), "rb").read())
+    tampered[len(open(exe, "rb").read()) // 2] ^= 0xFF
+    open(os.path.join(out, "stamped_tampered.exe"), "wb").write(tampered)
 
 
 def stop(state_file):

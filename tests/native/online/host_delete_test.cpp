@@ -12,10 +12,12 @@ namespace {
 
 using test::TFakeHttp;
 
-const THostDeleteTexts kTexts{"deleted", "gone", "not deleted", "no connection"};
+const THostDeleteTexts kTexts{"deleted",       "gone",   "not deleted",
+                              "no connection", "failed", "invalid"};
 
 // What the user is told is the host's own answer: an image it no longer has is not
-// a failure to retry, and only a host out of reach is a connection error.
+// a failure to retry, a host that does not answer in time says so, and of an answer
+// only the host's error text or status is shown, never its bytes.
 TEST(HostDelete, EachAnswerOfTheHostIsToldAsWhatItMeans) {
   using TStep = TFakeHttp::TStep;
   const struct {
@@ -28,26 +30,37 @@ TEST(HostDelete, EachAnswerOfTheHostIsToldAsWhatItMeans) {
       {{TStep::sReply, 410, ""}, THostDeleteEnd::hdeGone, "gone"},
       {{TStep::sReply, 500, "busy"},
        THostDeleteEnd::hdeRefused,
-       "not deleted\r\n" + NetErrorStatus + " (HTTP error)"},
-      {{TStep::sReply, 403, ""},
+       "failed\r\n" + NetErrorStatus + " (HTTP error)"},
+      {{TStep::sReply, 403, "{\"data\":{\"error\":\"x\"}}"},
        THostDeleteEnd::hdeRefused,
-       "not deleted\r\n" + NetErrorStatus + " (HTTP error)"},
+       "failed\r\n" + NetErrorStatus + " (HTTP error)"},
+      // A 200 whose JSON says no, and not why.
       {{TStep::sReply, 200, "{\"success\":false,\"status\":404}"},
        THostDeleteEnd::hdeRefused,
-       "not deleted\r\nHTTP 200: {\"success\":false,\"status\":404}"},
-      {{TStep::sReply, 204, ""}, THostDeleteEnd::hdeRefused, "not deleted\r\nHTTP 204"},
+       "not deleted"},
+      {{TStep::sReply, 200, "{\"data\":{\"success\":true},\"success\":false}"},
+       THostDeleteEnd::hdeRefused,
+       "not deleted"},
+      {{TStep::sReply, 200,
+        "{\"data\":{\"error\":\"Permission denied\",\"method\":\"DELETE\"},\"success\":false}"},
+       THostDeleteEnd::hdeRefused,
+       "failed\r\nPermission denied"},
+      {{TStep::sReply, 200, "\x8f?w\x01\xfe{\"success\":true}"},
+       THostDeleteEnd::hdeRefused,
+       "failed\r\ninvalid"},
+      {{TStep::sReply, 204, ""}, THostDeleteEnd::hdeRefused, "failed\r\ninvalid"},
       {{TStep::sThrow, 12029, "", THttpErrorKind::hekConnection},
        THostDeleteEnd::hdeUnreachable,
-       "no connection"},
+       "no connection\r\n" + NetConnectionFailed + " (12029)"},
       {{TStep::sThrow, 12002, "", THttpErrorKind::hekTimeout},
-       THostDeleteEnd::hdeUnreachable,
-       "no connection"},
+       THostDeleteEnd::hdeTimeout,
+       "failed\r\n" + NetTimeout + " (12002)"},
       {{TStep::sThrow, 12175, "", THttpErrorKind::hekTLS},
        THostDeleteEnd::hdeUnreachable,
-       "no connection"},
+       "no connection\r\n" + NetCertificateRefused + " (12175)"},
       {{TStep::sThrow, 0, "", THttpErrorKind::hekTooLarge},
        THostDeleteEnd::hdeRefused,
-       "not deleted\r\n" + NetInvalidReply},
+       "failed\r\n" + NetInvalidReply},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Step.Status);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/message_texts.h"
 #include "online/thread_image_uploader.h"
 #include "tests/native/online/fake_http.h"
 #include "tests/support/test_paths.h"
@@ -48,7 +49,7 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
     std::vector<TStep> Steps;
     TEnd End;
     int Uploads, Posts;
-    std::string History, Link, Message;
+    std::string History, Link, Message, Box;
   } cases[] = {
       {"500 on every attempt: four, then out of service",
        {upload500, upload500, upload500, upload500},
@@ -57,7 +58,8 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
        0,
        "",
        "",
-       ""},
+       "Down",
+       OutOfService},
       {"a refusal at once: its text, no retry",
        {{TStep::sReply, 200, "<d status=\"400\"><error>Too big</error></d>"}, uploadOk},
        TEnd::seRefused,
@@ -65,7 +67,8 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
        0,
        "",
        "",
-       "Too big"},
+       "Too big",
+       ErrorUploadMsg + "\r\nToo big"},
       {"the post fails twice: the image once, the post three times",
        {uploadOk, site500, {TStep::sThrow, 12029, ""}, siteOk},
        TEnd::seLinked,
@@ -73,15 +76,17 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
        3,
        "https://site.test/v/aB3dE5f Xy12Zz;",
        "https://site.test/v/aB3dE5f",
+       "",
        ""},
-      {"a 200 post without a link is a failed attempt; none stored",
-       {uploadOk, noLink, noLink, noLink, noLink},
+      {"a 200 post without a link is a failed attempt; the image is deleted again",
+       {uploadOk, noLink, noLink, noLink, noLink, {TStep::sReply, 200, "{\"success\":true}"}},
        TEnd::seFailed,
        1,
        4,
        "",
        "",
-       ""},
+       NoLinkInReply,
+       ErrorUploadMsg + "\r\n" + NoLinkInReply + "\r\n" + UploadWithdrawn},
       {"an empty link, then a good one",
        {uploadOk, noLink, siteOk},
        TEnd::seLinked,
@@ -89,6 +94,7 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
        2,
        "https://site.test/v/aB3dE5f Xy12Zz;",
        "https://site.test/v/aB3dE5f",
+       "",
        ""},
       {"network failures on every attempt",
        {{TStep::sThrow, 12029, ""},
@@ -100,12 +106,14 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
        0,
        "",
        "",
-       ""},
+       NetConnectionFailed + " (12029)",
+       ErrorUploadMsg + "\r\n" + NetConnectionFailed + " (12029)"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);
     FHttp = std::make_shared<TFakeHttp>();
     TImageUploader uploader{FHttp, {"up.test", "site.test", "api.test"}, FDispatcher};
+    uploader.ClientID = "0123456789abcde";
     FHistory.clear();
     TSilentUpload upload(uploader, [this](const std::string& link, const std::string& hash) {
       FHistory += link + " " + hash + ";";
@@ -117,6 +125,9 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
     EXPECT_EQ(FHistory, c.History);
     EXPECT_EQ(upload.LinkUrl(), c.Link);
     EXPECT_EQ(upload.Message(), c.Message);
+    if (!c.Box.empty()) {
+      EXPECT_EQ(upload.FailureText(c.End), c.Box);
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/message_texts.h"
+
 namespace qv {
 namespace {
 
@@ -58,16 +60,16 @@ TEST(ParseUploadReply, SuccessFillsEveryField) {
 TEST(ParseUploadReply, FailuresCarryMessageAndCode) {
   struct {
     const char* reply;
-    const char* message;
+    std::string message;
     int code;
   } cases[] = {
       {"<data status=\"500\"><error>Disk full</error></data>", "Disk full", 500},
       {"<data status=\"400\"><error>Bad image</error></data>", "Bad image", 400},
       {"<data status=\"abc\"></data>", "", 0},  // status not a number: 0, refused
-      {"<data><error>x</error></data>", "Parse Error", 0},
-      {"<data status=500>", "Parse Error", 0},  // no quotes
-      {"status=\"200", "Parse Error", 0},       // one quote
-      {"", "Parse Error", 0},
+      {"<data><error>x</error></data>", NetInvalidReply, 0},
+      {"<data status=500>", NetInvalidReply, 0},  // no quotes
+      {"status=\"200", NetInvalidReply, 0},       // one quote
+      {"", NetInvalidReply, 0},
   };
   for (const auto& c : cases) {
     try {
@@ -80,30 +82,89 @@ TEST(ParseUploadReply, FailuresCarryMessageAndCode) {
   }
 }
 
-TEST(ParseResponseStatus, FirstStatusWordCounts) {
-  // "status" inside another word still counts: the reply format is the service's.
-  EXPECT_EQ(ParseResponseStatus("<x laststatus=\"404\" status=\"200\">"), 404);
-  EXPECT_EQ(ParseResponseStatus("status: \"201\""), 201);
+// Only the root element's own status attribute: one in a nested element, in the text
+// or inside another attribute's name says nothing about the reply.
+TEST(ParseResponseStatus, OnlyTheRootElementsOwnStatusCounts) {
+  const struct {
+    const char* reply;
+    int status;  // -1: no status
+  } cases[] = {
+      {"<data status=\"200\"><id>x</id></data>", 200},
+      {"<?xml version=\"1.0\"?>\r\n<!-- a -->\n<data type='array' status='201'>", 201},
+      {"<x laststatus=\"404\" status=\"200\">", 200},
+      {"<data status=\"500\"><image status=\"200\"/></data>", 500},
+      {"<data status=\"500\" status=\"200\">", 200},  // of duplicates the last
+      {"<data><image status=\"200\"/></data>", -1},
+      {"<data>status=\"200\"</data>", -1},
+      {"<data laststatus=\"200\">", -1},
+      {"noise <data status=\"200\">", -1},
+      {"{\"data\":{\"status\":\"200\"}}", -1},
+      {"status: \"201\"", -1},
+      {"<data status=\"200\"", -1},  // the tag never ends
+      {"<data status=\"200>", -1},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(ParseResponseStatus(c.reply), c.status) << c.reply;
+    } catch (const EUploadError& e) {
+      EXPECT_EQ(c.status, -1) << c.reply;
+      EXPECT_EQ(e.Code(), 0);
+    }
+  }
 }
 
-// Only the host's own "success": true is a deletion.
-TEST(IsDeleteConfirmed, OnlyASuccessTrueConfirms) {
+// Only the host's own "success": true is a deletion: a member of a nested object, an
+// array or a string, an earlier duplicate, or a text that is not one JSON object is not.
+TEST(IsDeleteConfirmed, OnlyTheObjectsOwnSuccessTrueConfirms) {
   const struct {
     const char* reply;
     bool confirmed;
   } cases[] = {
       {"{\"data\":true,\"success\":true,\"status\":200}", true},
       {"{\"success\":true}", true},
-      {"{ \"success\" : true }", true},
+      {" { \"success\" : true }\r\n", true},
+      {"{\"data\":{\"success\":false,\"x\":[1,2.5e3,null]},\"success\":true}", true},
+      {"{\"succ\\u0065ss\":true}", true},  // the same key, escaped
       {"{\"success\":false,\"status\":404}", false},
       {"{\"data\":{\"error\":\"x\"},\"success\":false,\"status\":200}", false},
+      {"{\"data\":{\"success\":true},\"success\":false}", false},
+      {"{\"data\":{\"success\":true}}", false},
+      {"{\"data\":[{\"success\":true}]}", false},
+      {"{\"note\":\"\\\"success\\\":true\"}", false},
+      {"{\"success\":true,\"success\":false}", false},  // of duplicates the last
+      {"{\"success\":true,\"succ\\u0065ss\":false}", false},
       {"{\"success\":trueish}", false},
       {"{\"success\":\"true\"}", false},
+      {"{\"success\":true", false},
+      {"{\"success\":true}<data status=\"200\">", false},
+      {"[{\"success\":true}]", false},
+      {"<html><script>var r = {\"success\": true};</script></html>", false},
       {"<html>Welcome to the hotel network</html>", false},
       {"", false},
       {"\x01\xff\"success\"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsDeleteConfirmed(c.reply), c.confirmed) << c.reply;
+  // Nesting deeper than any reply is no reply; the reader does not follow it down.
+  const std::string deep = "{\"a\":" + std::string(100000, '[') + "}";
+  EXPECT_FALSE(IsDeleteConfirmed(deep + ",\"success\":true}"));
+}
+
+TEST(HostErrorText, TheHostsOwnErrorStringOnly) {
+  const struct {
+    const char* reply;
+    const char* text;
+  } cases[] = {
+      {"{\"data\":{\"error\":\"Permission denied\",\"method\":\"DELETE\"},\"success\":false,"
+       "\"status\":403}",
+       "Permission denied"},
+      {"{\"error\":\" Too many requests \\u00e7\\n\",\"success\":false}", "Too many requests ??"},
+      {"{\"data\":{\"error\":{\"code\":9}},\"success\":false}", ""},
+      {"{\"data\":{\"deep\":{\"error\":\"no\"}}}", ""},
+      {"{\"success\":false}", ""},
+      {"\x8f\x01\xfe garbage", ""},
+      {"<data><error>x</error></data>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostErrorText(c.reply), c.text) << c.reply;
 }
 
 TEST(ReplyExcerpt, PrintableAndShort) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/message_texts.h"
+#include "app/settings_store.h"
 #include "tests/native/online/fake_http.h"
 #include "tests/support/test_paths.h"
 
@@ -98,13 +99,15 @@ TEST_F(UploadSessionWithFile, FinalFailuresAndRefusal) {
       {{{TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}},
        TUploadSession::TResult::urFailed,
        "retry 1/2;retry 2/2;error " + NetConnectionFailed + " (12029);"},
-      // Registration replies without a web link: failed attempts, never "success".
+      // Registration replies without a web link: failed attempts, never "success";
+      // the image is deleted on the host again.
       {{{TStep::sReply, 200, kUploadOk},
         {TStep::sReply, 200, "<data><link></link></data>"},
         {TStep::sReply, 200, "<data><link>file:///C:/x.exe</link></data>"},
-        {TStep::sReply, 200, "garbage"}},
+        {TStep::sReply, 200, "garbage"},
+        {TStep::sReply, 200, "{\"success\":true}"}},
        TUploadSession::TResult::urFailed,
-       "retry 1/2;retry 2/2;error The reply holds no link;"},
+       "retry 1/2;retry 2/2;error " + NoLinkInReply + ";"},
   };
   for (auto& c : cases) {
     FLog.clear();
@@ -112,6 +115,79 @@ TEST_F(UploadSessionWithFile, FinalFailuresAndRefusal) {
     EXPECT_EQ(Run(), c.result) << c.log;
     EXPECT_EQ(FLog, c.log);
   }
+}
+
+// The image went up, but no attempt gave its link: it is deleted on the host with the
+// hash just received; when the host will not, its line with the hash is kept so the
+// Links page can, unless the user keeps no links.
+TEST_F(UploadSessionWithFile, AnImageLeftWithoutItsLinkIsDeletedOrKeptWithItsHash) {
+  const TStep noLink{TStep::sReply, 200, "<data><link></link></data>"};
+  const struct {
+    const char* Name;
+    TStep Delete;
+    bool NoLinkSave;
+    std::string History, Fate;
+  } cases[] = {
+      {"deleted", {TStep::sReply, 200, "{\"success\":true}"}, false, "", UploadWithdrawn},
+      {"gone already", {TStep::sReply, 404, ""}, false, "", UploadWithdrawn},
+      {"the host says no",
+       {TStep::sReply, 200, "{\"success\":false}"},
+       false,
+       "history https://i.test/aB3dE5f.png Xy12Zz;",
+       UploadLeftOnHost},
+      {"no answer",
+       {TStep::sThrow, 12002, "", THttpErrorKind::hekTimeout},
+       false,
+       "history https://i.test/aB3dE5f.png Xy12Zz;",
+       UploadLeftOnHost},
+      {"no answer, no links kept", {TStep::sThrow, 12029, ""}, true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FLog.clear();
+    FHttp = std::make_shared<TFakeHttp>();
+    TImageUploader uploader{FHttp, {"up.test", "site.test", "api.test"}, FDispatcher};
+    uploader.ClientID = "0123456789abcde";
+    for (const TStep& step : {TStep{TStep::sReply, 200, kUploadOk}, noLink, noLink, noLink})
+      FHttp->Push(step);
+    FHttp->Push(c.Delete);
+    CheckNotLinkSave = c.NoLinkSave;
+    TUploadSession session(uploader, FEvents);
+    EXPECT_EQ(session.StartUploadImage(FFile.string()), TUploadSession::TResult::urFailed);
+    CheckNotLinkSave = false;
+    EXPECT_EQ(FLog, "retry 1/2;retry 2/2;" + c.History + "error " + NoLinkInReply + ";");
+    EXPECT_EQ(session.UploadFate(), c.Fate);
+    EXPECT_EQ(session.WithUploadFate("box"), c.Fate.empty() ? "box" : "box\r\n" + c.Fate);
+    const auto requests = FHttp->Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[4].Method, "DELETE");
+    EXPECT_EQ(requests[4].Path, "/3/image/Xy12Zz");
+  }
+}
+
+// Closing the window while that delete runs ends it as a cancel, with no box.
+TEST_F(UploadSessionWithFile, ClosingWhileTheImageIsDeletedAgainShowsNothing) {
+  TUploadSession* session = nullptr;
+  int waits = 0;
+  TImageUploader uploader(FHttp, {"up.test", "site.test", "api.test"}, FDispatcher,
+                          [&](const std::function<bool()>& done) {
+                            if (++waits == 5) {  // the delete's
+                              FHttp->WaitStarted();
+                              session->Cancel();
+                            }
+                            FDispatcher.WaitServing(done);
+                          });
+  uploader.ClientID = "0123456789abcde";
+  FHttp->Reply(200, kUploadOk);
+  for (int i = 0; i < 3; ++i) FHttp->Reply(200, "<data><link></link></data>");
+  FHttp->Push({TStep::sHangUntilAbort, 0, ""});
+  TUploadSession own(uploader, FEvents);
+  session = &own;
+  EXPECT_EQ(own.StartUploadImage(FFile.string()), TUploadSession::TResult::urCancelled);
+  EXPECT_EQ(FLog, "retry 1/2;retry 2/2;");
+  const auto requests = FHttp->Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[4].Method, "DELETE");
 }
 
 TEST_F(UploadSessionWithFile, HistoryFailureStillShowsTheLinkAndRegistersOnce) {

@@ -43,6 +43,7 @@ class TFakeLinks final : public IControlPnlLinks {
     Calls.push_back("title " + link + " " + title);
   }
   void DeleteLinkFromFile(const std::string& link) override { Calls.push_back("file " + link); }
+  bool CanDeleteOnHost(const std::string& hash) override { return !hash.empty(); }
   THostDeleteReply DeleteImageFromHost(const std::string& hash,
                                        const std::function<bool()>&) override {
     Calls.push_back("host " + hash);

@@ -120,9 +120,11 @@ TEST_F(SettingsDialogLinks, AFailedDeleteSaysWhatTheHostAnsweredAndKeepsTheRow) 
   } cases[] = {
       {"", 2, ImageNotOnHost, MB_ICONWARNING},  // the host has no such image: a 404
       {"delete http500\n", 1,
-       NotDeletedImage + "\r\n" + NetErrorStatus + " (HTTP/1.1 500 Internal Server Error)",
+       DeleteFailed + "\r\n" + NetErrorStatus + " (HTTP/1.1 500 Internal Server Error)",
        MB_ICONERROR},
-      {"delete cut\n", 1, DeleteConnectionError, MB_ICONERROR},
+      {"delete cut\n", 1, DeleteConnectionError + "\r\n" + NetConnectionFailed + " (12030)",
+       MB_ICONERROR},
+      {"delete nestedsuccess\n", 1, NotDeletedImage, MB_ICONERROR},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -170,6 +172,61 @@ TEST_F(SettingsDialogLinks, CancelEndsADeleteTheHostDoesNotAnswer) {
   EXPECT_EQ(Dialog->ModalResult(), mrCancel);
   EXPECT_EQ(Boxes.size(), 1u);  // only the question
   EXPECT_FALSE(Dialog->PnlLinkDelete->Visible());
+  EXPECT_EQ(Dialog->LinkGrid->RowCount(), 2);
+  EXPECT_EQ(ReadLinkHistory().size(), 2u);
+}
+
+// The busy panel's own Cancel ends the delete only: the dialog stays open, with what
+// the user changed on its other pages, and the row stays.
+TEST_F(SettingsDialogLinks, ThePanelsCancelEndsOnlyTheDelete) {
+  Upload();
+  Open();
+  Dialog->CheckNotLinkSave->SetChecked(true);  // an unsaved change on another page
+  Control("POST", "/script", "delete hang\n");
+  bool seen = false;
+  std::chrono::steady_clock::time_point cancelled;
+  After(800, [&] {
+    seen = true;
+    EXPECT_TRUE(Dialog->PnlLinkDelete->Visible());
+    EXPECT_TRUE(Dialog->BtnLinkDeleteCancel->Visible());
+    cancelled = std::chrono::steady_clock::now();
+    Dialog->BtnLinkDeleteCancel->Perform(BM_CLICK);
+  });
+  DeleteOnHost(1);
+  EXPECT_TRUE(seen);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));
+  EXPECT_EQ(Dialog->ModalResult(), mrNone);
+  EXPECT_TRUE(Dialog->Visible());
+  EXPECT_TRUE(Dialog->CheckNotLinkSave->Checked());
+  EXPECT_EQ(Boxes.size(), 1u);  // only the question
+  EXPECT_FALSE(Dialog->PnlLinkDelete->Visible());
+  EXPECT_TRUE(Dialog->LinkGrid->Enabled());
+  EXPECT_EQ(Dialog->LinkGrid->RowCount(), 2);
+  EXPECT_EQ(ReadLinkHistory().size(), 2u);
+  // The next delete runs afresh, not cancelled by the last one's Cancel.
+  Control("POST", "/reset");
+  Boxes.clear();
+  DeleteOnHost(1);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1].Text, ImageNotOnHost);  // the reset dropped the host's images
+}
+
+// A row without a delete hash, or with one the host could not take, cannot be deleted
+// on the host: the user is told so instead of being asked, and nothing is sent.
+TEST_F(SettingsDialogLinks, ARowWithoutADeleteHashSaysItCannotBeDeleted) {
+  AddLinkToFile("https://i.test/nohash.png", "", "", LinkDateText());
+  AddLinkToFile("https://i.test/edited.png", "../x?y", "", LinkDateText());
+  Open();
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    Boxes.clear();
+    DeleteOnHost(row);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, LinkNotDeletable);
+    EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+    EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONWARNING));
+  }
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "deletes"), "0");
   EXPECT_EQ(Dialog->LinkGrid->RowCount(), 2);
   EXPECT_EQ(ReadLinkHistory().size(), 2u);
 }

@@ -61,16 +61,16 @@ TEST_F(ImageUploaderWin, ServiceFailuresGiveTheirCodesThenTheNextAttemptWorks) {
   auto uploader = Make();
   const struct {
     int code;
-    const char* message;
+    std::string message;
   } expected[] = {{500, ""},
                   {500, "Service busy"},
                   {400, "The image was refused"},
-                  {0, "Parse Error"},
+                  {0, NetInvalidReply},
                   {0, ""}};  // the last one: the connection closed in the middle of the body
   for (const auto& e : expected) {
     EXPECT_THROW(uploader->UploadImage(Png()), EUploadError);
     EXPECT_EQ(uploader->GetResponseCode(), e.code);
-    if (*e.message) {
+    if (!e.message.empty()) {
       EXPECT_EQ(uploader->GetLastErrorMessage(), e.message);
     }
   }

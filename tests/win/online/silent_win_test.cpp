@@ -218,9 +218,14 @@ TEST_F(SilentWin, FailedUploadsShowTheirBoxAndStoreNothing) {
       {"upload status500\nupload status500\nupload status500\nupload status500\n", OutOfService,
        "0"},
       {"upload http500\nupload http500\nupload http500\nupload http500\n", OutOfService, "0"},
-      {"upload status400\n", "The image was refused", "0"},
-      // A registration without a link is a failed attempt; the image went up once.
-      {"site emptylink\nsite emptylink\nsite emptylink\nsite emptylink\n", ErrorUploadMsg, "1"},
+      // Led as the upload window leads it: what happened, then why.
+      {"upload status400\n", ErrorUploadMsg + "\r\nThe image was refused", "0"},
+      {"upload garbage\nupload garbage\nupload garbage\nupload garbage\n",
+       ErrorUploadMsg + "\r\n" + NetInvalidReply, "0"},
+      // A registration without a link is a failed attempt; the image went up once and is
+      // deleted on the host again.
+      {"site emptylink\nsite emptylink\nsite emptylink\nsite emptylink\n",
+       ErrorUploadMsg + "\r\n" + NoLinkInReply + "\r\n" + UploadWithdrawn, "1"},
   };
   TSilentRec& rec = Add(0x30A030);
   List->Show();
@@ -234,7 +239,9 @@ TEST_F(SilentWin, FailedUploadsShowTheirBoxAndStoreNothing) {
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0], c.Box);
     EXPECT_EQ(BoxCaptions[0], GlobalErrorTitle);
-    EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), c.Uploads);
+    const std::string state = Control("GET", "/state");
+    EXPECT_EQ(JsonValue(state, "uploads"), c.Uploads);
+    EXPECT_NE(state.find("\"images\": {}"), std::string::npos) << state;
     EXPECT_FALSE(rec.IsGetLink);
     EXPECT_EQ(List->Rows()[0].EdtObj->Text(), SilentNoYetGetLink);
     EXPECT_TRUE(ReadLinkHistory().empty());

@@ -302,15 +302,17 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
       {"upload http400\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 400 Bad Request)",
        "0"},
       {"upload http500\nupload http500\nupload http500\n", OutOfService, "0"},
-      {"upload garbage\nupload garbage\nupload garbage\n", ErrorUploadMsg + "\r\nParse Error", "0"},
-      // A registration that never gives a link fails like any other attempt.
+      {"upload garbage\nupload garbage\nupload garbage\n",
+       ErrorUploadMsg + "\r\n" + NetInvalidReply, "0"},
+      // A registration that never gives a link fails like any other attempt; the image
+      // that went up is deleted on the host again.
       {"site emptylink\nsite emptylink\nsite emptylink\n",
-       ErrorUploadMsg + "\r\nThe reply holds no link", "1"},
+       ErrorUploadMsg + "\r\n" + NoLinkInReply + "\r\n" + UploadWithdrawn, "1"},
       // Links that would read as another where they are shown are no links.
       {"site bidilink\nsite bidilink\nsite bidilink\n",
-       ErrorUploadMsg + "\r\nThe reply holds no link", "1"},
+       ErrorUploadMsg + "\r\n" + NoLinkInReply + "\r\n" + UploadWithdrawn, "1"},
       {"site userinfolink\nsite userinfolink\nsite userinfolink\n",
-       ErrorUploadMsg + "\r\nThe reply holds no link", "1"},
+       ErrorUploadMsg + "\r\n" + NoLinkInReply + "\r\n" + UploadWithdrawn, "1"},
       {"upload redirect307\nupload redirect307\nupload redirect307\n",
        ErrorUploadMsg + "\r\n" + NetRedirected + " (HTTP/1.1 307)", "0"},
   };
@@ -328,7 +330,9 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
     EXPECT_EQ(Boxes[0].Text, c.Box);
     EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
     EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
-    EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), c.Uploads);
+    const std::string state = Control("GET", "/state");
+    EXPECT_EQ(JsonValue(state, "uploads"), c.Uploads);
+    EXPECT_NE(state.find("\"images\": {}"), std::string::npos) << state;
     EXPECT_EQ(Control("GET", "/elsewhere-state"), "{\"elsewhere\": []}");
     EXPECT_TRUE(ReadLinkHistory().empty());
     EXPECT_TRUE(TempFileGone());
@@ -475,12 +479,14 @@ TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
     std::string Text;
   } failures[] = {
       {"delete http500\n",
-       NotDeletedImage + "\r\n" + NetErrorStatus + " (HTTP/1.1 500 Internal Server Error)"},
-      {"delete cut\n", DeleteConnectionError},
-      {"delete unconfirmed\n",
-       NotDeletedImage + "\r\nHTTP 200: {\"success\":false,\"status\":404}"},
-      {"delete noise200\n", NotDeletedImage + "\r\nHTTP 200: "},  // then 120 of its bytes
-      {"delete redirect307\n", NotDeletedImage + "\r\n" + NetRedirected + " (HTTP/1.1 307)"},
+       DeleteFailed + "\r\n" + NetErrorStatus + " (HTTP/1.1 500 Internal Server Error)"},
+      {"delete cut\n", DeleteConnectionError + "\r\n" + NetConnectionFailed + " (12030)"},
+      // The host's JSON says no, and not why; nor does a "success" nested in it count.
+      {"delete unconfirmed\n", NotDeletedImage},
+      {"delete nestedsuccess\n", NotDeletedImage},
+      // An answer that is not the host's is told as such, never as its bytes.
+      {"delete noise200\n", DeleteFailed + "\r\n" + NetInvalidReply},
+      {"delete redirect307\n", DeleteFailed + "\r\n" + NetRedirected + " (HTTP/1.1 307)"},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.Script);
@@ -488,10 +494,7 @@ TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
     Control("POST", "/script", f.Script);
     form->BtnDeleteLink->Perform(BM_CLICK);
     ASSERT_EQ(Boxes.size(), 1u);
-    if (std::string(f.Script) == "delete noise200\n")
-      EXPECT_EQ(Boxes[0].Text.rfind(f.Text, 0), 0u) << Boxes[0].Text;
-    else
-      EXPECT_EQ(Boxes[0].Text, f.Text);
+    EXPECT_EQ(Boxes[0].Text, f.Text);
     EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
     EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
     // Back to the link, as it was.
