@@ -49,8 +49,19 @@ class TGIFImageList final : public TGIFList {
   bool SkipImageData = false;
   int64_t LoadedBytes() const { return FLoadedBytes; }
   // Adds Bytes to what the load keeps; "Out of memory" when that would pass MaxLoadBytes.
-  // Outside a load of the list (a frame read on its own) Bytes alone are held to the limit.
   void ChargeLoad(int64_t bytes);
+  // One read of the list, a frame or an extension: the outermost one starts the load's
+  // running total, so a frame read on its own is held to the limit as a whole.
+  class TLoadScope {
+   public:
+    explicit TLoadScope(TGIFImageList* list);
+    ~TLoadScope();
+    TLoadScope(const TLoadScope&) = delete;
+    TLoadScope& operator=(const TLoadScope&) = delete;
+
+   private:
+    TGIFImageList* FList;
+  };
 
   // Threads that compress frames while a save writes: 0 takes the machine's cores, 1 saves
   // on the calling thread alone.
@@ -62,7 +73,7 @@ class TGIFImageList final : public TGIFList {
   void ReportSaved(int frames);
 
   int64_t FLoadedBytes = 0;
-  bool FLoading = false;
+  int FLoadDepth = 0;
 };
 
 class TGIFCanvas;
