@@ -1,6 +1,7 @@
 #pragma once
 // A GIF file in memory: the logical screen with its global colour map, and the frames.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -161,10 +162,12 @@ class TGIFImage : public TGIFPersistent {
                 const std::string& msg);
   // Signals a change to OnChange.
   void Changed();
-  // Set when a new palette replaced one that a rendering showed; whoever realises the
-  // palette again clears it. Renderings ask for a redraw and signal a change while it is set.
+  // Set when a new palette replaced one that a rendering showed. Renderings ask for a redraw
+  // while it is set; the first one redone on the main thread, or the next frame a painter
+  // shows, takes it (TakePaletteModified) and signals the change once.
   bool PaletteModified() const { return FPaletteModified; }
   void SetPaletteModified(bool value) { FPaletteModified = value; }
+  bool TakePaletteModified() { return FPaletteModified.exchange(false); }
   // Grows the screen to hold every frame, silently.
   void FitScreenToFrames();
   bool ShouldDither() const;
@@ -246,7 +249,7 @@ class TGIFImage : public TGIFPersistent {
   TGIFRect FDrawRect;
   TPixelSurface FBitmap;
   bool FIsDrawing = false;
-  bool FPaletteModified = false;
+  std::atomic<bool> FPaletteModified{false};  // painter threads render too
   TThreadPriority FThreadPriority = tpNormal;
   TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
                                goClearOnLoop, goDither,      goAutoDither};
