@@ -1,6 +1,9 @@
 #include "app/lang_manager.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "app/lang_list.h"
 #include "platform/text/ascii.h"
@@ -21,6 +24,15 @@ std::string SqlLiteral(std::string_view text) {
     out += c;
   }
   out += '\'';
+  return out;
+}
+
+// The key as NOCASE compares it: only ASCII letters fold.
+std::string FoldAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return out;
 }
 
@@ -68,7 +80,7 @@ void TLangManager::Connect() {
     FBindConnection.Execute("PRAGMA locking_mode=EXCLUSIVE");
     // SQLite reads the file lazily; a damaged, truncated or empty file must fail here,
     // not in the middle of translating a form.
-    if (FBindConnection.QuickCheck()) {
+    if (TablesSound()) {
       TSqlStatement pages = FBindConnection.Prepare("PRAGMA page_count");
       usable = pages.Step() && pages.ColumnInt(0) > 0;
     }
@@ -81,52 +93,144 @@ void TLangManager::Connect() {
   }
 }
 
+// Each table on its own, except one with a generated column: checking it computes every
+// value, and such a table is never read (CheckedTable).
+bool TLangManager::TablesSound() {
+  TSqlStatement tables = FBindConnection.Prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'table' UNION ALL SELECT 'sqlite_master'");
+  TSqlStatement generated =
+      FBindConnection.Prepare("SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden <> 0");
+  TSqlStatement check = FBindConnection.Prepare("SELECT * FROM pragma_quick_check(?1)");
+  while (tables.Step()) {
+    const std::string name = tables.ColumnText(0);
+    generated.Reset();
+    generated.BindText(1, name);
+    if (generated.Step()) continue;
+    check.Reset();
+    check.BindText(1, name);
+    if (!check.Step() || check.ColumnText(0) != "ok") return false;
+  }
+  return true;
+}
+
 void TLangManager::CloseConnection() {
   FBindConnection.Close();
 }
 
-std::vector<TLangManager::TLangRow> TLangManager::SelectSection(
-    std::string_view fn, std::optional<std::string_view> cn) {
+std::string TLangManager::CheckedTable() {
   // The table name is never taken from the stored code, only from the whitelist.
   const std::string_view table = CanonicalLangCode(FLangCode);
   if (table.empty()) throw ELangError(LangFileNotOpenedText);
-  std::vector<TLangRow> rows;
+  int columns = 0;
   try {
-    // Only a real table: a view can make every query of the start a long computation.
+    // Only a real table of stored values: a view, or a generated column, is computed again
+    // for every row of each of the start's queries.
     TSqlStatement isTable = FBindConnection.Prepare(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
     isTable.BindText(1, table);
     if (!isTable.Step()) throw ELangError(LangFileNotOpenedText);
-    // The key is tested first (NOCASE folds ASCII letters only, as the key comparison
-    // does), and a text is read only once its stored size is known to be small: a NULL
-    // text is no translation, and one far longer than any caption or message would only
-    // make the windows that show it unusable. Both keep the built-in text.
-    const std::string tableName(table);
-    TSqlStatement query =
-        FBindConnection.Prepare("SELECT rowid, CN, PN, typeof(TT) FROM \"" + tableName +
-                                "\" WHERE FN = ?1" + (cn ? " AND CN = ?2 COLLATE NOCASE" : ""));
-    query.BindText(1, fn);
-    if (cn) query.BindText(2, *cn);
-    TSqlStatement text =
-        FBindConnection.Prepare("SELECT TT FROM \"" + tableName + "\" WHERE rowid = ?1");
-    while (query.Step()) {
-      const std::string type = query.ColumnText(3);
-      if (type == "null") continue;
-      const int64_t rowid = query.ColumnInt(0);
-      if (type == "text" || type == "blob") {
-        const std::optional<int64_t> bytes =
-            FBindConnection.StoredValueBytes(tableName, "TT", rowid);
-        if (!bytes || *bytes > static_cast<int64_t>(kMaxLangTextBytes)) continue;
+    TSqlStatement stored =
+        FBindConnection.Prepare("SELECT name, hidden FROM pragma_table_xinfo(?1)");
+    stored.BindText(1, table);
+    static constexpr std::string_view kColumns[] = {"FN", "CN", "PN", "TT"};
+    while (stored.Step()) {
+      if (stored.ColumnInt(1) != 0) throw ELangError(LangFileNotOpenedText);
+      const std::string name = stored.ColumnText(0);
+      for (size_t i = 0; i < std::size(kColumns); ++i) {
+        if (SameTextAscii(name, kColumns[i])) columns |= 1 << i;
       }
-      text.Reset();
-      text.BindInt(1, rowid);
-      if (!text.Step()) continue;
-      rows.push_back({query.ColumnText(1), query.ColumnText(2), text.ColumnText(0)});
     }
   } catch (...) {
     throw ELangError(LangFileNotOpenedText);
   }
-  return rows;
+  if (columns != 0xF) throw ELangError(LangFileNotOpenedText);
+  return std::string(table);
+}
+
+// A NULL text is no translation, and one far longer than any caption or message would only
+// make the windows that show it unusable: both keep the built-in text. Its size is known
+// from the row's header before the text itself is read.
+std::optional<std::string> TLangManager::ReadText(const std::string& table, const std::string& type,
+                                                  int64_t rowid, TSqlStatement& text) {
+  if (type == "null") return std::nullopt;
+  if (type == "text" || type == "blob") {
+    const std::optional<int64_t> bytes = FBindConnection.StoredValueBytes(table, "TT", rowid);
+    if (!bytes || *bytes > static_cast<int64_t>(kMaxLangTextBytes)) return std::nullopt;
+  }
+  text.Reset();
+  text.BindInt(1, rowid);
+  if (!text.Step()) return std::nullopt;
+  return text.ColumnText(0);
+}
+
+void TLangManager::SelectSection(std::string_view fn, std::optional<std::string_view> cn,
+                                 const TRowVisitor& visit) {
+  const std::string table = CheckedTable();
+  try {
+    // The key is tested first (NOCASE folds ASCII letters only, as the key comparison
+    // does); the text only for a row that is used.
+    TSqlStatement query =
+        FBindConnection.Prepare("SELECT rowid, CN, PN, typeof(TT) FROM \"" + table +
+                                "\" WHERE FN = ?1" + (cn ? " AND CN = ?2 COLLATE NOCASE" : ""));
+    query.BindText(1, fn);
+    if (cn) query.BindText(2, *cn);
+    TSqlStatement text =
+        FBindConnection.Prepare("SELECT TT FROM \"" + table + "\" WHERE rowid = ?1");
+    ++FTableQueries;
+    while (query.Step()) {
+      const int64_t rowid = query.ColumnInt(0);
+      const std::string type = query.ColumnText(3);
+      if (!visit(query.ColumnText(1), query.ColumnText(2),
+                 [&] { return ReadText(table, type, rowid, text); }))
+        return;
+    }
+  } catch (...) {
+    throw ELangError(LangFileNotOpenedText);
+  }
+}
+
+std::vector<std::optional<std::string>> TLangManager::SelectTexts(std::span<const TLangKey> keys) {
+  const std::string table = CheckedTable();
+  std::vector<std::optional<std::string>> texts(keys.size());
+  // The keys still waiting, by section and key in lower case.
+  std::vector<std::string_view> sections;
+  std::map<std::pair<size_t, std::string>, std::vector<size_t>> waiting;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    auto known = std::find(sections.begin(), sections.end(), keys[i].FN);
+    if (known == sections.end()) known = sections.insert(sections.end(), keys[i].FN);
+    waiting[{static_cast<size_t>(known - sections.begin()), FoldAscii(keys[i].CN)}].push_back(i);
+  }
+  if (waiting.empty()) return texts;
+  try {
+    // One pass over the table for every section: each row says which one it belongs to.
+    std::string which = "CASE", among;
+    for (size_t s = 0; s < sections.size(); ++s) {
+      const std::string parameter = "?" + std::to_string(s + 1);
+      which += " WHEN FN = " + parameter + " THEN " + std::to_string(s);
+      among += (s ? ", " : "") + parameter;
+    }
+    TSqlStatement query =
+        FBindConnection.Prepare("SELECT rowid, CN, typeof(TT), " + which + " END FROM \"" + table +
+                                "\" WHERE FN IN (" + among + ")");
+    for (size_t s = 0; s < sections.size(); ++s)
+      query.BindText(static_cast<int>(s + 1), sections[s]);
+    TSqlStatement text =
+        FBindConnection.Prepare("SELECT TT FROM \"" + table + "\" WHERE rowid = ?1");
+    ++FTableQueries;
+    while (!waiting.empty() && query.Step()) {
+      const auto found =
+          waiting.find({static_cast<size_t>(query.ColumnInt(3)), FoldAscii(query.ColumnText(1))});
+      if (found == waiting.end()) continue;
+      std::optional<std::string> value =
+          ReadText(table, query.ColumnText(2), query.ColumnInt(0), text);
+      if (!value) continue;  // a later row of the key may do
+      for (size_t i : found->second) texts[i] = *value;
+      waiting.erase(found);
+    }
+  } catch (...) {
+    throw ELangError(LangFileNotOpenedText);
+  }
+  return texts;
 }
 
 ITranslatable* TLangManager::FindControlByName(ITranslationContainer& container,
@@ -149,26 +253,34 @@ ITranslatable* TLangManager::FindMenuItemByName(ITranslationContainer& container
 
 void TLangManager::AssignTranslationsToControls(std::string_view fn,
                                                 ITranslationContainer* container) {
-  const std::vector<TLangRow> rows = SelectSection(fn);
-  if (container == nullptr) return;
-  const size_t count = TranslatableCount(*container);
-  const bool isMenu = container->ContainerKind() == TContainerKind::ckMenu;
+  const size_t count = container ? TranslatableCount(*container) : 0;
+  const bool isMenu = container && container->ContainerKind() == TContainerKind::ckMenu;
   size_t applied = 0;
-  for (auto row = rows.begin(); row != rows.end() && applied < count; ++row) {
-    try {
-      ITranslatable* target =
-          isMenu ? FindMenuItemByName(*container, row->CN) : FindControlByName(*container, row->CN);
-      if (target == nullptr) continue;
-      const TPropertyInfo info = target->PropertyInfo(row->PN);
-      if (info.Kind == TPropertyKind::pkNone) continue;
-      if (info.Kind == TPropertyKind::pkString && info.Writable) {
-        target->SetStringProperty(row->PN, row->TT);
-      }
-      ++applied;  // also a property of another kind, which keeps its value
-    } catch (...) {
-      // A property that cannot be read or set skips its row.
-    }
-  }
+  SelectSection(
+      fn, std::nullopt, [&](const std::string& cn, const std::string& pn, const TTextReader& text) {
+        if (applied >= count) return false;
+        // A property that cannot be read or set skips its row.
+        ITranslatable* target = nullptr;
+        TPropertyInfo info;
+        try {
+          target = isMenu ? FindMenuItemByName(*container, cn) : FindControlByName(*container, cn);
+          if (target == nullptr) return true;
+          info = target->PropertyInfo(pn);
+        } catch (...) {
+          return true;
+        }
+        if (info.Kind == TPropertyKind::pkNone) return true;
+        const std::optional<std::string> value = text();
+        if (!value) return true;  // no translation: the row does not count
+        try {
+          if (info.Kind == TPropertyKind::pkString && info.Writable) {
+            target->SetStringProperty(pn, *value);
+          }
+          ++applied;  // also a property of another kind, which keeps its value
+        } catch (...) {
+        }
+        return true;
+      });
 }
 
 void TLangManager::AssignTranslationsToControls(
@@ -180,12 +292,13 @@ void TLangManager::AssignTranslationsToControls(
 
 void TLangManager::AssignTranslationsToVariable(std::string_view fn, std::string_view cn,
                                                 std::string& destVar) {
-  for (TLangRow& row : SelectSection(fn, cn)) {
-    if (SameTextAscii(row.CN, cn)) {
-      destVar = std::move(row.TT);
-      return;
-    }
-  }
+  SelectSection(fn, cn, [&](const std::string& rowCN, const std::string&, const TTextReader& text) {
+    if (!SameTextAscii(rowCN, cn)) return true;
+    std::optional<std::string> value = text();
+    if (!value) return true;
+    destVar = std::move(*value);
+    return false;
+  });
 }
 
 std::string TLangManager::ScanContainerAndCreateInsert(std::string_view langCode,

@@ -1,6 +1,9 @@
 #include "app/message_texts.h"
 
 #include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/lang_manager.h"
 #include "platform/text/ascii.h"
@@ -378,19 +381,27 @@ bool LoadMessageTexts(TLangManager& lang, const std::function<void()>& afterMain
   if (IsBlank(lang.LangCode())) return false;
   for (const TMessageTextRow& row : kRows) *row.Var = row.Default;
   ColorLangTexts = {};
+  const std::pair<std::string_view, std::string*> colorTexts[] = {
+      {"BtnOK", &ColorLangTexts.BtnOK},
+      {"BtnCancel", &ColorLangTexts.BtnCancel},
+      {"BtnClassicSelector", &ColorLangTexts.BtnClassicSelector},
+      {"LblNew", &ColorLangTexts.LblNew},
+      {"LblOld", &ColorLangTexts.LblOld},
+      {"FormCaption", &ColorLangTexts.FormCaption}};
+  // One read of the file for all of them: each section's own query would read it whole.
+  std::vector<TLangKey> keys;
+  for (const TMessageTextRow& row : kRows) keys.push_back({row.Section, row.Key});
+  for (const auto& [key, var] : colorTexts) keys.push_back({"ColorForm", key});
+  std::vector<std::optional<std::string>> texts = lang.SelectTexts(keys);
   for (size_t i = 0; i < kRows.size(); ++i) {
-    lang.AssignTranslationsToVariable(kRows[i].Section, kRows[i].Key, *kRows[i].Var);
+    if (texts[i]) *kRows[i].Var = std::move(*texts[i]);
     const bool mainFormDone = kRows[i].Section == "MainForm" &&
                               (i + 1 == kRows.size() || kRows[i + 1].Section != "MainForm");
     if (mainFormDone && afterMainForm) afterMainForm();
   }
-  lang.AssignTranslationsToVariable("ColorForm", "BtnOK", ColorLangTexts.BtnOK);
-  lang.AssignTranslationsToVariable("ColorForm", "BtnCancel", ColorLangTexts.BtnCancel);
-  lang.AssignTranslationsToVariable("ColorForm", "BtnClassicSelector",
-                                    ColorLangTexts.BtnClassicSelector);
-  lang.AssignTranslationsToVariable("ColorForm", "LblNew", ColorLangTexts.LblNew);
-  lang.AssignTranslationsToVariable("ColorForm", "LblOld", ColorLangTexts.LblOld);
-  lang.AssignTranslationsToVariable("ColorForm", "FormCaption", ColorLangTexts.FormCaption);
+  for (size_t i = 0; i < std::size(colorTexts); ++i) {
+    if (auto& text = texts[kRows.size() + i]) *colorTexts[i].second = std::move(*text);
+  }
   return true;
 }
 

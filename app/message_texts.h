@@ -200,7 +200,8 @@ std::span<const TMessageTextRow> MessageTextRows();
 // does nothing and returns false. Otherwise every text first returns to its default,
 // so that a key the new language lacks never keeps the previous language's text;
 // then each row is loaded (afterMainForm runs right after the "MainForm" section)
-// and ColorLangTexts last. A failing section query raises ELangError midway.
+// and ColorLangTexts last, all read from the file at once. A failing query raises
+// ELangError with every text at its default.
 bool LoadMessageTexts(TLangManager& lang, const std::function<void()>& afterMainForm = {});
 
 }  // namespace qv

@@ -1,10 +1,21 @@
 #include "online/link_history.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "online/upload_replies.h"
 #include "platform/text/utf.h"
@@ -121,32 +132,70 @@ void AppendLinkLine(const std::filesystem::path& file, std::string_view line) {
 
 namespace {
 
-// Writes the new file beside the old one and puts it in its place, so that a failure
-// keeps the old one.
+std::FILE* OpenForUpdate(const std::filesystem::path& file) {
+#ifdef _WIN32
+  return _wfopen(file.c_str(), L"r+b");
+#else
+  return std::fopen(file.c_str(), "r+b");
+#endif
+}
+
+// The file's data on the disk, not only in the system's cache.
+bool FlushToDisk(const std::filesystem::path& file) {
+  std::FILE* f = OpenForUpdate(file);
+  if (!f) return false;
+#ifdef _WIN32
+  const bool flushed = _commit(_fileno(f)) == 0;
+#else
+  const bool flushed = fsync(fileno(f)) == 0;
+#endif
+  return std::fclose(f) == 0 && flushed;
+}
+
+bool RenameOnDisk(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) return false;
+#ifndef _WIN32
+  // The new name is on the disk once its folder is.
+  const int folder = open(to.parent_path().empty() ? "." : to.parent_path().c_str(), O_RDONLY);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+#endif
+  return true;
+}
+
+std::atomic<TLinksFileMove> Move{&RenameOnDisk};
+
+// Writes the new file beside the old one and puts it in its place once it is on the disk,
+// so that neither a failure nor a power cut leaves less than the old file; the temporary
+// file goes on every failure.
 void ReplaceFileBy(const std::filesystem::path& file,
                    const std::function<void(std::ofstream&)>& write) {
   std::filesystem::path temp = file;
   temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    write(out);
-    out.flush();
-    if (!out) {
+  try {
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      write(out);
       out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      throw ELinkHistoryError("Cannot write the link history file");
+      if (!out || !FlushToDisk(temp)) throw ELinkHistoryError("Cannot write the link history file");
     }
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, file, error);
-  if (error) {
-    std::filesystem::remove(temp, error);
-    throw ELinkHistoryError("Cannot replace the link history file");
+    if (!Move.load()(temp, file)) throw ELinkHistoryError("Cannot replace the link history file");
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw;
   }
 }
 
 }  // namespace
+
+void SetLinksFileMove(TLinksFileMove move) {
+  Move = move ? move : &RenameOnDisk;
+}
 
 void ReplaceLinksFile(const std::filesystem::path& file, std::string_view text) {
   ReplaceFileBy(file, [&](std::ofstream& out) { out << text; });
@@ -290,15 +339,22 @@ struct TRawLine {
   std::string Bytes;
 };
 
-// Each line after the mark, in order, until `visit` returns false; a line that ends
-// past `maxRead` bytes of the file is not visited, and reading stops there. Line
-// ends are CR LF, LF or a lone CR, in units of the encoding.
-void ScanLines(std::ifstream& in, const TFileHead& head, uint64_t maxRead, size_t maxLine,
-               const std::function<bool(const TRawLine&)>& visit) {
+// Each line that begins at or after byte `from` (after the mark), in order, until
+// `visit` returns false; a line that ends past `maxRead` bytes of the file is not
+// visited, and reading stops there. Line ends are CR LF, LF or a lone CR, in units of
+// the encoding.
+void ScanLines(std::ifstream& in, const TFileHead& head, uint64_t from, uint64_t maxRead,
+               size_t maxLine, const std::function<bool(const TRawLine&)>& visit) {
   const size_t unit = IsUtf16(head.Encoding) ? 2 : 1;
   const bool bigEndian = head.Encoding == TLinksEncoding::leUtf16BE;
+  const uint64_t mark = LinksMark(head.Encoding).size();
   TRawLine line;
-  line.Offset = LinksMark(head.Encoding).size();
+  line.Offset = mark;
+  // From a whole unit before `from`: the first line then ends just before it (passed
+  // over, maybe empty) when `from` begins a line, or else is the torn rest of one.
+  const uint64_t start = from > mark ? from - (from - mark) % unit : mark;
+  bool skip = start > mark;
+  line.Offset = skip ? start - unit : mark;
   in.clear();
   in.seekg(std::streamoff(line.Offset));
   bool afterCR = false;
@@ -306,7 +362,7 @@ void ScanLines(std::ifstream& in, const TFileHead& head, uint64_t maxRead, size_
   const auto emit = [&](uint64_t endLength) {
     line.EndLength = endLength;
     if (line.Offset + line.Length + endLength > maxRead) return false;
-    const bool go = visit(line);
+    const bool go = std::exchange(skip, false) || visit(line);
     line.Offset += line.Length + endLength;
     line.Length = 0;
     line.TooLong = false;
@@ -380,7 +436,7 @@ std::optional<TFoundLine> FindLinkLine(std::ifstream& in, const TFileHead& head,
                                        const TAnsiCodePage& ansi, std::string_view link) {
   std::optional<TFoundLine> found;
   TLinkRecord record;
-  ScanLines(in, head, kToTheEnd, kMaxLinkLineBytes, [&](const TRawLine& line) {
+  ScanLines(in, head, 0, kToTheEnd, kMaxLinkLineBytes, [&](const TRawLine& line) {
     if (line.TooLong || !ParseLinkLine(DecodeBody(line.Bytes, head.Encoding, ansi), record) ||
         record.Link != link)
       return true;
@@ -419,16 +475,29 @@ void RewriteLinkLine(const std::filesystem::path& file, const TAnsiCodePage& ans
 
 void AppendLinkRecord(const std::filesystem::path& file, std::string_view line,
                       const TAnsiCodePage& ansi) {
+  // Only a history that is not there may be made anew: one that cannot be read now (locked,
+  // denied) still holds every link of the user.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
   TFileHead head;
-  {
-    std::ifstream in(file, std::ios::binary);
-    if (in) head = ReadHead(in);
+  std::ifstream in;
+  if (status.type() != std::filesystem::file_type::not_found) {
+    if (error) throw ELinkHistoryError("Cannot read the link history file: " + error.message());
+    errno = 0;
+    in.open(file, std::ios::binary);
+    if (!in) {
+      const int reason = errno;
+      throw ELinkHistoryError(
+          "Cannot read the link history file" +
+          (reason ? ": " + std::generic_category().message(reason) : std::string()));
+    }
+    head = ReadHead(in);
   }
   if (head.Size == 0) {
+    in.close();
     ReplaceLinksFile(file, std::string(kUtf8Mark) + std::string(line) + "\r\n");
     return;
   }
-  std::ifstream in(file, std::ios::binary);
   const uint64_t body = head.Size - std::min<uint64_t>(head.Size, LinksMark(head.Encoding).size());
   const size_t unit = IsUtf16(head.Encoding) ? 2 : 1;
   // A half unit at the end would shift every unit after it: it goes.
@@ -456,18 +525,16 @@ void AppendLinkRecord(const std::filesystem::path& file, std::string_view line,
 }
 
 std::vector<TLinkRecord> ReadLinkRecordsFromFile(const std::filesystem::path& file,
-                                                 const TAnsiCodePage& ansi, uint64_t maxRead,
-                                                 uint64_t maxScan) {
+                                                 const TAnsiCodePage& ansi, uint64_t maxRead) {
   std::vector<TLinkRecord> records;
   std::ifstream in(file, std::ios::binary);
   if (!in) return records;
   const TFileHead head = ReadHead(in);
   TLinkRecord record;
-  uint64_t read = 0;
-  ScanLines(in, head, maxScan, kMaxLinkLineBytes, [&](const TRawLine& line) {
+  // Uploads are appended: the newest records are the file's last bytes.
+  const uint64_t from = head.Size > maxRead ? head.Size - maxRead : 0;
+  ScanLines(in, head, from, kToTheEnd, kMaxLinkLineBytes, [&](const TRawLine& line) {
     if (line.TooLong) return true;
-    read += line.Length + line.EndLength;
-    if (read > maxRead) return false;
     // Most lines need no decoding: UTF-8, or ASCII in the ANSI code page.
     const bool asIs = head.Encoding == TLinksEncoding::leUtf8 ||
                       (head.Encoding == TLinksEncoding::leAnsi && IsAscii(line.Bytes));

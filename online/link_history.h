@@ -54,6 +54,11 @@ std::string DeleteLinkInText(std::string_view text, std::string_view link);
 void AppendLinkLine(const std::filesystem::path& file, std::string_view line);
 // Replaces the whole file (through a temporary file, so a failure keeps the old one).
 void ReplaceLinksFile(const std::filesystem::path& file, std::string_view text);
+// How a replacement, already on the disk, takes the file's place: true once the move is on
+// the disk too. The Windows side moves with write-through; by default a rename whose
+// folder is then flushed. Null restores the default.
+using TLinksFileMove = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to);
+void SetLinksFileMove(TLinksFileMove move);
 
 // --- The file's encoding: a file keeps the one it has; a new file is UTF-8 with its mark.
 enum class TLinksEncoding : uint8_t { leAnsi, leUtf8, leUtf16LE, leUtf16BE };
@@ -77,19 +82,16 @@ void AppendLinkRecord(const std::filesystem::path& file, std::string_view line,
 // hand-made history costs what its records cost, not what its bytes do.
 // A record line is some hundred bytes; a longer line than this is no record of ours.
 inline constexpr size_t kMaxLinkLineBytes = 64 * 1024;
-// What is read of the file: records of this many bytes in all (some 250,000), found
-// in this many bytes of it; the rest is not shown.
+// What is read of the file: its last this many bytes (some 250,000 records), where
+// uploads are appended; older records are not shown.
 inline constexpr uint64_t kMaxLinksReadBytes = 32 * 1024 * 1024;
-inline constexpr uint64_t kMaxLinksScanBytes = 512 * 1024 * 1024;
 
-// The records of the file in UTF-8, in file order: lines longer than
-// kMaxLinkLineBytes are skipped, and reading ends before the line that would take the
-// records past `maxRead` bytes, or that ends past `maxScan` bytes of the file. The
-// file is only read.
+// The records of the file in UTF-8, in file order: those of the lines that begin within
+// its last `maxRead` bytes (all of a smaller file); lines longer than kMaxLinkLineBytes
+// are skipped. The file is only read.
 std::vector<TLinkRecord> ReadLinkRecordsFromFile(const std::filesystem::path& file,
                                                  const TAnsiCodePage& ansi,
-                                                 uint64_t maxRead = kMaxLinksReadBytes,
-                                                 uint64_t maxScan = kMaxLinksScanBytes);
+                                                 uint64_t maxRead = kMaxLinksReadBytes);
 // The title changed, or the record removed with its line end, on the first line whose
 // link equals `link`; every other byte of the file stays as it was. Nothing is
 // written when no line matches.

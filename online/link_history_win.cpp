@@ -38,6 +38,18 @@ std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(ToWide(utf8));
 }
 
+bool MoveWriteThrough(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+// The path of a history about to be written: its replacements move with write-through.
+std::filesystem::path WritablePathOf(const std::string& utf8) {
+  static const bool installed = (SetLinksFileMove(&MoveWriteThrough), true);
+  (void)installed;
+  return PathOf(utf8);
+}
+
 // The browser's path comes from the registry's open command: only a program is run.
 bool IsProgramFile(const std::string& path) {
   return path.size() > 4 && SameTextAscii(std::string_view(path).substr(path.size() - 4), ".exe");
@@ -81,7 +93,8 @@ void AddLinkToFile(const std::string& link, const std::string& deleteHash, const
   if (CheckNotLinkSave) return;
   const std::string file = GetLinksFileName();
   if (file.empty()) return;
-  AppendLinkRecord(PathOf(file), FormatLinkLine({link, deleteHash, title, linkDate}), Ansi());
+  AppendLinkRecord(WritablePathOf(file), FormatLinkLine({link, deleteHash, title, linkDate}),
+                   Ansi());
 }
 
 std::vector<TLinkRecord> ReadLinkHistory() {
@@ -93,13 +106,13 @@ std::vector<TLinkRecord> ReadLinkHistory() {
 void UpdateLinkTitle(const std::string& link, const std::string& title) {
   const std::string file = GetLinksFileName();
   if (file.empty() || !FileExists(file)) return;
-  UpdateLinkTitleInFile(PathOf(file), Ansi(), link, title);
+  UpdateLinkTitleInFile(WritablePathOf(file), Ansi(), link, title);
 }
 
 void DeleteLinkFromFile(const std::string& link) {
   const std::string file = GetLinksFileName();
   if (file.empty() || !FileExists(file)) return;
-  DeleteLinkInFile(PathOf(file), Ansi(), link);
+  DeleteLinkInFile(WritablePathOf(file), Ansi(), link);
 }
 
 bool OpenLink(const std::string& link) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/graphics/graphic_errors.h"
+#include "platform/threading/dispatcher.h"
 #include "recording/gif/color_reduction.h"
 #include "recording/gif/ditherers.h"
 
@@ -307,7 +308,10 @@ const TGIFBitmap* TGIFSubImage::Bitmap() {
   FNeedMask = false;
   FBitmap = std::move(rendering.Bitmap);
   if (rendering.Mask) FMask = std::move(rendering.Mask);
-  if (FGIFImage && FGIFImage->PaletteModified()) FGIFImage->Changed();
+  // A painter's thread leaves the change to its painter, which tells it on the main thread.
+  if (FGIFImage && MainThread().IsMainThread() && FGIFImage->TakePaletteModified()) {
+    FGIFImage->Changed();
+  }
   return FBitmap.get();
 }
 

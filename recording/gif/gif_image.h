@@ -1,6 +1,7 @@
 #pragma once
 // A GIF file in memory: the logical screen with its global colour map, and the frames.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,8 +50,19 @@ class TGIFImageList final : public TGIFList {
   bool SkipImageData = false;
   int64_t LoadedBytes() const { return FLoadedBytes; }
   // Adds Bytes to what the load keeps; "Out of memory" when that would pass MaxLoadBytes.
-  // Outside a load of the list (a frame read on its own) Bytes alone are held to the limit.
   void ChargeLoad(int64_t bytes);
+  // One read of the list, a frame or an extension: the outermost one starts the load's
+  // running total, so a frame read on its own is held to the limit as a whole.
+  class TLoadScope {
+   public:
+    explicit TLoadScope(TGIFImageList* list);
+    ~TLoadScope();
+    TLoadScope(const TLoadScope&) = delete;
+    TLoadScope& operator=(const TLoadScope&) = delete;
+
+   private:
+    TGIFImageList* FList;
+  };
 
   // Threads that compress frames while a save writes: 0 takes the machine's cores, 1 saves
   // on the calling thread alone.
@@ -62,7 +74,7 @@ class TGIFImageList final : public TGIFList {
   void ReportSaved(int frames);
 
   int64_t FLoadedBytes = 0;
-  bool FLoading = false;
+  int FLoadDepth = 0;
 };
 
 class TGIFCanvas;
@@ -150,10 +162,12 @@ class TGIFImage : public TGIFPersistent {
                 const std::string& msg);
   // Signals a change to OnChange.
   void Changed();
-  // Set when a new palette replaced one that a rendering showed; whoever realises the
-  // palette again clears it. Renderings ask for a redraw and signal a change while it is set.
+  // Set when a new palette replaced one that a rendering showed. Renderings ask for a redraw
+  // while it is set; the first one redone on the main thread, or the next frame a painter
+  // shows, takes it (TakePaletteModified) and signals the change once.
   bool PaletteModified() const { return FPaletteModified; }
   void SetPaletteModified(bool value) { FPaletteModified = value; }
+  bool TakePaletteModified() { return FPaletteModified.exchange(false); }
   // Grows the screen to hold every frame, silently.
   void FitScreenToFrames();
   bool ShouldDither() const;
@@ -235,7 +249,7 @@ class TGIFImage : public TGIFPersistent {
   TGIFRect FDrawRect;
   TPixelSurface FBitmap;
   bool FIsDrawing = false;
-  bool FPaletteModified = false;
+  std::atomic<bool> FPaletteModified{false};  // painter threads render too
   TThreadPriority FThreadPriority = tpNormal;
   TGIFDrawOptions FDrawOptions{goAsync,       goTransparent, goAnimate,   goLoop,
                                goClearOnLoop, goDither,      goAutoDither};

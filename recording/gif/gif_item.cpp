@@ -79,9 +79,10 @@ void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings,
   char block[255];
   while (stream.Read(&size, 1) == 1 && size != 0) {
     ReadExact(stream, block, size);
-    if (keep && !keep(size)) continue;
     const std::string_view bytes(block, size);
-    strings.push_back(GIFTextFromAnsi(bytes.substr(0, bytes.find('\0'))));
+    std::string line = GIFTextFromAnsi(bytes.substr(0, bytes.find('\0')));
+    if (keep && !keep(line.size())) continue;
+    strings.push_back(std::move(line));
   }
 }
 

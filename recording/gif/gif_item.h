@@ -68,7 +68,8 @@ std::string GIFTextFromAnsi(std::string_view ansi);
 
 using TGIFStrings = std::vector<std::string>;
 void WriteStringsAsSubBlocks(TByteStream& stream, const TGIFStrings& strings);
-// Keep, when given, is asked before each sub-block's line is added; a refused one is passed over.
+// Keep, when given, is asked with the size of each sub-block's line as it is kept (in UTF-8)
+// before it is added; a refused one is passed over.
 void ReadStringsFromSubBlocks(TByteStream& stream, TGIFStrings& strings,
                               const std::function<bool(size_t)>& keep = nullptr);
 

@@ -265,6 +265,8 @@ void TGIFPainter::Play() {
           }
           FDraw(FCompositor.Screen());
           FStarted = true;
+          // The frames rendered on this thread with a new palette are shown now.
+          if (FImage.TakePaletteModified()) FImage.Changed();
         });
         if (Terminated()) break;
 

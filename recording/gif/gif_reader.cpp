@@ -61,8 +61,8 @@ TGIFImageList* LoadingFrames(const TGIFSubImage* frame) {
   return image ? &image->Images() : nullptr;
 }
 
-// Whether an extension's sub-block of Size bytes is kept: not while only the frames are
-// counted; otherwise it is charged to the load.
+// Whether an extension's sub-block that keeps Size bytes is kept: not while only the frames
+// are counted; otherwise it is charged to the load.
 bool KeepBlock(const TGIFSubImage* frame, size_t size) {
   TGIFImageList* frames = LoadingFrames(frame);
   if (!frames) return true;
@@ -75,6 +75,7 @@ bool KeepBlock(const TGIFSubImage* frame, size_t size) {
 // instead of a length byte ends them too.
 void ReadBlocks(TByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& blocks,
                 const TGIFSubImage* frame) {
+  const TGIFImageList::TLoadScope scope(LoadingFrames(frame));
   blocks.clear();
   uint8_t size = 0;
   uint8_t scratch[255];
@@ -89,7 +90,9 @@ void ReadBlocks(TByteStream& stream, std::vector<std::unique_ptr<TGIFBlock>>& bl
   }
 }
 
+// Text is charged as it is kept: a byte of the ANSI code page takes up to 3 in UTF-8.
 void ReadTextBlocks(TByteStream& stream, TGIFStrings& text, const TGIFSubImage* frame) {
+  const TGIFImageList::TLoadScope scope(LoadingFrames(frame));
   ReadStringsFromSubBlocks(stream, text, [frame](size_t size) { return KeepBlock(frame, size); });
 }
 
@@ -156,19 +159,21 @@ void TGIFTrailer::LoadFromStream(TByteStream& stream) {
 
 // --- Frames
 
+TGIFImageList::TLoadScope::TLoadScope(TGIFImageList* list) : FList(list) {
+  if (FList && FList->FLoadDepth++ == 0) FList->FLoadedBytes = 0;
+}
+
+TGIFImageList::TLoadScope::~TLoadScope() {
+  if (FList) --FList->FLoadDepth;
+}
+
 void TGIFImageList::ChargeLoad(int64_t bytes) {
-  const int64_t before = FLoading ? FLoadedBytes : 0;
-  if (before + bytes > MaxLoadBytes) RaiseGIFError(gif_text::OutOfMemory);
-  if (FLoading) FLoadedBytes += bytes;
+  if (FLoadedBytes + bytes > MaxLoadBytes) RaiseGIFError(gif_text::OutOfMemory);
+  FLoadedBytes += bytes;
 }
 
 void TGIFImageList::LoadFromStream(TByteStream& stream, TGIFPersistent* /*Parent: Image()*/) {
-  FLoadedBytes = 0;
-  FLoading = true;
-  struct TLoadingGuard {
-    bool& Flag;
-    ~TLoadingGuard() { Flag = false; }
-  } loading{FLoading};
+  const TLoadScope scope(this);
   const int64_t streamSize = stream.Size();
   uint8_t byte = 0;
   const auto nextBlock = [&] {
@@ -201,6 +206,7 @@ void TGIFImageList::LoadFromStream(TByteStream& stream, TGIFPersistent* /*Parent
 }
 
 void TGIFSubImage::LoadFromStream(TByteStream& stream) {
+  const TGIFImageList::TLoadScope scope(LoadingFrames(this));
   Clear();
   FExtensions.LoadFromStream(stream, this);
   uint8_t byte = 0;
@@ -244,6 +250,7 @@ void TGIFSubImage::LoadFromStream(TByteStream& stream) {
 
 void TGIFExtensionList::LoadFromStream(TByteStream& stream, TGIFPersistent* parent) {
   auto* frame = static_cast<TGIFSubImage*>(parent);
+  const TGIFImageList::TLoadScope scope(LoadingFrames(frame));
   uint8_t byte = 0;
   if (!ReadByte(stream, byte)) return;
   while (byte != ImageSeparator && byte != TGIFTrailer::Trailer) {

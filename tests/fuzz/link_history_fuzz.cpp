@@ -4,6 +4,7 @@
 // record is changed or removed there.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,13 +52,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)qv::DeleteLinkInText(updated, "x");
 
   // Inputs are far shorter than the bounds of a line and of the records read.
+  // In memory where the system has such a folder: every rewrite is flushed to the disk.
   static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("qv_link_history_fuzz_" + std::to_string(getpid()));
+      (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                 : std::filesystem::temp_directory_path()) /
+      ("qv_link_history_fuzz_" + std::to_string(getpid()));
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "\xEF\xBB\xBF" << text;
   }
   if (!Same(FromFile(file), records)) std::abort();
+
+  // Read within a bound, the records of the lines that begin in the file's last bytes.
+  const std::string bytes = "\xEF\xBB\xBF" + std::string(text);
+  const size_t bound = bytes.size() / 2 + 1;
+  size_t start = bytes.size() - std::min(bound, bytes.size());
+  if (start > 3) {
+    const auto lineStart = [&](size_t at) {
+      return at == bytes.size() || bytes[at - 1] == '\n' ||
+             (bytes[at - 1] == '\r' && bytes[at] != '\n');
+    };
+    while (!lineStart(start)) ++start;
+  } else {
+    start = 3;
+  }
+  if (!Same(qv::ReadLinkRecordsFromFile(file, kAsIs, bound),
+            qv::ReadLinkRecords(std::string_view(bytes).substr(start))))
+    std::abort();
+
   if (!records.empty()) {
     const std::string link = records.back().Link;
     qv::UpdateLinkTitleInFile(file, kAsIs, link, "t");

@@ -22,6 +22,7 @@ struct TRow {
 inline void WriteLangFile(const std::string& path,
                           const std::vector<std::pair<std::string, std::vector<TRow>>>& tables) {
   TSqlDatabase db = TSqlDatabase::Open(path, TOpenMode::omReadWriteCreate);
+  db.Execute("BEGIN");
   for (const auto& [table, rows] : tables) {
     db.Execute("CREATE TABLE \"" + table + "\" (FN TEXT, CN TEXT, PN TEXT, TT TEXT)");
     TSqlStatement insert =
@@ -35,6 +36,7 @@ inline void WriteLangFile(const std::string& path,
       insert.Reset();
     }
   }
+  db.Execute("COMMIT");
 }
 
 // A control or menu item with named properties, as run-time type information

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tests/native/app/lang_fixture.h"
 #include "tests/support/error_of.h"
 #include "tests/support/test_paths.h"
@@ -253,6 +257,85 @@ TEST_F(LangManagerTest, AViewInPlaceOfATableCannotBeOpened) {
   EXPECT_EQ(ErrorOf<ELangError>([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); }),
             LangFileNotOpenedText);
   EXPECT_EQ(text, "default");
+}
+
+// A generated column is computed for every row a query or a check looks at, however long
+// that takes: a language's table has only plain stored columns, and the file is still
+// opened at once.
+TEST_F(LangManagerTest, AGeneratedColumnCannotBeOpened) {
+  const struct {
+    const char* What;
+    const char* Table;
+    const char* Row;
+    bool Opens;
+  } cases[] = {
+      {"plain", "(FN TEXT, CN TEXT, PN TEXT, TT TEXT)",
+       "(FN, CN, PN, TT) VALUES ('Msg', 'Hello', '', 'Hi')", true},
+      {"another column generated", "(FN TEXT, CN TEXT, PN TEXT, TT TEXT, X TEXT AS ('x'))",
+       "(FN, CN, PN, TT) VALUES ('Msg', 'Hello', '', 'Hi')", false},
+      {"a virtual text", "(FN TEXT, CN TEXT, PN TEXT, T0 TEXT, TT TEXT AS (T0 || 'i') VIRTUAL)",
+       "(FN, CN, PN, T0) VALUES ('Msg', 'Hello', '', 'H')", false},
+      {"a stored text", "(FN TEXT, CN TEXT, PN TEXT, T0 TEXT, TT TEXT AS (T0) STORED)",
+       "(FN, CN, PN, T0) VALUES ('Msg', 'Hello', '', 'Hi')", false},
+      {"a virtual section", "(F0 TEXT, CN TEXT, PN TEXT, TT TEXT, FN TEXT AS (F0))",
+       "(F0, CN, PN, TT) VALUES ('Msg', 'Hello', '', 'Hi')", false},
+      {"a virtual key", "(FN TEXT, C0 TEXT, PN TEXT, TT TEXT, CN TEXT AS (C0))",
+       "(FN, C0, PN, TT) VALUES ('Msg', 'Hello', '', 'Hi')", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = FFolder.File(std::string("generated ") + c.What + ".db3");
+    {
+      TSqlDatabase db = TSqlDatabase::Open(path, TOpenMode::omReadWriteCreate);
+      db.Execute(std::string("CREATE TABLE EN ") + c.Table);
+      for (int i = 0; i < 3; ++i) db.Execute(std::string("INSERT INTO EN ") + c.Row);
+    }
+    TLangManager lang(path, "EN");
+    std::string text = "default";
+    const std::string error =
+        ErrorOf<ELangError>([&] { lang.AssignTranslationsToVariable("Msg", "Hello", text); });
+    EXPECT_EQ(error, c.Opens ? "" : LangFileNotOpenedText);
+    EXPECT_EQ(text, c.Opens ? "Hi" : "default");
+    const TLangKey keys[] = {{"Msg", "Hello"}};
+    EXPECT_EQ(ErrorOf<ELangError>([&] { lang.SelectTexts(keys); }), error);
+  }
+}
+
+// The start reads many sections: each read once would read the whole table again, which a
+// file of many rows makes slow. The texts of all of them come from one query.
+TEST_F(LangManagerTest, ManyTextsOfManySectionsAreReadInOneQuery) {
+  const std::string path = FFolder.File("many.db3");
+  std::vector<TRow> rows;
+  for (int i = 0; i < 100000; ++i) {
+    rows.push_back({i % 2 ? "Msg" : "Form", "Extra" + std::to_string(i), "Caption", "x"});
+  }
+  rows.push_back({"Form", "Btn", "Caption", "OK"});
+  rows.push_back({"Msg", "hello", "", "first"});
+  rows.push_back({"Msg", "Hello", "", "second"});
+  rows.push_back({"Msg", "Null", "", "to be NULL"});
+  rows.push_back({"Msg", "NULL", "", "later"});
+  rows.push_back({"Other", "Hello", "", "other"});
+  rows.push_back({"msg", "Missing", "", "a section compares exactly"});
+  test::WriteLangFile(path, {{"TR", rows}});
+  {
+    TSqlDatabase db = TSqlDatabase::Open(path, TOpenMode::omReadWriteCreate);
+    db.Execute("UPDATE TR SET TT = NULL WHERE TT = 'to be NULL'");
+  }
+  TLangManager lang(path, "TR");
+  const TLangKey keys[] = {{"Msg", "HELLO"},   {"Form", "btn"}, {"Other", "Hello"},
+                           {"Msg", "Missing"}, {"Msg", "null"}, {"Msg", "Hello"}};
+  const std::vector<std::optional<std::string>> texts = lang.SelectTexts(keys);
+  EXPECT_EQ(lang.TableQueries(), 1u);
+  const std::vector<std::optional<std::string>> expected = {"first",      "OK",    "other",
+                                                            std::nullopt, "later", "first"};
+  EXPECT_EQ(texts, expected);
+  // Each the same as the text read alone.
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    std::string alone = "default";
+    lang.AssignTranslationsToVariable(keys[i].FN, keys[i].CN, alone);
+    EXPECT_EQ(alone, expected[i].value_or("default")) << keys[i].CN;
+  }
+  EXPECT_EQ(lang.SelectTexts({}).size(), 0u);
 }
 
 TEST_F(LangManagerTest, ScanWritesInsertLinesForReadableWritableStringProperties) {

@@ -121,6 +121,16 @@ TEST_F(MessageTextsTest, SwitchingTurkishEnglishTurkishRestoresEveryText) {
   EXPECT_EQ(ColorLangTexts.BtnCancel, "Vazgeç");
 }
 
+// Each section read on its own would read the whole table again: a file of many rows
+// would make the start slow.
+TEST_F(MessageTextsTest, EveryTextComesFromOneReadOfTheFile) {
+  TLangManager lang(BuiltLangFile(), "EN");
+  ASSERT_TRUE(LoadMessageTexts(lang));
+  EXPECT_EQ(lang.TableQueries(), 1u);
+  EXPECT_EQ(WarningMsg, "Warning!");
+  EXPECT_EQ(ColorLangTexts.BtnCancel, "Cancel");
+}
+
 TEST_F(MessageTextsTest, AKeyOnlyTheOtherLanguageHasReturnsToItsDefault) {
   test::TTempFolder folder;
   const std::string file = folder.File("Langs.db3");

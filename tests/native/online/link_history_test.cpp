@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 
+#include "online/upload_replies.h"
 #include "platform/text/utf.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/test_paths.h"
@@ -248,21 +251,118 @@ TEST_F(LinkHistoryFile, ALineTooLongIsSkippedAndKeptByteForByte) {
   }
 }
 
-TEST_F(LinkHistoryFile, ReadingStopsAtItsBoundAndLeavesTheFile) {
-  std::string text = "\xEF\xBB\xBF";
-  for (int i = 0; i < 10; ++i)
-    text += FormatLinkLine({"https://a.example/" + std::to_string(i), "h", "", "d"}) + "\r\n";
-  { std::ofstream(FFile, std::ios::binary) << text; }
-  const uint64_t line = FormatLinkLine({"https://a.example/0", "h", "", "d"}).size() + 2;
-  // Records of so many bytes, or found in so many bytes of the file.
-  for (const auto& [read, scan] : {std::pair{4 * line + line / 2, kMaxLinksScanBytes},
-                                   std::pair{kMaxLinksReadBytes, 3 + 4 * line + line / 2}}) {
-    const auto records = ReadLinkRecordsFromFile(FFile, kLatin1, read, scan);
-    ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[3].Link, "https://a.example/3");
+// Uploads are appended: a history larger than the bound shows its newest records, from
+// the first line that begins within its last bytes; the file is only read.
+TEST_F(LinkHistoryFile, AHistoryLargerThanItsBoundShowsItsNewestRecords) {
+  const auto line = [](int i) {
+    return FormatLinkLine({"https://a.example/" + std::to_string(i), "h", "", "d"});
+  };
+  const uint64_t length = line(0).size() + 2;  // in bytes of UTF-8
+  const struct {
+    const char* What;
+    bool Utf16;
+    uint64_t Bound;  // in lines of UTF-8 bytes, UTF-16 doubles it
+    int64_t Less;    // and bytes less
+    int First;       // the oldest record shown
+  } cases[] = {
+      {"a torn line at the start", false, 5, int64_t(length / 2), 6},
+      {"a line exactly at the start", false, 4, 0, 6},
+      {"the start just after a line end", false, 4, -1, 6},
+      {"the start just after a line's first byte", false, 4, 1, 7},
+      {"UTF-16, a torn unit at the start", true, 5, int64_t(length + 1), 6},
+      {"UTF-16, a line exactly at the start", true, 4, 0, 6},
+      {"all of a smaller file", false, 11, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::u16string text16;
+    std::string text = "\xEF\xBB\xBF";
+    for (int i = 0; i < 10; ++i) {
+      text += line(i) + "\r\n";
+      text16 += Utf8ToUtf16(line(i) + "\r\n");
+    }
+    if (c.Utf16) text = "\xFF\xFE" + Utf16Bytes(text16, true);
+    { std::ofstream(FFile, std::ios::binary | std::ios::trunc) << text; }
+    const uint64_t bound = uint64_t(int64_t(c.Bound * length * (c.Utf16 ? 2 : 1)) - c.Less);
+    const auto records = ReadLinkRecordsFromFile(FFile, kLatin1, bound);
+    ASSERT_EQ(records.size(), size_t(10 - c.First));
+    EXPECT_EQ(records.front().Link, "https://a.example/" + std::to_string(c.First));
+    EXPECT_EQ(records.back().Link, "https://a.example/9");
+    EXPECT_EQ(ReadAll(FFile), text);
   }
-  EXPECT_EQ(ReadAll(FFile), text);
-  EXPECT_EQ(ReadLinkRecordsFromFile(FFile, kLatin1).size(), 10u);
+}
+
+TEST_F(LinkHistoryFile, TheLinkJustAddedToALargeHistoryIsRead) {
+  // Records of one length, twice what is read of them.
+  constexpr uint64_t bound = 1024 * 1024;
+  const auto line = [](int i) {
+    char link[48];
+    std::snprintf(link, sizeof link, "https://i.example/%09d.png", i);
+    return FormatLinkLine({link, "Xy12Zz", "", "16.12.2026 05:40:00"});
+  };
+  const uint64_t length = line(0).size() + 2;
+  const int count = int(2 * bound / length);
+  {
+    std::ofstream out(FFile, std::ios::binary);
+    out << "\xEF\xBB\xBF";
+    for (int i = 0; i < count; ++i) out << line(i) << "\r\n";
+  }
+  AppendLinkRecord(FFile, line(count), kLatin1);
+  const auto records = ReadLinkRecordsFromFile(FFile, kLatin1, bound);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().Link, GetTagValue("link", line(count)));
+  const uint64_t size = 3 + (count + 1) * length;
+  const uint64_t first = (size - bound - 3 + length - 1) / length;
+  EXPECT_EQ(records.front().Link, GetTagValue("link", line(int(first))));
+  EXPECT_EQ(records.size(), size_t(count + 1 - int(first)));
+}
+
+// A replacement reaches the file's place only whole and on the disk; when anything fails
+// the file stays as it was and no temporary file is left beside it.
+TEST_F(LinkHistoryFile, AFailedReplacementKeepsTheFileAndLeavesNothingBehind) {
+  const std::string text = "\xEF\xBB\xBF" + kLineA + "\r\n" + kLineB + "\r\n";
+  const std::string ansiText =
+      "<link>https://a.example/3</link><deletehash>h3</deletehash><linktitle></linktitle>"
+      "<linkdate>d3</linkdate>\r\n";
+  const TAnsiCodePage failing{kLatin1.ToUtf8, [](std::string_view) -> std::string {
+                                throw std::runtime_error("no code page");
+                              }};
+  static std::string moved;  // what the moved file held when it moved
+  static bool refuse = false;
+  SetLinksFileMove([](const fs::path& from, const fs::path& to) {
+    moved = ReadAll(from);
+    if (refuse) return false;
+    std::error_code error;
+    fs::rename(from, to, error);
+    return !error;
+  });
+  const struct {
+    const char* What;
+    const std::string& Before;
+    const TAnsiCodePage& Ansi;
+    bool Refuse;
+    const char* Link;
+  } cases[] = {
+      {"the move fails", text, kLatin1, true, "https://a.example/2"},
+      {"the copy raises", ansiText, failing, false, "https://a.example/3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    { std::ofstream(FFile, std::ios::binary | std::ios::trunc) << c.Before; }
+    refuse = c.Refuse;
+    EXPECT_ANY_THROW(UpdateLinkTitleInFile(FFile, c.Ansi, c.Link, "t"));
+    EXPECT_EQ(ReadAll(FFile), c.Before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
+  }
+  refuse = false;
+  { std::ofstream(FFile, std::ios::binary | std::ios::trunc) << text; }
+  DeleteLinkInFile(FFile, kLatin1, "https://a.example/2");
+  EXPECT_EQ(moved, "\xEF\xBB\xBF" + kLineA + "\r\n");  // whole before it moved
+  EXPECT_EQ(ReadAll(FFile), moved);
+  SetLinksFileMove(nullptr);
+  DeleteLinkInFile(FFile, kLatin1, "https://a.example/1");
+  EXPECT_EQ(ReadAll(FFile), "\xEF\xBB\xBF");
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
 }
 
 // The dates this program writes read as dates without asking the system; what is

@@ -142,8 +142,9 @@ TEST_F(ControlPnlLinksWin, AHundredThousandLinesOpenTheLinksPageWithinTwoSeconds
   AppRegistry.reset();
 }
 
-// A line of 200 MB (a hole in the file: nothing on the disk) among two records: it
-// is no record, and reading past it costs no more than reading the two.
+// A line of 200 MB (a hole in the file: nothing on the disk) between two records: it
+// is no record, and reading it costs nothing; the page shows the newest 32 MB, where
+// only the later record lies.
 TEST_F(ControlPnlLinksWin, AHugeLineCostsNoMemoryAndTheFileStays) {
   constexpr int64_t kHuge = 200 * 1024 * 1024;
   const std::string a = FormatLinkLine({"https://i.test/a.png", "ha", "", "x"}) + "\r\n";
@@ -162,13 +163,13 @@ TEST_F(ControlPnlLinksWin, AHugeLineCostsNoMemoryAndTheFileStays) {
   const auto grew = int64_t(after.PeakWorkingSetSize) - int64_t(before.PeakWorkingSetSize);
   RecordProperty("peak_growth_mb", int(grew / (1024 * 1024)));
   EXPECT_LT(grew, 32 * 1024 * 1024);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].Link, "https://i.test/b.png");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Link, "https://i.test/b.png");
 
   // Changing a record keeps the long line as it was.
   Links.UpdateLinkTitle("https://i.test/b.png", "t");
   EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(FHistory)), size + 1);
-  EXPECT_EQ(Links.LoadLinkHistory().at(1).Title, "t");
+  EXPECT_EQ(Links.LoadLinkHistory().at(0).Title, "t");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "app/settings_store.h"
 #include "platform/text/wide_win.h"
@@ -111,6 +112,29 @@ TEST_F(LinkHistoryWin, AnAnsiFileStaysInTheAnsiCodePage) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Title, "caf\xc3\xa9");
   EXPECT_EQ(records[1].Title, "\xc3\xa9t\xc3\xa9");
+}
+
+// Another program holds the history without letting it be read: the upload's link cannot
+// go in, and every link already there stays.
+TEST_F(LinkHistoryWin, AHistoryThatCannotBeReadNowIsKept) {
+  const std::string before =
+      "\xEF\xBB\xBF<link>https://i.test/a.png</link><deletehash>h</deletehash><linktitle>"
+      "</linktitle><linkdate>d</linkdate>\r\n";
+  WriteBytes(FFile, before);
+  struct THandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+  };
+  std::unique_ptr<void, THandleCloser> held(CreateFileW(ToWide(FFile).c_str(), GENERIC_READ,
+                                                        FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+  EXPECT_THROW(AddLinkToFile("https://i.test/b.png", "h2", "", "d2"), ELinkHistoryError);
+  held.reset();
+  EXPECT_EQ(Bytes(FFile), before);
+  AddLinkToFile("https://i.test/b.png", "h2", "", "d2");
+  const auto records = ReadLinkHistory();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].Link, "https://i.test/b.png");
 }
 
 TEST_F(LinkHistoryWin, NothingIsWrittenWhenLinkSavingIsOff) {

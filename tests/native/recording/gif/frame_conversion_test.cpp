@@ -300,9 +300,12 @@ TEST_F(FrameConversionTest, AfterANewPaletteRenderingsAskForARedraw) {
   ASSERT_TRUE(frame->Bitmap());
   EXPECT_EQ(redraws, (std::vector<bool>{false, true}));
   EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(Image.PaletteModified());  // told once
   // A conversion asks for the redraw too, and signals no change of its own.
+  Image.SetPaletteModified(true);
   frame->Assign(Indexed(2, 1, Bytes{1, 0}, 2).View());
   EXPECT_EQ(redraws.back(), true);
+  EXPECT_EQ(changes, 1);
 }
 
 TEST_F(FrameConversionTest, APalettedDisplayGetsADitheredWebRendering) {

@@ -202,6 +202,28 @@ TEST(GIFPainter, AThreadedPainterPausesResumesAndStops) {
   EXPECT_EQ(r.Draws, stopped);
 }
 
+// A threaded painter renders dithered frames on its own thread: after a new palette the
+// change is told once, on the main thread, when the painter shows its frame.
+TEST(GIFPainter, ANewPaletteIsToldOnceOnTheMainThread) {
+  TGIFImage image;
+  MakeAnimation(image, 3, 1, 0);
+  image.SetAnimationSpeed(1000);
+  image.SetDrawOptions(TGIFDrawOptions{goDither});  // renderings in the web palette
+  const std::thread::id main = std::this_thread::get_id();
+  std::atomic<int> changes{0}, offMain{0};
+  image.OnChange = [&](TGIFPersistent*) {
+    ++(std::this_thread::get_id() == main ? changes : offMain);
+  };
+  image.SetPaletteModified(true);
+  Recorder r;
+  ASSERT_NE(image.Paint(r.Draw(), {goAsync, goAnimate, goLoop, goDither}), nullptr);
+  ASSERT_TRUE(WaitForDraws(r, 6));
+  image.PaintStop();
+  EXPECT_EQ(offMain, 0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(image.PaletteModified());
+}
+
 TEST(GIFPainter, SpeedZeroHoldsAThreadedPlayUntilTheSpeedChanges) {
   TGIFImage image;
   MakeAnimation(image, 3, 1, -1);

@@ -821,6 +821,74 @@ TEST_F(GIFReaderTest, ExtensionsAndTheirSubBlocksCountTowardsTheLoadLimit) {
             "Unsupported Application Extension block size");
 }
 
+// Text of the ANSI code page is kept in UTF-8, where a byte may take three: the load is
+// charged what it keeps, not what the file holds.
+TEST_F(GIFReaderTest, KeptTextIsChargedAtItsKeptSize) {
+  SetGIFTextConverters(nullptr, [](std::string_view ansi) {
+    std::string utf8;
+    for (char c : ansi) utf8 += static_cast<uint8_t>(c) < 0x80 ? std::string(1, c) : "\xE2\x82\xAC";
+    return utf8;
+  });
+  struct TRestore {
+    ~TRestore() { SetGIFTextConverters(nullptr, nullptr); }
+  } restore;
+  constexpr int n = 40;
+  Bytes comment = {0x21, 0xFE};
+  for (int i = 0; i < n; ++i) comment = Concat({comment, {255}, Bytes(255, 0x80)});
+  comment = Concat({comment, {0}});
+  const Bytes file = Concat({Header(1, 1), comment, {0x3B}});
+  const int64_t kept = TGIFImageList::FrameLoadCharge + TGIFImageList::ExtensionLoadCharge +
+                       n * (TGIFImageList::BlockLoadCharge + 3 * 255);
+  Image.Images().MaxLoadBytes = kept;
+  ASSERT_EQ(Load(file).Error, "");
+  EXPECT_EQ(Image.Images().LoadedBytes(), kept);
+  const auto& text = static_cast<const TGIFCommentExtension*>(
+                         Image.Images().GetImage(0)->Extensions().GetExtension(0))
+                         ->Text();
+  ASSERT_EQ(text.size(), size_t{n});
+  EXPECT_EQ(text[0].size(), 3u * 255);
+  // What the file holds of them would still fit: the kept size must not.
+  Image.Images().MaxLoadBytes = kept - 1;
+  EXPECT_EQ(Load(file).Error, "Out of memory");
+  Image.Images().MaxLoadBytes = TGIFImageList::DefaultMaxLoadBytes;
+}
+
+// A frame, an extension list or an extension read on its own is one load: its parts are
+// held to the limit together, and each read starts afresh.
+TEST_F(GIFReaderTest, AReadOnItsOwnKeepsOneRunningTotal) {
+  constexpr int n = 20;
+  Bytes comments;
+  for (int i = 0; i < n; ++i) comments = Concat({comments, test::Comment(std::string(200, 'c'))});
+  const Bytes frameBytes = Concat({comments, Descriptor(0, 0, 40, 25), test::CodeData(2, {4, 5})});
+  const int64_t each = TGIFImageList::ExtensionLoadCharge + TGIFImageList::BlockLoadCharge + 200;
+  const int64_t whole = n * each + 40 * 25;
+  auto alone = std::make_unique<TGIFSubImage>(&Image);
+  for (const int64_t limit : {whole, whole - 1}) {
+    SCOPED_TRACE(limit);
+    Image.Images().MaxLoadBytes = limit;
+    for (int i = 0; i < 3; ++i) {
+      TMemoryByteStream stream(frameBytes);
+      if (limit == whole) {
+        EXPECT_NO_THROW(alone->LoadFromStream(stream));
+        EXPECT_EQ(Image.Images().LoadedBytes(), whole);
+      } else {
+        EXPECT_THROW(alone->LoadFromStream(stream), GIFException);
+      }
+    }
+  }
+  // The same for the frame's extensions read without it, and one comment of many blocks.
+  Image.Images().MaxLoadBytes = n * each - 1;
+  TMemoryByteStream list(Concat({comments, {0x2C}}));
+  EXPECT_THROW(alone->Extensions().LoadFromStream(list, alone.get()), GIFException);
+  Bytes blocks = {0x21, 0xFE};
+  for (int i = 0; i < n; ++i) blocks = Concat({blocks, {200}, Bytes(200, 'c')});
+  TMemoryByteStream one(Concat({blocks, {0}}));
+  TGIFCommentExtension comment(alone.get());
+  Image.Images().MaxLoadBytes = n * (TGIFImageList::BlockLoadCharge + 200) - 1;
+  EXPECT_THROW(comment.LoadFromStream(one), GIFException);
+  Image.Images().MaxLoadBytes = TGIFImageList::DefaultMaxLoadBytes;
+}
+
 TEST_F(GIFReaderTest, TheFrameCountDoesNotDecode) {
   // The LZW data of the second frame is broken: loading fails, counting does not look.
   const Bytes good = Concat({Descriptor(0, 0, 2, 2), test::LiteralData(2, {1, 2, 3, 0})});

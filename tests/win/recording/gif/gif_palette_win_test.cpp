@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "recording/gif/gif_image_win.h"
 #include "recording/gif/gif_palette_win.h"
@@ -139,6 +140,49 @@ TEST(GIFPalette, ANewPaletteDropsTheRenderingsMadeWithTheOldOne) {
   // Without a rendering there is nothing to drop and no change to tell.
   SetPalette(image, MakeWebPalette());
   EXPECT_EQ(changes, 2);
+}
+
+// After a new palette the first rendering redone asks for one redraw; the renderings after it,
+// and one made on another thread, do not signal anything.
+TEST(GIFPalette, TheRenderingRedoneAfterANewPaletteAsksForOneRedraw) {
+  TGIFImage image;
+  TGIFSubImage* a = test::AddFrame(image, 2, 1, 4, Bytes{0, 1});
+  TGIFSubImage* b = test::AddFrame(image, 2, 1, 4, Bytes{2, 3});
+  ASSERT_TRUE(a->Bitmap() && b->Bitmap());
+  const std::thread::id main = std::this_thread::get_id();
+  int changes = 0, offMain = 0;
+  image.OnChange = [&](TGIFPersistent*) {
+    ++(std::this_thread::get_id() == main ? changes : offMain);
+  };
+  std::vector<bool> redraws;
+  image.OnProgress = [&](TGIFPersistent*, TProgressStage stage, int, bool redraw, const TGIFRect&,
+                         const std::string&) {
+    if (stage == psEnding) redraws.push_back(redraw);
+  };
+  const auto render = [](TGIFSubImage* frame) {
+    frame->SetHasBitmap(false);
+    return frame->Bitmap() != nullptr;
+  };
+
+  SetPalette(*a, MakeWebPalette());
+  EXPECT_EQ(changes, 1);
+  ASSERT_TRUE(a->Bitmap());
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(image.PaletteModified());
+  ASSERT_TRUE(render(b));
+  ASSERT_TRUE(render(a));
+  EXPECT_EQ(redraws, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(changes, 2);
+
+  // A rendering on another thread leaves the change to the main thread.
+  SetPalette(*b, MakeWebPalette());
+  EXPECT_EQ(changes, 3);
+  std::thread([b] { b->Bitmap(); }).join();
+  EXPECT_EQ(offMain, 0);
+  EXPECT_TRUE(image.PaletteModified());
+  ASSERT_TRUE(render(a));
+  EXPECT_EQ(changes, 4);
+  EXPECT_FALSE(image.PaletteModified());
 }
 
 }  // namespace
