@@ -217,7 +217,7 @@ class TRequest {
     const std::pair<DWORD, int64_t> options[] = {
         {WINHTTP_OPTION_CONNECT_TIMEOUT, FTimeouts[1]},
         {WINHTTP_OPTION_SEND_TIMEOUT, FTimeouts[2]},
-        {WINHTTP_OPTION_RECEIVE_TIMEOUT, FTimeouts[3]},
+        {WINHTTP_OPTION_RECEIVE_TIMEOUT, FTimeouts[3] + FBudget.InFlightMs()},
         {WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, FTimeouts[3] + FBudget.InFlightMs()}};
     for (const auto& [option, own] : options) {
       DWORD ms = own > 0 ? std::min(ClampMs(own), left) : left;
@@ -409,10 +409,6 @@ int RetryAfterSeconds(HINTERNET request) {
   };
   const int64_t seconds = (ticks(then) - ticks(now)) / 10000000;
   return int(std::clamp<int64_t>(seconds, 0, std::numeric_limits<int>::max()));
-}
-
-bool IsHeader(const std::string& name, const char* wanted) {
-  return SameTextAscii(name, wanted);
 }
 
 }  // namespace
@@ -617,7 +613,8 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
       // What was meant for the first host stays with it.
       otherHost = true;
       std::erase_if(current.Headers, [](const auto& header) {
-        return IsHeader(header.first, "Authorization") || IsHeader(header.first, "Cookie");
+        return SameTextAscii(header.first, "Authorization") ||
+               SameTextAscii(header.first, "Cookie");
       });
     }
     current.Host = target->Host;
