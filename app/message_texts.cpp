@@ -212,6 +212,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW("Network", NetInvalidReply, "Sunucu geçersiz veya çok büyük bir yanıt gönderdi."),
     QV_TEXT_ROW("Network", NetRedirected, "İstek başka bir adrese yönlendirildi."),
     QV_TEXT_ROW("Network", NetErrorStatus, "Sunucu isteği bir hatayla yanıtladı."),
+    QV_TEXT_ROW("Network", NetTooManyRedirects, "İstek çok fazla kez yönlendirildi."),
+    QV_TEXT_ROW("Network", NetFileTooLarge,
+                "Dosya, sunucunun kabul ettiğinden büyük olduğu için gönderilemedi."),
     QV_TEXT_ROW("Network", SetupDownloadFailed, "Kurulum dosyası indirilemedi."),
     QV_TEXT_ROW("Network", FileErrorCaption, "Quenvarlix - Dosya Hatası"),
     QV_TEXT_ROW("Network", SetupNotTimeValid,
@@ -366,6 +369,8 @@ QV_TEXT(NetCertificateRefused);
 QV_TEXT(NetInvalidReply);
 QV_TEXT(NetRedirected);
 QV_TEXT(NetErrorStatus);
+QV_TEXT(NetTooManyRedirects);
+QV_TEXT(NetFileTooLarge);
 QV_TEXT(SetupDownloadFailed);
 QV_TEXT(FileErrorCaption);
 QV_TEXT(SetupNotTimeValid);

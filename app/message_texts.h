@@ -171,6 +171,8 @@ extern std::string NetCertificateRefused;
 extern std::string NetInvalidReply;
 extern std::string NetRedirected;
 extern std::string NetErrorStatus;
+extern std::string NetTooManyRedirects;
+extern std::string NetFileTooLarge;
 extern std::string SetupDownloadFailed;
 extern std::string FileErrorCaption;
 extern std::string SetupNotTimeValid;

@@ -10,9 +10,13 @@ std::string HttpFailureText(const EHttpError& error) {
   };
   switch (error.Kind()) {
     case THttpErrorKind::hekStatus:
+      // The one refusal that says what to change: the file, not the time.
+      if (error.Code() == 413) return NetFileTooLarge + " (" + error.what() + ")";
       return NetErrorStatus + " (" + error.what() + ")";
     case THttpErrorKind::hekRedirect:
       return NetRedirected + " (" + error.what() + ")";
+    case THttpErrorKind::hekTooManyRedirects:
+      return NetTooManyRedirects + " (HTTP/1.1 " + std::to_string(error.Code()) + ")";
     case THttpErrorKind::hekInvalid:
       return NetInvalidReply + " (" + error.what() + ")";
     case THttpErrorKind::hekTooLarge:

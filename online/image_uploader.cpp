@@ -6,7 +6,9 @@ TImageUploader::TImageUploader(std::shared_ptr<IHttpClient> http, TUploadEndpoin
                                TMainThreadDispatcher& dispatcher, TWaitFunction wait)
     : FWait(wait ? std::move(wait)
                  : TWaitFunction([&dispatcher](const std::function<bool()>& done) {
-                     dispatcher.WaitServing(done);
+                     // Looks at the condition now and then too: a pause ends by the clock.
+                     while (!dispatcher.WaitServing(done, std::chrono::milliseconds(20))) {
+                     }
                    })),
       ThreadObject(std::make_unique<TThreadImageUploader>(std::move(http), std::move(endpoints),
                                                           dispatcher)) {
@@ -44,6 +46,7 @@ TImageUploader::TImageUploader(std::shared_ptr<IHttpClient> http, TUploadEndpoin
     FErrorOperation = failure.Message;
     FResponseCode = failure.Code;
     FErrorKind = failure.HttpKind;
+    FRetryAfter = failure.RetryAfter;
     Finish(TEnd::eError);
     if (OnError) OnError();
   };
@@ -136,6 +139,13 @@ std::optional<TResponseDeleteImage> TImageUploader::DeleteImage(const std::strin
 void TImageUploader::GetURL(const std::string& url) {
   Begin(TCurrentOperation::coGetURL);
   ThreadObject->GetURL(url);
+}
+
+bool TImageUploader::Pause(std::chrono::milliseconds pause, const std::function<bool()>& stop) {
+  const auto end = std::chrono::steady_clock::now() + pause;
+  const auto over = [&] { return std::chrono::steady_clock::now() >= end; };
+  FWait([&] { return stop() || over(); });
+  return !stop() && over();
 }
 
 void TImageUploader::CancelPost() {

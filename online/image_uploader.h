@@ -2,6 +2,7 @@
 // The image service's client for the main thread: blocking calls that hand the
 // request to the worker and keep the message loop running until it reports.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ class TImageUploader {
   int GetResponseCode() const { return FResponseCode; }
   // The HTTP client's failure kind of the last failure, when it was one.
   std::optional<THttpErrorKind> GetLastErrorKind() const { return FErrorKind; }
+  // The seconds the last failure's host asked to wait before trying again; -1 for none.
+  int GetRetryAfter() const { return FRetryAfter; }
+  // Runs the main thread's loop for `pause`; false when `stop` held first or the
+  // program is quitting.
+  bool Pause(std::chrono::milliseconds pause, const std::function<bool()>& stop);
   bool Busy() const { return FBusy; }
 
   std::string ClientID;  // never logged or shown
@@ -77,6 +83,7 @@ class TImageUploader {
   std::string FErrorOperation;
   int FResponseCode = 0;
   std::optional<THttpErrorKind> FErrorKind;
+  int FRetryAfter = -1;
 };
 
 }  // namespace qv

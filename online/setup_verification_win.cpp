@@ -350,7 +350,8 @@ TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSiz
     return TSetupCheck::scCannotOpen;
   }
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart != expectedSize)
+  // A size that was never announced has nothing to be compared with.
+  if (!GetFileSizeEx(file.get(), &size) || (expectedSize >= 0 && size.QuadPart != expectedSize))
     return TSetupCheck::scSizeMismatch;
   if (const TSetupCheck trust = VerifyTrust(file.get(), path); trust != TSetupCheck::scStarted)
     return trust;

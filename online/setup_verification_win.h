@@ -21,7 +21,8 @@ enum class TSetupCheck {
   scStartFailed,
 };
 
-// `publisher` names the signer certificate: its SHA-1 or SHA-256 thumbprint in
+// `expectedSize` is -1 when the server announced none. `publisher` names the signer
+// certificate: its SHA-1 or SHA-256 thumbprint in
 // hexadecimal, or its full subject as an X.500 name ("CN=…, O=…, C=…"); the common
 // name alone never matches.
 TSetupCheck VerifyAndStartSetup(const std::string& fileName, int64_t expectedSize,

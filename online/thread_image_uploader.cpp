@@ -147,7 +147,8 @@ void TThreadImageUploader::Execute() {
       }
     } catch (const EHttpError& e) {
       TUploadFailure failure{HttpFailureText(e),
-                             e.Kind() == THttpErrorKind::hekStatus ? e.Code() : 0, e.Kind()};
+                             e.Kind() == THttpErrorKind::hekStatus ? e.Code() : 0, e.Kind(),
+                             e.RetryAfter()};
       report = [this, failure] {
         if (OnErrorOperation) OnErrorOperation(failure);
       };

@@ -36,6 +36,7 @@ struct TUploadFailure {
   std::string Message;
   int Code = 0;
   std::optional<THttpErrorKind> HttpKind;  // set when the HTTP client failed
+  int RetryAfter = -1;                     // the seconds the host asked to wait
 };
 
 class TThreadImageUploader : public TThread {

@@ -40,8 +40,8 @@ struct TUpdateManager::TJob {
 
 namespace {
 
-// The setup's size is checked against its announcement afterwards; this only keeps a
-// server that never ends from filling the disk.
+// The setup's size is checked against its announcement (when there is one)
+// afterwards; this only keeps a server that never ends from filling the disk.
 constexpr int64_t kMaxSetupSize = int64_t(1) << 30;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
@@ -51,9 +51,13 @@ std::string GetText(IHttpClient& http, const std::string& url, const THttpWorkEv
   if (!SplitHttpsURL(url, request.Host, request.Path))
     throw std::runtime_error("Only https addresses are used for updates");
   request.OutputFile = outputFile;
+  // Neither carries a credential, and the setup is judged by its signature: a
+  // download host may serve them.
+  request.Redirects = THttpRedirects::hrAnyHttpsHost;
   if (!outputFile.empty()) {
     request.MaxReply = kMaxSetupSize;
-    // A setup of any size on any line: only a transfer that stops advancing ends.
+    // A setup of any size on any line: a transfer that stops advancing ends, and one
+    // that advances too slowly for its size ends at the ceiling.
     request.Deadline = THttpDeadline::hdProgress;
   }
   return http.Send(request, events).Body;

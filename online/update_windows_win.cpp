@@ -241,16 +241,24 @@ void TUpdateDownloadForm::ChangeLang() {
 }
 
 void TUpdateDownloadForm::ShowStatus() {
-  LblStatus->SetCaption(
-      FDownloaded < 0 ? FormatText("%s: %s", {StatusStr, StatusUploading})
-                      : FormatText("%s: %s - %s / %s", {StatusStr, StatusUploading,
-                                                        FormatFileSize(FDownloaded), FileSizeStr}));
+  if (FDownloaded < 0)
+    LblStatus->SetCaption(FormatText("%s: %s", {StatusStr, StatusUploading}));
+  else if (FileSizeCount < 0)  // no size announced: what came so far
+    LblStatus->SetCaption(
+        FormatText("%s: %s - %s", {StatusStr, StatusUploading, FormatFileSize(FDownloaded)}));
+  else
+    LblStatus->SetCaption(
+        FormatText("%s: %s - %s / %s",
+                   {StatusStr, StatusUploading, FormatFileSize(FDownloaded), FileSizeStr}));
 }
 
 void TUpdateDownloadForm::OnDownloadBegin(TObject*, int64_t fileSize) {
-  FileSizeStr = FormatFileSize(fileSize);
   FileSizeCount = fileSize;
   FScale = 1;
+  // Without an announced size the bar can only say that something goes on.
+  ProgressBarPercent->SetMarquee(fileSize < 0);
+  if (fileSize < 0) return;
+  FileSizeStr = FormatFileSize(fileSize);
   while (fileSize / FScale > 0x7FFFFFFF) FScale *= 1024;
   ProgressBarPercent->SetMax(int(fileSize / FScale));
   ProgressBarPercent->SetPosition(0);
@@ -259,7 +267,7 @@ void TUpdateDownloadForm::OnDownloadBegin(TObject*, int64_t fileSize) {
 void TUpdateDownloadForm::OnDownloading(TObject*, int64_t downloadSize) {
   FDownloaded = downloadSize;
   ShowStatus();
-  ProgressBarPercent->SetPosition(int(downloadSize / FScale));
+  if (FileSizeCount >= 0) ProgressBarPercent->SetPosition(int(downloadSize / FScale));
 }
 
 void TUpdateDownloadForm::OnDownloadEnd(TObject*, const std::string& fileName) {

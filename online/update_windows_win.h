@@ -53,6 +53,7 @@ class TUpdateDownloadForm : public TForm {
   ~TUpdateDownloadForm() override;
   std::string ClassName() const override { return "TUpdateDownloadForm"; }
 
+  // fileSize is -1 when the server announced none.
   void OnDownloadBegin(TObject* sender, int64_t fileSize);
   void OnDownloading(TObject* sender, int64_t downloadSize);
   // Size, signature and publisher checked on the file held open, then the setup starts.

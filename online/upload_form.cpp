@@ -43,4 +43,9 @@ std::string FinalErrorText(std::string_view errorUploadMsg, std::string_view out
   return std::string(errorUploadMsg) + "\r\n" + std::string(message);
 }
 
+std::string RefusalText(std::string_view errorUploadMsg, int code, std::string_view message) {
+  if (code == 413) return std::string(message);
+  return std::string(errorUploadMsg) + "\r\n" + std::string(message);
+}
+
 }  // namespace qv

@@ -146,9 +146,11 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   };
   events.OnRefused = [this](const std::string& message) {
     ClearMem = true;
-    // Led like every other failure: the service's or the server's words alone do not
-    // say that the image is not online.
-    ShowMessage(FSession->WithUploadFate(ErrorUploadMsg + "\r\n" + message), MB_ICONERROR);
+    // Led like every other failure, but for a file too large, which says it all: the
+    // service's or the server's words alone do not say that the image is not online.
+    ShowMessage(FSession->WithUploadFate(
+                    RefusalText(ErrorUploadMsg, UploadObject->GetResponseCode(), message)),
+                MB_ICONERROR);
     Close();
   };
   FSession = std::make_unique<TUploadSession>(*UploadObject, std::move(events));

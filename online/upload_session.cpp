@@ -75,19 +75,24 @@ TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& file
       const auto* upload = dynamic_cast<const EUploadError*>(&e);
       const int failedCode = upload ? upload->Code() : code;
       const std::string message = std::string(e.what()).substr(0, kMaxMessageLength);
-      if (wRepeat == WRepeatMax) {
+      const TRetryStep step = RetryPolicy.After(failedCode, FUploader.GetRetryAfter());
+      // A busy host that asks for longer than anyone waits ends as a failure, with its
+      // answer; a 4xx that no retry changes, as a refusal.
+      if (wRepeat == WRepeatMax || (!step.Retry && (failedCode < 400 || failedCode >= 500))) {
         Withdraw();
         if (CancelUpload) return TResult::urCancelled;  // closed while that ran
         if (FEvents.OnFinalError) FEvents.OnFinalError(message, failedCode == 500);
         return TResult::urFailed;
       }
-      if (failedCode == 400) {
+      if (!step.Retry) {
         Withdraw();
         if (CancelUpload) return TResult::urCancelled;
         if (FEvents.OnRefused) FEvents.OnRefused(message);
         return TResult::urRefused;
       }
       if (FEvents.OnRetry) FEvents.OnRetry(wRepeat + 1, WRepeatMax);
+      if (step.Pause.count() > 0 && !FUploader.Pause(step.Pause, [this] { return CancelUpload; }))
+        return TResult::urCancelled;
     }
   }
 }

@@ -1,14 +1,15 @@
 #pragma once
 // One upload as the upload window and the silent-mode list run it: upload the image
 // (once), register it, take the link, write it to the history; failed attempts are
-// retried up to `wRepeatMax` + 1 in all, a refusal (400) ends at once. An image that
-// went up without its link is deleted on the host again, or else kept in the history
-// with its delete hash. The window shows what the events report.
+// retried up to `wRepeatMax` + 1 in all, as RetryPolicy says (a refusal ends at once). An image
+// that went up without its link is deleted on the host again, or else kept in the history with its
+// delete hash. The window shows what the events report.
 
 #include <functional>
 #include <string>
 
 #include "online/image_uploader.h"
+#include "online/upload_retry.h"
 
 namespace qv {
 
@@ -18,7 +19,7 @@ struct TUploadSessionEvents {
   std::function<void(const std::string& link)> OnLink;
   // The third attempt failed; `outOfService` when the last code was 500.
   std::function<void(const std::string& message, bool outOfService)> OnFinalError;
-  // The service refused the request (400): its message.
+  // The service refused the request (a 4xx that a retry cannot change): its message.
   std::function<void(const std::string& message)> OnRefused;
   // Writes the history line; what it throws goes to OnHistoryError.
   std::function<void(const std::string& link, const std::string& deleteHash)> AddLink;
@@ -50,6 +51,8 @@ class TUploadSession {
   std::string WithUploadFate(const std::string& text) const {
     return FUploadFate.empty() ? text : text + "\r\n" + FUploadFate;
   }
+
+  TUploadRetryPolicy RetryPolicy;
 
  private:
   // One attempt; false when it was cancelled. Throws what failed.

@@ -15,15 +15,23 @@ namespace qv {
 
 enum class TWorkMode { wmRead = 0, wmWrite = 1 };
 
+// countMax is -1 for a reply that announced no size.
 struct THttpWorkEvents {
   std::function<void(TWorkMode, int64_t countMax)> OnWorkBegin;
   std::function<void(TWorkMode, int64_t count)> OnWork;
   std::function<void(TWorkMode)> OnWorkEnd;
 };
 
-// How long a reply may take once the request is out: in all (hdReply, for the small
-// replies), or without progress (hdProgress, for a download of any size).
+// How long a request may take, from its start through every redirect: in all
+// (hdReply, for the small replies; a body that needs long to leave is allowed its
+// time), or without progress and within a ceiling that grows with what arrives
+// (hdProgress, for a download of any size).
 enum class THttpDeadline { hdReply, hdProgress };
+
+// Where a redirect may lead. A request that carries a credential or the user's
+// picture stays on its host; one that carries neither may go to any https host (a
+// download host), without its Authorization or cookies.
+enum class THttpRedirects { hrSameHost, hrAnyHttpsHost };
 
 struct THttpRequest {
   std::string Method = "GET";
@@ -38,6 +46,7 @@ struct THttpRequest {
   // hekTooLarge. The default fits every reply of the services this program talks to.
   int64_t MaxReply = 64 * 1024;
   THttpDeadline Deadline = THttpDeadline::hdReply;
+  THttpRedirects Redirects = THttpRedirects::hrSameHost;
 };
 
 // An error status's body is kept only this far: it serves for a message, no more.
@@ -53,35 +62,44 @@ enum class THttpErrorKind {
   hekTLS,         // the certificate or the secure channel was refused
   hekConnection,  // name, connect, send or receive failed
   hekTimeout,
-  hekAborted,   // Abort was called
-  hekRedirect,  // a redirect the client does not follow: to another host or scheme
-  hekRequest,   // the request itself is malformed (host, method)
-  hekTooLarge,  // the reply is longer than the request's MaxReply
-  hekInvalid,   // the reply is not one a server would give (a redirect to nowhere)
+  hekAborted,           // Abort was called
+  hekRedirect,          // a redirect the client does not follow: to another host or scheme
+  hekTooManyRedirects,  // redirects that do not end (a loop)
+  hekRequest,           // the request itself is malformed (host, method)
+  hekTooLarge,          // the reply is longer than the request's MaxReply
+  hekInvalid,           // the reply is not one a server would give (a redirect to nowhere)
 };
 
 class EHttpError : public std::runtime_error {
  public:
-  EHttpError(THttpErrorKind kind, int code, const std::string& message, std::string body = {})
-      : std::runtime_error(message), FKind(kind), FCode(code), FBody(std::move(body)) {}
+  EHttpError(THttpErrorKind kind, int code, const std::string& message, std::string body = {},
+             int retryAfter = -1)
+      : std::runtime_error(message),
+        FKind(kind),
+        FCode(code),
+        FBody(std::move(body)),
+        FRetryAfter(retryAfter) {}
   THttpErrorKind Kind() const { return FKind; }
   // The HTTP status for hekStatus and hekRedirect, else the system's error number (0
   // when none).
   int Code() const { return FCode; }
   const std::string& Body() const { return FBody; }
+  // The seconds an error status asked the client to wait (Retry-After); -1 when none.
+  int RetryAfter() const { return FRetryAfter; }
 
  private:
   THttpErrorKind FKind;
   int FCode;
   std::string FBody;
+  int FRetryAfter;
 };
 
 class IHttpClient {
  public:
   virtual ~IHttpClient() = default;
   // Status 2xx returns; 4xx and 5xx throw EHttpError(hekStatus, status). A redirect
-  // is followed only within the request's host, over https; any other throws
-  // EHttpError(hekRedirect, status).
+  // is followed over https only, as the request's Redirects allow; any other throws
+  // EHttpError(hekRedirect, status), the sixth in a row hekTooManyRedirects.
   virtual THttpResponse Send(const THttpRequest& request, const THttpWorkEvents& events) = 0;
   // Any thread: makes the running Send (and the next one, until ResetAbort) fail
   // with hekAborted.

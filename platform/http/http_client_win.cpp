@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 
+#include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
 
 namespace qv {
@@ -16,6 +18,9 @@ namespace {
 
 constexpr DWORD kChunk = 64 * 1024;
 constexpr int kMaxRedirects = 5;
+constexpr DWORD kMaxHeaderBytes = 64 * 1024;
+// The longest wait for a request given up on to let go of its connection.
+constexpr DWORD kCloseWaitMs = 10000;
 using TClock = std::chrono::steady_clock;
 
 // What the status callback hands back to the waiting thread, and the one buffer every
@@ -25,10 +30,14 @@ using TClock = std::chrono::steady_clock;
 // memory of the caller's is ever handed to WinHTTP.
 struct TRequestContext {
   HANDLE Done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE Closed = nullptr;  // set at the handle's closing notification
   DWORD Error = 0;
   DWORD Bytes = 0;
   std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(kChunk);
-  ~TRequestContext() { CloseHandle(Done); }
+  ~TRequestContext() {
+    CloseHandle(Done);
+    if (Closed) CloseHandle(Closed);
+  }
 };
 
 void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
@@ -57,6 +66,7 @@ void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID 
       SetEvent(ctx->Done);
       break;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      if (ctx->Closed) SetEvent(ctx->Closed);
       delete ctx;  // the last notification of the request handle
       break;
     default:
@@ -81,6 +91,11 @@ void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID 
                      "The server's name is unknown (" + std::to_string(code) + ")");
   if (code == ERROR_WINHTTP_OPERATION_CANCELLED)
     throw EHttpError(THttpErrorKind::hekAborted, int(code), "The request was cancelled");
+  if (code == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW)
+    throw EHttpError(THttpErrorKind::hekTooLarge, int(code),
+                     "The server's reply headers are larger than the " +
+                         std::to_string(kMaxHeaderBytes / 1024) +
+                         " KB expected; they were refused");
   throw EHttpError(THttpErrorKind::hekConnection, int(code),
                    std::string(what) + " failed (" + std::to_string(code) + ")");
 }
@@ -97,11 +112,81 @@ bool IsTokenOrValue(const std::string& text) {
   return true;
 }
 
+struct TSettings {
+  int Timeouts[4];
+  int Deadlines[2];
+  int DownloadCeilingMs;
+  int64_t SlowLinkRate;
+};
+
+// Milliseconds that `bytes` take on the slowest link the deadlines allow for.
+int64_t SlowLinkMs(int64_t bytes, int64_t rate) {
+  return rate > 0 ? bytes * 1000 / rate : 0;
+}
+
+// When a request must have ended, from its start through every redirect. A reply's
+// deadline is grown by the time its body may need to leave on a slow link; a
+// download's ceiling grows with the bytes it received, and each next kProgressBytes
+// must come within the progress deadline.
+class TBudget {
+ public:
+  TBudget(const TSettings& settings, const THttpRequest& r)
+      : FStart(TClock::now()),
+        FProgress(r.Deadline == THttpDeadline::hdProgress),
+        FBaseMs(FProgress ? settings.DownloadCeilingMs : settings.Deadlines[0]),
+        FProgressMs(settings.Deadlines[1]),
+        FRate(settings.SlowLinkRate),
+        FGrownMs(FProgress ? 0 : SlowLinkMs(int64_t(r.Body.size()), FRate)) {}
+
+  // The reply begins: a download must advance from here on.
+  void Answering() {
+    FMark = 0;
+    if (FProgress) MoveStall();
+  }
+  void Received(int64_t total) {
+    if (!FProgress) return;
+    FGrownMs = SlowLinkMs(total, FRate);
+    if (total - FMark >= THttpClientWin::kProgressBytes) {
+      FMark = total;
+      MoveStall();
+    }
+  }
+  std::optional<TClock::time_point> End() const {
+    std::optional<TClock::time_point> end;
+    if (FBaseMs > 0) end = FStart + std::chrono::milliseconds(FBaseMs + FGrownMs);
+    if (FStall && (!end || *FStall < *end)) end = FStall;
+    return end;
+  }
+  // What a reply's wait may take beyond the receive time-out: the body may still be
+  // on its way when the last write has completed, since that only queued it.
+  int64_t InFlightMs() const { return FProgress ? 0 : FGrownMs; }
+
+ private:
+  void MoveStall() {
+    if (FProgressMs > 0) FStall = TClock::now() + std::chrono::milliseconds(FProgressMs);
+  }
+
+  const TClock::time_point FStart;
+  const bool FProgress;
+  const int64_t FBaseMs;
+  const int FProgressMs;
+  const int64_t FRate;
+  int64_t FGrownMs;
+  int64_t FMark = 0;  // the count when the progress deadline was last moved
+  std::optional<TClock::time_point> FStall;
+};
+
+DWORD ClampMs(int64_t ms) {
+  return DWORD(std::clamp<int64_t>(ms, 0, INFINITE - 1));
+}
+
 // One request's handles; the context outlives them until WinHTTP's last callback.
 class TRequest {
  public:
-  TRequest(HINTERNET session, HANDLE abortEvent, const THttpRequest& r, const int* timeouts)
-      : FAbort(abortEvent) {
+  TRequest(HINTERNET session, HANDLE abortEvent, const THttpRequest& r, const TSettings& settings,
+           TBudget& budget, bool noCookies)
+      : FAbort(abortEvent), FBudget(budget) {
+    std::copy(std::begin(settings.Timeouts), std::end(settings.Timeouts), FTimeouts);
     const size_t colon = r.Host.find(':');
     const std::wstring host = ToWide(r.Host.substr(0, colon));
     const INTERNET_PORT port =
@@ -109,7 +194,7 @@ class TRequest {
             ? (r.Secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT)
             : INTERNET_PORT(std::stoi(r.Host.substr(colon + 1)));
     try {
-      Open(session, host, port, r, timeouts);
+      Open(session, host, port, r, settings, noCookies);
     } catch (...) {
       Close();
       throw;
@@ -120,17 +205,32 @@ class TRequest {
   DWORD_PTR Context() { return reinterpret_cast<DWORD_PTR>(FContext); }
   char* Buffer() { return FContext->Buffer.get(); }
 
-  // Waits for the completion of the call just made (`started` is its result), at
-  // most `timeoutMs`: WinHTTP's own time-outs are not kept by every implementation.
-  // Never past the deadline, when one is set.
-  DWORD Await(BOOL started, const char* what, int timeoutMs) {
-    if (!started) Fail(GetLastError(), what);
-    DWORD wait = timeoutMs > 0 ? DWORD(timeoutMs) : INFINITE;
-    if (FDeadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*FDeadline - TClock::now()).count();
-      wait = std::min<DWORD>(wait, DWORD(std::max<int64_t>(left, 0)));
+  // Before each call: its wait, at most `timeoutMs` and never past the deadline.
+  // WinHTTP's own time-outs keep the deadline too, so that a call given up on also
+  // ends soon in WinHTTP, which may go on with it after its handle has closed.
+  void Limit(int64_t timeoutMs) {
+    FWait = timeoutMs > 0 ? ClampMs(timeoutMs) : INFINITE;
+    FEnd = FBudget.End();
+    if (FEnd) FWait = std::min(FWait, ClampMs(MsUntil(*FEnd)));
+    if (!FEnd) return;
+    const DWORD left = std::max<DWORD>(ClampMs(MsUntil(*FEnd)), 1);
+    const std::pair<DWORD, int64_t> options[] = {
+        {WINHTTP_OPTION_CONNECT_TIMEOUT, FTimeouts[1]},
+        {WINHTTP_OPTION_SEND_TIMEOUT, FTimeouts[2]},
+        {WINHTTP_OPTION_RECEIVE_TIMEOUT, FTimeouts[3] + FBudget.InFlightMs()},
+        {WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, FTimeouts[3] + FBudget.InFlightMs()}};
+    for (const auto& [option, own] : options) {
+      DWORD ms = own > 0 ? std::min(ClampMs(own), left) : left;
+      WinHttpSetOption(FRequest, option, &ms, sizeof ms);
     }
+  }
+  // Waits for the completion of the call just made (`started` is its result), as
+  // Limit set: WinHTTP's own time-outs are not kept by every implementation. Never
+  // past the request's deadline, also when the completion came already.
+  DWORD Await(BOOL started, const char* what) {
+    if (!started) Fail(GetLastError(), what);
+    const DWORD wait = FWait;
+    const std::optional<TClock::time_point> end = FEnd;
     // The abort first: on a fast transfer the completion is always signalled already,
     // and a wait that preferred it would never see the abort.
     const HANDLE handles[] = {FAbort, FContext->Done};
@@ -140,13 +240,17 @@ class TRequest {
       throw EHttpError(THttpErrorKind::hekAborted, ERROR_WINHTTP_OPERATION_CANCELLED,
                        "The request was cancelled");
     if (FContext->Error) Fail(FContext->Error, what);
+    // A reply that drips completes every wait at once: the clock, not the wait, ends it.
+    if (end && TClock::now() >= *end) Fail(ERROR_WINHTTP_TIMEOUT, what);
     return FContext->Bytes;
   }
-  void SetDeadline(TClock::time_point deadline) { FDeadline = deadline; }
 
  private:
+  static int64_t MsUntil(TClock::time_point end) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now()).count();
+  }
   void Open(HINTERNET session, const std::wstring& host, INTERNET_PORT port, const THttpRequest& r,
-            const int* timeouts) {
+            const TSettings& settings, bool noCookies) {
     FConnect = WinHttpConnect(session, host.c_str(), port, 0);
     if (!FConnect) Fail(GetLastError(), "Connect");
     FRequest = WinHttpOpenRequest(FConnect, ToWide(r.Method).c_str(), ToWide(r.Path).c_str(),
@@ -155,12 +259,27 @@ class TRequest {
     if (!FRequest) Fail(GetLastError(), "Open request");
     DWORD_PTR context = Context();
     WinHttpSetOption(FRequest, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    // Redirects are Send's to judge: WinHTTP would follow them to any host.
+    // Redirects are Send's to judge: WinHTTP would follow them to any host. Past a
+    // change of host no cookie of the first goes along.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(FRequest, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-    DWORD disable = WINHTTP_DISABLE_REDIRECTS;
+    DWORD disable = WINHTTP_DISABLE_REDIRECTS | (noCookies ? WINHTTP_DISABLE_COOKIES : 0);
     WinHttpSetOption(FRequest, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
-    WinHttpSetTimeouts(FRequest, timeouts[0], timeouts[1], timeouts[2], timeouts[3]);
+    // A flood of header lines is refused, not kept.
+    DWORD headerLimit = kMaxHeaderBytes;
+    WinHttpSetOption(FRequest, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headerLimit,
+                     sizeof headerLimit);
+    const int* t = settings.Timeouts;
+    const int receive = t[3] > 0 ? int(ClampMs(t[3] + FBudget.InFlightMs())) : t[3];
+    WinHttpSetTimeouts(FRequest, t[0], t[1], t[2], receive);
+    DWORD headersWait = DWORD(receive);
+    WinHttpSetOption(FRequest, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersWait,
+                     sizeof headersWait);
+    HANDLE closed = nullptr;
+    if (!FClosed || !DuplicateHandle(GetCurrentProcess(), FClosed, GetCurrentProcess(), &closed, 0,
+                                     FALSE, DUPLICATE_SAME_ACCESS))
+      Fail(GetLastError(), "Status callback");
+    FContext->Closed = closed;
     if (WinHttpSetStatusCallback(
             FRequest, StatusCallback,
             WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
@@ -169,17 +288,33 @@ class TRequest {
     FCallbackSet = true;  // from here on WinHTTP may call back until the handle closes
   }
   void Close() {
-    if (FRequest) WinHttpCloseHandle(FRequest);
+    if (FRequest) {
+      WinHttpCloseHandle(FRequest);
+      // A request given up on may still be reading or writing: it costs nothing once
+      // its handle has gone, so the next request waits for that (Windows cancels at
+      // once; Wine ends what runs, which the time-outs Limit set keep short). A
+      // cancel ends the wait.
+      if (FCallbackSet) {
+        const HANDLE ends[] = {FClosed, FAbort};
+        WaitForMultipleObjects(2, ends, FALSE, kCloseWaitMs);
+      }
+    }
     if (!FCallbackSet) delete FContext;
     FRequest = nullptr;
     FContext = nullptr;
     if (FConnect) WinHttpCloseHandle(FConnect);
     FConnect = nullptr;
+    if (FClosed) CloseHandle(FClosed);
+    FClosed = nullptr;
   }
 
   HANDLE FAbort;
-  std::optional<TClock::time_point> FDeadline;
+  TBudget& FBudget;
+  int FTimeouts[4];
+  DWORD FWait = INFINITE;
+  std::optional<TClock::time_point> FEnd;
   TRequestContext* FContext = new TRequestContext;
+  HANDLE FClosed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HINTERNET FConnect = nullptr;
   HINTERNET FRequest = nullptr;
   bool FCallbackSet = false;
@@ -229,18 +364,51 @@ std::string HostPort(const std::string& host) {
   return colon == std::string::npos ? "443" : std::to_string(std::stoi(host.substr(colon + 1)));
 }
 
-// The path a redirect leads to, when it stays on `host` over https; nothing otherwise.
-std::optional<std::string> SameHostPath(const std::string& host, const std::string& location) {
+bool SameHost(const std::string& a, const std::string& b) {
+  return HostName(a) == HostName(b) && HostPort(a) == HostPort(b);
+}
+
+// Where a redirect leads, when the request may go there: over https only, and to
+// another host only when the request allows it. A path alone stays on the host.
+struct TRedirectTarget {
+  std::string Host;
+  std::string Path;
+};
+std::optional<TRedirectTarget> RedirectTarget(const THttpRequest& current,
+                                              const std::string& location) {
   if (!location.empty() && location[0] == '/' && location.substr(0, 2) != "//") {
     for (char c : location)
       if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || c == '#') return std::nullopt;
-    return location;
+    return TRedirectTarget{current.Host, location};
   }
-  std::string otherHost, path;
-  if (!SplitHttpsURL(location, otherHost, path)) return std::nullopt;
-  if (HostName(otherHost) != HostName(host) || HostPort(otherHost) != HostPort(host))
-    return std::nullopt;
-  return path;
+  const bool anyHost = current.Redirects == THttpRedirects::hrAnyHttpsHost;
+  // "//host/path" keeps the scheme, which is https here.
+  const std::string absolute =
+      anyHost && current.Secure && location.substr(0, 2) == "//" ? "https:" + location : location;
+  TRedirectTarget target;
+  if (!SplitHttpsURL(absolute, target.Host, target.Path)) return std::nullopt;
+  if (!anyHost && !SameHost(target.Host, current.Host)) return std::nullopt;
+  return target;
+}
+
+// The seconds a Retry-After asks for, as a number or a date; -1 when none or unreadable.
+int RetryAfterSeconds(HINTERNET request) {
+  std::string text = QueryText(request, WINHTTP_QUERY_RETRY_AFTER);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return -1;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return text.size() > 9 ? std::numeric_limits<int>::max() : std::stoi(text);
+  SYSTEMTIME when{};
+  FILETIME then{}, now{};
+  if (!WinHttpTimeToSystemTime(ToWide(text).c_str(), &when) || !SystemTimeToFileTime(&when, &then))
+    return -1;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& f) {
+    return int64_t((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+  };
+  const int64_t seconds = (ticks(then) - ticks(now)) / 10000000;
+  return int(std::clamp<int64_t>(seconds, 0, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -289,6 +457,16 @@ void THttpClientWin::SetDeadlines(int replyMs, int progressMs) {
   FDeadlines[1] = progressMs;
 }
 
+void THttpClientWin::SetDownloadCeiling(int baseMs) {
+  std::lock_guard lock(FLock);
+  FDownloadCeilingMs = baseMs;
+}
+
+void THttpClientWin::SetSlowLinkRate(int64_t bytesPerSecond) {
+  std::lock_guard lock(FLock);
+  FSlowLinkRate = bytesPerSecond;
+}
+
 void THttpClientWin::Abort() {
   SetEvent(FAbortEvent);
 }
@@ -299,52 +477,46 @@ void THttpClientWin::ResetAbort() {
 
 namespace {
 
-struct TSettings {
-  int Timeouts[4];
-  int Deadlines[2];
-};
-
 // One exchange: the reply of a 2xx, or of a 3xx with its Location; an error status throws.
 THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest& r,
-                       const THttpWorkEvents& events, const TSettings& settings,
-                       std::string& location) {
+                       const THttpWorkEvents& events, const TSettings& settings, TBudget& budget,
+                       bool noCookies, std::string& location) {
   const int* timeouts = settings.Timeouts;
   std::string headers;
   for (const auto& [name, value] : r.Headers) headers += name + ": " + value + "\r\n";
   if (!r.ContentType.empty()) headers += "Content-Type: " + r.ContentType + "\r\n";
-  TRequest request(session, abortEvent, r, timeouts);
+  TRequest request(session, abortEvent, r, settings, budget, noCookies);
   const std::wstring wideHeaders = ToWide(headers);
   const DWORD total = DWORD(r.Body.size());
+  request.Limit(int64_t(timeouts[1]) + timeouts[2]);
   request.Await(
       WinHttpSendRequest(request.Handle(),
                          wideHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : wideHeaders.c_str(),
                          DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, total, request.Context()),
-      "Send", timeouts[1] + timeouts[2]);
+      "Send");
   if (total > 0) {
     if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmWrite, total);
     DWORD sent = 0;
     while (sent < total) {
       const DWORD chunk = std::min(kChunk, total - sent);
       std::copy_n(r.Body.data() + sent, chunk, request.Buffer());
+      request.Limit(timeouts[2]);
       sent += request.Await(WinHttpWriteData(request.Handle(), request.Buffer(), chunk, nullptr),
-                            "Send", timeouts[2]);
+                            "Send");
       if (events.OnWork) events.OnWork(TWorkMode::wmWrite, sent);
     }
     if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmWrite);
   }
-  // From here the server is answering: a reply that trickles must still end.
-  const bool byProgress = r.Deadline == THttpDeadline::hdProgress;
-  const auto window = std::chrono::milliseconds(settings.Deadlines[byProgress ? 1 : 0]);
-  const bool deadlined = window.count() > 0;
-  if (deadlined) request.SetDeadline(TClock::now() + window);
-  request.Await(WinHttpReceiveResponse(request.Handle(), nullptr), "Receive", timeouts[3]);
+  // The last write only queued the body's end: the reply may wait for all of it.
+  budget.Answering();
+  request.Limit(timeouts[3] > 0 ? timeouts[3] + budget.InFlightMs() : 0);
+  request.Await(WinHttpReceiveResponse(request.Handle(), nullptr), "Receive");
   THttpResponse response;
   response.Status = int(QueryNumber(request.Handle(), WINHTTP_QUERY_STATUS_CODE, 0));
   const bool redirect = response.Status >= 300 && response.Status < 400;
   if (redirect) location = QueryText(request.Handle(), WINHTTP_QUERY_LOCATION);
   constexpr DWORD kNoLength = DWORD(-1);
   const DWORD announced = QueryNumber(request.Handle(), WINHTTP_QUERY_CONTENT_LENGTH, kNoLength);
-  const DWORD length = announced == kNoLength ? 0 : announced;
   const bool failed = response.Status >= 400;
   // Only a redirect's or an error's first part is kept: it serves for a message, no more.
   const bool partial = failed || redirect;
@@ -356,13 +528,14 @@ THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest&
     file.open(std::filesystem::u8path(r.OutputFile), std::ios::binary | std::ios::trunc);
     if (!file) throw EHttpError(THttpErrorKind::hekRequest, 0, "Cannot write " + r.OutputFile);
   }
-  if (events.OnWorkBegin && !redirect) events.OnWorkBegin(TWorkMode::wmRead, length);
+  if (events.OnWorkBegin && !redirect)
+    events.OnWorkBegin(TWorkMode::wmRead, announced == kNoLength ? -1 : int64_t(announced));
   int64_t received = 0;
-  int64_t mark = 0;  // the count when the progress deadline was last moved
   bool cut = false;  // a body kept only in part
   for (;;) {
+    request.Limit(timeouts[3]);
     const DWORD available =
-        request.Await(WinHttpQueryDataAvailable(request.Handle(), nullptr), "Receive", timeouts[3]);
+        request.Await(WinHttpQueryDataAvailable(request.Handle(), nullptr), "Receive");
     if (available == 0) break;
     if (received >= limit) {
       if (!partial) TooLarge(limit);
@@ -370,19 +543,16 @@ THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest&
       break;
     }
     const DWORD wanted = DWORD(std::min<int64_t>({available, kChunk, limit - received}));
-    const DWORD got =
-        request.Await(WinHttpReadData(request.Handle(), request.Buffer(), wanted, nullptr),
-                      "Receive", timeouts[3]);
+    request.Limit(timeouts[3]);
+    const DWORD got = request.Await(
+        WinHttpReadData(request.Handle(), request.Buffer(), wanted, nullptr), "Receive");
     if (got == 0) break;
     if (toFile)
       file.write(request.Buffer(), got);
     else
       response.Body.append(request.Buffer(), got);
     received += got;
-    if (deadlined && byProgress && received - mark >= THttpClientWin::kProgressBytes) {
-      mark = received;
-      request.SetDeadline(TClock::now() + window);
-    }
+    budget.Received(received);
     if (events.OnWork && !redirect) events.OnWork(TWorkMode::wmRead, received);
   }
   if (events.OnWorkEnd && !redirect) events.OnWorkEnd(TWorkMode::wmRead);
@@ -396,7 +566,7 @@ THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest&
     throw EHttpError(
         THttpErrorKind::hekStatus, response.Status,
         StatusLine(response.Status, QueryText(request.Handle(), WINHTTP_QUERY_STATUS_TEXT)),
-        std::move(response.Body));
+        std::move(response.Body), RetryAfterSeconds(request.Handle()));
   return response;
 }
 
@@ -420,18 +590,35 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     std::lock_guard lock(FLock);
     std::copy(std::begin(FTimeouts), std::end(FTimeouts), settings.Timeouts);
     std::copy(std::begin(FDeadlines), std::end(FDeadlines), settings.Deadlines);
+    settings.DownloadCeilingMs = FDownloadCeilingMs;
+    settings.SlowLinkRate = FSlowLinkRate;
   }
+  TBudget budget(settings, r);
   THttpRequest current = r;
+  bool otherHost = false;
   for (int hop = 0;; ++hop) {
     std::string location;
-    THttpResponse response = Exchange(FSession, FAbortEvent, current, events, settings, location);
+    THttpResponse response =
+        Exchange(FSession, FAbortEvent, current, events, settings, budget, otherHost, location);
     if (response.Status < 300 || response.Status >= 400) return response;
     const std::string line = "HTTP/1.1 " + std::to_string(response.Status);
     if (location.empty()) throw EHttpError(THttpErrorKind::hekInvalid, response.Status, line);
-    const std::optional<std::string> path = SameHostPath(current.Host, location);
-    if (!path || response.Status == 300 || response.Status == 304 || hop == kMaxRedirects)
+    const std::optional<TRedirectTarget> target = RedirectTarget(current, location);
+    if (!target || response.Status == 300 || response.Status == 304)
       throw EHttpError(THttpErrorKind::hekRedirect, response.Status, line);
-    current.Path = *path;
+    if (hop == kMaxRedirects)
+      throw EHttpError(THttpErrorKind::hekTooManyRedirects, response.Status,
+                       "Too many redirects (" + line + ")");
+    if (!SameHost(target->Host, current.Host)) {
+      // What was meant for the first host stays with it.
+      otherHost = true;
+      std::erase_if(current.Headers, [](const auto& header) {
+        return SameTextAscii(header.first, "Authorization") ||
+               SameTextAscii(header.first, "Cookie");
+      });
+    }
+    current.Host = target->Host;
+    current.Path = target->Path;
     // As browsers do: a 303, and a 301 or 302 after a POST, fetch the new place.
     if (response.Status == 303 || (current.Method == "POST" && response.Status <= 302)) {
       current.Method = "GET";

@@ -1,8 +1,9 @@
 #pragma once
 // IHttpClient over WinHTTP in asynchronous mode, so that Abort ends a request at
 // once from any thread. Certificates are always verified (no ignore flags exist
-// here); a redirect is followed only to the same host over https, so that neither
-// the request's credentials nor its answer ever concern another host.
+// here); a redirect is followed only over https, and to another host only when the
+// request allows it, so that neither a request's credentials nor its answer concern
+// a host it was not meant for.
 
 #include <windows.h>
 #include <winhttp.h>
@@ -23,9 +24,14 @@ class THttpClientWin final : public IHttpClient {
 
   // Milliseconds for name resolution, connect, each send and each receive.
   void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
-  // Once the request is out: milliseconds for a whole hdReply reply, and for an
+  // From a request's start: milliseconds for a whole hdReply request, and for an
   // hdProgress reply to advance by kProgressBytes.
   void SetDeadlines(int replyMs, int progressMs);
+  // The base of an hdProgress request's ceiling, which grows with the bytes received.
+  void SetDownloadCeiling(int baseMs);
+  // The slowest link the deadlines allow for: each byte of a request's body, and each
+  // byte of a download, adds its time at this rate.
+  void SetSlowLinkRate(int64_t bytesPerSecond);
   static constexpr int64_t kProgressBytes = 64 * 1024;
 
   THttpResponse Send(const THttpRequest& request, const THttpWorkEvents& events) override;
@@ -38,6 +44,8 @@ class THttpClientWin final : public IHttpClient {
   std::mutex FLock;
   int FTimeouts[4] = {0, 60000, 30000, 30000};
   int FDeadlines[2] = {60000, 60000};
+  int FDownloadCeilingMs = 10 * 60000;
+  int64_t FSlowLinkRate = 16 * 1024;
 };
 
 // True for the WinHTTP errors of a refused certificate or secure channel (Wine says

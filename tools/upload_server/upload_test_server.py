@@ -9,7 +9,11 @@ host's API, for the Wine tests. Listens on 127.0.0.1 only, on free ports.
 
 The update check: GET /modules/currentversion.xml serves the body of the last
 POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
-GET /cut/<name> announces that file's size but sends half of it; GET /big/<n> sends
+GET /cut/<name> announces that file's size but sends half of it, GET /chunked/<name>
+sends it chunked with no size, GET /dripfile/<name> sends it 64 KiB every quarter
+second; GET /redirect-elsewhere/<path> redirects (setting a cookie) to <path> on
+"localhost", GET /hops/<n>/<path> redirects n times between the two host names before
+<path> is served; GET /big/<n> sends
 n MiB as fast as the client takes them; GET /hang answers
 only when the connection is closed or /reset is posted. GET /i/<id>.png, an upload's
 link, serves the uploaded bytes.
@@ -22,12 +26,18 @@ announces 1 MiB, sends 64 KiB and the rest only after POST /release.
 Scripted failures: POST /script with lines "<endpoint> <behaviour>" (endpoint upload,
 site or delete; behaviour http500, status500, status400, hang, garbage, emptylink, cut,
 endless: 32 MB of reply), also GET /endless/<status>/<length|close>,
-used in order, one per request to that endpoint. GET /state gives what was received.
+used in order, one per request to that endpoint. GET /state gives what was received,
+and how many requests each endpoint had ("attempts").
 
 Misbehaving servers (see misbehave): the behaviours redirect<code> (to the same path
-on "localhost", another host as far as a client can tell), redirecthere<code> (to the
-same path on this host), redirectpath<code> (the same, as a path alone), nolocation (a 302 without Location), trickle (the status line,
-then a byte every 0.5 s for 120 s), held (the version document once POST /release
+on "localhost", another host as far as a client can tell, which records what reaches
+it and serves downloads as this one), redirecthere<code> (to the
+same path on this host), redirectpath<code> (the same, as a path alone), each also
+after half a second as slow<behaviour>, nolocation (a 302 without Location), trickle
+(the status line, then a byte every 0.5 s for 120 s), chunkdrip (a chunked reply of
+one-byte chunks, four a second, never the last), http<code>[after<seconds>] (that
+status, with a Retry-After), throttle<bytes per second> (the upload's body read at
+that rate, then taken as usual), held (the version document once POST /release
 came), http400, unconfirmed (a delete's 200 that says
 "success":false), nestedsuccess (the same, with "success":true in its "data"),
 noise200 (200 with 500 random bytes), bidilink and userinfolink (a
@@ -39,6 +49,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import secrets
 import signal
 import ssl
@@ -51,6 +62,8 @@ CLIENT_ID = "0123456789abcde"
 UPLOAD_PATH = "/modulesqvarlix_net/uploadpic.php"
 SITE_PATH = "/modules/upload.php"
 DELETE_PREFIX = "/3/image/"
+DOWNLOADS = ("/files/", "/cut/", "/chunked/", "/dripfile/")
+SERVED_ELSEWHERE = DOWNLOADS + ("/hops/", "/modules/currentversion.xml")
 PUBLISHER = "/C=TR/O=Quenvarlix Test/CN=Quenvarlix Test Publisher"
 
 
@@ -96,9 +109,11 @@ class Service:
         self.version_script = []
         self.version = "<version><major>2</major><minor>0</minor><build>1</build><rebuild>1</rebuild></version>"
         self.files = {}
+        self.attempts = {"upload": 0, "site": 0, "delete": 0}
 
     def next_behaviour(self, endpoint):
         with self.lock:
+            self.attempts[endpoint] += 1
             queue = self.script[endpoint]
             return queue.pop(0) if queue else None
 
@@ -176,6 +191,21 @@ def make_handler(service):
 
         def misbehave(self, behaviour):
             """The replies of a hostile or broken server; true when `behaviour` is one."""
+            status = re.fullmatch(r"http(\d{3})(?:after(\d+))?", behaviour)
+            if status:
+                code = int(status.group(1))
+                data = self.responses.get(code, ("Error",))[0].encode()
+                self.send_response(code)
+                if status.group(2):
+                    self.send_header("Retry-After", status.group(2))
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+                return True
+            if behaviour.startswith("slow"):
+                time.sleep(0.5)
+                behaviour = behaviour[4:]
             if behaviour.startswith("redirectpath"):
                 self.send_response(int(behaviour[len("redirectpath"):]))
                 self.send_header("Location", self.path)
@@ -205,6 +235,18 @@ def make_handler(service):
                 except OSError:
                     pass
                 self.close_connection = True
+            elif behaviour == "chunkdrip":
+                self.send_response(200)
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                try:
+                    for _ in range(480):
+                        self.wfile.write(b"1\r\nx\r\n")
+                        self.wfile.flush()
+                        time.sleep(0.25)
+                except OSError:
+                    pass
+                self.close_connection = True
             elif behaviour == "held":
                 service.release.wait(30)
                 with service.lock:
@@ -229,16 +271,52 @@ def make_handler(service):
             return True
 
         def from_elsewhere(self):
-            """A request that reached "localhost": recorded, answered as a success would be."""
+            """A request that reached "localhost": recorded; a download is served as here,
+            anything else answered as a success would be."""
             if self.headers.get("Host", "").split(":")[0] != "localhost":
                 return False
             self.rfile.read(int(self.headers.get("Content-Length", "0")))
             with service.lock:
                 service.elsewhere.append({"method": self.command, "path": self.path,
-                                          "authorization": self.headers.get("Authorization")})
+                                          "authorization": self.headers.get("Authorization"),
+                                          "cookie": self.headers.get("Cookie")})
+            if self.command == "GET" and self.path.startswith(SERVED_ELSEWHERE):
+                return False
             self.reply(200, '{"success":true}<data status="200"><link>https://localhost/x</link>'
                             '</data>', "application/json")
             return True
+
+        def redirect(self, code, location, cookie=False):
+            self.send_response(code)
+            self.send_header("Location", location)
+            if cookie:
+                self.send_header("Set-Cookie", "sid=first-host-secret; Path=/")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def send_chunked(self, data):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for at in range(0, len(data), 50000):
+                part = data[at:at + 50000]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            self.wfile.write(b"0\r\n\r\n")
+
+        def send_dripped(self, data):
+            """The file announced, then 64 KiB every quarter second: it advances, slowly."""
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for at in range(0, len(data), 64 << 10):
+                    self.wfile.write(data[at:at + (64 << 10)])
+                    self.wfile.flush()
+                    time.sleep(0.25)
+            except OSError:
+                pass
+            self.close_connection = True
 
         def parse_request(self):
             with service.lock:
@@ -248,6 +326,20 @@ def make_handler(service):
         def do_GET(self):
             if self.from_elsewhere():
                 return
+            here = "https://%s:%d" % ("127.0.0.1", service.port)
+            elsewhere = "https://%s:%d" % ("localhost", service.port)
+            if self.path.startswith("/redirect-elsewhere/"):
+                self.redirect(302, elsewhere + self.path[len("/redirect-elsewhere"):], True)
+                return
+            hops = re.fullmatch(r"/hops/(\d+)(/.*)", self.path)
+            if hops:
+                left, rest = int(hops.group(1)), hops.group(2)
+                if left > 0:
+                    # Every hop to the other of the two hosts.
+                    there = here if self.headers.get("Host", "").startswith("localhost") else elsewhere
+                    self.redirect(302, "%s/hops/%d%s" % (there, left - 1, rest))
+                    return
+                self.path = rest
             if self.path == "/elsewhere-state":
                 with service.lock:
                     self.reply(200, json.dumps({"elsewhere": service.elsewhere}), "application/json")
@@ -266,6 +358,7 @@ def make_handler(service):
                 with service.lock:
                     state = {"uploads": service.uploads, "registrations": service.registrations,
                              "deletes": service.deletes, "sink": service.sink,
+                             "attempts": service.attempts,
                              "images": {h: {k: v for k, v in i.items() if k != "data"}
                                         for h, i in service.images.items()}}
                 self.reply(200, json.dumps(state), "application/json")
@@ -278,11 +371,15 @@ def make_handler(service):
                 with service.lock:
                     document = service.version
                 self.reply(200, document)
-            elif self.path.startswith("/files/") or self.path.startswith("/cut/"):
+            elif self.path.startswith(DOWNLOADS):
                 with service.lock:
                     data = service.files.get(self.path.split("/", 2)[2])
                 if data is None:
                     self.reply(404, "not found", "text/plain")
+                elif self.path.startswith("/chunked/"):
+                    self.send_chunked(data)
+                elif self.path.startswith("/dripfile/"):
+                    self.send_dripped(data)
                 elif self.path.startswith("/cut/"):
                     self.send_response(200)
                     self.send_header("Content-Length", str(len(data)))
@@ -351,6 +448,21 @@ def make_handler(service):
                 pass
             self.close_connection = True
 
+        def throttled_body(self, rate):
+            """The body read at `rate` bytes a second, as a slow link delivers it."""
+            length = int(self.headers.get("Content-Length", "0"))
+            data = bytearray()
+            start = time.monotonic()
+            while len(data) < length:
+                part = self.rfile.read(min(4096, length - len(data)))
+                if not part:
+                    break
+                data += part
+                ahead = len(data) / rate - (time.monotonic() - start)
+                if ahead > 0:
+                    time.sleep(ahead)
+            return bytes(data)
+
         def slow_sink(self):
             length = int(self.headers.get("Content-Length", "0"))
             received = foreign = 0
@@ -377,7 +489,13 @@ def make_handler(service):
                 return
             if self.from_elsewhere():
                 return
-            body = self.body()
+            endpoint = {UPLOAD_PATH: "upload", SITE_PATH: "site"}.get(self.path)
+            behaviour = service.next_behaviour(endpoint) if endpoint else None
+            if behaviour and behaviour.startswith("throttle"):
+                body = self.throttled_body(int(behaviour[len("throttle"):]))
+                behaviour = None
+            else:
+                body = self.body()
             if self.path == "/net-script":
                 with service.lock:
                     for line in body.decode().splitlines():
@@ -412,12 +530,13 @@ def make_handler(service):
                     service.uploads, service.registrations, service.deletes = 0, [], 0
                     service.images.clear()
                     service.elsewhere, service.version_script = [], []
+                    service.attempts = {"upload": 0, "site": 0, "delete": 0}
                     for event in service.hanging:
                         event.set()
                     service.hanging.clear()
                 self.reply(200, "ok", "text/plain")
             elif self.path == UPLOAD_PATH:
-                if self.scripted(service.next_behaviour("upload")):
+                if self.scripted(behaviour):
                     return
                 parts = parse_multipart(self.headers["Content-Type"], body)
                 image = parts.get("image")
@@ -436,7 +555,7 @@ def make_handler(service):
                                 '<link>%s</link><size>%d</size><width>0</width><height>0</height>'
                                 '</data>' % (image_id, hash_, link, len(image["data"])))
             elif self.path == SITE_PATH:
-                if self.scripted(service.next_behaviour("site")):
+                if self.scripted(behaviour):
                     return
                 parts = parse_multipart(self.headers["Content-Type"], body)
                 fields = {k: v["data"].decode("utf-8", "replace") for k, v in parts.items()}

@@ -26,6 +26,7 @@ class TFakeHttp final : public IHttpClient {
     int Status = 200;
     std::string Body;
     THttpErrorKind ErrorKind = THttpErrorKind::hekConnection;
+    int RetryAfter = -1;
   };
 
   void Push(TStep step) {
@@ -56,7 +57,8 @@ class TFakeHttp final : public IHttpClient {
     if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmWrite);
     if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmRead, 0);
     if (step.Status >= 400)
-      throw EHttpError(THttpErrorKind::hekStatus, step.Status, "HTTP error", step.Body);
+      throw EHttpError(THttpErrorKind::hekStatus, step.Status, "HTTP error", step.Body,
+                       step.RetryAfter);
     return {step.Status, step.Body};
   }
   void Abort() override {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "app/message_texts.h"
 #include "app/settings_store.h"
@@ -188,6 +189,77 @@ TEST_F(UploadSessionWithFile, ClosingWhileTheImageIsDeletedAgainShowsNothing) {
   const auto requests = FHttp->Requests();
   ASSERT_EQ(requests.size(), 5u);
   EXPECT_EQ(requests[4].Method, "DELETE");
+}
+
+// A refusal is not sent again; a host that asks for patience is given it when it asks
+// for little, and answered with its own words when it asks for more.
+TEST_F(UploadSessionWithFile, RefusalsEndAndBusyHostsAreWaitedFor) {
+  using namespace std::chrono_literals;
+  const TStep ok{TStep::sReply, 200, kUploadOk};
+  const TStep site{TStep::sReply, 200, kSiteOk};
+  const auto status = [](int code, int retryAfter = -1) {
+    TStep step{TStep::sReply, code, ""};
+    step.RetryAfter = retryAfter;
+    return step;
+  };
+  const std::string linked =
+      "retry 1/2;history https://site.test/v/aB3dE5f Xy12Zz;"
+      "link https://site.test/v/aB3dE5f;";
+  const std::string answer = " (HTTP error);";
+  struct {
+    std::vector<TStep> steps;
+    std::string log;
+    int uploads;
+    std::chrono::milliseconds least;
+  } cases[] = {
+      {{status(404)}, "refused " + NetErrorStatus + answer, 1, 0ms},
+      {{status(403)}, "refused " + NetErrorStatus + answer, 1, 0ms},
+      {{status(413)}, "refused " + NetFileTooLarge + answer, 1, 0ms},
+      {{status(408), ok, site}, linked, 2, 0ms},
+      {{status(429), ok, site}, linked, 2, 1000ms},
+      {{status(503), ok, site}, linked, 2, 1000ms},
+      {{status(429, 0), ok, site}, linked, 2, 0ms},
+      // Longer than anyone waits: the host's answer at once.
+      {{status(429, 2)}, "refused " + NetErrorStatus + answer, 1, 0ms},
+      {{status(503, 2)}, "error " + NetErrorStatus + answer, 1, 0ms},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    FLog.clear();
+    FHttp = std::make_shared<TFakeHttp>();
+    TImageUploader uploader(FHttp, {"up.test", "site.test", "api.test"}, FDispatcher);
+    uploader.ClientID = "0123456789abcde";
+    for (const auto& step : c.steps) FHttp->Push(step);
+    TUploadSession session(uploader, FEvents);
+    session.RetryPolicy = {1000ms, 1500ms};
+    const auto start = std::chrono::steady_clock::now();
+    session.StartUploadImage(FFile.string());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(FLog, c.log);
+    EXPECT_EQ(Count(kUploadPath), c.uploads);
+    EXPECT_GE(took, c.least);
+    if (c.least == 0ms) {
+      EXPECT_LT(took, 900ms);
+    }
+  }
+}
+
+// A cancel during the pause before a retry ends the upload at once.
+TEST_F(UploadSessionWithFile, CancelDuringAPauseEndsQuietly) {
+  TStep busy{TStep::sReply, 503, ""};
+  FHttp->Push(busy);
+  TUploadSession session(FUploader, FEvents);
+  session.RetryPolicy.Pause = std::chrono::seconds(20);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    FDispatcher.Queue(this, [&] { session.Cancel(); });
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(&session), TUploadSession::TResult::urCancelled);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(FLog, "retry 1/2;");
+  EXPECT_EQ(Count(kUploadPath), 1);
 }
 
 TEST_F(UploadSessionWithFile, HistoryFailureStillShowsTheLinkAndRegistersOnce) {

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "platform/http/multipart_form.h"
 #include "tests/support/test_paths.h"
 #include "tests/win/online/upload_server_win.h"
 
@@ -22,6 +25,36 @@ THttpRequest Request(const std::string& method, const std::string& host, const s
   r.Host = host;
   r.Path = path;
   return r;
+}
+
+constexpr char kUploadPath[] = "/modulesqvarlix_net/uploadpic.php";
+
+// An image upload as the service takes it, of `size` bytes.
+THttpRequest Upload(const std::string& host, size_t size) {
+  TMultipartFormData form;
+  form.AddFile("image", "shot.png", "image/png", std::string(size, 'P'));
+  THttpRequest r = Request("POST", host, kUploadPath);
+  r.ContentType = form.ContentType();
+  r.Body = form.Body();
+  return r;
+}
+
+using TClock = std::chrono::steady_clock;
+
+// How `send` ended and how long it took.
+struct TEnd {
+  std::optional<THttpErrorKind> Kind;  // none: it succeeded
+  TClock::duration Took;
+};
+TEnd Ended(const std::function<void()>& send) {
+  const auto start = TClock::now();
+  std::optional<THttpErrorKind> kind;
+  try {
+    send();
+  } catch (const EHttpError& e) {
+    kind = e.Kind();
+  }
+  return {kind, TClock::now() - start};
 }
 
 TEST_F(HttpClientWin, GetToMemoryAndFileWithReadProgress) {
@@ -89,27 +122,174 @@ TEST_F(HttpClientWin, NoRedirectFromHttpsToHttp) {
 TEST_F(HttpClientWin, TrickledRepliesEndAtTheirDeadlines) {
   THttpClientWin http("qv-test");
   http.SetDeadlines(1500, 1500);
-  for (const THttpDeadline deadline : {THttpDeadline::hdReply, THttpDeadline::hdProgress}) {
-    Control("POST", "/script", "upload trickle\n");
-    THttpRequest r = Request("POST", Server.Host(), "/modulesqvarlix_net/uploadpic.php");
-    r.Body = "x";
-    r.Deadline = deadline;
-    const auto start = std::chrono::steady_clock::now();
-    try {
-      http.Send(r, {});
-      ADD_FAILURE() << "the trickle was taken whole";
-    } catch (const EHttpError& e) {
-      EXPECT_EQ(e.Kind(), THttpErrorKind::hekTimeout) << e.what();
+  // A byte at a time with a length, or chunked and never the last chunk.
+  for (const char* script : {"upload trickle\n", "upload chunkdrip\n"}) {
+    for (const THttpDeadline deadline : {THttpDeadline::hdReply, THttpDeadline::hdProgress}) {
+      SCOPED_TRACE(script);
+      Control("POST", "/script", script);
+      THttpRequest r = Request("POST", Server.Host(), kUploadPath);
+      r.Body = "x";
+      r.Deadline = deadline;
+      const TEnd end = Ended([&] { http.Send(r, {}); });
+      EXPECT_EQ(end.Kind, THttpErrorKind::hekTimeout);
+      EXPECT_GT(end.Took, std::chrono::milliseconds(1200));
+      EXPECT_LT(end.Took, std::chrono::seconds(5));
     }
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GT(took, std::chrono::milliseconds(1200));
-    EXPECT_LT(took, std::chrono::seconds(5));
   }
   // A download that keeps coming is not cut.
   THttpRequest big = Request("GET", Server.Host(), "/bytes/1000");
   big.MaxReply = 256000;
   big.Deadline = THttpDeadline::hdProgress;
   EXPECT_EQ(http.Send(big, {}).Body.size(), 256000u);
+}
+
+// The last write completes once the system has queued the body: a body that needs
+// longer than the deadline to leave on a slow link is not the server's silence. A
+// server that has the whole body and says nothing still ends by the deadline, which
+// the body's size at the slowest rate allowed for has grown.
+TEST_F(HttpClientWin, ABodyThatNeedsLongToLeaveIsNotTheServersSilence) {
+  THttpClientWin http("qv-test");
+  http.SetTimeouts(2000, 2000, 2000, 1000);
+  http.SetDeadlines(1000, 1000);
+  http.SetSlowLinkRate(16 * 1024);
+  // Read at 48 KB/s: four seconds for the body.
+  Control("POST", "/script", "upload throttle49152\n");
+  const TEnd slow =
+      Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 192 << 10), {}).Status, 200); });
+  EXPECT_EQ(slow.Kind, std::nullopt);
+  EXPECT_GT(slow.Took, std::chrono::seconds(3));
+  const std::string state = Control("GET", "/state");
+  EXPECT_EQ(JsonValue(state, "uploads"), "1") << state;
+
+  http.SetSlowLinkRate(192 * 1024);  // the body's second: two in all
+  Control("POST", "/script", "upload hang\n");
+  const TEnd silent = Ended([&] { http.Send(Upload(Server.Host(), 192 << 10), {}); });
+  EXPECT_EQ(silent.Kind, THttpErrorKind::hekTimeout);
+  EXPECT_GT(silent.Took, std::chrono::milliseconds(1800));
+  EXPECT_LT(silent.Took, std::chrono::seconds(5));
+}
+
+// One deadline from the request's start: a DELETE without answer, and redirects
+// within the host that each take their time, end by it.
+TEST_F(HttpClientWin, TheDeadlineCoversTheWholeRequest) {
+  THttpClientWin http("qv-test");
+  http.SetDeadlines(1500, 1500);
+  const struct {
+    const char* Script;
+    THttpRequest Request;
+  } cases[] = {
+      {"delete hang\n", Request("DELETE", Server.Host(), "/3/image/abcdef")},
+      {"upload slowredirecthere307\nupload slowredirecthere307\nupload slowredirecthere307\n"
+       "upload slowredirecthere307\nupload slowredirecthere307\n",
+       Upload(Server.Host(), 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    Control("POST", "/reset");
+    Control("POST", "/script", c.Script);
+    try {
+      http.Send(c.Request, {});
+      ADD_FAILURE() << "it was answered";
+    } catch (const EHttpError& e) {
+      EXPECT_EQ(e.Kind(), THttpErrorKind::hekTimeout) << e.what();
+      EXPECT_EQ(e.Code(), 12002);
+    }
+  }
+  // The deadline would have allowed these: only their number ends them.
+  http.SetDeadlines(20000, 20000);
+  Control("POST", "/reset");
+  std::string loop;
+  for (int i = 0; i < 6; ++i) loop += "upload redirecthere307\n";
+  Control("POST", "/script", loop);
+  try {
+    http.Send(Upload(Server.Host(), 100), {});
+    ADD_FAILURE() << "the loop was left";
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekTooManyRedirects) << e.what();
+    EXPECT_EQ(e.Code(), 307);
+  }
+  Control("POST", "/script", "upload redirecthere307\nupload redirectpath308\n");
+  EXPECT_EQ(http.Send(Upload(Server.Host(), 100), {}).Status, 200);
+}
+
+// A download may go on to another https host, which hears neither the request's
+// Authorization nor a cookie of the first host; a credentialed request may not.
+TEST_F(HttpClientWin, OnlyADownloadFollowsARedirectToAnotherHost) {
+  THttpClientWin http("qv-test");
+  Control("POST", "/files/setup.exe", std::string(100000, 'S'));
+  THttpRequest download = Request("GET", Server.Host(), "/redirect-elsewhere/files/setup.exe");
+  download.Headers = {{"Authorization", "Client-ID secret"}, {"Cookie", "sid=mine"}};
+  download.MaxReply = 1 << 20;
+  THttpRequest sameHost = download;
+  download.Redirects = THttpRedirects::hrAnyHttpsHost;
+  EXPECT_EQ(http.Send(download, {}).Body, std::string(100000, 'S'));
+  const std::string elsewhere = Control("GET", "/elsewhere-state");
+  EXPECT_EQ(elsewhere,
+            "{\"elsewhere\": [{\"method\": \"GET\", \"path\": \"/files/setup.exe\", "
+            "\"authorization\": null, \"cookie\": null}]}");
+  Control("POST", "/reset");
+  try {
+    http.Send(sameHost, {});
+    ADD_FAILURE() << "the credentialed request left its host";
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekRedirect) << e.what();
+  }
+  EXPECT_EQ(Control("GET", "/elsewhere-state"), "{\"elsewhere\": []}");
+  // Five hops between the two hosts are followed, a sixth is one too many; never to http.
+  const struct {
+    const char* Path;
+    std::optional<THttpErrorKind> Kind;
+  } cases[] = {{"/hops/5/files/setup.exe", std::nullopt},
+               {"/hops/6/files/setup.exe", THttpErrorKind::hekTooManyRedirects},
+               {"/redirect-to-http", THttpErrorKind::hekRedirect}};
+  for (const auto& c : cases) {
+    download.Path = c.Path;
+    const TEnd end = Ended([&] { http.Send(download, {}); });
+    EXPECT_EQ(end.Kind, c.Kind) << c.Path;
+  }
+}
+
+// A download that keeps advancing, but too slowly for its size, ends at its ceiling;
+// one sent without a length arrives whole, its size told as not announced.
+TEST_F(HttpClientWin, DownloadsEndAtACeilingThatGrowsWithThem) {
+  THttpClientWin http("qv-test");
+  http.SetDeadlines(2000, 2000);
+  http.SetDownloadCeiling(1000);
+  http.SetSlowLinkRate(1 << 20);  // 1 MB/s; the drip gives 256 KB/s
+  Control("POST", "/files/setup.exe", std::string(4 << 20, 'S'));
+  THttpRequest drip = Request("GET", Server.Host(), "/dripfile/setup.exe");
+  drip.MaxReply = 8 << 20;
+  drip.Deadline = THttpDeadline::hdProgress;
+  const TEnd end = Ended([&] { http.Send(drip, {}); });
+  EXPECT_EQ(end.Kind, THttpErrorKind::hekTimeout);
+  EXPECT_LT(end.Took, std::chrono::seconds(5));
+
+  http.SetDownloadCeiling(20000);
+  THttpRequest chunked = Request("GET", Server.Host(), "/chunked/setup.exe");
+  chunked.MaxReply = 8 << 20;
+  chunked.Deadline = THttpDeadline::hdProgress;
+  int64_t announced = 0;
+  THttpWorkEvents events;
+  events.OnWorkBegin = [&](TWorkMode mode, int64_t max) {
+    if (mode == TWorkMode::wmRead) announced = max;
+  };
+  EXPECT_EQ(http.Send(chunked, events).Body.size(), size_t(4 << 20));
+  EXPECT_EQ(announced, -1);
+}
+
+// A refusal's Retry-After reaches the caller.
+TEST_F(HttpClientWin, ARefusalTellsHowLongToWait) {
+  THttpClientWin http("qv-test");
+  Control("POST", "/script", "upload http429after7\nupload http503\n");
+  for (const int expected : {7, -1}) {
+    try {
+      http.Send(Upload(Server.Host(), 100), {});
+      ADD_FAILURE();
+    } catch (const EHttpError& e) {
+      EXPECT_EQ(e.Kind(), THttpErrorKind::hekStatus);
+      EXPECT_EQ(e.RetryAfter(), expected) << e.what();
+    }
+  }
 }
 
 TEST_F(HttpClientWin, AbortFromAnotherThreadEndsAHangingRequest) {

@@ -8,7 +8,9 @@
 
 #include "app/message_texts.h"
 #include "online/upload_replies.h"
+#include "online/upload_session.h"
 #include "tests/support/fixtures_dir.h"
+#include "tests/support/test_paths.h"
 #include "tests/win/online/upload_server_win.h"
 
 namespace qv::test {
@@ -189,6 +191,33 @@ TEST_F(ImageUploaderWin, ATrickledReplyEndsAtItsDeadline) {
   EXPECT_THROW(uploader.DeleteImage(uploaded.DeleteHash), EUploadError);
   EXPECT_EQ(uploader.GetLastErrorKind(), THttpErrorKind::hekTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// On a slow link (the host reads 48 KB/s) a picture whose body needs several times the
+// reply's deadline to leave is uploaded once and linked; a delete the host never
+// answers ends by the deadline as a time-out, told with the no-answer sentence.
+TEST_F(ImageUploaderWin, ASlowLinkUploadsOnceAndAnUnansweredDeleteEndsByTheDeadline) {
+  auto http = std::make_shared<THttpClientWin>(kUserAgent);
+  http->SetTimeouts(2000, 2000, 2000, 1000);
+  http->SetDeadlines(1000, 1000);
+  TImageUploader uploader(http, TUploadEndpoints{Server.Host(), Server.Host(), Server.Host()},
+                          FDispatcher);
+  uploader.ClientID = Server.ClientID;
+  const TTempFolder folder;
+  const std::string picture = folder.File("shot.png");
+  std::ofstream(PathFromUtf8(picture), std::ios::binary) << std::string(192 << 10, 'P');
+  Control("POST", "/script", "upload throttle49152\n");
+  TUploadSession session(uploader, {});
+  EXPECT_EQ(session.StartUploadImage(picture), TUploadSession::TResult::urLinked);
+  const std::string state = Control("GET", "/state");
+  EXPECT_NE(state.find("\"attempts\": {\"upload\": 1, \"site\": 1"), std::string::npos) << state;
+
+  Control("POST", "/script", "delete hang\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(uploader.DeleteImage(session.ResponseUpload().DeleteHash), EUploadError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(uploader.GetLastErrorKind(), THttpErrorKind::hekTimeout);
+  EXPECT_EQ(uploader.GetLastErrorMessage(), NetTimeout + " (12002)");
 }
 
 TEST_F(ImageUploaderWin, NoServiceSetIsSaidSo) {

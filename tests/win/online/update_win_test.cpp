@@ -155,7 +155,12 @@ TEST_F(UpdateWin, MisbehavingServersEndTheCheckWithTheirReason) {
     const char* Script;
     std::string Reason;
   } cases[] = {{"version trickle\n", NetTimeout + " (12002)"},
-               {"version redirect302\n", NetRedirected + " (HTTP/1.1 302)"},
+               // To another host: followed, as a download host would serve it.
+               {"version redirect302\n", ""},
+               {"version redirecthere307\nversion redirecthere307\nversion redirecthere307\n"
+                "version redirecthere307\nversion redirecthere307\nversion redirecthere307\n",
+                NetTooManyRedirects + " (HTTP/1.1 307)"},
+               {"version chunkdrip\n", NetTimeout + " (12002)"},
                {"version nolocation\n", NetInvalidReply + " (HTTP/1.1 302)"},
                {"version redirecthere301\n", ""}};
   for (const auto& c : cases) {
@@ -174,7 +179,9 @@ TEST_F(UpdateWin, MisbehavingServersEndTheCheckWithTheirReason) {
       EXPECT_EQ(FReasons, std::vector<std::string>{c.Reason});
     }
   }
-  EXPECT_EQ(Control("GET", "/elsewhere-state"), "{\"elsewhere\": []}");
+  EXPECT_EQ(Control("GET", "/elsewhere-state"),
+            "{\"elsewhere\": [{\"method\": \"GET\", \"path\": "
+            "\"/modules/currentversion.xml\", \"authorization\": null, \"cookie\": null}]}");
 }
 
 TEST_F(UpdateWin, DownloadWritesTheFileWithProgressOrReportsACutReply) {

@@ -194,6 +194,28 @@ TEST_F(UpdateWindowsWin, ASetupThatFailsACheckIsRefusedWithItsReasonAndNeverStar
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
+// Where setups are commonly served from: behind a redirect to a download host, and
+// sent chunked with no size announced. Each is downloaded, checked and started; without
+// a size only its signature and publisher judge it.
+TEST_F(UpdateWindowsWin, ASetupFromADownloadHostOrSentWithoutASizeIsCheckedAndStarted) {
+  Publish("signed.exe");
+  for (const char* path :
+       {"/redirect-elsewhere/files/setup.exe", "/chunked/setup.exe", "/hops/5/chunked/setup.exe"}) {
+    SCOPED_TRACE(path);
+    Boxes.clear();
+    std::filesystem::remove(PathFromUtf8(FTarget + ".args"));
+    ASSERT_TRUE(Download(Link(path)));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    EXPECT_TRUE(Started());
+  }
+  Publish("tampered.exe");
+  Boxes.clear();
+  ASSERT_TRUE(Download(Link("/chunked/setup.exe")));
+  EXPECT_EQ(Boxes, std::vector<std::string>{FormatText(SetupRefused, {SetupBadSignature})});
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FTarget)));
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 // A standard user cannot write the program's folder: the setup goes to the user's own.
 TEST_F(UpdateWindowsWin, TheSetupIsDownloadedIntoTheUsersOwnFolderAndStarted) {
   const std::string target = UpdateSetupFileName();

@@ -341,6 +341,53 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
   }
 }
 
+// What the host refuses is not sent again; a host that asks for a moment gets it.
+TEST_F(UploadFormWin, RefusalsAreNotSentAgainAndABusyHostIsWaitedFor) {
+  const struct {
+    const char* Script;
+    std::string Box;  // empty: linked
+    const char* Attempts;
+    std::chrono::milliseconds Least;
+  } cases[] = {
+      {"upload http429after1\n", "", "2", std::chrono::milliseconds(1000)},
+      {"upload http429after600\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 429 ",
+       "1", std::chrono::milliseconds(0)},
+      {"upload http404\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 404 ", "1",
+       std::chrono::milliseconds(0)},
+      // Said as what it is, without "try again later".
+      {"upload http413\n", NetFileTooLarge + " (HTTP/1.1 413 ", "1", std::chrono::milliseconds(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    Control("POST", "/reset");
+    Control("POST", "/script", c.Script);
+    Boxes.clear();
+    std::filesystem::copy_file(PathFromUtf8(FixturesDir() + "online/upload.png"),
+                               PathFromUtf8(FFile),
+                               std::filesystem::copy_options::overwrite_existing);
+    TUploadForm* form = Make();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(form->StartUploadImage(), c.Box.empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, c.Least);
+    if (c.Box.empty()) {
+      EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    } else {
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text.rfind(c.Box, 0), 0u) << Boxes[0].Text;
+    }
+    const std::string state = Control("GET", "/state");
+    EXPECT_NE(state.find(std::string("\"attempts\": {\"upload\": ") + c.Attempts + ","),
+              std::string::npos)
+        << state;
+    if (!c.Box.empty()) {
+      EXPECT_TRUE(Freed(form));
+    } else {
+      form->Close();
+      EXPECT_TRUE(Freed(form));
+    }
+  }
+}
+
 TEST_F(UploadFormWin, AnUntrustedServerEndsAsATLSFailureWithNothingSent) {
   SetHosts(Server.RogueHost());
   TUploadForm* form = Make();
