@@ -84,10 +84,10 @@ void ExpectSelection(const TScreenGrab& shown, const TScreenGrab& screen, const 
                       << r.right << "," << r.bottom << ")";
 }
 
-// The dashed frame lies just outside r on all four sides (black and white, some of
-// it black), and r's own first and last columns and rows show the screen undimmed;
-// off the nodes.
-void ExpectFrame(const TScreenGrab& shown, const TScreenGrab& screen, const RECT& r) {
+// What is wrong with the dashed frame of r on the screen: it must lie just outside r
+// on all four sides (black and white, some of it black), and r's own first and last
+// columns and rows show the screen undimmed; off the nodes. Empty when all is right.
+std::string FrameFault(const TScreenGrab& shown, const TScreenGrab& screen, const RECT& r) {
   const int nodeX[] = {int(r.left), int(r.left + (r.right - r.left) / 2), int(r.right)};
   const int nodeY[] = {int(r.top), int(r.top + (r.bottom - r.top) / 2), int(r.bottom)};
   const auto onNode = [&](int x, int y) {
@@ -123,12 +123,21 @@ void ExpectFrame(const TScreenGrab& shown, const TScreenGrab& screen, const RECT
                      : !Near(p, screen.At(x, y), 2))
         ++wrong;
     }
-    EXPECT_GT(seen, 0) << line.what;
-    EXPECT_EQ(wrong, 0) << "of " << seen << " pixels of the " << line.what << " at " << line.at;
-    if (line.frame) {
-      EXPECT_GT(black, 0) << "no dashes on the " << line.what;
-    }
+    const std::string where = std::string(line.what) + " at " + std::to_string(line.at);
+    if (seen == 0) return "nothing to see of the " + where;
+    if (wrong > 0)
+      return std::to_string(wrong) + " of " + std::to_string(seen) + " pixels wrong on the " +
+             where;
+    if (line.frame && black == 0) return "no dashes on the " + where;
   }
+  return {};
+}
+
+// Waits for the frame of r to be right on the screen; the fault seen last otherwise.
+std::string ShownFrameFault(const TScreenGrab& screen, const RECT& r) {
+  std::string fault;
+  WaitUntil([&] { return (fault = FrameFault(GrabScreen(), screen, r)).empty(); }, kWaitMs);
+  return fault;
 }
 
 TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixels) {
@@ -154,10 +163,10 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   Sleep(300);
   const std::wstring shots = BinDir() + L"..\\screenshots";
   CreateDirectoryW(shots.c_str(), nullptr);
+  EXPECT_EQ(ShownFrameFault(screen, RECT{150, 120, 450, 400}), "");
   const TScreenGrab selected = GrabScreen();
   selected.SavePng(shots + L"\\e2e_overlay_partial.png");  // the window's right part dimmed
   ExpectSelection(selected, screen, RECT{150, 120, 450, 400});
-  ExpectFrame(selected, screen, RECT{150, 120, 450, 400});
 
   // The bottom-right node makes it larger, to the pixel under the pointer; the size
   // badge moves below the new bottom.
@@ -166,10 +175,10 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   DragMouse(450, 400, 560, 470);
   MouseMoveTo(1200, 780);
   Sleep(300);
+  EXPECT_EQ(ShownFrameFault(screen, RECT{150, 120, 561, 471}), "");
   const TScreenGrab resized = GrabScreen();
   resized.SavePng(shots + L"\\e2e_overlay_selection.png");
   ExpectSelection(resized, screen, RECT{150, 120, 561, 471});
-  ExpectFrame(resized, screen, RECT{150, 120, 561, 471});
   EXPECT_TRUE(Near(resized.At(153, 489), badgeBefore, 2)) << "no size badge below the selection";
 }
 
