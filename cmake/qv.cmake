@@ -7,6 +7,11 @@ endif()
 
 function(qv_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 takes the prepend inside std::string's operator+ ("P" + text) for an
+  # overlapping copy of 2^63 bytes: a false warning, which would refuse the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${QV_UNITY}
                         UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})

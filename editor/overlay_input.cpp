@@ -171,18 +171,7 @@ void TOverlayInput::CloseSelective() {
 std::pair<TPoint, TPoint> TOverlayInput::AreaCorners(TPoint press, TPoint cursor) const {
   if (FDrawingTool != TEnumDrawingControl::edcSelective && !IsShapeTool(FDrawingTool))
     return {press, cursor};
-  // The pixel pressed and the one under the pointer both belong to the area, so each
-  // pixel the pointer moves is one of width, up to the last column, which the pointer
-  // cannot pass. On the press's own column the area has no width.
-  const auto span = [](int& from, int& to) {
-    if (to > from)
-      ++to;
-    else if (to < from)
-      ++from;
-  };
-  span(press.X, cursor.X);
-  span(press.Y, cursor.Y);
-  return {press, cursor};
+  return DragCorners(press, cursor);
 }
 
 void TOverlayInput::Press(TPoint client, TPoint parent) {

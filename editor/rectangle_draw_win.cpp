@@ -14,7 +14,9 @@ void TRectangleDraw::Draw() {
     const TRectF box = RectangleStrokeBox(Width(), Height(), PenWidth);
     g->DrawRectangle(&Pen, Gdiplus::RectF(box.X, box.Y, box.Width, box.Height));
   } else if (DrawMode() == TDrawMode::dmFill) {
-    g->FillRectangle(&Brush, Gdiplus::Rect(0, 0, Width() - 1, Height() - 1));
+    // Every pixel of the bounds, as the outline's: the drag that made them holds the
+    // pixel under the pointer.
+    g->FillRectangle(&Brush, Gdiplus::Rect(0, 0, Width(), Height()));
   }
 }
 

@@ -49,10 +49,7 @@ void TSelective::SetBitmap(const TDibSection* source) {
 }
 
 void TSelective::SetBounds(int left, int top, int width, int height) {
-  LB->SetBounds(left, top, 1, height);
-  RB->SetBounds(left + width, top, 1, height);
-  TB->SetBounds(left, top, width, 1);
-  BB->SetBounds(left, top + height, width, 1);
+  PlaceEdges({LB, RB, TB, BB}, TRect::Bounds(left, top, width, height));
   TBaseGraphicControl::SetBounds(left, top, width, height);
   FSizer->SetPointsXY();
   if (OnSizePosChanged) OnSizePosChanged({Width(), Height()}, {Left(), Top()});

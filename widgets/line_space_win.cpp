@@ -1,6 +1,7 @@
 #include "widgets/line_space_win.h"
 
 #include "widgets/drawing_routines.h"
+#include "widgets/sizer_comp.h"
 
 namespace qv {
 
@@ -18,6 +19,12 @@ TLineSpace* MakeEdge(TComponent* owner, const char* name, bool vertical) {
     e->SetBounds(0, 0, 105, 1);
   }
   return e;
+}
+
+void PlaceEdges(const std::array<TLineSpace*, 4>& edges, const TRect& area) {
+  const std::array<TRect, 4> at = FrameEdges(area);
+  for (size_t i = 0; i < edges.size(); ++i)
+    edges[i]->SetBounds(at[i].Left, at[i].Top, at[i].Width(), at[i].Height());
 }
 
 void TLineSpace::SetTopDraw(bool value) {

@@ -2,6 +2,8 @@
 // One dashed edge of a movable rectangle: a 1-pixel line of 4-pixel black and
 // white dashes along its top row (TopDraw) or its left column (LeftDraw).
 
+#include <array>
+
 #include "widgets/base_graphic_control_win.h"
 
 namespace qv {
@@ -27,5 +29,7 @@ class TLineSpace : public TBaseGraphicControl {
 
 // A hidden edge named `name`: a left or right edge (`vertical`) or a top or bottom one.
 TLineSpace* MakeEdge(TComponent* owner, const char* name, bool vertical);
+// Puts the left, right, top and bottom edges around `area` (their parent's coordinates).
+void PlaceEdges(const std::array<TLineSpace*, 4>& edges, const TRect& area);
 
 }  // namespace qv

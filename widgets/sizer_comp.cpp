@@ -6,6 +6,25 @@
 
 namespace qv {
 
+std::pair<TPoint, TPoint> DragCorners(TPoint press, TPoint cursor) {
+  const auto span = [](int& from, int& to) {
+    if (to > from)
+      ++to;
+    else if (to < from)
+      ++from;
+  };
+  span(press.X, cursor.X);
+  span(press.Y, cursor.Y);
+  return {press, cursor};
+}
+
+std::array<TRect, 4> FrameEdges(const TRect& a) {
+  const int h = a.Height() + 2;
+  return {TRect::Bounds(a.Left - 1, a.Top - 1, 1, h), TRect::Bounds(a.Right, a.Top - 1, 1, h),
+          TRect::Bounds(a.Left, a.Top - 1, a.Width(), 1),
+          TRect::Bounds(a.Left, a.Bottom, a.Width(), 1)};
+}
+
 TPoint NodeCentre(int index, const TRect& o) {
   const int l = o.Left, t = o.Top, w = o.Width(), h = o.Height();
   switch (index) {
@@ -38,29 +57,29 @@ std::string NodeCross(int index) {
 }
 
 TPoint NodeAnchor(int index, const TRect& o) {
+  const int right = o.Right - 1, bottom = o.Bottom - 1;
   switch (index) {
     case 0:
-      return {o.Right, o.Bottom};
+      return {right, bottom};
     case 1:
-      return {o.Left, o.Bottom};
     case 2:
-      return {o.Left, o.Bottom};
+      return {o.Left, bottom};
     case 3:
-      return {o.Right, o.Bottom};
+      return {right, bottom};
     case 4:
       return {o.Left, o.Top};
     case 5:
-      return {o.Right, o.Top};
     case 6:
-      return {o.Right, o.Top};
+      return {right, o.Top};
     default:
       return {o.Left, o.Top};
   }
 }
 
-TRect NodeResize(int index, TPoint a, TPoint c, const TRect& o) {
-  const int x = std::min(a.X, c.X), w = std::abs(a.X - c.X);
-  const int y = std::min(a.Y, c.Y), h = std::abs(a.Y - c.Y);
+TRect NodeResize(int index, TPoint anchor, TPoint cursor, const TRect& o) {
+  const auto [a, c] = DragCorners(anchor, cursor);
+  const TRect r = RectFromPoints(a.X, a.Y, c.X, c.Y);
+  const int x = r.Left, w = r.Width(), y = r.Top, h = r.Height();
   switch (index) {
     case 1:
     case 6:

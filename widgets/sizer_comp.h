@@ -1,10 +1,12 @@
 #pragma once
-// The geometry of a movable rectangle's eight sizing nodes P0..P7 (corners and edge
-// middles, clockwise from the top-left: P0 P1 P2 / P3 P4 / P5 P6 P7): where each
-// sits, the anchor a drag of it keeps fixed, the bounds the drag gives, and the
-// step of a body drag.
+// The geometry of a movable rectangle: where its dashed frame and its eight sizing
+// nodes P0..P7 (corners and edge middles, clockwise from the top-left: P0 P1 P2 /
+// P3 P4 / P5 P6 P7) sit, the pixels a drag holds, the anchor a node drag keeps fixed,
+// the bounds it gives, and the step of a body drag.
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "platform/ui/geometry.h"
 
@@ -16,18 +18,32 @@ enum class TNodeColorMode { ncmNormal, ncmSelected };
 inline constexpr int kNodeCount = 8;
 inline constexpr int kNodeSize = 14;
 
-// The node's centre on the owner's rectangle (parent coordinates); the right and
-// bottom nodes sit one pixel past the last column and row.
+// The corners of the area a drag from the pixel `press` to the pixel under the
+// pointer holds: both pixels belong to it, whichever way the drag goes, so it grows a
+// pixel at a time up to the last column and row, which the pointer cannot pass. On the
+// pressed pixel's own column (row) it has no width (height). The far corner lies one
+// past the last pixel held.
+std::pair<TPoint, TPoint> DragCorners(TPoint press, TPoint cursor);
+
+// The four 1-pixel dashed edges of an area, left, right, top and bottom: just outside
+// it on every side, so that every pixel it holds shows and none more.
+std::array<TRect, 4> FrameEdges(const TRect& area);
+
+// The node's centre on the owner's rectangle (parent coordinates): on the boundary
+// between the area and its frame, the right and bottom nodes one pixel past the last
+// column and row.
 TPoint NodeCentre(int index, const TRect& owner);
 // The node control's top-left for a node of w x h.
 TPoint NodeTopLeft(int index, const TRect& owner, int w = kNodeSize, int h = kNodeSize);
 // The opposite node's name ("P7" for 0 and so on).
 std::string NodeCross(int index);
-// The point of the owner's rectangle that a drag of the node keeps in place.
+// The pixel of the owner's rectangle that a drag of the node keeps in place: the
+// corner pixel (or the column or row) opposite the node.
 TPoint NodeAnchor(int index, const TRect& owner);
-// The owner's new bounds while the node is dragged to `cursor`: corners span anchor
-// and cursor (crossing the anchor flips the rectangle), top and bottom nodes change
-// only the vertical extent, left and right only the horizontal one.
+// The owner's new bounds while the node is dragged to `cursor`: the anchor pixel and
+// the one under the pointer both inside, as in a drawing drag (crossing the anchor
+// flips the rectangle); top and bottom nodes change only the vertical extent, left
+// and right only the horizontal one.
 TRect NodeResize(int index, TPoint anchor, TPoint cursor, const TRect& owner);
 
 // Bounds spanned by the press point and the cursor, whichever way the drag goes.

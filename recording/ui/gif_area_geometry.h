@@ -25,12 +25,6 @@ TRect ContainerWindowRect(const TRect& window, const TRect& container);
 // recording never reaches beyond it.
 TRect ClampAreaToMonitor(const TRect& area, int monitorWidth, int monitorHeight);
 
-// A drag point on a container `extent` pixels wide (or high): the last pixel the mouse
-// can reach stands for the far edge, so that an area can end there.
-inline int DragEdgePoint(int v, int extent) {
-  return v >= extent - 1 ? extent : v;
-}
-
 // Where the button strip (`strip` wide and high) goes beside an area (monitor
 // coordinates) on a monitor of `monitor`'s size, in monitor coordinates: right of the
 // area, else left of it, else over its right edge; always whole on the monitor.

@@ -37,10 +37,7 @@ void TGIFAreaSelector::SetAreaFromPoints(int x1, int y1, int x2, int y2) {
 }
 
 void TGIFAreaSelector::SetBounds(int left, int top, int width, int height) {
-  LB->SetBounds(left, top, 1, height);
-  RB->SetBounds(left + width, top, 1, height);
-  TB->SetBounds(left, top, width, 1);
-  BB->SetBounds(left, top + height, width, 1);
+  PlaceEdges({LB, RB, TB, BB}, TRect::Bounds(left, top, width, height));
   for (TLineSpace* e : {LB, RB, TB, BB}) e->BringToFront();
   FSizerObj->NodeBringToFront();
   TControl::SetBounds(left, top, width, height);
@@ -97,8 +94,6 @@ TBackgroundContainer::TBackgroundContainer(TComponent* owner) : TWinControl(owne
 
 void TBackgroundContainer::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == TMouseButton::mbLeft && FSelector) {
-    x = DragEdgePoint(x, Width());
-    y = DragEdgePoint(y, Height());
     FX1 = Left() + x;
     FY1 = Top() + y;
     FDrawing = true;
@@ -109,8 +104,9 @@ void TBackgroundContainer::MouseDown(TMouseButton button, TShiftState shift, int
 
 void TBackgroundContainer::MouseMove(TShiftState shift, int x, int y) {
   TWinControl::MouseMove(shift, x, y);
-  if (FDrawing && FSelector)
-    FSelector->SetAreaFromPoints(FX1, FY1, DragEdgePoint(x, Width()), DragEdgePoint(y, Height()));
+  if (!FDrawing || !FSelector) return;
+  const auto [from, to] = DragCorners({FX1, FY1}, {x, y});
+  FSelector->SetAreaFromPoints(from.X, from.Y, to.X, to.Y);
 }
 
 void TBackgroundContainer::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

@@ -288,7 +288,7 @@ class GIFCaptureTest : public test::TUploadServerSuite {
         [&] { return VisibleWindowOf(Program.Pid(), L"TGIFCaptureMain") != nullptr; }, kWaitMs))
         << "the GIF hotkey opened no capture screen";
     Sleep(300);
-    DragMouse(area.left, area.top, area.right, area.bottom);
+    DragMouse(area.left, area.top, area.right - 1, area.bottom - 1);  // its first pixel to its last
     MouseMoveTo(1200, 780);
     Sleep(300);
     SendKeyCombo({VK_CONTROL, recordKey});

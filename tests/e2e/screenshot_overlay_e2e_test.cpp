@@ -84,6 +84,62 @@ void ExpectSelection(const TScreenGrab& shown, const TScreenGrab& screen, const 
                       << r.right << "," << r.bottom << ")";
 }
 
+// What is wrong with the dashed frame of r on the screen: it must lie just outside r
+// on all four sides (black and white, some of it black), and r's own first and last
+// columns and rows show the screen undimmed; off the nodes. Empty when all is right.
+std::string FrameFault(const TScreenGrab& shown, const TScreenGrab& screen, const RECT& r) {
+  const int nodeX[] = {int(r.left), int(r.left + (r.right - r.left) / 2), int(r.right)};
+  const int nodeY[] = {int(r.top), int(r.top + (r.bottom - r.top) / 2), int(r.bottom)};
+  const auto onNode = [&](int x, int y) {
+    for (int nx : nodeX)
+      for (int ny : nodeY)
+        if (std::abs(x - nx) <= 8 && std::abs(y - ny) <= 8) return true;
+    return false;
+  };
+  const struct {
+    const char* what;
+    bool vertical, frame;
+    int at;
+  } lines[] = {
+      {"left frame line", true, true, int(r.left) - 1},
+      {"first column", true, false, int(r.left)},
+      {"last column", true, false, int(r.right) - 1},
+      {"right frame line", true, true, int(r.right)},
+      {"top frame line", false, true, int(r.top) - 1},
+      {"first row", false, false, int(r.top)},
+      {"last row", false, false, int(r.bottom) - 1},
+      {"bottom frame line", false, true, int(r.bottom)},
+  };
+  for (const auto& line : lines) {
+    int seen = 0, black = 0, wrong = 0;
+    const int from = line.vertical ? r.top : r.left, to = line.vertical ? r.bottom : r.right;
+    for (int i = from; i < to; ++i) {
+      const int x = line.vertical ? line.at : i, y = line.vertical ? i : line.at;
+      if (onNode(x, y)) continue;
+      const uint32_t p = shown.At(x, y);
+      ++seen;
+      black += Near(p, 0x000000, 8);
+      if (line.frame ? !Near(p, 0x000000, 8) && !Near(p, 0xFFFFFF, 8)
+                     : !Near(p, screen.At(x, y), 2))
+        ++wrong;
+    }
+    const std::string where = std::string(line.what) + " at " + std::to_string(line.at);
+    if (seen == 0) return "nothing to see of the " + where;
+    if (wrong > 0)
+      return std::to_string(wrong) + " of " + std::to_string(seen) + " pixels wrong on the " +
+             where;
+    if (line.frame && black == 0) return "no dashes on the " + where;
+  }
+  return {};
+}
+
+// Waits for the frame of r to be right on the screen; the fault seen last otherwise.
+std::string ShownFrameFault(const TScreenGrab& screen, const RECT& r) {
+  std::string fault;
+  WaitUntil([&] { return (fault = FrameFault(GrabScreen(), screen, r)).empty(); }, kWaitMs);
+  return fault;
+}
+
 TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixels) {
   TTestWindows windows;
   const TScreenGrab screen = GrabScreen();
@@ -107,20 +163,23 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   Sleep(300);
   const std::wstring shots = BinDir() + L"..\\screenshots";
   CreateDirectoryW(shots.c_str(), nullptr);
+  EXPECT_EQ(ShownFrameFault(screen, RECT{150, 120, 450, 400}), "");
   const TScreenGrab selected = GrabScreen();
   selected.SavePng(shots + L"\\e2e_overlay_partial.png");  // the window's right part dimmed
   ExpectSelection(selected, screen, RECT{150, 120, 450, 400});
 
-  // The bottom-right node makes it larger; the size badge moves below the new bottom.
+  // The bottom-right node makes it larger, to the pixel under the pointer; the size
+  // badge moves below the new bottom.
   const TScreenGrab beforeResize = GrabScreen();
   const uint32_t badgeBefore = beforeResize.At(153, 418);  // the size badge, left of its text
   DragMouse(450, 400, 560, 470);
   MouseMoveTo(1200, 780);
   Sleep(300);
+  EXPECT_EQ(ShownFrameFault(screen, RECT{150, 120, 561, 471}), "");
   const TScreenGrab resized = GrabScreen();
   resized.SavePng(shots + L"\\e2e_overlay_selection.png");
-  ExpectSelection(resized, screen, RECT{150, 120, 560, 470});
-  EXPECT_TRUE(Near(resized.At(153, 488), badgeBefore, 2)) << "no size badge below the selection";
+  ExpectSelection(resized, screen, RECT{150, 120, 561, 471});
+  EXPECT_TRUE(Near(resized.At(153, 489), badgeBefore, 2)) << "no size badge below the selection";
 }
 
 TEST_F(OverlayTest, ShiftOverAWindowSnapsTheSelectionToIt) {

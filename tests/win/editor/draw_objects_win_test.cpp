@@ -286,7 +286,20 @@ TEST_F(DrawObjects, AResizeEndsWhenTheButtonIsReleasedOutsideTheProgramsWindows)
   ASSERT_TRUE(box->SizerObj->Sizing());
   PointTo(Overlay, {250, 200});
   Pump(80);
-  EXPECT_EQ(box->BoundsRect(), TRect::Bounds(100, 80, 150, 120));
+  // The pixel under the pointer is the rectangle's last, as in a drawing drag.
+  EXPECT_EQ(box->BoundsRect(), (TRect{100, 80, 251, 201}));
+  uint32_t last = 0, right = 0, below = 0;
+  PumpUntil([&] {  // a loaded display may show the paint a step late
+    const TDibSection shown = GrabScreen(TTestForm::X, TTestForm::Y, kW, kH);
+    last = shown.View().At(250, 200);
+    right = shown.View().At(251, 200);
+    below = shown.View().At(250, 201);
+    return Near(last, kBlue, 40) && Near(right, DimPixel(0xFFFFFFFF), 10) &&
+           Near(below, DimPixel(0xFFFFFFFF), 10);
+  });
+  EXPECT_PIXEL_NEAR(last, kBlue, 40);
+  EXPECT_PIXEL_NEAR(right, DimPixel(0xFFFFFFFF), 10);
+  EXPECT_PIXEL_NEAR(below, DimPixel(0xFFFFFFFF), 10);
   const TPoint outside = Overlay->ClientToScreen({kW + 150, kH + 100});
   MoveMouse(outside.X, outside.Y);
   Pump(80);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "editor/attach_control.h"
 #include "editor/attach_control_win.h"
 #include "platform/ui/message_handlers_win.h"
 #include "tests/support/probe_controls_win.h"
@@ -79,10 +82,66 @@ TEST_F(Selective, EveryBoundsChangeIsReportedAndTheNodesAndEdgesFollow) {
   EXPECT_EQ(pos.Y, 50);
   Selection->SetBounds(100, 50, 200, 150);  // the same bounds: still reported
   EXPECT_EQ(reports, 2);
-  EXPECT_EQ(Selection->RB->BoundsRect(), TRect::Bounds(300, 50, 1, 150));
+  EXPECT_EQ(Selection->LB->BoundsRect(), TRect::Bounds(99, 49, 1, 152));
   EXPECT_EQ(Selection->BB->BoundsRect(), TRect::Bounds(100, 200, 200, 1));
   EXPECT_EQ(Selection->SizerObject().GetFNode(7)->BoundsRect(), TRect::Bounds(293, 193, 14, 14));
   EXPECT_EQ(Selection->SizerObject().GetFNode(1)->Parent(), Overlay);
+}
+
+// The user's drags with the mouse: a drawing drag, then handle drags. Each holds the
+// pixel under the pointer where it ends, and the frame lies just outside the selected
+// pixels on all four sides, which show the capture undimmed to their edges.
+TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThePointersPixel) {
+  constexpr uint32_t kCapture = 0x3090C0;
+  Overlay->ScreenCopier = [](HDC target, HDC, int width, int height, TPoint) {
+    TBrushHandle brush(CreateSolidBrush(RGB(0x30, 0x90, 0xC0)));
+    const RECT all{0, 0, width, height};
+    return FillRect(target, &all, brush.Get()) != 0;
+  };
+  const TRect screen = TRect::Bounds(0, 0, 1200, 700);
+  Overlay->GetScreenSnap(TGetScreenType::gstScreen, &screen);
+  Overlay->Invalidate();
+  const auto drag = [&](TPoint from, TPoint to) {
+    MoveMouse(from.X, from.Y);
+    Pump(60);
+    LeftDown();
+    Pump(60);
+    MoveMouse((from.X + to.X) / 2, (from.Y + to.Y) / 2);
+    Pump(60);
+    MoveMouse(to.X, to.Y);
+    Pump(60);
+    LeftUp();
+    Pump(150);
+  };
+  const struct {
+    const char* what;
+    TPoint from, to;
+    TRect selected;
+  } drags[] = {
+      {"drawn", {300, 200}, {578, 400}, {300, 200, 579, 401}},
+      {"right handle", {579, 300}, {700, 310}, {300, 200, 701, 401}},
+      {"left handle", {300, 300}, {250, 290}, {250, 200, 701, 401}},
+      {"bottom-right handle", {701, 401}, {800, 500}, {250, 200, 801, 501}},
+      {"top handle", {525, 200}, {500, 150}, {250, 150, 801, 501}},
+  };
+  int step = 0;
+  for (const auto& d : drags) {
+    drag(d.from, d.to);
+    EXPECT_EQ(Selection->BoundsRect(), d.selected) << d.what;
+    UpdateWindow(Overlay->Handle());
+    TDibSection shot;
+    std::string fault;
+    PumpUntil([&] {  // a loaded display may show the paint a step late
+      shot = GrabScreen(0, 0, 1200, 700);
+      fault = FrameFault(shot.View(), Selection->BoundsRect(), kCapture);
+      return fault.empty();
+    });
+    KeepScreenshot(shot, "selective_frame_" + std::to_string(++step));
+    EXPECT_EQ(fault, "") << d.what;
+    EXPECT_PIXEL_NEAR(shot.View().At(Selection->Left() - 3, Selection->Top() + 30),
+                      DimPixel(kCapture), 2)
+        << d.what << ": dimmed beyond the frame";
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/ui/forms_win.h"
+#include "platform/ui/message_handlers_win.h"
 #include "tests/support/ui_test_support_win.h"
 
 namespace qv::test {
@@ -34,6 +37,8 @@ class GIFAreaSelectorWin : public TUiTest {
  protected:
   void SetUp() override {
     TUiTest::SetUp();
+    InstallMessageMulticast();  // a handle drag follows the pointer through it
+    ClearMessageHandlers();
     // Something to see through the area: red under the whole screen.
     auto* backdrop = new TForm(App.get());
     backdrop->BorderStyle = TFormBorderStyle::bsNone;
@@ -56,6 +61,20 @@ class GIFAreaSelectorWin : public TUiTest {
     LeftUp();
     Pump(100);
   }
+  // What is wrong with the area's frame on the screen, the red beneath showing
+  // through the area; a loaded display may show the colour key's cut-out a step late.
+  std::string ShownFrameFault() {
+    RedrawWindow(Screen->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::string fault;
+    PumpUntil([&] {
+      const TDibSection shot =
+          GrabScreen(TSelectScreen::X, TSelectScreen::Y, TSelectScreen::W, TSelectScreen::H);
+      fault = FrameFault(shot.View(), Screen->Selector->BoundsRect(), 0xFF0000);
+      return fault.empty();
+    });
+    return fault;
+  }
   TSelectScreen* Screen = nullptr;
 };
 
@@ -69,15 +88,16 @@ TEST_F(GIFAreaSelectorWin, DragsClicksAndTheRememberedArea) {
   Drag(300, 200, 300, 200);  // a click, nothing drawn yet
   EXPECT_FALSE(area->Visible());
 
-  Drag(100, 120, 400, 320);
+  Drag(100, 120, 400, 320);  // the pixel pressed to the one under the pointer
   EXPECT_TRUE(area->Visible());
-  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(100, 120, 300, 200));
-  EXPECT_EQ(area->GetOldSize(), TRect::Bounds(100, 120, 300, 200));
+  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(100, 120, 301, 201));
+  EXPECT_EQ(area->GetOldSize(), TRect::Bounds(100, 120, 301, 201));
   EXPECT_GT(reports, 2);  // it followed the drag
-  EXPECT_EQ(area->BB->BoundsRect(), TRect::Bounds(100, 320, 300, 1));
+  EXPECT_EQ(area->BB->BoundsRect(), TRect::Bounds(100, 321, 301, 1));
   EXPECT_EQ(area->SizerObj().GetFNode(7)->Parent(), Screen->Background);
 
-  // The screen shows through the inside: the colour key cuts it out.
+  // The screen shows through the inside, the colour key cutting out every pixel of
+  // the area, and the frame lies just outside it.
   RedrawWindow(Screen->Handle(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump(150);
@@ -86,17 +106,18 @@ TEST_F(GIFAreaSelectorWin, DragsClicksAndTheRememberedArea) {
   KeepScreenshot(shot, "gif_area_selector");
   EXPECT_PIXEL_NEAR(shot.View().Row(20)[20], 0x000000u, 8);    // the black background
   EXPECT_PIXEL_NEAR(shot.View().Row(220)[250], 0xFF0000u, 8);  // the red beneath
+  EXPECT_EQ(ShownFrameFault(), "");
 
   Drag(700, 500, 700, 500);  // a click elsewhere: the drawn area comes back
   EXPECT_TRUE(area->Visible());
-  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(100, 120, 300, 200));
+  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(100, 120, 301, 201));
 
   Drag(600, 450, 450, 300);  // bottom right to top left
-  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(450, 300, 150, 150));
+  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(450, 300, 151, 151));
 
   // Dragging inside the area moves it.
   Drag(500, 350, 540, 330);
-  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(490, 280, 150, 150));
+  EXPECT_EQ(area->BoundsRect(), TRect::Bounds(490, 280, 151, 151));
 
   area->HideArea();  // hiding drops the remembered area
   EXPECT_EQ(area->GetOldSize(), TRect{});
@@ -114,6 +135,28 @@ TEST_F(GIFAreaSelectorWin, AnAreaCanEndAtTheLastColumnAndRow) {
   area->HideArea();
   Drag(width - 1, height - 1, 0, 0);
   EXPECT_EQ(area->BoundsRect(), TRect::Bounds(0, 0, width, height));
+}
+
+// The handles resize the area as the editor's do: the drag ends with the pixel under
+// the pointer inside, and the frame follows just outside.
+TEST_F(GIFAreaSelectorWin, AHandleDragTakesThePointersPixelAndTheFrameFollows) {
+  TGIFAreaSelector* area = Screen->Selector;
+  Drag(200, 150, 499, 349);
+  ASSERT_EQ(area->BoundsRect(), TRect::Bounds(200, 150, 300, 200));
+  const struct {
+    const char* what;
+    TPoint from, to;
+    TRect area;
+  } drags[] = {
+      {"right handle", {500, 250}, {620, 260}, {200, 150, 621, 350}},
+      {"bottom-left handle", {200, 350}, {150, 420}, {150, 150, 621, 421}},
+      {"top handle", {385, 150}, {390, 100}, {150, 100, 621, 421}},
+  };
+  for (const auto& d : drags) {
+    Drag(d.from.X, d.from.Y, d.to.X, d.to.Y);
+    EXPECT_EQ(area->BoundsRect(), d.area) << d.what;
+    EXPECT_EQ(ShownFrameFault(), "") << d.what;
+  }
 }
 
 TEST_F(GIFAreaSelectorWin, OnlyShiftAloneSnapsAndAnyKeyUpStops) {
