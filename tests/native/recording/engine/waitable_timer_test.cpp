@@ -50,15 +50,16 @@ TEST(WaitableTimer, FiresOnTheMainThreadEveryIntervalWhileEnabled) {
   TWaitableTimer timer;
   TFirings f;
   timer.OnTimer = f.Handler();
-  timer.SetInterval(150);
+  // Long enough for a late turn of the main thread not to pass for a second interval.
+  timer.SetInterval(400);
   f.Start = TClock::now();
   timer.Start();
   ASSERT_TRUE(PumpUntil(f, 2));
-  // The main thread's turn may come late, which can bring two firings close together:
-  // the second still comes no sooner than two intervals after the start.
-  EXPECT_GE(f.AtMs[0], 145);
-  EXPECT_LT(f.AtMs[0], 400);
-  EXPECT_GE(f.AtMs[1], 295);
+  // That turn may come late, which can bring two firings close together: the second still
+  // comes no sooner than two intervals after the start.
+  EXPECT_GE(f.AtMs[0], 395);
+  EXPECT_LT(f.AtMs[0], 800);
+  EXPECT_GE(f.AtMs[1], 795);
   EXPECT_EQ(f.Threads[0], std::this_thread::get_id());
 
   timer.Stop();
