@@ -291,10 +291,12 @@ class GIFCaptureTest : public test::TUploadServerSuite {
     DragMouse(area.left, area.top, area.right - 1, area.bottom - 1);  // its first pixel to its last
     MouseMoveTo(1200, 780);
     Sleep(300);
+    RecordKeyAt = GetTickCount64();
     SendKeyCombo({VK_CONTROL, recordKey});
     ASSERT_TRUE(WaitUntil(
         [&] { return VisibleWindowOf(Program.Pid(), L"TRecorderFrame") != nullptr; }, kWaitMs))
         << "no recording frame";
+    FrameSeenAt = GetTickCount64();
     EXPECT_EQ(VisibleWindowOf(Program.Pid(), L"TGIFCaptureMain"), nullptr);
   }
   bool ScreenGone() {
@@ -331,6 +333,9 @@ class GIFCaptureTest : public test::TUploadServerSuite {
   }
 
   const RECT Area{260, 200, 420, 320};  // 160 x 120 inside the window
+  // The recording runs between these, as the test sees them: after the record key went and
+  // from about when its frame showed (a loaded machine widens the span, never narrows it).
+  ULONGLONG RecordKeyAt = 0, FrameSeenAt = 0;
   fs::path Saves;
   TProcess Program;
   HWND Main = nullptr;
@@ -341,7 +346,12 @@ TEST_F(GIFCaptureTest, TheStopHotkeySavesAGIFOfTheAreaWithItsColourChanges) {
   const size_t framesBefore = FramesFolders();
   StartRecording('C');
   Sleep(2500);
+  const ULONGLONG stopAt = GetTickCount64();
   SendKeyCombo({VK_F9});
+  ASSERT_TRUE(WaitUntil(
+      [&] { return VisibleWindowOf(Program.Pid(), L"TRecorderFrame") == nullptr; }, kWaitMs))
+      << "the stop key left the recording frame";
+  const ULONGLONG frameGoneAt = GetTickCount64();
   const fs::path gif = WaitForGif();
   ASSERT_FALSE(gif.empty()) << "no GIF in the save folder";
   EXPECT_TRUE(ScreenGone());
@@ -353,7 +363,10 @@ TEST_F(GIFCaptureTest, TheStopHotkeySavesAGIFOfTheAreaWithItsColourChanges) {
   // 20 frames a second, merged while the colour stays: far fewer frames than ticks.
   EXPECT_GE(s.Frames, 4);
   EXPECT_LE(s.Frames, 25);
-  EXPECT_NEAR(s.DelaySum, 250, 60);
+  // The delays add up to the time recorded: from the first grab, shortly after the frame
+  // showed, to the stop; the first frame's delay is one tick's.
+  EXPECT_GE(s.DelaySum * 10, int(stopAt - FrameSeenAt) - 300);
+  EXPECT_LE(s.DelaySum * 10, int(frameGoneAt - RecordKeyAt) + 50 + 100);
   EXPECT_EQ(s.Loops, 0);                     // endless by default
   EXPECT_EQ(FramesFolders(), framesBefore);  // the recording's frames went with the screen
   const fs::path shots = fs::path(BinDir()) / ".." / "screenshots";

@@ -62,7 +62,10 @@ class ProgramTest : public ::testing::Test {
   }
   // Escape, as a user leaves the overlay.
   void HideOverlay() {
-    Sleep(300);  // the system's focus change to the shown window comes a moment later
+    // The system's focus change to the shown window comes a moment later, on a loaded
+    // machine much later: until then the key would go to the window before it.
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == Main; }, kWaitMs))
+        << "the overlay never had the keyboard";
     SendKeyCombo({VK_ESCAPE});
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Main); }, kWaitMs));
   }
@@ -148,7 +151,8 @@ void ExpectGIFCaptureScreen(DWORD pid) {
   EXPECT_EQ(r.top, 0);
   EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
-  Sleep(300);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == screen; }, kWaitMs))
+      << "the capture screen never had the keyboard";
   SendKeyCombo({VK_ESCAPE});
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(screen); }, kWaitMs));
 }

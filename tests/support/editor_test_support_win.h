@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -79,9 +80,10 @@ class TOverlayTest : public TUiTest {
     Pump(150);
     Overlay = new TAttachControl(App.get());
     const TRect area = TRect::Bounds(TTestForm::X, TTestForm::Y, kW, kH);
-    // Other tests' windows may pass over the display meanwhile: the capture is
-    // taken again until it is the white form.
-    for (int attempt = 0; attempt < 10 && !CaptureIsWhite(); ++attempt) {
+    // Other tests' windows may pass over the display meanwhile, and the form reaches the
+    // screen late on a loaded machine: the capture is taken again until it is the white form.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!CaptureIsWhite() && std::chrono::steady_clock::now() < end) {
       Pump(50);
       Overlay->GetScreenSnap(TGetScreenType::gstScreen, &area);
     }

@@ -27,6 +27,26 @@
 
 namespace qv::test {
 
+// The screen as the user sees it, one rectangle of it.
+inline TDibSection GrabScreen(int x, int y, int width, int height) {
+  TDibSection shot(width, height);
+  TWindowDC screen;
+  TMemoryDC memory(screen.Get());
+  TSelectObject select(memory.Get(), shot.Handle());
+  BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), x, y, SRCCOPY);
+  GdiFlush();
+  return shot;
+}
+
+inline bool Near(uint32_t actual, uint32_t expected, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = static_cast<int>(actual >> shift & 0xFF),
+              e = static_cast<int>(expected >> shift & 0xFF);
+    if (std::abs(a - e) > tolerance) return false;
+  }
+  return true;
+}
+
 class TUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,6 +82,28 @@ class TUiTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+  }
+  // The rectangle of the screen once `done` holds for it, pumping meanwhile, or the last grab
+  // when the time is up: a window reaches the screen when its turn comes, late on a loaded
+  // machine.
+  TDibSection GrabScreenOnce(const RECT& r, const std::function<bool(const TPixelView&)>& done,
+                             int milliseconds = 5000) {
+    TDibSection shot;
+    PumpUntil(
+        [&] {
+          shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+          return done(shot.View());
+        },
+        milliseconds);
+    return shot;
+  }
+  // The screen's pixel at (x, y) once it is near `expected`, or the last one seen.
+  uint32_t PixelOnceNear(int x, int y, uint32_t expected, int tolerance = 2,
+                         int milliseconds = 5000) {
+    const TDibSection shot = GrabScreenOnce(
+        {x, y, x + 1, y + 1},
+        [&](const TPixelView& v) { return Near(v.At(0, 0), expected, tolerance); }, milliseconds);
+    return shot.View().At(0, 0);
   }
 
   std::unique_ptr<TApplication> App;
@@ -149,26 +191,6 @@ class TModalInput {
 
   std::thread FThread;
 };
-
-// The screen as the user sees it, one rectangle of it.
-inline TDibSection GrabScreen(int x, int y, int width, int height) {
-  TDibSection shot(width, height);
-  TWindowDC screen;
-  TMemoryDC memory(screen.Get());
-  TSelectObject select(memory.Get(), shot.Handle());
-  BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), x, y, SRCCOPY);
-  GdiFlush();
-  return shot;
-}
-
-inline bool Near(uint32_t actual, uint32_t expected, int tolerance) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int a = static_cast<int>(actual >> shift & 0xFF),
-              e = static_cast<int>(expected >> shift & 0xFF);
-    if (std::abs(a - e) > tolerance) return false;
-  }
-  return true;
-}
 
 // Compares red, green and blue within a tolerance (anti-aliasing differs from Windows).
 #define EXPECT_PIXEL_NEAR(actual, expected, tolerance)              \

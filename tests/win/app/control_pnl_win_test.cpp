@@ -573,12 +573,12 @@ TEST_F(ControlPnlWin, TheBrowserListShowsEachKnownBrowsersIcon) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Item);
     dialog->BrowserComboEx->SetItemIndex(c.Item);
-    Pump(100);
     RECT face;
     GetWindowRect(dialog->BrowserComboEx->Handle(), &face);
     const int midY = (face.top + face.bottom) / 2;
     // The badge's left edge, clear of the white letter in its middle.
-    EXPECT_PIXEL_NEAR(GrabScreen(face.left + 3 + 3, midY, 1, 1).View().At(0, 0), c.Badge, 40);
+    const uint32_t badge = PixelOnceNear(face.left + 3 + 3, midY, c.Badge, 40);
+    EXPECT_PIXEL_NEAR(badge, c.Badge, 40);
   }
   RECT r;
   GetWindowRect(dialog->Handle(), &r);

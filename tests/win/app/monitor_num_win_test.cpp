@@ -92,34 +92,43 @@ TEST_F(MonitorNumber, ShowsWhiteDigitsWithABlackOutlineOverWhatIsBehind) {
   ground->SetBounds(0, 0, screen.right, screen.bottom);
   ground->SetColor(RGB(40, 110, 60));
   ground->Show();
-  Pump(100);
+  ASSERT_PRED3(Near, PixelOnceNear(5, 5, 0x286E3C), 0x286E3C, 10) << "the ground never came";
   MONITORINFOEXW monitor = PrimaryMonitor();
   auto* number = new TMonitorNum(App.get(), "12");
   number->MonitorInfoEx = &monitor;
   number->ShowMonitorNumber();
-  Pump(200);
+  struct TCounts {
+    int White = 0, Black = 0, Behind = 0, Other = 0;
+  };
+  const auto countsOf = [](const TPixelView& v) {
+    TCounts n;
+    for (int y = 0; y < v.Height; ++y)
+      for (int x = 0; x < v.Width; ++x) {
+        const uint32_t p = v.At(x, y);
+        if (Near(p, 0xFFFFFF, 10))
+          ++n.White;
+        else if (Near(p, 0x000000, 40))
+          ++n.Black;
+        else if (Near(p, 0x286E3C, 10))
+          ++n.Behind;
+        else
+          ++n.Other;  // anti-aliased edges
+      }
+    return n;
+  };
   RECT r{};
   GetWindowRect(number->Handle(), &r);
-  TDibSection shot = GrabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  const int all = (r.right - r.left) * (r.bottom - r.top);
+  const auto drawn = [&](const TCounts& n) {
+    return n.White > all / 8 && n.Black > all / 100 && n.Behind > all / 4 && n.Other < all / 10;
+  };
+  TDibSection shot = GrabScreenOnce(r, [&](const TPixelView& v) { return drawn(countsOf(v)); });
   KeepScreenshot(shot, "monitor_number");
-  int white = 0, black = 0, behind = 0, other = 0;
-  for (int y = 0; y < shot.Height(); ++y)
-    for (int x = 0; x < shot.Width(); ++x) {
-      const uint32_t p = shot.View().At(x, y);
-      if (Near(p, 0xFFFFFF, 10))
-        ++white;
-      else if (Near(p, 0x000000, 40))
-        ++black;
-      else if (Near(p, 0x286E3C, 10))
-        ++behind;
-      else
-        ++other;  // anti-aliased edges
-    }
-  const int all = shot.Width() * shot.Height();
-  EXPECT_GT(white, all / 8);
-  EXPECT_GT(black, all / 100) << "the outline";
-  EXPECT_GT(behind, all / 4) << "transparent around and inside the digits";
-  EXPECT_LT(other, all / 10);
+  const TCounts counts = countsOf(shot.View());
+  EXPECT_GT(counts.White, all / 8);
+  EXPECT_GT(counts.Black, all / 100) << "the outline";
+  EXPECT_GT(counts.Behind, all / 4) << "transparent around and inside the digits";
+  EXPECT_LT(counts.Other, all / 10);
   // The box is tight: each edge touches the digits, and only their outline, so no
   // digit is cut off by the surface they were drawn on.
   const int w = shot.Width(), h = shot.Height();

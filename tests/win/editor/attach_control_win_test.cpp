@@ -111,14 +111,17 @@ TEST_F(AttachControl, EachCaptureHoldsTheScreenOfItsMomentPlainAndDimmed) {
   for (const auto& step : steps) {
     Form->SetColor(step.color);
     Form->Invalidate();
-    Pump(100);
+    const COLORREF c = ColorToRGB(step.color);
+    const uint32_t want = MakePixel(255, GetRValue(c), GetGValue(c), GetBValue(c));
+    // The moment is the one the new colour has reached the screen.
+    const TRect& r = *step.area;
+    for (const TPoint& p : {TPoint{r.Left, r.Top}, TPoint{r.Right - 1, r.Bottom - 1}})
+      ASSERT_PRED3(Near, PixelOnceNear(p.X, p.Y, want, 0), want, 0) << "not painted";
     Overlay->GetScreenSnap(TGetScreenType::gstScreen, step.area);
     const TDibSection& plain = Overlay->ScreenNormal();
     const TDibSection& shown = Overlay->Bitmap();
     ASSERT_EQ(plain.Width(), step.area->Width());
     ASSERT_EQ(shown.Height(), step.area->Height());
-    const COLORREF c = ColorToRGB(step.color);
-    const uint32_t want = MakePixel(255, GetRValue(c), GetGValue(c), GetBValue(c));
     int wrong = 0;
     for (int y = 0; y < plain.Height(); y += 7)
       for (int x = 0; x < plain.Width(); x += 7)

@@ -494,14 +494,19 @@ class OverlayTools : public TOverlayTest {
     TMainFormRunTimeValues::SetColorObjects(nullptr, nullptr);
     TOverlayTest::TearDown();
   }
+  // A press that makes an object, done once the object is there and the button up: the
+  // pointer's messages come late on a loaded machine.
   void Press(TEnumDrawingControl tool, TPoint at, TPoint to) {
     Overlay->Input().DrawControl = tool;
+    const size_t before = Objects().size();
     MoveMouse(TTestForm::X + at.X, TTestForm::Y + at.Y);
     Pump(40);
     LeftDown();
     Pump(40);
     MoveMouse(TTestForm::X + to.X, TTestForm::Y + to.Y);
     LeftUp();
+    EXPECT_TRUE(PumpUntil([&] { return Objects().size() > before && !GetCapture(); }, 5000))
+        << "no object, or the press not over";
     Pump(80);
   }
   // A press with the text tool; `input` runs in its dialog.

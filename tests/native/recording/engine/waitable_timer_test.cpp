@@ -50,13 +50,16 @@ TEST(WaitableTimer, FiresOnTheMainThreadEveryIntervalWhileEnabled) {
   TWaitableTimer timer;
   TFirings f;
   timer.OnTimer = f.Handler();
-  timer.SetInterval(150);
+  // Long enough for a late turn of the main thread not to pass for a second interval.
+  timer.SetInterval(400);
   f.Start = TClock::now();
   timer.Start();
   ASSERT_TRUE(PumpUntil(f, 2));
-  EXPECT_GE(f.AtMs[0], 145);
-  EXPECT_LT(f.AtMs[0], 400);
-  EXPECT_GE(f.AtMs[1] - f.AtMs[0], 140);
+  // That turn may come late, which can bring two firings close together: the second still
+  // comes no sooner than two intervals after the start.
+  EXPECT_GE(f.AtMs[0], 395);
+  EXPECT_LT(f.AtMs[0], 800);
+  EXPECT_GE(f.AtMs[1], 795);
   EXPECT_EQ(f.Threads[0], std::this_thread::get_id());
 
   timer.Stop();
@@ -93,14 +96,13 @@ TEST(WaitableTimer, ANewIntervalStartsTheCountAgain) {
   TWaitableTimer timer;
   TFirings f;
   timer.OnTimer = f.Handler();
-  timer.SetInterval(500);
-  f.Start = TClock::now();
+  timer.SetInterval(30000);  // far beyond the wait below: a firing comes from the new one
   timer.Start();
   PumpFor(milliseconds(100));
-  timer.SetInterval(200);  // 100 ms already waited are not counted
-  ASSERT_TRUE(PumpUntil(f, 1));
-  EXPECT_GE(f.AtMs[0], 290);
-  EXPECT_LT(f.AtMs[0], 480) << "not the old 500 ms";
+  f.Start = TClock::now();
+  timer.SetInterval(200);  // the time already waited is not counted
+  ASSERT_TRUE(PumpUntil(f, 1, milliseconds(10000))) << "the old interval kept";
+  EXPECT_GE(f.AtMs[0], 195);
 }
 
 TEST(WaitableTimer, DeliversWhereItsSyncMethodSays) {
@@ -191,9 +193,10 @@ TEST(WaitableTimer, DestroyingReturnsAtOnceAndNeverFires) {
   TFirings f;
   {
     auto timer = std::make_unique<TWaitableTimer>();
+    timer->SetInterval(15000);  // a wait for its end would outlast the bound by far
     const auto t0 = TClock::now();
     timer.reset();
-    EXPECT_LT(TClock::now() - t0, milliseconds(500)) << "disabled timer";
+    EXPECT_LT(TClock::now() - t0, milliseconds(5000)) << "disabled timer";
   }
   for (TSyncMethod method : {smQueue, smSynchronize}) {
     auto timer = std::make_unique<TWaitableTimer>();
@@ -203,7 +206,7 @@ TEST(WaitableTimer, DestroyingReturnsAtOnceAndNeverFires) {
     timer->Start();
     // Not serving the main thread: deliveries wait (queued) or the timer waits
     // (synchronised) when it goes away.
-    std::this_thread::sleep_for(milliseconds(60));
+    ASSERT_TRUE(test::WaitUntil([] { return MainThread().HasPending(); }));
     timer.reset();
     PumpFor(milliseconds(50));
     EXPECT_EQ(f.Count(), 0u) << "method " << method;

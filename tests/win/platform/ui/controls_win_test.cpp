@@ -29,9 +29,13 @@ class WindowlessHost : public TUiTest {
   uint32_t ScreenPixel(int x, int y) {
     return GrabScreen(TTestForm::X + x, TTestForm::Y + y, 1, 1).View().At(0, 0);
   }
-  void MoveTo(int x, int y, int settle = 60) {
+  // Once a change has reached the screen.
+  uint32_t ScreenPixelOnce(int x, int y, uint32_t expected) {
+    return PixelOnceNear(TTestForm::X + x, TTestForm::Y + y, expected);
+  }
+  void MoveTo(int x, int y) {
     MoveMouse(TTestForm::X + x, TTestForm::Y + y);
-    Pump(settle);
+    Pump(60);
   }
 
   TTestForm* Form = nullptr;
@@ -42,24 +46,21 @@ class WindowlessHost : public TUiTest {
 
 TEST_F(WindowlessHost, PaintsTheChildrenInZOrderOverTheBackground) {
   const uint32_t red = 0xFF0000, blue = 0x0000FF, white = 0xFFFFFF;
-  EXPECT_PIXEL_NEAR(ScreenPixel(20, 20), red, 2);
-  EXPECT_PIXEL_NEAR(ScreenPixel(60, 40), blue, 2);  // B lies over A
-  EXPECT_PIXEL_NEAR(ScreenPixel(120, 80), blue, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixelOnce(20, 20, red), red, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixelOnce(60, 40, blue), blue, 2);  // B lies over A
+  EXPECT_PIXEL_NEAR(ScreenPixelOnce(120, 80, blue), blue, 2);
   EXPECT_PIXEL_NEAR(ScreenPixel(190, 140), white, 2);
   TDibSection shot = GrabScreen(TTestForm::X, TTestForm::Y, 200, 150);
   KeepScreenshot(shot, "host_z_order");
 
   A->BringToFront();
-  Pump();
-  EXPECT_PIXEL_NEAR(ScreenPixel(60, 40), red, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixelOnce(60, 40, red), red, 2);
   B->Hide();
-  Pump();
-  EXPECT_PIXEL_NEAR(ScreenPixel(120, 80), white, 2);
+  EXPECT_PIXEL_NEAR(ScreenPixelOnce(120, 80, white), white, 2);
   B->Show();
   B->SetBounds(150, 100, 20, 20);
-  Pump();
+  EXPECT_PIXEL_NEAR(ScreenPixelOnce(155, 105, blue), blue, 2);
   EXPECT_PIXEL_NEAR(ScreenPixel(120, 80), white, 2);
-  EXPECT_PIXEL_NEAR(ScreenPixel(155, 105), blue, 2);
 }
 
 // A control that records the clip box of each paint and fills itself with Fill.
@@ -88,7 +89,11 @@ TEST_F(WindowlessHost, StripsFarApartArePaintedEachClippedToItselfAndAllReachThe
   probe->SetParent(wide);
   probe->SetBounds(0, 0, 600, 400);
   wide->Show();
-  Pump(150);  // a full paint first: the window's paint buffer is as large as the window
+  // A full paint first: the window's paint buffer is as large as the window.
+  const uint32_t lime = 0x00FF00, red = 0xFF0000;
+  ASSERT_PRED3(Near, PixelOnceNear(TTestForm::X + 300, TTestForm::Y + 200, red), red, 2)
+      << "never painted";
+  ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(wide->Handle(), nullptr, FALSE); }));
   probe->Fill = clLime;
   probe->Clips.clear();
   const RECT strips[] = {{10, 10, 14, 390}, {586, 10, 590, 390}};
@@ -102,9 +107,10 @@ TEST_F(WindowlessHost, StripsFarApartArePaintedEachClippedToItselfAndAllReachThe
     });
     EXPECT_TRUE(inOne) << c.left << "," << c.top << "-" << c.right << "," << c.bottom;
   }
-  const uint32_t lime = 0x00FF00, red = 0xFF0000;
-  EXPECT_PIXEL_NEAR(ScreenPixel(12, 200), lime, 2);
-  EXPECT_PIXEL_NEAR(ScreenPixel(588, 200), lime, 2);
+  for (const int x : {12, 588}) {
+    const uint32_t strip = PixelOnceNear(TTestForm::X + x, TTestForm::Y + 200, lime);
+    EXPECT_PIXEL_NEAR(strip, lime, 2) << "x " << x;
+  }
   EXPECT_PIXEL_NEAR(ScreenPixel(300, 200), red, 2);  // between them nothing was painted
 }
 
@@ -129,7 +135,9 @@ TEST_F(WindowlessHost, HoverFollowsThePointerAndOnlyAReleaseOverThePressedContro
   EXPECT_EQ(Log, (std::vector<std::string>{"A down", "A up", "A click"}));
   Log.clear();
 
-  MoveTo(400, 0, 500);  // out of the window: WM_MOUSELEAVE comes after a while
+  MoveTo(400, 0);  // out of the window: WM_MOUSELEAVE comes after a while
+  PumpUntil([&] { return !Log.empty(); }, 5000);
+  Pump(200);  // and nothing after it
   EXPECT_EQ(Log, (std::vector<std::string>{"A leave"}));
 }
 

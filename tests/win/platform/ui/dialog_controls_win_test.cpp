@@ -46,10 +46,14 @@ class DialogControls : public TUiTest {
     c->SetBounds(x, y, w, h);
     return c;
   }
+  // Shown, and once it has the keyboard: activation comes late on a loaded machine.
   void ShowActive() {
     Form->Show();
     SetForegroundWindow(Form->Handle());
-    Pump(150);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetForegroundWindow() == Form->Handle() && GetFocus() != nullptr; }, 5000))
+        << "never active";
+    Pump(50);
   }
   TWinControl* Focused() const { return FindControl(GetFocus()); }
 

@@ -100,9 +100,13 @@ TEST_F(GIFAreaSelectorWin, DragsClicksAndTheRememberedArea) {
   // the area, and the frame lies just outside it.
   RedrawWindow(Screen->Handle(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Pump(150);
-  TDibSection shot =
-      GrabScreen(TSelectScreen::X, TSelectScreen::Y, TSelectScreen::W, TSelectScreen::H);
+  // Once the picture has reached the screen, late on a loaded machine.
+  TDibSection shot = GrabScreenOnce(
+      {TSelectScreen::X, TSelectScreen::Y, TSelectScreen::X + TSelectScreen::W,
+       TSelectScreen::Y + TSelectScreen::H},
+      [](const TPixelView& v) {
+        return Near(v.Row(20)[20], 0x000000u, 8) && Near(v.Row(220)[250], 0xFF0000u, 8);
+      });
   KeepScreenshot(shot, "gif_area_selector");
   EXPECT_PIXEL_NEAR(shot.View().Row(20)[20], 0x000000u, 8);    // the black background
   EXPECT_PIXEL_NEAR(shot.View().Row(220)[250], 0xFF0000u, 8);  // the red beneath
