@@ -126,6 +126,7 @@ extern std::string GIFSavedNotUploaded;
 extern std::string GIFLinkNotKept;
 // The recording and the job: room for the frames, closing the window while a job runs.
 extern std::string GIFNoRoomForFrames;
+extern std::string GIFStoppedDiskLow;
 extern std::string GIFCloseCancelsJob;
 
 // Section "GIFCaptureMain"

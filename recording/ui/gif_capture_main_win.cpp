@@ -20,6 +20,7 @@
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/timer_win.h"
 #include "recording/engine/dda_screen_grabber_win.h"
 #include "recording/engine/gdi_screen_grabber_win.h"
 #include "recording/gif/byte_stream.h"
@@ -38,6 +39,8 @@ namespace {
 
 constexpr char kEncoderStartError[] = "Encoder başlatılamadı!";
 constexpr char kTempFileMissing[] = "Temporary file not found for upload";
+// Within a second of frames (the reserve) the disk is looked at a few times.
+constexpr unsigned kDiskWatchMs = 200;
 // The menu items of a saved file: open it, show it in its folder, its shell menu; a saved
 // one whose upload failed can be uploaded again (7); a kept one also saved elsewhere (6).
 const TVisiblityMenuItemTypes kFileItems{1, 3, 4};
@@ -224,6 +227,11 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
     MainThread().Queue(this, [this, message] { RecordingFailed(message); });
   };
 
+  FDiskWatch = std::make_unique<TTimer>();
+  FDiskWatch->SetEnabled(false);
+  FDiskWatch->SetInterval(kDiskWatchMs);
+  FDiskWatch->SetOnTimer([this](TObject*) { WatchTempDisk(); });
+
   GIFSavingStatus = Saving;
   ChangeLang();
 
@@ -269,6 +277,7 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
 
 TGIFCaptureMain::~TGIFCaptureMain() {
   FDestroying = true;
+  FDiskWatch.reset();
   RemoveHook();
   try {
     // Quitting during a recording stops it and saves it, as it saves one being encoded.
@@ -506,10 +515,10 @@ void TGIFCaptureMain::StartRecording() {
   if (s.Area.IsEmpty()) return;
   const std::string framesRoot = GetGIFFramesFolder();
   ForceDirectories(framesRoot);
-  // Refused now rather than failing half-written: the frames wait on disk until the stop.
-  const uint64_t needed = RecordingFramesBytes(s.OutputSize, s.FramePerSecond, s.RecordTime);
-  const uint64_t available =
-      FreeDiskBytes ? FreeDiskBytes(framesRoot) : FreeBytesOnDisk(framesRoot);
+  // Refused only when it could not even begin; once under way the disk is watched, and a
+  // disk that runs low stops it (WatchTempDisk).
+  const uint64_t needed = RecordingStartBytes(s.OutputSize, s.FramePerSecond, s.RecordTime);
+  const uint64_t available = FreeTempDiskBytes(framesRoot);
   if (needed > available) {
     ShowMessage(
         FormatText(GIFNoRoomForFrames, {framesRoot, FormatFileSize(static_cast<int64_t>(needed)),
@@ -520,6 +529,8 @@ void TGIFCaptureMain::StartRecording() {
   const std::string folder = GetUniqueFolderName(framesRoot, "Frames", true);
   ForceDirectories(folder);
   FFramesFolder = folder;
+  FFramesRoot = framesRoot;
+  FDiskReserve = RecordingDiskReserve(s.OutputSize, s.FramePerSecond);
   Grabber->ClientArea().SetBounds(s.ClientArea.Left, s.ClientArea.Top, s.ClientArea.Width(),
                                   s.ClientArea.Height());
   Grabber->OutputSize().SetSize(s.OutputSize.cx, s.OutputSize.cy);
@@ -553,6 +564,35 @@ void TGIFCaptureMain::StartRecording() {
   frame->SetFrameSize(s.FrameArea.Left, s.FrameArea.Top, s.FrameArea.Width(), s.FrameArea.Height(),
                       FMonitor);
   frame->Initialize();
+  FDiskWatch->SetEnabled(true);
+}
+
+uint64_t TGIFCaptureMain::FreeTempDiskBytes(const std::string& folder) const {
+  return FreeDiskBytes ? FreeDiskBytes(folder) : FreeBytesOnDisk(folder);
+}
+
+// A full disk would fail the frame files and lose the recording: it is stopped before, with
+// what it has, as the stop key stops it.
+void TGIFCaptureMain::WatchTempDisk() {
+  const TRecordState state = Recorder->RecordState();
+  if (state == rsNone) return;  // the countdown: nothing is written yet
+  if (state != rsRunning && state != rsPaused) {
+    FDiskWatch->SetEnabled(false);
+    return;
+  }
+  uint64_t available = 0;
+  try {
+    available = FreeTempDiskBytes(FFramesRoot);
+  } catch (const std::exception& e) {  // the disk cannot say: the frame files will
+    OutputDebugStringW(ToWide("Quenvarlix: " + std::string(e.what()) + "\n").c_str());
+    return;
+  }
+  if (available >= FDiskReserve) return;
+  FDiskWatch->SetEnabled(false);
+  Recorder->StopCapture();
+  TellAfterJob(
+      FormatText(GIFStoppedDiskLow, {FFramesRoot, FormatFileSize(static_cast<int64_t>(available))}),
+      WarningMsg, MB_ICONWARNING);
 }
 
 void TGIFCaptureMain::FreeRecordingForms() {

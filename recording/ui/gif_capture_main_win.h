@@ -29,6 +29,7 @@
 namespace qv {
 
 struct TMonitorsData;
+class TTimer;
 
 class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
  public:
@@ -100,6 +101,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void SelectorVisible(bool visible);
   void CutStripOutOfCatcher(bool overArea);
   void StartRecording();
+  uint64_t FreeTempDiskBytes(const std::string& folder) const;
+  void WatchTempDisk();
   void MakeGrabber();
   void FreeRecordingForms();
 
@@ -161,6 +164,9 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   };
   std::vector<TJobBox> FJobBoxes;
   std::string FFramesFolder;
+  std::string FFramesRoot;  // where the frames folders lie, as the user is told
+  uint64_t FDiskReserve = 0;
+  std::unique_ptr<TTimer> FDiskWatch;
   HHOOK KeybHook = nullptr;
   bool FFailed = false;  // reported once; the row keeps the error state
   bool FReleaseRequested = false;
