@@ -166,9 +166,10 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", GIFStoppedDiskLow,
                 "Geçici klasörün diskinde yer azaldığından kayıt erken durduruldu:\r\n%s\r\n"
                 "Boş: %s\r\nGIF o ana kadar kaydedilenleri içerir."),
-    QV_TEXT_ROW("GIFRecordProcessForm", GIFCloseCancelsJob,
-                "Bir GIF işi sürüyor. Pencere kapatılırsa iş iptal edilir; henüz kodlanan bir "
-                "kayıt kaybolur.\r\nİş iptal edilip pencere kapatılsın mı?"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFCloseDuringJob,
+                "Bir GIF işi sürüyor. Pencere kapatılırsa kodlanan bir GIF tamamlanıp kayıt "
+                "klasörüne kaydedilir; süren bir yükleme ise iptal edilir ve pencere, GIF'i "
+                "saklanmış olarak açık kalır.\r\nPencere kapatılsın mı?"),
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
@@ -331,7 +332,7 @@ QV_TEXT(GIFSavedNotUploaded);
 QV_TEXT(GIFLinkNotKept);
 QV_TEXT(GIFNoRoomForFrames);
 QV_TEXT(GIFStoppedDiskLow);
-QV_TEXT(GIFCloseCancelsJob);
+QV_TEXT(GIFCloseDuringJob);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);

@@ -127,7 +127,7 @@ extern std::string GIFLinkNotKept;
 // The recording and the job: room for the frames, closing the window while a job runs.
 extern std::string GIFNoRoomForFrames;
 extern std::string GIFStoppedDiskLow;
-extern std::string GIFCloseCancelsJob;
+extern std::string GIFCloseDuringJob;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;

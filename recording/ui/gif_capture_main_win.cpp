@@ -285,6 +285,8 @@ TGIFCaptureMain::~TGIFCaptureMain() {
     if (state == rsRunning || state == rsPaused) Recorder->StopCapture();
     // Nothing of the encoder's may run on once its owner has gone.
     GIFEncoder->WaitForWorkingThread(InfiniteTimeout);
+    if (TProcessElement* row = ProcessElementNotifier())
+      GIFRecordProcessForm->SetCloseJobProc(row, {});
     FreeUploader();
     Recorder.reset();
     Optimizer.reset();
@@ -659,6 +661,7 @@ void TGIFCaptureMain::GIFEncoderStarting() {
       AddProcessElement(GIFStartingProcess, SharedIcon(&TImageSourceForm::Img_GrayGIFIcon),
                         TProgressBarStyle::pbstMarquee, 0, 0, 0);
   FProcessElement->SetOperationCancelProc([this](TObject*) { AbortGIFEncoder(); });
+  GIFRecordProcessForm->SetCloseJobProc(FProcessElement, [this] { return JobWindowClosed(); });
   FProcessElement->SetProcessType(TProcessElementType::petInProgress);
   FPushedAddress = FProcessElement->Push(FProcessElement);
 }
@@ -701,8 +704,9 @@ void TGIFCaptureMain::GIFEncoderAborted() {
 void TGIFCaptureMain::GIFEncoderFinished() {
   FInFinished = true;
   TGIFFinishStep step = FinishStepFor(FAfterSave);
-  // The program is quitting: no upload begins, the GIF is kept in the save folder.
-  if (FDestroying && step != TGIFFinishStep::gfsNone) step = TGIFFinishStep::gfsSave;
+  // The program is quitting, or the window was closed: no upload begins, the GIF is kept in
+  // the save folder.
+  if ((FDestroying || FSaveOnly) && step != TGIFFinishStep::gfsNone) step = TGIFFinishStep::gfsSave;
   try {
     switch (step) {
       case TGIFFinishStep::gfsSave:
@@ -827,7 +831,11 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   if (!alsoSave) GIFSavingStatus = GIFSavingToMemory;
   GIFEncoder->SaveToMemory(stream);
   const std::vector<uint8_t>& bytes = stream.Bytes();
-  if (alsoSave) WriteSavedGIF(bytes);
+  if (alsoSave || FSaveOnly) WriteSavedGIF(bytes);
+  if (FSaveOnly) {  // the window was closed while the GIF was being written
+    UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+    return;
+  }
   UpdateProcessElement({}, TProcessElementType::petUnknownProgress,
                        alsoSave ? GIFSavedAndUploading : GIFUploading, nullptr);
   if (TProcessElement* row = ProcessElementNotifier())
@@ -975,6 +983,18 @@ bool TGIFCaptureMain::AbortGIFEncoder() {
 void TGIFCaptureMain::StopUpload() {
   IsUploadStopped = true;
   if (FSession) FSession->Cancel();
+}
+
+// The process window was closed while the job runs. An upload cannot go on unseen: it is
+// cancelled, its GIF kept as a cancel keeps it, and its row stays. Anything before it
+// finishes in the save folder, as when the program quits.
+bool TGIFCaptureMain::JobWindowClosed() {
+  if (Uploader) {
+    StopUpload();
+    return false;
+  }
+  FSaveOnly = true;
+  return true;
 }
 
 void TGIFCaptureMain::UpdateProcessElement(const TVisiblityMenuItemTypes& items,

@@ -56,6 +56,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   // Cancel procedures of the job's row.
   bool AbortGIFEncoder();
   void StopUpload();
+  // The process window's close procedure for the job's row: false when the job stopped.
+  bool JobWindowClosed();
 
   TSetAfterSave AfterSave() const { return FAfterSave; }
   const std::string& FramesFolder() const { return FFramesFolder; }
@@ -168,7 +170,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   uint64_t FDiskReserve = 0;
   std::unique_ptr<TTimer> FDiskWatch;
   HHOOK KeybHook = nullptr;
-  bool FFailed = false;  // reported once; the row keeps the error state
+  bool FFailed = false;    // reported once; the row keeps the error state
+  bool FSaveOnly = false;  // the process window was closed: the GIF goes to the save folder
   bool FReleaseRequested = false;
   bool FInFinished = false;
   bool FDestroying = false;

@@ -593,6 +593,127 @@ TEST_F(GIFCaptureMainWin, ACancelledUploadSaysWhereTheGIFIsKept) {
   fs::remove(PathFromUtf8(row->FileName));
 }
 
+// "Yes" to the process window's close while the job encodes or writes its GIF: the window
+// hides at once, and the job goes on and saves the GIF in the save folder, whatever it was
+// to do (an upload job too, as when the program quits); the window goes once it is done.
+TEST_F(GIFCaptureMainWin, ClosingTheWindowDuringTheEncodeSavesTheGIF) {
+  enum TWhen { wEncoding, wWriting };
+  const struct {
+    const char* What;
+    TSetAfterSave AfterSave;
+    TWhen When;
+  } cases[] = {{"save, encoding", AfterSaveSet({asSave}), wEncoding},
+               {"upload, encoding", AfterSaveSet({asUpload}), wEncoding},
+               {"save and upload, encoding", AfterSaveSet({asSave, asUpload}), wEncoding},
+               {"save, writing the file", AfterSaveSet({asSave}), wWriting},
+               {"upload, writing into memory", AfterSaveSet({asUpload}), wWriting}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Screen) OpenScreen();
+    Boxes.clear();
+    for (const fs::path& file : Saved()) fs::remove(file);
+    auto http = std::make_shared<TFakeHttp>();
+    Screen->HttpClientFactory = [http] { return http; };
+    bool closed = false, hidden = false;
+    // Clicked from the message loop while the job runs, as the user clicks.
+    const auto closeWindow = [&] {
+      if (closed) return;
+      closed = true;
+      MainThread().Queue(nullptr, [&] {
+        ASSERT_NE(GIFRecordProcessForm, nullptr);
+        GIFRecordProcessForm->ClosePrompt = [](const std::string&) { return true; };
+        GIFRecordProcessForm->BtnCloseClick();
+        hidden = GIFRecordProcessForm && !IsWindowVisible(GIFRecordProcessForm->Handle());
+      });
+    };
+    TGIFEncoder& encoder = *Screen->GIFEncoder;
+    if (c.When == wEncoding) {
+      encoder.OnStarted = [&closeWindow, started = encoder.OnStarted](TObject* sender) {
+        started(sender);
+        closeWindow();
+      };
+    } else {
+      encoder.OnSaveProgress = [&closeWindow, progress = encoder.OnSaveProgress](
+                                   TGIFPersistent* sender, TProgressStage stage, int percent,
+                                   bool redraw, const TGIFRect& rect, const std::string& msg) {
+        progress(sender, stage, percent, redraw, rect, msg);
+        if (stage == psRunning) closeWindow();
+      };
+    }
+    Screen->StartCapture(c.AfterSave);
+    Pump(500);
+    Screen->StopCapture();
+    ASSERT_TRUE(Released());
+    Screen = nullptr;
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(hidden);
+    const std::vector<fs::path> saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(IsGIF(saved.front())) << saved.front();
+    EXPECT_TRUE(http->Requests().empty());
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    EXPECT_TRUE(PumpUntil([] { return GIFRecordProcessForm == nullptr; }));
+  }
+}
+
+// "Yes" to the close while the GIF uploads: the upload is cancelled and its GIF kept as a
+// cancel keeps it; the window stays open with the row that saves or uploads it, and the box
+// names the file.
+TEST_F(GIFCaptureMainWin, ClosingTheWindowDuringAnUploadKeepsItsRowInTheOpenWindow) {
+  const struct {
+    const char* What;
+    TSetAfterSave AfterSave;
+    bool Accepted;  // the image is online; the wait is for its link
+    TVisiblityMenuItemTypes Items;
+    bool InSaves;
+  } cases[] = {
+      {"upload, waiting for the link", AfterSaveSet({asUpload}), true, {1, 3, 4, 6, 7}, false},
+      {"save and upload, waiting for the link",
+       AfterSaveSet({asSave, asUpload}),
+       true,
+       {1, 3, 4, 7},
+       true},
+      {"upload, connecting", AfterSaveSet({asUpload}), false, {1, 3, 4, 6, 7}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Screen) OpenScreen();
+    Boxes.clear();
+    auto http = std::make_shared<TFakeHttp>();
+    if (c.Accepted) http->Reply(200, kUploadOk);
+    http->Push({TFakeHttp::TStep::sHangUntilAbort, 0, {}, THttpErrorKind::hekConnection});
+    Screen->HttpClientFactory = [http] { return http; };
+    std::thread close([http] {
+      http->WaitStarted();
+      MainThread().Queue(nullptr, [] {
+        GIFRecordProcessForm->ClosePrompt = [](const std::string&) { return true; };
+        GIFRecordProcessForm->BtnCloseClick();
+      });
+    });
+    Screen->StartCapture(c.AfterSave);
+    Pump(500);
+    Screen->StopCapture();
+    const bool released = Released();
+    close.join();
+    ASSERT_TRUE(released);
+    Screen = nullptr;
+    Pump(200);
+    ASSERT_NE(GIFRecordProcessForm, nullptr);
+    EXPECT_TRUE(IsWindowVisible(GIFRecordProcessForm->Handle()));
+    TProcessElement& rows = GIFRecordProcessForm->ProcessElements();
+    TProcessElement* row = rows.GetItem(rows.ItemCount() - 1);
+    EXPECT_EQ(row->Title(), GIFCanceledUpload);
+    EXPECT_EQ(row->MenuItems(), c.Items);
+    EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
+    const fs::path file = PathFromUtf8(row->FileName);
+    EXPECT_TRUE(IsGIF(file)) << row->FileName;
+    EXPECT_EQ(file.parent_path() == FSaves.Path(), c.InSaves) << row->FileName;
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+    EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+    if (!c.InSaves) fs::remove(file);
+  }
+}
+
 TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {
   auto http = std::make_shared<TFakeHttp>();
   http->Reply(400, "<data><error>Too large</error></data>");
