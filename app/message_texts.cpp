@@ -170,12 +170,16 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavedNotUploaded, "Kaydedildi, yüklenemedi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFLinkNotKept, "Link geçmişe yazılamadı: %s\r\nLink: %s"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFNoRoomForFrames,
-                "Bu kayıt için geçici klasörün diskinde yeterli yer yok:\r\n%s\r\nGereken: %s, "
-                "boş: %s\r\nDaha kısa bir süre, daha düşük bir kare hızı veya daha küçük bir "
-                "alan seçin."),
-    QV_TEXT_ROW("GIFRecordProcessForm", GIFCloseCancelsJob,
-                "Bir GIF işi sürüyor. Pencere kapatılırsa iş iptal edilir; henüz kodlanan bir "
-                "kayıt kaybolur.\r\nİş iptal edilip pencere kapatılsın mı?"),
+                "Bu kaydı başlatmak için geçici klasörün diskinde yeterli yer yok:\r\n%s\r\n"
+                "Gereken: %s, boş: %s\r\nDiskte yer açın veya daha düşük bir kare hızı ya da "
+                "daha küçük bir alan seçin."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFStoppedDiskLow,
+                "Geçici klasörün diskinde yer azaldığından kayıt erken durduruldu:\r\n%s\r\n"
+                "Boş: %s\r\nGIF o ana kadar kaydedilenleri içerir."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFCloseDuringJob,
+                "Bir GIF işi sürüyor. Pencere kapatılırsa kodlanan bir GIF tamamlanıp kayıt "
+                "klasörüne kaydedilir; süren bir yükleme ise iptal edilir ve pencere, GIF'i "
+                "saklanmış olarak açık kalır.\r\nPencere kapatılsın mı?"),
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
@@ -345,7 +349,8 @@ QV_TEXT(GIFSavedAt);
 QV_TEXT(GIFSavedNotUploaded);
 QV_TEXT(GIFLinkNotKept);
 QV_TEXT(GIFNoRoomForFrames);
-QV_TEXT(GIFCloseCancelsJob);
+QV_TEXT(GIFStoppedDiskLow);
+QV_TEXT(GIFCloseDuringJob);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);

@@ -131,7 +131,8 @@ extern std::string GIFSavedNotUploaded;
 extern std::string GIFLinkNotKept;
 // The recording and the job: room for the frames, closing the window while a job runs.
 extern std::string GIFNoRoomForFrames;
-extern std::string GIFCloseCancelsJob;
+extern std::string GIFStoppedDiskLow;
+extern std::string GIFCloseDuringJob;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;

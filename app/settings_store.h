@@ -92,13 +92,15 @@ extern std::string UpdatePublisher;
 // --- Tables.
 inline constexpr std::array<uint8_t, 8> GIFFPSValues{1, 5, 7, 10, 15, 20, 24, 25};
 
-// The largest GIF output size is the list's largest, 1920 x 1080: its frames are what the
-// 32-bit program and the temp disk are sized for (a larger one took gigabytes a second).
-inline constexpr uint16_t kGIFMaxOutputWidth = 1920;
-inline constexpr uint16_t kGIFMaxOutputHeight = 1080;
-// Width and height both 1 or more and within the largest size.
+// A GIF output size holds at most the pixels of the list's largest, 1920 x 1080, in any
+// shape (1080 x 1920 too): its frames are what the 32-bit program and the temp disk are
+// sized for (a larger one took gigabytes a second). No side is longer than 8192.
+inline constexpr uint32_t kGIFMaxOutputPixels = 1920u * 1080u;
+inline constexpr uint32_t kGIFMaxOutputSide = 8192;
+// Width and height both 1 or more, each side and the area within their limits.
 constexpr bool IsAllowedGIFOutputSize(uint32_t width, uint32_t height) {
-  return width >= 1 && height >= 1 && width <= kGIFMaxOutputWidth && height <= kGIFMaxOutputHeight;
+  return width >= 1 && height >= 1 && width <= kGIFMaxOutputSide && height <= kGIFMaxOutputSide &&
+         uint64_t{width} * height <= kGIFMaxOutputPixels;
 }
 
 struct TGIFOutputSize {

@@ -1,5 +1,6 @@
 #include "recording/ui/gif_capture_main.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/settings_store.h"
@@ -52,15 +53,24 @@ TGIFRecordingSetup MakeRecordingSetup(const TRect& selection, const TRect& monit
   return s;
 }
 
-uint64_t RecordingFramesBytes(TSize outputSize, int framesPerSecond, int recordTimeMs) {
-  if (outputSize.cx <= 0 || outputSize.cy <= 0 || framesPerSecond <= 0 || recordTimeMs <= 0)
-    return 0;
+uint64_t FrameFileBytes(TSize outputSize) {
+  if (outputSize.cx <= 0 || outputSize.cy <= 0) return 0;
   constexpr uint64_t kBitmapHeader = 14 + 40;
-  const uint64_t frameBytes =
-      kBitmapHeader + uint64_t(outputSize.cx) * 4u * uint64_t(outputSize.cy);
+  return kBitmapHeader + uint64_t(outputSize.cx) * 4u * uint64_t(outputSize.cy);
+}
+
+uint64_t RecordingDiskReserve(TSize outputSize, int framesPerSecond) {
+  constexpr uint64_t kSystemRoom = uint64_t{32} << 20;
+  return kSystemRoom + FrameFileBytes(outputSize) * uint64_t(std::max(framesPerSecond, 0));
+}
+
+uint64_t RecordingStartBytes(TSize outputSize, int framesPerSecond, int recordTimeMs) {
+  constexpr int kFirstMs = 3000;
+  const int ms = std::clamp(recordTimeMs, 0, kFirstMs);
+  const int fps = std::max(framesPerSecond, 0);
   // The first frame comes at the start, one more at every tick after it.
-  const uint64_t frames = uint64_t(framesPerSecond) * uint64_t(recordTimeMs) / 1000u + 1u;
-  return frameBytes * frames;
+  const uint64_t frames = uint64_t(fps) * uint64_t(ms) / 1000u + 1u;
+  return RecordingDiskReserve(outputSize, fps) + FrameFileBytes(outputSize) * frames;
 }
 
 bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown) {

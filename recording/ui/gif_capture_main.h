@@ -62,9 +62,16 @@ struct TGIFRecordingSetup {
 TGIFRecordingSetup MakeRecordingSetup(const TRect& selection, const TRect& monitor,
                                       bool duplication);
 
-// The temp disk a recording may take at most: every tick of the frame clock a new 32-bit
-// frame file of the output size, none merged, for the whole record time.
-uint64_t RecordingFramesBytes(TSize outputSize, int framesPerSecond, int recordTimeMs);
+// The temp disk a recording takes: one 32-bit frame file of the output size for each frame
+// that differs from the one before it (repeats are never written), so only the screen
+// decides how much of the record time's frames reach the disk.
+uint64_t FrameFileBytes(TSize outputSize);
+// What a recording leaves free on the temp disk: the files of a second of frames, which the
+// grab may queue before the disk is looked at again, and room for the system.
+uint64_t RecordingDiskReserve(TSize outputSize, int framesPerSecond);
+// The room without which a recording cannot even begin: the reserve and the frames of its
+// first seconds (of all of it when it is shorter).
+uint64_t RecordingStartBytes(TSize outputSize, int framesPerSecond, int recordTimeMs);
 
 // The keys a low-level keyboard hook swallows while the area is chosen: Ctrl+Esc,
 // Alt+Tab, Alt+Esc and the Windows keys, down and up alike.

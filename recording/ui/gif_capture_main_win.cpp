@@ -25,6 +25,7 @@
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
+#include "platform/ui/timer_win.h"
 #include "recording/engine/dda_screen_grabber_win.h"
 #include "recording/engine/gdi_screen_grabber_win.h"
 #include "recording/gif/byte_stream.h"
@@ -43,6 +44,8 @@ namespace {
 
 constexpr char kEncoderStartError[] = "Encoder başlatılamadı!";
 constexpr char kTempFileMissing[] = "Temporary file not found for upload";
+// Within a second of frames (the reserve) the disk is looked at a few times.
+constexpr unsigned kDiskWatchMs = 200;
 // The menu items of a saved file: open it, show it in its folder, its shell menu; a saved
 // one whose upload failed can be uploaded again (7); a kept one also saved elsewhere (6).
 const TVisiblityMenuItemTypes kFileItems{1, 3, 4};
@@ -229,6 +232,11 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
     MainThread().Queue(this, [this, message] { RecordingFailed(message); });
   };
 
+  FDiskWatch = std::make_unique<TTimer>();
+  FDiskWatch->SetEnabled(false);
+  FDiskWatch->SetInterval(kDiskWatchMs);
+  FDiskWatch->SetOnTimer([this](TObject*) { WatchTempDisk(); });
+
   GIFSavingStatus = Saving;
   ChangeLang();
 
@@ -274,6 +282,7 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
 
 TGIFCaptureMain::~TGIFCaptureMain() {
   FDestroying = true;
+  FDiskWatch.reset();
   RemoveHook();
   try {
     // Quitting during a recording stops it and saves it, as it saves one being encoded.
@@ -281,6 +290,8 @@ TGIFCaptureMain::~TGIFCaptureMain() {
     if (state == rsRunning || state == rsPaused) Recorder->StopCapture();
     // Nothing of the encoder's may run on once its owner has gone.
     GIFEncoder->WaitForWorkingThread(InfiniteTimeout);
+    if (TProcessElement* row = ProcessElementNotifier())
+      GIFRecordProcessForm->SetCloseJobProc(row, {});
     FreeUploader();
     Recorder.reset();
     Optimizer.reset();
@@ -511,10 +522,10 @@ void TGIFCaptureMain::StartRecording() {
   if (s.Area.IsEmpty()) return;
   const std::string framesRoot = GetGIFFramesFolder();
   ForceDirectories(framesRoot);
-  // Refused now rather than failing half-written: the frames wait on disk until the stop.
-  const uint64_t needed = RecordingFramesBytes(s.OutputSize, s.FramePerSecond, s.RecordTime);
-  const uint64_t available =
-      FreeDiskBytes ? FreeDiskBytes(framesRoot) : FreeBytesOnDisk(framesRoot);
+  // Refused only when it could not even begin; once under way the disk is watched, and a
+  // disk that runs low stops it (WatchTempDisk).
+  const uint64_t needed = RecordingStartBytes(s.OutputSize, s.FramePerSecond, s.RecordTime);
+  const uint64_t available = FreeTempDiskBytes(framesRoot);
   if (needed > available) {
     ShowMessage(
         FormatText(GIFNoRoomForFrames, {framesRoot, FormatFileSize(static_cast<int64_t>(needed)),
@@ -525,6 +536,8 @@ void TGIFCaptureMain::StartRecording() {
   const std::string folder = GetUniqueFolderName(framesRoot, "Frames", true);
   ForceDirectories(folder);
   FFramesFolder = folder;
+  FFramesRoot = framesRoot;
+  FDiskReserve = RecordingDiskReserve(s.OutputSize, s.FramePerSecond);
   Grabber->ClientArea().SetBounds(s.ClientArea.Left, s.ClientArea.Top, s.ClientArea.Width(),
                                   s.ClientArea.Height());
   Grabber->OutputSize().SetSize(s.OutputSize.cx, s.OutputSize.cy);
@@ -558,6 +571,35 @@ void TGIFCaptureMain::StartRecording() {
   frame->SetFrameSize(s.FrameArea.Left, s.FrameArea.Top, s.FrameArea.Width(), s.FrameArea.Height(),
                       FMonitor);
   frame->Initialize();
+  FDiskWatch->SetEnabled(true);
+}
+
+uint64_t TGIFCaptureMain::FreeTempDiskBytes(const std::string& folder) const {
+  return FreeDiskBytes ? FreeDiskBytes(folder) : FreeBytesOnDisk(folder);
+}
+
+// A full disk would fail the frame files and lose the recording: it is stopped before, with
+// what it has, as the stop key stops it.
+void TGIFCaptureMain::WatchTempDisk() {
+  const TRecordState state = Recorder->RecordState();
+  if (state == rsNone) return;  // the countdown: nothing is written yet
+  if (state != rsRunning && state != rsPaused) {
+    FDiskWatch->SetEnabled(false);
+    return;
+  }
+  uint64_t available = 0;
+  try {
+    available = FreeTempDiskBytes(FFramesRoot);
+  } catch (const std::exception& e) {  // the disk cannot say: the frame files will
+    OutputDebugStringW(ToWide("Quenvarlix: " + std::string(e.what()) + "\n").c_str());
+    return;
+  }
+  if (available >= FDiskReserve) return;
+  FDiskWatch->SetEnabled(false);
+  Recorder->StopCapture();
+  TellAfterJob(
+      FormatText(GIFStoppedDiskLow, {FFramesRoot, FormatFileSize(static_cast<int64_t>(available))}),
+      WarningMsg, MB_ICONWARNING);
 }
 
 void TGIFCaptureMain::FreeRecordingForms() {
@@ -624,6 +666,7 @@ void TGIFCaptureMain::GIFEncoderStarting() {
       AddProcessElement(GIFStartingProcess, SharedIcon(&TImageSourceForm::Img_GrayGIFIcon),
                         TProgressBarStyle::pbstMarquee, 0, 0, 0);
   FProcessElement->SetOperationCancelProc([this](TObject*) { AbortGIFEncoder(); });
+  GIFRecordProcessForm->SetCloseJobProc(FProcessElement, [this] { return JobWindowClosed(); });
   FProcessElement->SetProcessType(TProcessElementType::petInProgress);
   FPushedAddress = FProcessElement->Push(FProcessElement);
 }
@@ -666,8 +709,9 @@ void TGIFCaptureMain::GIFEncoderAborted() {
 void TGIFCaptureMain::GIFEncoderFinished() {
   FInFinished = true;
   TGIFFinishStep step = FinishStepFor(FAfterSave);
-  // The program is quitting: no upload begins, the GIF is kept in the save folder.
-  if (FDestroying && step != TGIFFinishStep::gfsNone) step = TGIFFinishStep::gfsSave;
+  // The program is quitting, or the window was closed: no upload begins, the GIF is kept in
+  // the save folder.
+  if ((FDestroying || FSaveOnly) && step != TGIFFinishStep::gfsNone) step = TGIFFinishStep::gfsSave;
   try {
     switch (step) {
       case TGIFFinishStep::gfsSave:
@@ -879,7 +923,11 @@ void TGIFCaptureMain::UploadGIFFromMemory(bool alsoSave) {
   if (!alsoSave) GIFSavingStatus = GIFSavingToMemory;
   GIFEncoder->SaveToMemory(stream);
   const std::vector<uint8_t>& bytes = stream.Bytes();
-  if (alsoSave) WriteSavedGIF(bytes);
+  if (alsoSave || FSaveOnly) WriteSavedGIF(bytes);
+  if (FSaveOnly) {  // the window was closed while the GIF was being written
+    UpdateProcessElement(kFileItems, TProcessElementType::petCompleted, GIFSaved, nullptr);
+    return;
+  }
   UpdateProcessElement({}, TProcessElementType::petUnknownProgress,
                        alsoSave ? GIFSavedAndUploading : GIFUploading, nullptr);
   if (TProcessElement* row = ProcessElementNotifier())
@@ -1027,6 +1075,18 @@ bool TGIFCaptureMain::AbortGIFEncoder() {
 void TGIFCaptureMain::StopUpload() {
   IsUploadStopped = true;
   if (FSession) FSession->Cancel();
+}
+
+// The process window was closed while the job runs. An upload cannot go on unseen: it is
+// cancelled, its GIF kept as a cancel keeps it, and its row stays. Anything before it
+// finishes in the save folder, as when the program quits.
+bool TGIFCaptureMain::JobWindowClosed() {
+  if (Uploader) {
+    StopUpload();
+    return false;
+  }
+  FSaveOnly = true;
+  return true;
 }
 
 void TGIFCaptureMain::UpdateProcessElement(const TVisiblityMenuItemTypes& items,

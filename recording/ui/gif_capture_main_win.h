@@ -29,6 +29,7 @@
 namespace qv {
 
 struct TMonitorsData;
+class TTimer;
 
 class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
  public:
@@ -55,6 +56,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   // Cancel procedures of the job's row.
   bool AbortGIFEncoder();
   void StopUpload();
+  // The process window's close procedure for the job's row: false when the job stopped.
+  bool JobWindowClosed();
 
   TSetAfterSave AfterSave() const { return FAfterSave; }
   const std::string& FramesFolder() const { return FFramesFolder; }
@@ -100,6 +103,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void SelectorVisible(bool visible);
   void CutStripOutOfCatcher(bool overArea);
   void StartRecording();
+  uint64_t FreeTempDiskBytes(const std::string& folder) const;
+  void WatchTempDisk();
   void MakeGrabber();
   void FreeRecordingForms();
 
@@ -163,8 +168,12 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   };
   std::vector<TJobBox> FJobBoxes;
   std::string FFramesFolder;
+  std::string FFramesRoot;  // where the frames folders lie, as the user is told
+  uint64_t FDiskReserve = 0;
+  std::unique_ptr<TTimer> FDiskWatch;
   HHOOK KeybHook = nullptr;
-  bool FFailed = false;  // reported once; the row keeps the error state
+  bool FFailed = false;    // reported once; the row keeps the error state
+  bool FSaveOnly = false;  // the process window was closed: the GIF goes to the save folder
   bool FReleaseRequested = false;
   bool FInFinished = false;
   bool FDestroying = false;

@@ -161,11 +161,9 @@ TGIFRecordProcessForm::TGIFRecordProcessForm(TComponent* owner) : TForm(owner) {
   FProcessElements->OnPushed = [this](TProcessElement*, TProcessElement* pushed) {
     if (pushed) pushed->PopupMenu = Popup_SavedGIF;
   };
-  FProcessElements->OnPushedClear = [this](TObject*) {
+  FProcessElements->OnPushedClear = [this](TObject* row) {
     RefreshProcessingTitle();
-    // Pop runs inside the job's own handlers, which still use the row: the window
-    // (and every row with it) goes only once they have returned.
-    if (FIsWaitDestroyingProcessForClose) Close();
+    RowDone(static_cast<const TProcessElement*>(row));
   };
   FProcessElements->ContainerParent = ItemBox;
 
@@ -212,32 +210,67 @@ std::vector<TProcessElement*> TGIFRecordProcessForm::RunningRows() const {
   return running;
 }
 
-bool TGIFRecordProcessForm::ConfirmCancel() {
-  if (CancelPrompt) return CancelPrompt(GIFCloseCancelsJob);
-  return MessageBoxW(Handle(), ToWide(GIFCloseCancelsJob).c_str(), ToWide(WarningMsg).c_str(),
+bool TGIFRecordProcessForm::ConfirmClose() {
+  if (ClosePrompt) return ClosePrompt(GIFCloseDuringJob);
+  return MessageBoxW(Handle(), ToWide(GIFCloseDuringJob).c_str(), ToWide(WarningMsg).c_str(),
                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST) == IDYES;
 }
 
+void TGIFRecordProcessForm::SetCloseJobProc(const TProcessElement* row, TCloseJobProc proc) {
+  std::erase_if(FCloseJobProcs, [row](const auto& p) { return p.first == row; });
+  if (proc) FCloseJobProcs.emplace_back(row, std::move(proc));
+}
+
+TGIFRecordProcessForm::TCloseJobProc TGIFRecordProcessForm::CloseJobProcOf(
+    const TProcessElement* row) const {
+  for (const auto& [r, proc] : FCloseJobProcs)
+    if (r == row) return proc;
+  return {};
+}
+
 void TGIFRecordProcessForm::BtnCloseClick() {
-  if (FIsWaitDestroyingProcessForClose || FAskingToCancel) return;
+  if (FIsWaitDestroyingProcessForClose || FAskingToClose) return;
   if (RunningRows().empty()) {
     Close();
     return;
   }
-  // A job is the user's work: it is cancelled only when the user says so.
-  FAskingToCancel = true;
-  const bool cancel = ConfirmCancel();
-  FAskingToCancel = false;
-  if (!cancel) return;
+  // A job is the user's work: the window does not go over it without a word.
+  FAskingToClose = true;
+  const bool close = ConfirmClose();
+  FAskingToClose = false;
+  if (!close) return;
   // The jobs ran on while the question was open.
   const std::vector<TProcessElement*> running = RunningRows();
   if (running.empty()) {
     Close();
     return;
   }
-  // Set first: a job may be done (and pop its row) inside its own cancel procedure.
+  // Set first: a job may be done (and pop its row) inside its own close procedure.
   FIsWaitDestroyingProcessForClose = true;
-  for (TProcessElement* row : running) row->CallOperationCancelProc();
+  FAwaitedRows.assign(running.begin(), running.end());
+  for (TProcessElement* row : running)
+    if (const TCloseJobProc proc = CloseJobProcOf(row); proc && !proc()) StopAwaiting(row);
+  // Out of sight at once; it closes when the jobs that go on are done.
+  if (!FAwaitedRows.empty()) Hide();
+}
+
+bool TGIFRecordProcessForm::StopAwaiting(const TProcessElement* row) {
+  if (std::erase(FAwaitedRows, row) == 0) return false;
+  if (FAwaitedRows.empty()) FIsWaitDestroyingProcessForClose = false;
+  return true;
+}
+
+void TGIFRecordProcessForm::RowDone(const TProcessElement* row) {
+  SetCloseJobProc(row, {});
+  if (!StopAwaiting(row) || !FAwaitedRows.empty()) return;
+  // A job that failed but kept its GIF leaves the row that saves or uploads it.
+  if (row->ProcessType() == TProcessElementType::petError && !row->MenuItems().empty()) {
+    Show();
+    return;
+  }
+  // Pop runs inside the job's own handlers, which still use the row: the window
+  // (and every row with it) goes only once they have returned.
+  Close();
 }
 
 TProcessElement* TGIFRecordProcessForm::MenuRow() const {

@@ -25,9 +25,15 @@ class TGIFRecordProcessForm : public TForm {
   bool IsWaitDestroyingProcessForClose() const { return FIsWaitDestroyingProcessForClose; }
   TProcessElement& ProcessElements() { return *FProcessElements; }
 
-  // The close button: once the user agrees, cancels the running jobs and closes once one
-  // reports that it is done; closes at once when none can be cancelled.
+  // The close button: with no job running the window closes at once. Otherwise, once the
+  // user agrees, each running job is told (its close procedure): the window hides until the
+  // jobs that go on are done, then closes; a job that stopped keeps its row in the window.
   void BtnCloseClick();
+  // What a running row's job does when the window is closed: true when it goes on until it
+  // is done (an encode finishes and saves), false when it stopped what cannot go on unseen
+  // (an upload, whose GIF is kept). A running row without one goes on. Empty: none.
+  using TCloseJobProc = std::function<bool()>;
+  void SetCloseJobProc(const TProcessElement* row, TCloseJobProc proc);
   // The menu's commands for the row stored in the menu's Tag.
   void Popup_SavedMenuClick(TMenuItem* item);
 
@@ -45,8 +51,8 @@ class TGIFRecordProcessForm : public TForm {
   // The save dialog and the upload window of a failed row's menu; tests answer them.
   std::function<bool(const std::string& proposal, std::string& fileName)> SaveAsPrompt;
   std::function<bool(const std::vector<uint8_t>& gif, std::string& link)> RowUploader;
-  // The question before running jobs are cancelled (true: cancel them); tests answer it.
-  std::function<bool(const std::string& question)> CancelPrompt;
+  // The question before the window closes on running jobs (true: close); tests answer it.
+  std::function<bool(const std::string& question)> ClosePrompt;
 
  protected:
   void CreateParams(TCreateParams& params) override;
@@ -55,7 +61,12 @@ class TGIFRecordProcessForm : public TForm {
   // "Processing" while a row's job holds a token, "Completed" once none does.
   void RefreshProcessingTitle();
   std::vector<TProcessElement*> RunningRows() const;
-  bool ConfirmCancel();
+  bool ConfirmClose();
+  TCloseJobProc CloseJobProcOf(const TProcessElement* row) const;
+  // A row's job has popped its last token.
+  void RowDone(const TProcessElement* row);
+  // Stops waiting for the row's job, if the close did.
+  bool StopAwaiting(const TProcessElement* row);
   TProcessElement* MenuRow() const;
   bool HasRow(const TProcessElement* row) const;
   // A failed job's GIF, saved elsewhere or uploaded again from its row.
@@ -63,7 +74,9 @@ class TGIFRecordProcessForm : public TForm {
   void UploadRowFile(TProcessElement& row);
 
   bool FIsWaitDestroyingProcessForClose = false;
-  bool FAskingToCancel = false;
+  bool FAskingToClose = false;
+  std::vector<std::pair<const TProcessElement*, TCloseJobProc>> FCloseJobProcs;
+  std::vector<const TProcessElement*> FAwaitedRows;  // the jobs the hidden window waits for
   std::unique_ptr<TProcessElement> FProcessElements;
 };
 

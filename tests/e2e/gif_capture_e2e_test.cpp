@@ -566,9 +566,20 @@ class GIFCaptureLongEncodeTest : public GIFCaptureTest {
   }
 };
 
-// The process window's close button while the GIF encodes asks first; "No" lets the job
-// finish and save, as if nothing had been clicked.
-TEST_F(GIFCaptureLongEncodeTest, ClosingTheProcessWindowDuringAnEncodeAsksFirst) {
+// The process window's close button while the GIF encodes asks first, and the question says
+// what a close does. "No" lets the job finish and save, as if nothing had been clicked; "Yes"
+// hides the window at once, the job still finishes and saves, and then the window goes.
+class GIFCaptureCloseDuringEncodeTest : public GIFCaptureLongEncodeTest,
+                                        public ::testing::WithParamInterface<bool> {
+ protected:
+  void WriteMoreSettings() override {
+    GIFCaptureLongEncodeTest::WriteMoreSettings();
+    WriteRegString(kSettingsKey, L"LangCode", L"EN");  // the question is read
+  }
+};
+
+TEST_P(GIFCaptureCloseDuringEncodeTest, ClosingTheProcessWindowAsksAndTheGIFIsSaved) {
+  const bool yes = GetParam();
   TBlinkingWindow window;
   StartRecordingOf({0, 0, 1280, 800}, 'C');
   Sleep(4000);
@@ -590,16 +601,44 @@ TEST_F(GIFCaptureLongEncodeTest, ClosingTheProcessWindowDuringAnEncodeAsksFirst)
       [&] { return (box = VisibleWindowOf(Program.Pid(), L"#32770")) != nullptr; }, kWaitMs))
       << "the close button asked nothing";
   EXPECT_TRUE(FilesIn(Saves, L".gif").empty()) << "the encode ended before the click";
+  // The box exists a moment before its text does.
+  std::wstring question;
+  WaitUntil(
+      [&] {
+        question.clear();
+        for (const std::wstring& text : ChildTexts(box)) question += text;
+        return question.find(L"finished and saved") != std::wstring::npos;
+      },
+      kWaitMs);
+  EXPECT_NE(question.find(L"finished and saved"), std::wstring::npos);
+  EXPECT_NE(question.find(L"upload under way is cancelled"), std::wstring::npos);
   Sleep(300);
-  GrabScreenToPng((fs::path(BinDir()) / ".." / "screenshots" / "e2e_gif_close_asks.png").wstring());
-  PostMessageW(box, WM_COMMAND, IDNO, 0);
+  if (!yes)
+    GrabScreenToPng(
+        (fs::path(BinDir()) / ".." / "screenshots" / "e2e_gif_close_asks.png").wstring());
+  PostMessageW(box, WM_COMMAND, yes ? IDYES : IDNO, 0);
   MouseMoveTo(1200, 780);
+  if (yes) {
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(process); }, kWaitMs))
+        << "the window stayed on the screen";
+  }
   const fs::path gif = WaitForGif();
-  ASSERT_FALSE(gif.empty()) << "the job did not go on after No";
+  ASSERT_FALSE(gif.empty()) << "the job did not go on";
   EXPECT_TRUE(ReadGif(gif).Valid);
   EXPECT_TRUE(ScreenGone());
-  EXPECT_NE(VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm"), nullptr);
+  if (yes) {
+    EXPECT_TRUE(
+        WaitUntil([&] { return !WindowOf(Program.Pid(), L"TGIFRecordProcessForm"); }, kWaitMs))
+        << "the window did not go once the GIF was saved";
+  } else {
+    EXPECT_NE(VisibleWindowOf(Program.Pid(), L"TGIFRecordProcessForm"), nullptr);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(NoOrYes, GIFCaptureCloseDuringEncodeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Yes" : "No");
+                         });
 
 // The program started while the display is scaled to 150 %.
 class GIFCaptureOnAScaledDisplayTest : public GIFCaptureTest {

@@ -30,28 +30,30 @@ constexpr uint32_t Packed(uint32_t w, uint32_t h) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TypedOutputSize,
-    ::testing::Values(SizeCase{"1280x0720", Packed(1280, 720)},
-                      SizeCase{" 1920x1080 ", Packed(1920, 1080)},
-                      SizeCase{"8192x8192", std::nullopt},  // beyond the largest listed size
-                      SizeCase{"1921x1080", std::nullopt}, SizeCase{"1920x1081", std::nullopt},
-                      SizeCase{"0100x0100", Packed(100, 100)},
-                      SizeCase{"1280x720", Packed(1280, 720)},  // as the list shows it
-                      SizeCase{"800x600", Packed(800, 600)}, SizeCase{"1x1", Packed(1, 1)},
-                      SizeCase{"1280 x 0720", Packed(1280, 720)},
-                      SizeCase{"1280X0720", std::nullopt},  // capital X
-                      SizeCase{"abcd1280x0720", std::nullopt},
-                      SizeCase{"1280x0720abc", std::nullopt},
-                      SizeCase{"12800x7200", std::nullopt},   // 368 MB a frame
-                      SizeCase{"99999x99999", std::nullopt},  // was masked to 34463 x 34463
-                      SizeCase{"8193x0720", std::nullopt}, SizeCase{"0000x0720", std::nullopt},
-                      SizeCase{"1280x0", std::nullopt}, SizeCase{"x720", std::nullopt},
-                      SizeCase{"1280x720x5", std::nullopt}, SizeCase{"-1280x720", std::nullopt},
-                      SizeCase{"", std::nullopt}));
+    ::testing::Values(
+        SizeCase{"1280x0720", Packed(1280, 720)}, SizeCase{" 1920x1080 ", Packed(1920, 1080)},
+        SizeCase{"8192x8192", std::nullopt},  // beyond the largest listed size
+        SizeCase{"1921x1080", std::nullopt}, SizeCase{"1920x1081", std::nullopt},
+        // Its pixels in another shape.
+        SizeCase{"1080x1920", Packed(1080, 1920)}, SizeCase{"8192x0253", Packed(8192, 253)},
+        SizeCase{"1080x1921", std::nullopt}, SizeCase{"8193x0001", std::nullopt},
+        SizeCase{"0001x9999", std::nullopt}, SizeCase{"0100x0100", Packed(100, 100)},
+        SizeCase{"1280x720", Packed(1280, 720)},  // as the list shows it
+        SizeCase{"800x600", Packed(800, 600)}, SizeCase{"1x1", Packed(1, 1)},
+        SizeCase{"1280 x 0720", Packed(1280, 720)},
+        SizeCase{"1280X0720", std::nullopt},  // capital X
+        SizeCase{"abcd1280x0720", std::nullopt}, SizeCase{"1280x0720abc", std::nullopt},
+        SizeCase{"12800x7200", std::nullopt},   // 368 MB a frame
+        SizeCase{"99999x99999", std::nullopt},  // was masked to 34463 x 34463
+        SizeCase{"8193x0720", std::nullopt}, SizeCase{"0000x0720", std::nullopt},
+        SizeCase{"1280x0", std::nullopt}, SizeCase{"x720", std::nullopt},
+        SizeCase{"1280x720x5", std::nullopt}, SizeCase{"-1280x720", std::nullopt},
+        SizeCase{"", std::nullopt}));
 
 // Whatever the dialog stores for a size that is not in the list, it shows as
 // width + "x" + height, and that must pass its own check when shown again.
 TEST(TypedOutputSize, EveryStoredSizeIsAcceptedAsShown) {
-  for (uint32_t w : {1u, 9u, 10u, 99u, 100u, 800u, 999u, 1000u, 1920u})
+  for (uint32_t w : {1u, 9u, 10u, 99u, 100u, 800u, 999u, 1000u, 1080u, 1920u})
     for (uint32_t h : {1u, 72u, 600u, 720u, 1080u}) {
       const std::string shown = std::to_string(w) + "x" + std::to_string(h);
       EXPECT_EQ(ParseTypedOutputSize(shown), Packed(w, h)) << shown;

@@ -150,11 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"GIFOutputSize", 720u << 16, 0},                              // width 0
         RangeCase{"GIFOutputSize", 1281u | (7u << 16), static_cast<int>(1281u | (7u << 16))},
         RangeCase{"GIFOutputSize", 1920u | (1080u << 16), static_cast<int>(1920u | (1080u << 16))},
-        // Larger than the dialog's largest size: gigabytes of frames a second.
+        // Portrait, and any shape with the pixels of the largest listed size.
+        RangeCase{"GIFOutputSize", 1080u | (1920u << 16), static_cast<int>(1080u | (1920u << 16))},
+        RangeCase{"GIFOutputSize", 8192u | (253u << 16), static_cast<int>(8192u | (253u << 16))},
+        RangeCase{"GIFOutputSize", 1u | (8192u << 16), static_cast<int>(1u | (8192u << 16))},
+        // More pixels than that: gigabytes of frames a second.
         RangeCase{"GIFOutputSize", 8192u | (8192u << 16), 0},
         RangeCase{"GIFOutputSize", 1921u | (1080u << 16), 0},
-        RangeCase{"GIFOutputSize", 1920u | (1081u << 16), 0},
-        RangeCase{"GIFOutputSize", 8193u | (720u << 16), 0},
+        RangeCase{"GIFOutputSize", 1080u | (1921u << 16), 0},
+        RangeCase{"GIFOutputSize", 8192u | (254u << 16), 0},
+        // A side longer than 8192, however thin.
+        RangeCase{"GIFOutputSize", 8193u | (1u << 16), 0},
+        RangeCase{"GIFOutputSize", 1u | (65535u << 16), 0},
         RangeCase{"GIFOutputSize", 1280u | (12800u << 16), 0}));
 
 // A stored hotkey that cannot be registered, or that would take a typing key from

@@ -285,16 +285,20 @@ TEST_F(ControlPnlWin, OKWritesTheSettingsAndRegistersTheNewHotkeys) {
   delete dialog;
 }
 
+// What OK stores is what the registry holds and what the next start reads back.
 TEST_F(ControlPnlWin, AStoredOrListedSizeTypedWithoutPaddingIsAccepted) {
   struct TCase {
     uint32_t Stored;
     const char* Typed;  // null: left as shown
+    const char* Shown;
     uint32_t Saved;
-  } const cases[] = {{800u | (600u << 16), nullptr, 800u | (600u << 16)},
-                     {0, "1280x720", 1280u | (720u << 16)},
-                     {0, "640x360", 640u | (360u << 16)}};
+  } const cases[] = {{800u | (600u << 16), nullptr, "800x600", 800u | (600u << 16)},
+                     {1080u | (1920u << 16), nullptr, "1080x1920", 1080u | (1920u << 16)},
+                     {0, "1280x720", nullptr, 1280u | (720u << 16)},
+                     {0, "640x360", nullptr, 640u | (360u << 16)},
+                     {0, "1080x1920", nullptr, 1080u | (1920u << 16)}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Typed ? c.Typed : "stored");
+    SCOPED_TRACE(c.Typed ? c.Typed : c.Shown);
     GIFOutputSize = c.Stored;
     Boxes.clear();
     TControlPnl* dialog = Make();
@@ -302,7 +306,7 @@ TEST_F(ControlPnlWin, AStoredOrListedSizeTypedWithoutPaddingIsAccepted) {
       dialog->cmbGIFOutputSize->SetItemIndex(-1);
       dialog->cmbGIFOutputSize->SetText(c.Typed);
     } else {
-      EXPECT_EQ(dialog->cmbGIFOutputSize->Text(), "800x600");
+      EXPECT_EQ(dialog->cmbGIFOutputSize->Text(), c.Shown);
     }
     dialog->CheckPlaySound->SetChecked(false);  // another change
     UnregisterHotkeys();
@@ -311,6 +315,13 @@ TEST_F(ControlPnlWin, AStoredOrListedSizeTypedWithoutPaddingIsAccepted) {
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
     EXPECT_EQ(GIFOutputSize, c.Saved);
     delete dialog;
+    EXPECT_EQ(ReadRegistryValue(AppRegistry, kSettingsKey, "GIFOutputSize", TVarType::varLongWord,
+                                TVariant::Integer(-1), false, false)
+                  .AsInt64(),
+              int64_t{c.Saved});
+    GIFOutputSize = 0;
+    LoadFromRegistry(FFolder.File("") + "\\");
+    EXPECT_EQ(GIFOutputSize, c.Saved);
   }
 }
 

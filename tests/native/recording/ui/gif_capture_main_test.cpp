@@ -152,15 +152,35 @@ TEST(GIFFramesFolder, OnlyAStrictSubfolderOfTheFramesFolderMayBeDeleted) {
   EXPECT_FALSE(IsRecordingFramesFolder(root + "\\Frames_1", ""));
 }
 
-// What the frames folder may take: a 32-bit bitmap file per tick, none merged.
-TEST(GIFRecordingDisk, TheFramesTakeAFileOfTheOutputSizeForEveryTick) {
+// A recording begins when the temp disk holds its first three seconds of frames beside
+// what it keeps free, a second of frames and room for the system; not the whole record
+// time's, since repeated frames are never written.
+TEST(GIFRecordingDisk, ARecordingAsksRoomForItsFirstSecondsAndTheReserveOnly) {
   constexpr uint64_t kFullHD = 54 + 1920ull * 1080 * 4;
-  EXPECT_EQ(RecordingFramesBytes({1920, 1080}, 20, 12000), kFullHD * 241);
-  EXPECT_EQ(RecordingFramesBytes({160, 120}, 1, 2000), (54 + 160ull * 120 * 4) * 3);
-  // 8192 x 8192 at 25 a second for 12 s: about 77 GB, past 32 bits.
-  EXPECT_EQ(RecordingFramesBytes({8192, 8192}, 25, 12000), (54 + 8192ull * 8192 * 4) * 301);
-  EXPECT_EQ(RecordingFramesBytes({0, 1080}, 20, 12000), 0u);
-  EXPECT_EQ(RecordingFramesBytes({1920, 1080}, 0, 12000), 0u);
+  constexpr uint64_t kSmall = 54 + 160ull * 120 * 4;
+  constexpr uint64_t kHuge = 54 + 8192ull * 8192 * 4;
+  constexpr uint64_t kSystem = 32ull << 20;
+  const struct {
+    TSize Size;
+    int Fps, Ms;
+    uint64_t Reserve, Start;
+  } cases[] = {
+      {{1920, 1080}, 20, 12000, kSystem + 20 * kFullHD, kSystem + 20 * kFullHD + 61 * kFullHD},
+      {{1080, 1920}, 25, 12000, kSystem + 25 * kFullHD, kSystem + 25 * kFullHD + 76 * kFullHD},
+      {{160, 120}, 1, 2000, kSystem + kSmall, kSystem + kSmall + 3 * kSmall},  // all of 2 s
+      {{160, 120}, 5, 100000, kSystem + 5 * kSmall, kSystem + 5 * kSmall + 16 * kSmall},
+      // Past 32 bits.
+      {{8192, 8192}, 25, 12000, kSystem + 25 * kHuge, kSystem + 25 * kHuge + 76 * kHuge},
+      {{0, 1080}, 20, 12000, kSystem, kSystem},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Size.cx) + "x" + std::to_string(c.Size.cy));
+    EXPECT_EQ(RecordingDiskReserve(c.Size, c.Fps), c.Reserve);
+    EXPECT_EQ(RecordingStartBytes(c.Size, c.Fps, c.Ms), c.Start);
+  }
+  // Full HD at its default rate and the highest begins with 1.5 GB free.
+  EXPECT_LT(RecordingStartBytes({1920, 1080}, 20, 12000), 1'500'000'000u);
+  EXPECT_LT(RecordingStartBytes({1920, 1080}, 25, 12000), 1'500'000'000u);
 }
 
 TEST(GIFLinkHistory, OnlyALetterAndDigitDeleteHashIsKept) {

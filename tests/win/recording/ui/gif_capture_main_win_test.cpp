@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "app/app_globals.h"
@@ -50,6 +51,9 @@ class GIFCaptureMainWin : public TUiTest {
     CheckUseCountDown = false;
     CheckGIFMouseShow = false;
     GIFRecordTime = 12;
+    OpenScreen();
+  }
+  void OpenScreen() {
     TMonitorsData monitor;
     monitor.MonitorInfoEx.rcMonitor = {0, 0, GetSystemMetrics(SM_CXSCREEN),
                                        GetSystemMetrics(SM_CYSCREEN)};
@@ -255,8 +259,9 @@ TEST_F(GIFCaptureMainWin, WithoutAPredefinedSettingNothingIsRecorded) {
   ASSERT_TRUE(Released());
 }
 
-// The frames of 12 s at 20 a second of the 120 x 90 area take at most 10,424,214 bytes.
-TEST_F(GIFCaptureMainWin, ARecordingTheTempDiskCannotHoldIsRefusedBeforeItStarts) {
+// A recording begins when the temp disk holds the frames of its first three seconds and the
+// reserve it keeps free (a second of frames and 32 MB); 12 s of full HD begin with 1.5 GB.
+TEST_F(GIFCaptureMainWin, ARecordingIsRefusedOnlyWhenItCannotEvenBegin) {
   const auto folders = [] {
     std::error_code ignored;
     const fs::path folder = PathFromUtf8(GetGIFFramesFolder());
@@ -264,35 +269,80 @@ TEST_F(GIFCaptureMainWin, ARecordingTheTempDiskCannotHoldIsRefusedBeforeItStarts
                ? std::distance(fs::directory_iterator(folder), fs::directory_iterator())
                : 0;
   };
-  const auto before = folders();
-  std::string asked;
+  constexpr uint64_t kFrame = 54 + 120 * 4 * 90;  // the selection's own size
+  constexpr uint64_t kStart = (uint64_t{32} << 20) + kFrame * (20 + 61);
+  const struct {
+    const char* What;
+    uint32_t OutputSize;
+    uint64_t Free;
+    bool Begins;
+  } cases[] = {{"too little for its start", 0, kStart - 1, false},
+               {"just its start", 0, kStart, true},
+               {"full HD on 1.5 GB", 1920u | (1080u << 16), 1'500'000'000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Screen) OpenScreen();
+    Boxes.clear();
+    GIFOutputSize = c.OutputSize;
+    const auto before = folders();
+    std::string asked;
+    Screen->FreeDiskBytes = [&](const std::string& folder) {
+      asked = folder;
+      return c.Free;
+    };
+    Screen->StartCapture(AfterSaveSet({asSave}));
+    EXPECT_EQ(asked, GetGIFFramesFolder());
+    if (!c.Begins) {
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+      EXPECT_EQ(Boxes[0].Icon, static_cast<UINT>(MB_ICONWARNING));
+      EXPECT_EQ(Boxes[0].Text,
+                FormatText(GIFNoRoomForFrames,
+                           {GetGIFFramesFolder(), FormatFileSize(static_cast<int64_t>(kStart)),
+                            FormatFileSize(static_cast<int64_t>(kStart - 1))}));
+      // Nothing began: the screen is still there to choose again, and no frames folder.
+      EXPECT_EQ(RecorderFrame, nullptr);
+      EXPECT_TRUE(Screen->Visible());
+      EXPECT_TRUE(Screen->KeyboardHooked());
+      EXPECT_EQ(folders(), before);
+      continue;
+    }
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    ASSERT_NE(RecorderFrame, nullptr);
+    Screen->Recorder->AbortCapture();
+    ASSERT_TRUE(Released());
+    Screen = nullptr;
+  }
+  EXPECT_TRUE(Saved().empty());
+}
+
+// Once under way, a temp disk that falls below the reserve stops the recording as the stop
+// key does: the GIF holds what was recorded, and a box tells why, naming the folder.
+TEST_F(GIFCaptureMainWin, ADiskRunningLowStopsTheRecordingAndSavesIt) {
+  GIFOutputSize = 1920u | (1080u << 16);
+  constexpr uint64_t kReserve = (uint64_t{32} << 20) + (54 + 1920 * 4 * 1080) * 20;
+  std::atomic<uint64_t> room{1'500'000'000};
+  std::set<std::string> asked;
   Screen->FreeDiskBytes = [&](const std::string& folder) {
-    asked = folder;
-    return uint64_t{9} << 20;
+    asked.insert(folder);
+    return room.load();
   };
   Screen->StartCapture(AfterSaveSet({asSave}));
-  EXPECT_EQ(asked, GetGIFFramesFolder());
+  ASSERT_TRUE(PumpUntil([this] { return Screen->Recorder->RecordState() == rsRunning; }));
+  Pump(400);
+  EXPECT_EQ(Screen->RecordState(), rsRunning);  // the reserve was there
+  room = kReserve - 1;
+  ASSERT_TRUE(Released()) << "the recording went on";  // long before its 12 s
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(IsGIF(saved.front()));
+  EXPECT_EQ(asked, std::set<std::string>{GetGIFFramesFolder()});
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, WarningMsg);
-  EXPECT_EQ(Boxes[0].Icon, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_EQ(Boxes[0].Text,
-            FormatText(GIFNoRoomForFrames,
-                       {GetGIFFramesFolder(), FormatFileSize((54 + 120 * 4 * 90) * 241),
-                        FormatFileSize(int64_t{9} << 20)}));
-  // Nothing began: the screen is still there to choose again, and no frames folder was made.
-  EXPECT_EQ(RecorderFrame, nullptr);
-  EXPECT_TRUE(Screen->Visible());
-  EXPECT_TRUE(Screen->KeyboardHooked());
-  EXPECT_EQ(folders(), before);
-
-  Screen->FreeDiskBytes = [](const std::string&) { return uint64_t{10} << 20; };
-  Screen->StartCapture(AfterSaveSet({asSave}));
-  EXPECT_NE(RecorderFrame, nullptr);
-  Pump(300);
-  Screen->StopCapture();
-  ASSERT_TRUE(Released());
-  EXPECT_EQ(Saved().size(), 1u);
-  EXPECT_EQ(Boxes.size(), 1u);
+            FormatText(GIFStoppedDiskLow,
+                       {GetGIFFramesFolder(), FormatFileSize(static_cast<int64_t>(kReserve - 1))}));
+  EXPECT_EQ(Boxes[0].Header, NoProcessing);  // told once the GIF is saved
 }
 
 TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
@@ -631,6 +681,127 @@ TEST_F(GIFCaptureMainWin, ACancelledUploadSaysWhereTheGIFIsKept) {
   EXPECT_NE(Boxes[0].Text.find(GIFCanceledUpload), std::string::npos) << Boxes[0].Text;
   EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
   fs::remove(PathFromUtf8(row->FileName));
+}
+
+// "Yes" to the process window's close while the job encodes or writes its GIF: the window
+// hides at once, and the job goes on and saves the GIF in the save folder, whatever it was
+// to do (an upload job too, as when the program quits); the window goes once it is done.
+TEST_F(GIFCaptureMainWin, ClosingTheWindowDuringTheEncodeSavesTheGIF) {
+  enum TWhen { wEncoding, wWriting };
+  const struct {
+    const char* What;
+    TSetAfterSave AfterSave;
+    TWhen When;
+  } cases[] = {{"save, encoding", AfterSaveSet({asSave}), wEncoding},
+               {"upload, encoding", AfterSaveSet({asUpload}), wEncoding},
+               {"save and upload, encoding", AfterSaveSet({asSave, asUpload}), wEncoding},
+               {"save, writing the file", AfterSaveSet({asSave}), wWriting},
+               {"upload, writing into memory", AfterSaveSet({asUpload}), wWriting}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Screen) OpenScreen();
+    Boxes.clear();
+    for (const fs::path& file : Saved()) fs::remove(file);
+    auto http = std::make_shared<TFakeHttp>();
+    Screen->HttpClientFactory = [http] { return http; };
+    bool closed = false, hidden = false;
+    // Clicked from the message loop while the job runs, as the user clicks.
+    const auto closeWindow = [&] {
+      if (closed) return;
+      closed = true;
+      MainThread().Queue(nullptr, [&] {
+        ASSERT_NE(GIFRecordProcessForm, nullptr);
+        GIFRecordProcessForm->ClosePrompt = [](const std::string&) { return true; };
+        GIFRecordProcessForm->BtnCloseClick();
+        hidden = GIFRecordProcessForm && !IsWindowVisible(GIFRecordProcessForm->Handle());
+      });
+    };
+    TGIFEncoder& encoder = *Screen->GIFEncoder;
+    if (c.When == wEncoding) {
+      encoder.OnStarted = [&closeWindow, started = encoder.OnStarted](TObject* sender) {
+        started(sender);
+        closeWindow();
+      };
+    } else {
+      encoder.OnSaveProgress = [&closeWindow, progress = encoder.OnSaveProgress](
+                                   TGIFPersistent* sender, TProgressStage stage, int percent,
+                                   bool redraw, const TGIFRect& rect, const std::string& msg) {
+        progress(sender, stage, percent, redraw, rect, msg);
+        if (stage == psRunning) closeWindow();
+      };
+    }
+    Screen->StartCapture(c.AfterSave);
+    Pump(500);
+    Screen->StopCapture();
+    ASSERT_TRUE(Released());
+    Screen = nullptr;
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(hidden);
+    const std::vector<fs::path> saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(IsGIF(saved.front())) << saved.front();
+    EXPECT_TRUE(http->Requests().empty());
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    EXPECT_TRUE(PumpUntil([] { return GIFRecordProcessForm == nullptr; }));
+  }
+}
+
+// "Yes" to the close while the GIF uploads: the upload is cancelled and its GIF kept as a
+// cancel keeps it; the window stays open with the row that saves or uploads it, and the box
+// names the file.
+TEST_F(GIFCaptureMainWin, ClosingTheWindowDuringAnUploadKeepsItsRowInTheOpenWindow) {
+  const struct {
+    const char* What;
+    TSetAfterSave AfterSave;
+    bool Accepted;  // the image is online; the wait is for its link
+    TVisiblityMenuItemTypes Items;
+    bool InSaves;
+  } cases[] = {
+      {"upload, waiting for the link", AfterSaveSet({asUpload}), true, {1, 3, 4, 6, 7}, false},
+      {"save and upload, waiting for the link",
+       AfterSaveSet({asSave, asUpload}),
+       true,
+       {1, 3, 4, 7},
+       true},
+      {"upload, connecting", AfterSaveSet({asUpload}), false, {1, 3, 4, 6, 7}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Screen) OpenScreen();
+    Boxes.clear();
+    auto http = std::make_shared<TFakeHttp>();
+    if (c.Accepted) http->Reply(200, kUploadOk);
+    http->Push({TFakeHttp::TStep::sHangUntilAbort, 0, {}, THttpErrorKind::hekConnection});
+    Screen->HttpClientFactory = [http] { return http; };
+    std::thread close([http] {
+      http->WaitStarted();
+      MainThread().Queue(nullptr, [] {
+        GIFRecordProcessForm->ClosePrompt = [](const std::string&) { return true; };
+        GIFRecordProcessForm->BtnCloseClick();
+      });
+    });
+    Screen->StartCapture(c.AfterSave);
+    Pump(500);
+    Screen->StopCapture();
+    const bool released = Released();
+    close.join();
+    ASSERT_TRUE(released);
+    Screen = nullptr;
+    Pump(200);
+    ASSERT_NE(GIFRecordProcessForm, nullptr);
+    EXPECT_TRUE(IsWindowVisible(GIFRecordProcessForm->Handle()));
+    TProcessElement& rows = GIFRecordProcessForm->ProcessElements();
+    TProcessElement* row = rows.GetItem(rows.ItemCount() - 1);
+    EXPECT_EQ(row->Title(), GIFCanceledUpload);
+    EXPECT_EQ(row->MenuItems(), c.Items);
+    EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
+    const fs::path file = PathFromUtf8(row->FileName);
+    EXPECT_TRUE(IsGIF(file)) << row->FileName;
+    EXPECT_EQ(file.parent_path() == FSaves.Path(), c.InSaves) << row->FileName;
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+    EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+    if (!c.InSaves) fs::remove(file);
+  }
 }
 
 TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {

@@ -193,81 +193,149 @@ TEST_F(GIFRecordProcessFormWin, AFailedRowThatKeptItsFileOpensItsMenu) {
   }
 }
 
-TEST_F(GIFRecordProcessFormWin, CloseCancelsTheRunningJobAndGoesOnlyAfterItsRowIsDone) {
-  TProcessElement* row = AddRow();
-  TGIFRecordProcessForm* form = GIFRecordProcessForm;
-  const HWND window = form->Handle();
-  const void* token = row->Push(row);
-  int cancels = 0;
-  row->SetOperationCancelProc([&](TObject*) { ++cancels; });
-  form->CancelPrompt = [](const std::string&) { return true; };
-  form->BtnCloseClick();
-  EXPECT_EQ(cancels, 1);
-  EXPECT_TRUE(form->IsWaitDestroyingProcessForClose());
-  form->BtnCloseClick();  // a second click meanwhile does nothing
-  EXPECT_EQ(cancels, 1);
-  Pump(100);
-  EXPECT_TRUE(IsWindowVisible(window));
+// The close button while a job goes on (an encode): the window hides at once, the job is
+// not cancelled, and the window goes once the job is done, unless the job failed but kept
+// its GIF: then the row that saves or uploads it is shown again.
+TEST_F(GIFRecordProcessFormWin, CloseHidesTheWindowWhileAJobGoesOnAndGoesAfterIt) {
+  const struct {
+    const char* End;
+    TProcessElementType Type;
+    TVisiblityMenuItemTypes Items;
+    bool Stays;
+  } cases[] = {{"saved", TProcessElementType::petCompleted, {1, 3, 4}, false},
+               {"aborted", TProcessElementType::petAborted, {}, false},
+               {"failed, no file", TProcessElementType::petError, {}, false},
+               {"failed, GIF kept", TProcessElementType::petError, {1, 3, 4, 6, 7}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.End);
+    TProcessElement* row = AddRow();
+    TGIFRecordProcessForm* form = GIFRecordProcessForm;
+    const HWND window = form->Handle();
+    Pump(50);
+    ASSERT_TRUE(IsWindowVisible(window));
+    const void* token = row->Push(row);
+    int cancels = 0, closes = 0;
+    row->SetOperationCancelProc([&](TObject*) { ++cancels; });
+    form->SetCloseJobProc(row, [&] {
+      ++closes;
+      return true;
+    });
+    form->ClosePrompt = [](const std::string&) { return true; };
+    form->BtnCloseClick();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_TRUE(form->IsWaitDestroyingProcessForClose());
+    form->BtnCloseClick();  // a second click meanwhile does nothing
+    EXPECT_EQ(closes, 1);
+    Pump(100);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(GIFRecordProcessForm, form);
 
-  // The job ends as the encoder's abort does: it pops, then still touches its row.
-  EXPECT_TRUE(row->Pop(token));
-  row->SetOperationCancelProc(nullptr);
-  row->SetTitle("Geçerli işlem iptal edildi");
-  EXPECT_EQ(GIFRecordProcessForm, form);  // not freed under the job
-  ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
-  EXPECT_FALSE(IsWindow(window));
-
+    // The job ends as the encoder's end does: it sets the row, pops, then still touches it.
+    row->SetProcessType(c.Type);
+    row->SetVisibilityMenuItems(c.Items);
+    EXPECT_TRUE(row->Pop(token));
+    row->SetOperationCancelProc(nullptr);
+    row->SetTitle("Kaydedildi");
+    EXPECT_EQ(GIFRecordProcessForm, form);  // not freed under the job
+    if (c.Stays) {
+      Pump(100);
+      ASSERT_EQ(GIFRecordProcessForm, form);
+      EXPECT_TRUE(IsWindowVisible(window));
+      EXPECT_EQ(form->ProcessElements().GetItem(0), row);
+      EXPECT_FALSE(form->IsWaitDestroyingProcessForClose());
+      form->BtnCloseClick();  // nothing runs now: it closes at once
+    }
+    ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
+    EXPECT_FALSE(IsWindow(window));
+  }
   // The next job opens a new, empty window.
   AddRow();
   ASSERT_NE(GIFRecordProcessForm, nullptr);
   EXPECT_EQ(GIFRecordProcessForm->ProcessElements().ItemCount(), 1);
 }
 
-TEST_F(GIFRecordProcessFormWin, CloseGoesWhenTheJobIsDoneInsideItsCancel) {
+// A job that stops when the window is closed (an upload, cancelled, its GIF kept) leaves
+// its row in the open window, also once it is done.
+TEST_F(GIFRecordProcessFormWin, CloseLeavesTheWindowOpenForAJobThatStopped) {
+  TProcessElement* row = AddRow();
+  TGIFRecordProcessForm* form = GIFRecordProcessForm;
+  const HWND window = form->Handle();
+  const void* token = row->Push(row);
+  int cancels = 0, stops = 0;
+  row->SetOperationCancelProc([&](TObject*) { ++cancels; });
+  form->SetCloseJobProc(row, [&] {
+    ++stops;
+    return false;
+  });
+  form->ClosePrompt = [](const std::string&) { return true; };
+  form->BtnCloseClick();
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(cancels, 0);
+  EXPECT_FALSE(form->IsWaitDestroyingProcessForClose());
+  Pump(100);
+  EXPECT_TRUE(IsWindowVisible(window));
+  row->SetProcessType(TProcessElementType::petError);
+  row->SetVisibilityMenuItems({1, 3, 4, 6, 7});
+  EXPECT_TRUE(row->Pop(token));
+  row->SetOperationCancelProc(nullptr);
+  Pump(100);
+  ASSERT_EQ(GIFRecordProcessForm, form);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
+}
+
+TEST_F(GIFRecordProcessFormWin, CloseGoesWhenTheJobIsDoneInsideItsCloseProcedure) {
   TProcessElement* row = AddRow();
   const HWND window = GIFRecordProcessForm->Handle();
   const void* token = row->Push(row);
-  // The job ends at once when cancelled: it pops its row inside the cancel procedure.
-  row->SetOperationCancelProc([row, token](TObject*) {
+  row->SetOperationCancelProc([](TObject*) {});
+  // The job ends at once when told: it pops its row inside the close procedure.
+  GIFRecordProcessForm->SetCloseJobProc(row, [row, token] {
     row->SetOperationCancelProc(nullptr);
     row->Pop(token);
+    return true;
   });
-  GIFRecordProcessForm->CancelPrompt = [](const std::string&) { return true; };
+  GIFRecordProcessForm->ClosePrompt = [](const std::string&) { return true; };
   GIFRecordProcessForm->BtnCloseClick();
   ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
   EXPECT_FALSE(IsWindow(window));
 }
 
-// The close button asks before it cancels a running job; a job that ends while the
-// question is open is not cancelled, and the window closes.
-TEST_F(GIFRecordProcessFormWin, CloseAsksBeforeItCancelsARunningJob) {
+// The close button asks before it closes over a running job; "No" leaves the job and the
+// window alone, and a job that ends while the question is open lets the window close.
+TEST_F(GIFRecordProcessFormWin, CloseAsksBeforeItGoesOverARunningJob) {
   TProcessElement* row = AddRow();
   TGIFRecordProcessForm* form = GIFRecordProcessForm;
   const void* token = row->Push(row);
-  int cancels = 0;
+  int cancels = 0, closes = 0;
   row->SetOperationCancelProc([&](TObject*) { ++cancels; });
+  form->SetCloseJobProc(row, [&] {
+    ++closes;
+    return true;
+  });
   std::vector<std::string> asked;
-  form->CancelPrompt = [&](const std::string& question) {
+  form->ClosePrompt = [&](const std::string& question) {
     asked.push_back(question);
     form->BtnCloseClick();  // a click meanwhile does nothing
     return false;
   };
   form->BtnCloseClick();
-  EXPECT_EQ(asked, std::vector<std::string>{GIFCloseCancelsJob});
-  EXPECT_EQ(cancels, 0);
+  EXPECT_EQ(asked, std::vector<std::string>{GIFCloseDuringJob});
+  EXPECT_EQ(cancels + closes, 0);
   EXPECT_FALSE(form->IsWaitDestroyingProcessForClose());
   Pump(100);
   ASSERT_EQ(GIFRecordProcessForm, form);
   EXPECT_TRUE(IsWindowVisible(form->Handle()));
 
   const HWND window = form->Handle();
-  form->CancelPrompt = [&](const std::string&) {
+  form->ClosePrompt = [&](const std::string&) {
     row->SetOperationCancelProc(nullptr);  // the job is done before the answer
     row->Pop(token);
     return true;
   };
   form->BtnCloseClick();
-  EXPECT_EQ(cancels, 0);
+  EXPECT_EQ(cancels + closes, 0);
   ASSERT_TRUE(PumpUntil([&] { return GIFRecordProcessForm == nullptr; }));
   EXPECT_FALSE(IsWindow(window));
 }
