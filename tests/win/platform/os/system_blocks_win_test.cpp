@@ -1,6 +1,7 @@
 // A recording's large buffers go back to the system the moment they are freed, whatever
 // their size, and come zeroed.
 #include "platform/os/system_blocks.h"
+#include "tests/support/private_bytes_win.h"
 
 #include <windows.h>
 
@@ -13,17 +14,6 @@
 namespace qv {
 namespace {
 
-// What the process has committed for itself.
-int64_t PrivateBytes() {
-  int64_t total = 0;
-  MEMORY_BASIC_INFORMATION region;
-  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
-       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-  }
-  return total;
-}
-
 bool Zeroed(const uint8_t* bytes, size_t size) {
   return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
 }
@@ -33,7 +23,7 @@ TEST(SystemBlocks, FreedBlocksGoBackToTheSystem) {
   // from which the heap itself gives memory back.
   for (const size_t size : {size_t{64} << 10, size_t{1280 * 720}, size_t{1280 * 720 * 4}}) {
     SCOPED_TRACE(size);
-    const int64_t before = PrivateBytes();
+    const int64_t before = OwnPrivateBytes();
     {
       std::vector<TSystemBlock> blocks;
       for (size_t total = 0; total < (size_t{160} << 20); total += size) {
@@ -43,9 +33,9 @@ TEST(SystemBlocks, FreedBlocksGoBackToTheSystem) {
         EXPECT_EQ(blocks.back()[size - 1], 0);
         std::memset(blocks.back().Data(), 0x5A, size);
       }
-      EXPECT_GT(PrivateBytes() - before, int64_t{150} << 20);
+      EXPECT_GT(OwnPrivateBytes() - before, int64_t{150} << 20);
     }
-    EXPECT_LT(PrivateBytes() - before, int64_t{4} << 20) << "kept after the blocks went";
+    EXPECT_LT(OwnPrivateBytes() - before, int64_t{4} << 20) << "kept after the blocks went";
   }
 }
 

@@ -12,20 +12,11 @@
 #include <vector>
 
 #include "recording/engine/error_manager.h"
+#include "tests/support/private_bytes_win.h"
 #include "tests/support/test_paths.h"
 
 namespace qv {
 namespace {
-
-int64_t PrivateBytes() {
-  int64_t total = 0;
-  MEMORY_BASIC_INFORMATION region;
-  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
-       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-  }
-  return total;
-}
 
 TEST(TGIFEncoderWin, AFailedRunGivesBackTheBuffersItReadFramesInto) {
   test::TTempFolder folder;
@@ -48,12 +39,12 @@ TEST(TGIFEncoderWin, AFailedRunGivesBackTheBuffersItReadFramesInto) {
     encoder.SetErrorManager(&errors);
     encoder.Concurrency = concurrency;
     for (const auto& frame : frames) encoder.AddToFrameList(frame.get());
-    const int64_t before = PrivateBytes();
+    const int64_t before = OwnPrivateBytes();
     ASSERT_TRUE(encoder.SendStarterSignal());
     encoder.SendFinalizerSignal(true);
     ASSERT_EQ(reports, std::vector<std::string>{"Error Message1"});
     // Each buffer is a frame file of 8 MB.
-    EXPECT_LT(PrivateBytes() - before, int64_t{4} << 20) << "kept after the run";
+    EXPECT_LT(OwnPrivateBytes() - before, int64_t{4} << 20) << "kept after the run";
   }
 }
 

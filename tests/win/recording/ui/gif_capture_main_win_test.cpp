@@ -25,6 +25,7 @@
 #include "recording/ui/gif_record_process_form_win.h"
 #include "recording/ui/recorder_frame_win.h"
 #include "tests/native/online/fake_http.h"
+#include "tests/support/private_bytes_win.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/ui_test_support_win.h"
 
@@ -514,17 +515,6 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
 }
 
-// What the process has committed for itself.
-int64_t PrivateBytes() {
-  int64_t total = 0;
-  MEMORY_BASIC_INFORMATION region;
-  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
-       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-  }
-  return total;
-}
-
 // A window of new noise every 40 ms: pictures that hardly compress, so their GIF is large.
 class TNoiseWindow {
  public:
@@ -587,7 +577,7 @@ TEST_F(GIFCaptureMainWin, TheSaveWritesTheGIFAsItIsMadeNotWholeInMemory) {
   Screen->GIFEncoder->OnSaveProgress = [&, progress](TGIFPersistent* sender, TProgressStage stage,
                                                      int percent, bool redraw, const TGIFRect& r,
                                                      const std::string& text) {
-    const int64_t now = PrivateBytes();
+    const int64_t now = OwnPrivateBytes();
     if (stage == psStarting) atStart = now;
     peak = std::max(peak, now);
     progress(sender, stage, percent, redraw, r, text);
