@@ -580,9 +580,11 @@ class GIFCaptureCloseDuringEncodeTest : public GIFCaptureLongEncodeTest,
 
 TEST_P(GIFCaptureCloseDuringEncodeTest, ClosingTheProcessWindowAsksAndTheGIFIsSaved) {
   const bool yes = GetParam();
-  TBlinkingWindow window;
+  // Every frame differs and is dithered: an encode that lasts seconds even on an idle
+  // machine, where merged frames of a blinking window were done before the click.
+  TChangingWindow window({0, 0, 1280, 800});
   StartRecordingOf({0, 0, 1280, 800}, 'C');
-  Sleep(4000);
+  Sleep(6000);
   SendKeyCombo({VK_F9});
   HWND process = nullptr;
   ASSERT_TRUE(WaitUntil(
