@@ -3,7 +3,11 @@
 #include <span>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/file_names.h"
 #include "app/file_names_win.h"
@@ -53,26 +57,85 @@ namespace {
 
 }  // namespace
 
-void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  const std::string partial = TempSiblingName(fileName);
-  HANDLE file = CreateFileW(ToWide(partial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) ThrowSaveError(fileName, GetLastError());
-  DWORD error = 0;
-  const bool wrote = WriteAll(bytes, [&](const uint8_t* data, uint32_t size, uint32_t& written) {
-    DWORD n = 0;
-    const bool ok = WriteFile(file, data, size, &n, nullptr) != FALSE;
-    written = n;
-    if (!ok || n == 0) error = ok ? ERROR_DISK_FULL : GetLastError();
-    return ok;
-  });
-  const bool closed = CloseHandle(file) != FALSE;
-  if (wrote && !closed) error = GetLastError();
-  if (!wrote || !closed) {
-    DeleteFileW(ToWide(partial).c_str());
-    ThrowSaveError(fileName, error ? error : ERROR_WRITE_FAULT);
+namespace {
+
+constexpr size_t kWriteBufferBytes = 256 * 1024;
+
+}  // namespace
+
+TNewFileWriter::TNewFileWriter(const std::string& fileName)
+    : FFileName(fileName),
+      FPartial(TempSiblingName(fileName)),
+      FFile(CreateFileW(ToWide(FPartial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (FFile == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+}
+
+TNewFileWriter::~TNewFileWriter() {
+  if (FFile == INVALID_HANDLE_VALUE) return;
+  CloseHandle(FFile);
+  DeleteFileW(ToWide(FPartial).c_str());
+}
+
+void TNewFileWriter::Write(const uint8_t* data, size_t count) {
+  if (count == 0) return;
+  if (FUsed + count > kWriteBufferBytes) Flush();
+  if (count >= kWriteBufferBytes) {
+    WriteThrough(data, count);
+    return;
   }
-  ReplaceWithFinished(partial, fileName);
+  if (!FBuffer) FBuffer = TSystemBlock(kWriteBufferBytes);
+  if (!FBuffer) throw std::bad_alloc();
+  std::memcpy(FBuffer.Data() + FUsed, data, count);
+  FUsed += count;
+}
+
+void TNewFileWriter::Close() {
+  if (FFile == INVALID_HANDLE_VALUE) return;
+  Flush();
+  const HANDLE file = std::exchange(FFile, INVALID_HANDLE_VALUE);
+  if (!CloseHandle(file)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(ToWide(FPartial).c_str());
+    throw EOSError(error);
+  }
+}
+
+void TNewFileWriter::Finish() {
+  Close();
+  ReplaceWithFinished(FPartial, FFileName);
+}
+
+void TNewFileWriter::Flush() {
+  WriteThrough(FBuffer.Data(), FUsed);
+  FUsed = 0;
+}
+
+void TNewFileWriter::WriteThrough(const uint8_t* data, size_t count) {
+  if (count == 0) return;  // an empty buffer's flush
+  DWORD error = 0;
+  const bool wrote =
+      WriteAll({data, count}, [&](const uint8_t* piece, uint32_t size, uint32_t& written) {
+        DWORD n = 0;
+        const bool ok = WriteFile(FFile, piece, size, &n, nullptr) != FALSE;
+        written = n;
+        if (!ok || n == 0) error = ok ? ERROR_DISK_FULL : GetLastError();
+        return ok;
+      });
+  if (!wrote) throw EOSError(error ? error : ERROR_WRITE_FAULT);
+  FWritten += static_cast<int64_t>(count);
+}
+
+void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  std::optional<TNewFileWriter> file;
+  try {
+    file.emplace(fileName);
+    file->Write(bytes.data(), bytes.size());
+    file->Close();
+  } catch (const EOSError& e) {
+    ThrowSaveError(fileName, e.Code);
+  }
+  file->Finish();
 }
 
 std::string TempPngName() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/dib_section_win.h"
+#include "platform/os/system_blocks.h"
 
 namespace qv {
 
@@ -22,8 +23,38 @@ void CaptureWindow(HWND window, TDibSection& bitmap);
 std::string MakeImageFileName(const TDibSection& bitmap, int saveIndex, const std::string& folder,
                               const std::string& separator, const std::string& name);
 
-// Writes the whole file, or throws EOSError and leaves the file as it was before:
-// the bytes go to a file beside it that replaces it only once complete.
+// A new file written in pieces, through a buffer, into a file beside its name that takes
+// the name only in Finish: a large file is never whole in memory, and a failure never costs
+// the old file nor leaves half a new one. Throws EOSError with the system's reason.
+class TNewFileWriter {
+ public:
+  explicit TNewFileWriter(const std::string& fileName);
+  TNewFileWriter(const TNewFileWriter&) = delete;
+  TNewFileWriter& operator=(const TNewFileWriter&) = delete;
+  ~TNewFileWriter();
+
+  void Write(const uint8_t* data, size_t count);
+  int64_t Written() const { return FWritten + static_cast<int64_t>(FUsed); }
+  // Writes what is buffered and closes the file, which is removed when that fails.
+  void Close();
+  // Closes, then gives the finished file its name.
+  void Finish();
+
+ private:
+  void Flush();
+  void WriteThrough(const uint8_t* data, size_t count);
+
+  const std::string FFileName;
+  const std::string FPartial;
+  HANDLE FFile;
+  TSystemBlock FBuffer;  // only once a piece smaller than it comes
+  size_t FUsed = 0;
+  int64_t FWritten = 0;
+};
+
+// Writes the whole file, or throws and leaves the file as it was before: the bytes go to a
+// file beside it that replaces it only once complete. A failed write throws the message that
+// names the file and the system's reason; a finished file that cannot take the name, EOSError.
 void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
 // A unique Qvarlix_<n>.png name in the program's temporary folder.

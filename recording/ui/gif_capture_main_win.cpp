@@ -1,6 +1,5 @@
 #include "recording/ui/gif_capture_main_win.h"
 
-#include <cstring>
 #include <utility>
 
 #include "app/app_globals.h"
@@ -13,14 +12,12 @@
 #include "app/platform_helper_win.h"
 #include "app/selection_badges.h"
 #include "app/settings_store.h"
-#include "app/shell_operations.h"
 #include "app/shell_operations_win.h"
 #include "online/link_history_win.h"
 #include "platform/clock/clock_gen_win.h"
 #include "platform/graphics/gdi_objects_win.h"
 #include "platform/http/http_client_win.h"
 #include "platform/os/sys_error_win.h"
-#include "platform/os/system_blocks.h"
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/text/wide_win.h"
@@ -792,83 +789,27 @@ std::string TGIFCaptureMain::NewGIFFileName() const {
 
 namespace {
 
-// A new GIF of the save folder, written through a buffer as the GIF writer makes it into a
-// file beside its name, which takes the name only once complete: the GIF is never whole in
-// memory. Throws EOSError with the system's reason; a file not finished goes.
+// A new GIF of the save folder as the GIF writer makes it: never whole in memory, and a
+// file not finished goes. Throws EOSError with the system's reason.
 class TSavedGIFFile final : public TByteStream {
  public:
-  explicit TSavedGIFFile(const std::string& fileName)
-      : FFileName(fileName),
-        FPartial(TempSiblingName(fileName)),
-        FFile(CreateFileW(ToWide(FPartial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    if (FFile == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
-  }
-  TSavedGIFFile(const TSavedGIFFile&) = delete;
-  TSavedGIFFile& operator=(const TSavedGIFFile&) = delete;
-  ~TSavedGIFFile() override {
-    if (FFile == INVALID_HANDLE_VALUE) return;
-    CloseHandle(FFile);
-    DeleteFileW(ToWide(FPartial).c_str());
-  }
+  explicit TSavedGIFFile(const std::string& fileName) : FFile(fileName) {}
 
   size_t Read(void*, size_t) override { return 0; }
   void Write(const void* data, size_t count) override {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    if (FUsed + count > FBuffer.Size()) Flush();
-    if (count >= FBuffer.Size()) {
-      WriteThrough(bytes, count);
-      return;
-    }
-    std::memcpy(FBuffer.Data() + FUsed, bytes, count);
-    FUsed += count;
+    FFile.Write(static_cast<const uint8_t*>(data), count);
   }
   // The writer only asks where it is.
   int64_t Seek(int64_t offset, SeekOrigin origin) override {
-    const int64_t here = FWritten + static_cast<int64_t>(FUsed);
+    const int64_t here = FFile.Written();
     if (origin == SeekOrigin::Begin ? offset != here : offset != 0)
       throw EByteStreamError("Stream seek error");
     return here;
   }
-
-  void Finish() {
-    Flush();
-    const HANDLE file = std::exchange(FFile, INVALID_HANDLE_VALUE);
-    if (!CloseHandle(file)) {
-      const DWORD error = GetLastError();
-      DeleteFileW(ToWide(FPartial).c_str());
-      throw EOSError(error);
-    }
-    ReplaceWithFinished(FPartial, FFileName);
-  }
+  void Finish() { FFile.Finish(); }
 
  private:
-  static constexpr size_t kBufferBytes = 256 * 1024;
-
-  void Flush() {
-    WriteThrough(FBuffer.Data(), FUsed);
-    FUsed = 0;
-  }
-  void WriteThrough(const uint8_t* data, size_t count) {
-    DWORD error = 0;
-    const bool wrote =
-        WriteAll({data, count}, [&](const uint8_t* piece, uint32_t size, uint32_t& written) {
-          DWORD n = 0;
-          const bool ok = WriteFile(FFile, piece, size, &n, nullptr) != FALSE;
-          written = n;
-          if (!ok || n == 0) error = ok ? ERROR_DISK_FULL : GetLastError();
-          return ok;
-        });
-    if (!wrote) throw EOSError(error ? error : ERROR_WRITE_FAULT);
-    FWritten += static_cast<int64_t>(count);
-  }
-
-  const std::string FFileName;
-  const std::string FPartial;
-  HANDLE FFile;
-  TSystemBlock FBuffer{kBufferBytes};
-  size_t FUsed = 0;
-  int64_t FWritten = 0;
+  TNewFileWriter FFile;
 };
 
 }  // namespace
