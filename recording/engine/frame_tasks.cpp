@@ -206,9 +206,11 @@ void TThreadFramesToDisk::Execute() {
     frame->BeginFile();
     std::string path = FrameFileName(FolderPath, position);
     bitmap.SaveToFile(path);
+    // Back to the pool before the file is announced: a grab that follows the announcement
+    // finds the bitmap there instead of taking a new one.
+    LetGoOfBitmap(*frame);
     frame->FileWritten(std::move(path));  // from here on others may use the file
     FWriterState->Signal();
-    LetGoOfBitmap(*frame);
   });
 }
 

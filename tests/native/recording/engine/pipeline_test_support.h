@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -66,11 +67,13 @@ class TFakeScreenGrabber : public TCustomScreenGrabber {
   std::atomic<uint32_t> Color{0xFF102030};
   std::atomic<bool> Fail{false};
   std::atomic<int> Copies{0};
+  std::function<void()> OnCopy;  // called on the grabbing thread; set before the recording
 
  protected:
   void CopyScreen(int left, int top, TFrameBitmap& target, bool) override {
     if (Fail.load()) throw std::runtime_error("Screen cannot be read");
     ++Copies;
+    if (OnCopy) OnCopy();
     const uint32_t c = Color.load();
     for (int y = 0; y < target.Height(); ++y) {
       auto* row = reinterpret_cast<uint32_t*>(target.ScanLine(y));

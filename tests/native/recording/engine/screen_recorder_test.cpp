@@ -361,9 +361,8 @@ TEST(TScreenRecorder, FramesReuseTheBitmapsTheDiskTaskHasWritten) {
     }));
   }
   recorder.StopCapture();
-  // Only the first grab must take a new bitmap; a tick that comes before the disk task has
-  // given its last one back may take another.
-  EXPECT_GE(grabber.Reused.load(), kFrames / 2);
+  // Only the first grab takes a new bitmap: each tick came after the frame before was written.
+  EXPECT_EQ(grabber.Reused.load(), kFrames - 1);
   // Each frame file holds its own frame's picture, not a later one's that reused its bitmap.
   for (int i = 0; i < kFrames; ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
@@ -412,19 +411,26 @@ TEST(TScreenRecorder, TheTimeLimitEndsARealRecording) {
   TDeadlockGuard guard;
   TRig rig(false);
   rig.Recorder.SetRecordTime(1000);
-  const auto start = std::chrono::steady_clock::now();
+  using TClock = std::chrono::steady_clock;
+  const auto ms = [](TClock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  const TClock::time_point beforeStart = TClock::now();
   rig.Recorder.CaptureScreen();
+  const TClock::time_point afterStart = TClock::now();
   std::this_thread::sleep_for(300ms);
+  const TClock::time_point beforePause = TClock::now();
   rig.Recorder.PauseCapture();
+  const TClock::time_point afterPause = TClock::now();
   std::this_thread::sleep_for(400ms);
   rig.Recorder.ResumeCapture();
+  // What remains is the limit less the first segment, which lay within the calls around it
+  // however late a loaded machine ran them; the pause is not counted.
+  EXPECT_GE(rig.Recorder.RemainingRecordTime(), 1000 - ms(afterPause - beforeStart) - 1);
+  EXPECT_LE(rig.Recorder.RemainingRecordTime(), 1000 - ms(beforePause - afterStart) + 1);
   ASSERT_TRUE(
       MainThread().WaitServing([&] { return rig.Recorder.RecordState() == rsFinished; }, 5000ms));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
-  EXPECT_GE(ms, 1400);  // 1000 ms recorded plus the 400 ms pause
-  EXPECT_LT(ms, 2400);
+  EXPECT_GE(ms(TClock::now() - beforeStart), 1400);  // 1000 ms recorded plus the 400 ms pause
   EXPECT_EQ(rig.Events, "BPRC");
 }
 
@@ -445,10 +451,16 @@ TEST(TScreenRecorder, DuplicatesAreMergedAndDelaysAddUpToTheTimeRecorded) {
   }
   // Real clock at 20 fps over about 1.5 s, with a pause: the kept frames' delays add up
   // to the time recorded, the pause left out.
-  // Each call's own duration is a window the recorder may act in: on a loaded machine a
-  // call can take long, so the time recorded is known only between two bounds.
+  // On a loaded machine a call or a tick can come late, so the time recorded is known only
+  // between two bounds: at most the calls' outer span, at least the span of the grabs.
   TRig rig(false, estSignal);
   using TClock = std::chrono::steady_clock;
+  std::mutex grabLock;
+  std::vector<TClock::time_point> grabs;
+  rig.Grabber.OnCopy = [&] {
+    std::lock_guard lock(grabLock);
+    grabs.push_back(TClock::now());
+  };
   struct TCall {
     TClock::time_point Before, After;
   };
@@ -470,11 +482,25 @@ TEST(TScreenRecorder, DuplicatesAreMergedAndDelaysAddUpToTheTimeRecorded) {
   const auto ms = [](TClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
   };
-  const double shortest = ms((pause.Before - start.After) + (stop.Before - resume.After));
+  // A segment's first frame gets one frame's time, every later one the time since the grab
+  // before it, read just after its own grab: so a segment counts at least from its second
+  // grab (its first reading came before it) to its last one.
+  constexpr double kFirstDelay = 1000.0 / kFPS;
   const double longest = ms((pause.After - start.Before) + (stop.After - resume.Before));
-  const double slack = 2 * 1000.0 / kFPS + 30;
-  EXPECT_GE(rig.Recorder.totaldelay(), shortest - slack);
-  EXPECT_LE(rig.Recorder.totaldelay(), longest + slack);
+  double grabbed = 0;
+  {
+    std::lock_guard lock(grabLock);
+    for (const bool first : {true, false}) {
+      std::vector<TClock::time_point> segment;
+      for (const TClock::time_point t : grabs)
+        if ((t < resume.Before) == first) segment.push_back(t);
+      ASSERT_FALSE(segment.empty());
+      grabbed += kFirstDelay + (segment.size() > 1 ? ms(segment.back() - segment[1]) : 0);
+    }
+  }
+  constexpr double kClockGrain = 2;
+  EXPECT_GE(rig.Recorder.totaldelay(), grabbed - kClockGrain);
+  EXPECT_LE(rig.Recorder.totaldelay(), longest + 2 * kFirstDelay + kClockGrain);
   // Two pictures only: everything between merged.
   EXPECT_EQ(rig.Encoder.GetTaskCount(), 2);
   ASSERT_TRUE(rig.Encoder.SendStarterSignal());
