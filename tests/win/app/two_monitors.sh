@@ -44,6 +44,9 @@ HOST_PID=$!
 wait_display "$host" || { echo "host display did not start"; exit 1; }
 
 rc=0
+stop_xephyr() {
+  kill "$XEPHYR_PID" 2>/dev/null; wait "$XEPHYR_PID" 2>/dev/null; XEPHYR_PID=
+}
 run_layout() {  # name primary-head xephyr-screen-args...
   local name="$1" primary="$2"
   shift 2
@@ -56,13 +59,18 @@ run_layout() {  # name primary-head xephyr-screen-args...
   export DISPLAY=":$d"
   "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v PrimaryMonitor /t REG_SZ \
     /d "$primary" /f </dev/null >/dev/null 2>&1
-  "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
+  # Let the server end by itself, saving the value: -k on a loaded machine sometimes killed
+  # it before the save, and the layout ran with the last one's primary.
+  "$WINESERVER" -w
+  grep -A8 -F '[Software\\Wine\\X11 Driver]' "$WINEPREFIX/user.reg" |
+    grep -q "^\"PrimaryMonitor\"=\"$primary\"" ||
+    { echo "$name: PrimaryMonitor $primary was not saved"; rc=1; stop_xephyr; return; }
   local out
   out=$(QV_MONITOR_LAYOUT="$name" timeout 120 "$BUILD/wine-run.sh" "$TEST_EXE" \
     --gtest_filter="$FILTER" 2>&1)
   local status=$?
   "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
-  kill "$XEPHYR_PID" 2>/dev/null; wait "$XEPHYR_PID" 2>/dev/null; XEPHYR_PID=
+  stop_xephyr
   if [ "$status" -ne 0 ] || ! grep -q '\[  PASSED  \] 1 test' <<<"$out" || grep -q SKIPPED <<<"$out"; then
     echo "$out"
     echo "layout $name: FAILED"
