@@ -38,33 +38,40 @@ constexpr COLORREF kSecond = RGB(40, 60, 220);
 const RECT kWindowRect{200, 150, 600, 450};
 constexpr int kToggleMs = 300;
 
-// A window of another process whose colour changes every 300 ms.
-class TBlinkingWindow {
+// A window of another process over `area` that paints itself with the next step of `paint`
+// every `periodMs`.
+class TAnimatedWindow {
  public:
-  TBlinkingWindow() {
+  using TPaint = void (*)(HDC dc, const RECT& client, int step);
+  TAnimatedWindow(const RECT& area, UINT periodMs, TPaint paint)
+      : FArea(area), FPeriodMs(periodMs), FPaint(paint) {
     FThread = std::thread([this] { Run(); });
     WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
     Sleep(300);
   }
-  ~TBlinkingWindow() {
+  ~TAnimatedWindow() {
     if (HWND w = FWindow.load()) PostMessageW(w, WM_CLOSE, 0, 0);
     if (FThread.joinable()) FThread.join();
   }
+  TAnimatedWindow(const TAnimatedWindow&) = delete;
+  TAnimatedWindow& operator=(const TAnimatedWindow&) = delete;
 
  private:
   static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    static bool second = false;
-    if (m == WM_TIMER) {
-      second = !second;
+    if (m == WM_NCCREATE)
+      SetWindowLongPtrW(
+          w, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    auto* self = reinterpret_cast<TAnimatedWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    if (m == WM_TIMER && self) {
+      ++self->FStep;
       InvalidateRect(w, nullptr, TRUE);
       return 0;
     }
-    if (m == WM_ERASEBKGND) {
+    if (m == WM_ERASEBKGND && self) {
       RECT r;
       GetClientRect(w, &r);
-      HBRUSH brush = CreateSolidBrush(second ? kSecond : kFirst);
-      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
-      DeleteObject(brush);
+      self->FPaint(reinterpret_cast<HDC>(wp), r, self->FStep);
       return 1;
     }
     if (m == WM_DESTROY) PostQuitMessage(0);
@@ -74,76 +81,54 @@ class TBlinkingWindow {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvBlinkingWindow";
+    wc.lpszClassName = L"QvAnimatedWindow";
     RegisterClassW(&wc);
-    HWND w = CreateWindowExW(
-        WS_EX_NOACTIVATE, wc.lpszClassName, L"Blinking", WS_POPUP | WS_VISIBLE, kWindowRect.left,
-        kWindowRect.top, kWindowRect.right - kWindowRect.left, kWindowRect.bottom - kWindowRect.top,
-        nullptr, nullptr, wc.hInstance, nullptr);
-    SetTimer(w, 1, kToggleMs, nullptr);
+    HWND w = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"Animated", WS_POPUP | WS_VISIBLE,
+                             FArea.left, FArea.top, FArea.right - FArea.left,
+                             FArea.bottom - FArea.top, nullptr, nullptr, wc.hInstance, this);
+    SetTimer(w, 1, FPeriodMs, nullptr);
     FWindow = w;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   }
+  const RECT FArea;
+  const UINT FPeriodMs;
+  const TPaint FPaint;
+  int FStep = 0;  // the window's thread only
   std::thread FThread;
   std::atomic<HWND> FWindow{nullptr};
 };
 
-// A window of another process over `area` whose picture changes every 40 ms, faster than
-// the frame rate, so that every frame of a recording of it is kept.
-class TChangingWindow {
+// A window over kWindowRect whose colour changes every 300 ms.
+class TBlinkingWindow : public TAnimatedWindow {
  public:
-  explicit TChangingWindow(const RECT& area) : FArea(area) {
-    FThread = std::thread([this] { Run(); });
-    WaitUntil([this] { return FWindow.load() != nullptr; }, kWaitMs);
-    Sleep(300);
-  }
-  ~TChangingWindow() {
-    if (HWND w = FWindow.load()) PostMessageW(w, WM_CLOSE, 0, 0);
-    if (FThread.joinable()) FThread.join();
-  }
+  TBlinkingWindow() : TAnimatedWindow(kWindowRect, kToggleMs, Paint) {}
 
  private:
-  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    static int step = 0;
-    if (m == WM_TIMER) {
-      ++step;
-      InvalidateRect(w, nullptr, TRUE);
-      return 0;
-    }
-    if (m == WM_ERASEBKGND) {
-      RECT r;
-      GetClientRect(w, &r);
-      // Bands whose colours move on with every step.
-      for (int band = 0; band * 16 < r.bottom; ++band) {
-        const RECT b{0, band * 16, r.right, band * 16 + 16};
-        HBRUSH brush = CreateSolidBrush(RGB(
-            (band * 37 + step * 11) % 256, (band * 53 + step * 5) % 256, (band * 17 + step) % 256));
-        FillRect(reinterpret_cast<HDC>(wp), &b, brush);
-        DeleteObject(brush);
-      }
-      return 1;
-    }
-    if (m == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcW(w, m, wp, lp);
+  static void Paint(HDC dc, const RECT& client, int step) {
+    HBRUSH brush = CreateSolidBrush(step % 2 ? kSecond : kFirst);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
   }
-  void Run() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvChangingWindow";
-    RegisterClassW(&wc);
-    HWND w = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"Changing", WS_POPUP | WS_VISIBLE,
-                             FArea.left, FArea.top, FArea.right - FArea.left,
-                             FArea.bottom - FArea.top, nullptr, nullptr, wc.hInstance, nullptr);
-    SetTimer(w, 1, 40, nullptr);
-    FWindow = w;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+};
+
+// A window over `area` whose picture changes every 40 ms, faster than the frame rate, so
+// that every frame of a recording of it is kept.
+class TChangingWindow : public TAnimatedWindow {
+ public:
+  explicit TChangingWindow(const RECT& area) : TAnimatedWindow(area, 40, Paint) {}
+
+ private:
+  // Bands whose colours move on with every step.
+  static void Paint(HDC dc, const RECT& client, int step) {
+    for (int band = 0; band * 16 < client.bottom; ++band) {
+      const RECT b{0, band * 16, client.right, band * 16 + 16};
+      HBRUSH brush = CreateSolidBrush(RGB((band * 37 + step * 11) % 256,
+                                          (band * 53 + step * 5) % 256, (band * 17 + step) % 256));
+      FillRect(dc, &b, brush);
+      DeleteObject(brush);
+    }
   }
-  RECT FArea;
-  std::thread FThread;
-  std::atomic<HWND> FWindow{nullptr};
 };
 
 // What the walk over a GIF's blocks finds.

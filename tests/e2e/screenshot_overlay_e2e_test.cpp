@@ -9,6 +9,7 @@
 
 #include "tests/e2e/driver_win.h"
 #include "tests/e2e/test_windows_win.h"
+#include "tests/support/frame_fault.h"
 
 namespace qv::e2e {
 namespace {
@@ -84,53 +85,13 @@ void ExpectSelection(const TScreenGrab& shown, const TScreenGrab& screen, const 
                       << r.right << "," << r.bottom << ")";
 }
 
-// What is wrong with the dashed frame of r on the screen: it must lie just outside r
-// on all four sides (black and white, some of it black), and r's own first and last
-// columns and rows show the screen undimmed; off the nodes. Empty when all is right.
+// What is wrong with the dashed frame of r on the screen: r's own first and last columns
+// and rows show the screen undimmed. Empty when all is right.
 std::string FrameFault(const TScreenGrab& shown, const TScreenGrab& screen, const RECT& r) {
-  const int nodeX[] = {int(r.left), int(r.left + (r.right - r.left) / 2), int(r.right)};
-  const int nodeY[] = {int(r.top), int(r.top + (r.bottom - r.top) / 2), int(r.bottom)};
-  const auto onNode = [&](int x, int y) {
-    for (int nx : nodeX)
-      for (int ny : nodeY)
-        if (std::abs(x - nx) <= 8 && std::abs(y - ny) <= 8) return true;
-    return false;
-  };
-  const struct {
-    const char* what;
-    bool vertical, frame;
-    int at;
-  } lines[] = {
-      {"left frame line", true, true, int(r.left) - 1},
-      {"first column", true, false, int(r.left)},
-      {"last column", true, false, int(r.right) - 1},
-      {"right frame line", true, true, int(r.right)},
-      {"top frame line", false, true, int(r.top) - 1},
-      {"first row", false, false, int(r.top)},
-      {"last row", false, false, int(r.bottom) - 1},
-      {"bottom frame line", false, true, int(r.bottom)},
-  };
-  for (const auto& line : lines) {
-    int seen = 0, black = 0, wrong = 0;
-    const int from = line.vertical ? r.top : r.left, to = line.vertical ? r.bottom : r.right;
-    for (int i = from; i < to; ++i) {
-      const int x = line.vertical ? line.at : i, y = line.vertical ? i : line.at;
-      if (onNode(x, y)) continue;
-      const uint32_t p = shown.At(x, y);
-      ++seen;
-      black += Near(p, 0x000000, 8);
-      if (line.frame ? !Near(p, 0x000000, 8) && !Near(p, 0xFFFFFF, 8)
-                     : !Near(p, screen.At(x, y), 2))
-        ++wrong;
-    }
-    const std::string where = std::string(line.what) + " at " + std::to_string(line.at);
-    if (seen == 0) return "nothing to see of the " + where;
-    if (wrong > 0)
-      return std::to_string(wrong) + " of " + std::to_string(seen) + " pixels wrong on the " +
-             where;
-    if (line.frame && black == 0) return "no dashes on the " + where;
-  }
-  return {};
+  return test::SelectionFrameFault(
+      shown.Width, shown.Height, r.left, r.top, r.right, r.bottom,
+      [&](int x, int y) { return shown.At(x, y); }, [&](int x, int y) { return screen.At(x, y); },
+      2);
 }
 
 // Waits for the frame of r to be right on the screen; the fault seen last otherwise.

@@ -24,6 +24,7 @@
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/geometry.h"
+#include "tests/support/frame_fault.h"
 
 namespace qv::test {
 
@@ -198,53 +199,11 @@ class TModalInput {
       << std::hex << "actual 0x" << ((actual)&0xFFFFFF) << " expected 0x" << ((expected)&0xFFFFFF)
 
 // What is wrong with the dashed frame of a movable rectangle at `area` (grab
-// coordinates) in a grab: its four lines lie just outside the area, black and white
-// dashes, and the area's own first and last columns and rows show `inside`. Sampled
-// off the eight handles; empty when all is right.
+// coordinates) whose edge columns and rows show `inside`; empty when all is right.
 inline std::string FrameFault(const TPixelView& grab, const TRect& area, uint32_t inside) {
-  const int nodeX[] = {area.Left, area.Left + area.Width() / 2, area.Right};
-  const int nodeY[] = {area.Top, area.Top + area.Height() / 2, area.Bottom};
-  const auto onNode = [&](int x, int y) {
-    for (int nx : nodeX)
-      for (int ny : nodeY)
-        if (std::abs(x - nx) <= 8 && std::abs(y - ny) <= 8) return true;
-    return false;
-  };
-  const struct {
-    const char* what;
-    bool vertical, frame;
-    int at;
-  } lines[] = {
-      {"the left frame line", true, true, area.Left - 1},
-      {"the first column", true, false, area.Left},
-      {"the last column", true, false, area.Right - 1},
-      {"the right frame line", true, true, area.Right},
-      {"the top frame line", false, true, area.Top - 1},
-      {"the first row", false, false, area.Top},
-      {"the last row", false, false, area.Bottom - 1},
-      {"the bottom frame line", false, true, area.Bottom},
-  };
-  for (const auto& line : lines) {
-    int seen = 0, black = 0;
-    const int length = line.vertical ? area.Height() : area.Width();
-    for (int i = 0; i < length; ++i) {
-      const int x = line.vertical ? line.at : area.Left + i;
-      const int y = line.vertical ? area.Top + i : line.at;
-      if (onNode(x, y) || x < 0 || y < 0 || x >= grab.Width || y >= grab.Height) continue;
-      const uint32_t p = grab.At(x, y) & 0xFFFFFF;
-      const bool dash = Near(p, 0x000000, 8) || Near(p, 0xFFFFFF, 8);
-      if (line.frame ? !dash : !Near(p, inside, 8)) {
-        char text[160];
-        snprintf(text, sizeof text, "%s shows 0x%06X at %d,%d", line.what, p, x, y);
-        return text;
-      }
-      ++seen;
-      black += Near(p, 0x000000, 8);
-    }
-    if (seen == 0) return std::string("nothing of ") + line.what + " to see";
-    if (line.frame && black == 0) return std::string(line.what) + " has no black dash";
-  }
-  return {};
+  return SelectionFrameFault(
+      grab.Width, grab.Height, area.Left, area.Top, area.Right, area.Bottom,
+      [&](int x, int y) { return grab.At(x, y); }, [=](int, int) { return inside; }, 8);
 }
 
 inline std::wstring ScreenshotFolder() {

@@ -3,8 +3,6 @@
 // stamp, or with one the check cannot believe, it does not.
 #include <windows.h>
 
-#include <wincrypt.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,63 +26,22 @@ std::string SetupFile(const std::string& name) {
   return UnixToWine(std::string(std::getenv("QV_UPLOAD_SERVER_DIR")) + "/setup/" + name);
 }
 
-// The authority of the stamped signatures, trusted in this prefix while it lives.
-class TTrustedRoot {
- public:
-  explicit TTrustedRoot(const std::string& pem) {
-    DWORD size = 0;
-    CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
-                         nullptr);
-    std::string der(size, '\0');
-    CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER,
-                         reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr);
-    HCERTSTORE store =
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-    PCCERT_CONTEXT added = nullptr;
-    if (store && CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
-                                                  reinterpret_cast<const BYTE*>(der.data()), size,
-                                                  CERT_STORE_ADD_REPLACE_EXISTING, &added)) {
-      BYTE hash[20];
-      DWORD hashSize = sizeof hash;
-      CertGetCertificateContextProperty(added, CERT_SHA1_HASH_PROP_ID, hash, &hashSize);
-      static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-      for (DWORD i = 0; i < hashSize; ++i) {
-        FThumbprint += kHex[hash[i] >> 4];
-        FThumbprint += kHex[hash[i] & 15];
-      }
-      CertFreeCertificateContext(added);
-    }
-    if (store) CertCloseStore(store, 0);
-  }
-  ~TTrustedRoot() {
-    // Deleting through the store leaves the key behind under Wine.
-    if (!FThumbprint.empty())
-      RegDeleteKeyW(
-          HKEY_CURRENT_USER,
-          (L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" + FThumbprint).c_str());
-  }
-  bool Trusted() const { return !FThumbprint.empty(); }
-
- private:
-  std::wstring FThumbprint;
-};
-
 class SetupVerificationWin : public TUploadServerSuite {
  protected:
   // Before any chain is built: the system reads its root store once.
   static void SetUpTestSuite() {
-    FRoot = std::make_unique<TTrustedRoot>(ReadText(SetupFile("stamp_ca.crt")));
+    FStampRoot = std::make_unique<TTrustedRoot>(ReadText(SetupFile("stamp_ca.crt")));
     TUploadServerSuite::SetUpTestSuite();
   }
   static void TearDownTestSuite() {
-    FRoot.reset();
+    FStampRoot.reset();
     TUploadServerSuite::TearDownTestSuite();
   }
-  static inline std::unique_ptr<TTrustedRoot> FRoot;
+  static inline std::unique_ptr<TTrustedRoot> FStampRoot;  // of the stamped signatures
 };
 
 TEST_F(SetupVerificationWin, AnExpiredPublisherCountsAtItsTrustedTimeStamp) {
-  ASSERT_TRUE(FRoot->Trusted());
+  ASSERT_TRUE(FStampRoot->Trusted());
   const TTempFolder folder;
   const struct {
     const char* File;

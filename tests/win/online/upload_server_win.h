@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/http/http_client_win.h"
@@ -44,6 +45,49 @@ inline std::string JsonValue(const std::string& json, const std::string& key) {
   return json.substr(start, end - start);
 }
 
+// A CA trusted in this Wine prefix's user root store for as long as the object lives.
+class TTrustedRoot {
+ public:
+  explicit TTrustedRoot(const std::string& pem) {
+    DWORD size = 0;
+    CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
+                         nullptr);
+    std::string der(size, '\0');
+    CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER,
+                         reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr);
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+    PCCERT_CONTEXT added = nullptr;
+    if (store && CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
+                                                  reinterpret_cast<const BYTE*>(der.data()), size,
+                                                  CERT_STORE_ADD_REPLACE_EXISTING, &added)) {
+      BYTE hash[20];
+      DWORD hashSize = sizeof hash;
+      CertGetCertificateContextProperty(added, CERT_SHA1_HASH_PROP_ID, hash, &hashSize);
+      static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+      for (DWORD i = 0; i < hashSize; ++i) {
+        FThumbprint += kHex[hash[i] >> 4];
+        FThumbprint += kHex[hash[i] & 15];
+      }
+      CertFreeCertificateContext(added);
+    }
+    if (store) CertCloseStore(store, 0);
+  }
+  ~TTrustedRoot() {
+    // Deleting through the store leaves the key behind under Wine.
+    if (!FThumbprint.empty())
+      RegDeleteKeyW(
+          HKEY_CURRENT_USER,
+          (L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" + FThumbprint).c_str());
+  }
+  TTrustedRoot(const TTrustedRoot&) = delete;
+  TTrustedRoot& operator=(const TTrustedRoot&) = delete;
+  bool Trusted() const { return !FThumbprint.empty(); }
+
+ private:
+  std::wstring FThumbprint;
+};
+
 // Reads state.json from $QV_UPLOAD_SERVER_DIR; trusts the CA until the suite ends.
 class TUploadServerSuite : public ::testing::Test {
  protected:
@@ -56,42 +100,10 @@ class TUploadServerSuite : public ::testing::Test {
     Server.RoguePort = std::stoi(JsonValue(state, "rogue_port"));
     Server.CAFile = UnixToWine(JsonValue(state, "ca"));
     Server.ClientID = JsonValue(state, "client_id");
-    TrustCA(ReadText(Server.CAFile));
+    FRoot = std::make_unique<TTrustedRoot>(ReadText(Server.CAFile));
+    ASSERT_TRUE(FRoot->Trusted()) << "the test CA could not be trusted";
   }
-  static void TearDownTestSuite() {
-    if (!FThumbprint.empty()) {
-      const std::wstring key =
-          L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" + FThumbprint;
-      RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
-      FThumbprint.clear();
-    }
-  }
-
-  static void TrustCA(const std::string& pem) {
-    DWORD size = 0;
-    ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size,
-                                     nullptr, nullptr));
-    std::string der(size, '\0');
-    ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER,
-                                     reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr));
-    HCERTSTORE store =
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-    ASSERT_NE(store, nullptr);
-    PCCERT_CONTEXT added = nullptr;
-    ASSERT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
-                                                 reinterpret_cast<const BYTE*>(der.data()), size,
-                                                 CERT_STORE_ADD_REPLACE_EXISTING, &added));
-    BYTE hash[20];
-    DWORD hashSize = sizeof hash;
-    CertGetCertificateContextProperty(added, CERT_SHA1_HASH_PROP_ID, hash, &hashSize);
-    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-    for (DWORD i = 0; i < hashSize; ++i) {
-      FThumbprint += kHex[hash[i] >> 4];
-      FThumbprint += kHex[hash[i] & 15];
-    }
-    CertFreeCertificateContext(added);
-    CertCloseStore(store, 0);
-  }
+  static void TearDownTestSuite() { FRoot.reset(); }
 
   // A control request to the trusted server.
   static std::string Control(const std::string& method, const std::string& path,
@@ -107,7 +119,7 @@ class TUploadServerSuite : public ::testing::Test {
   void SetUp() override { Control("POST", "/reset"); }
 
   static inline TUploadServer Server;
-  static inline std::wstring FThumbprint;
+  static inline std::unique_ptr<TTrustedRoot> FRoot;
 };
 
 }  // namespace qv::test
