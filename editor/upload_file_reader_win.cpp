@@ -11,6 +11,7 @@
 
 #include "app/image_encoding_win.h"
 #include "editor/editor_commands.h"
+#include "platform/os/com_scope_win.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
 #include "recording/gif/gif_reader.h"
@@ -183,20 +184,6 @@ int GIFFramesOf(const std::string& fileName) {
   }
 }
 
-// Ole on this thread for the codecs that are COM objects underneath.
-class TComScope {
- public:
-  TComScope() : FResult(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-  ~TComScope() {
-    if (SUCCEEDED(FResult)) CoUninitialize();
-  }
-  TComScope(const TComScope&) = delete;
-  TComScope& operator=(const TComScope&) = delete;
-
- private:
-  HRESULT FResult;
-};
-
 }  // namespace
 
 TUploadFileReader::TUploadFileReader(std::string fileName, TMainThreadDispatcher& dispatcher)
@@ -215,7 +202,7 @@ TUploadPicture TUploadFileReader::TakePicture() {
 
 void TUploadFileReader::Execute() {
   try {
-    const TComScope com;
+    const TComScope com(COINIT_MULTITHREADED);  // for the codecs that are COM objects underneath
     FPicture = Read();
   } catch (...) {
     FError = std::current_exception();

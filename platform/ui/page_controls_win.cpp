@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/os/com_scope_win.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/std_controls_win.h"
 
@@ -163,21 +164,9 @@ void TRadioButton::CommandNotify(WORD code) {
 
 // --- Browse for folder
 
-namespace {
-
-struct TComScope {
-  TComScope() : Result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~TComScope() {
-    if (SUCCEEDED(Result)) CoUninitialize();
-  }
-  HRESULT Result;
-};
-
-}  // namespace
-
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
                                            const std::string& root) {
-  TComScope com;  // the new dialog style needs COM on this thread
+  const TComScope com(COINIT_APARTMENTTHREADED);  // the new dialog style needs it
   const std::wstring wideTitle = ToWide(title);
   wchar_t display[MAX_PATH] = {};
   PIDLIST_ABSOLUTE rootItem = nullptr;
