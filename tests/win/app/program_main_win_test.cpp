@@ -66,7 +66,7 @@ TEST_F(ProgramMainWin, AMutexThatCannotBeMadeEndsWithTheBoxAndExitCode1) {
     Sleep(200);  // its text comes a moment after the window
     EnumChildWindows(
         box,
-        [](HWND child, LPARAM texts) {
+        [](HWND child, LPARAM texts) CALLBACK -> BOOL {
           wchar_t text[64] = {};
           GetWindowTextW(child, text, 64);
           *reinterpret_cast<std::wstring*>(texts) += std::wstring(text) + L"|";

@@ -15,13 +15,28 @@
 namespace qv::test {
 namespace {
 
+// Wine's shared GDI handle table. A 32-bit process in a 64-bit prefix has it only in its
+// 64-bit PEB, which the 64-bit TEB that WoW64 keeps (named in the 32-bit TEB) leads to.
+const uint8_t* GdiHandleTable() {
+  const auto* teb = reinterpret_cast<const uint8_t*>(NtCurrentTeb());
+  const auto* peb = reinterpret_cast<const uint8_t*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+  if constexpr (sizeof(void*) == 8) return *reinterpret_cast<const uint8_t* const*>(peb + 0xF8);
+  if (const auto* table = *reinterpret_cast<const uint8_t* const*>(peb + 0x94)) return table;
+  const uint32_t teb64 = *reinterpret_cast<const uint32_t*>(teb + 0xF70);
+  if (!teb64) return nullptr;
+  const uint64_t peb64 = *reinterpret_cast<const uint64_t*>(uintptr_t{teb64} + 0x60);
+  if (!peb64 || peb64 > UINTPTR_MAX) return nullptr;
+  const uint64_t table = *reinterpret_cast<const uint64_t*>(static_cast<uintptr_t>(peb64) + 0xF8);
+  return table && table <= UINTPTR_MAX
+             ? reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(table))
+             : nullptr;
+}
+
 // The process's GDI objects: the system's count, or under Wine (which does not keep
 // one) the used entries of the shared GDI handle table; -1 when neither is there.
 int64_t GdiObjectCount() {
   if (const DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return n;
-  const auto* peb = reinterpret_cast<const uint8_t*>(NtCurrentTeb()->ProcessEnvironmentBlock);
-  const auto* table =
-      *reinterpret_cast<const uint8_t* const*>(peb + (sizeof(void*) == 8 ? 0xF8 : 0x94));
+  const uint8_t* table = GdiHandleTable();
   if (!table) return -1;
   // 24-byte entries: object, owner (pid, count), unique, type, flags, user pointer.
   int64_t used = 0;

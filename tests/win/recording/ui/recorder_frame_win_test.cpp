@@ -134,7 +134,7 @@ TEST_F(RecorderFrameWin, CountsDownThreeTwoOneThenRecordsInsideAThreePixelFrame)
   static std::atomic<int> hotkeys{0};
   hotkeys = 0;
   WNDCLASSW wc{};
-  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) CALLBACK -> LRESULT {
     if (m == WM_HOTKEY) ++hotkeys;
     return DefWindowProcW(w, m, wp, lp);
   };
