@@ -126,7 +126,7 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
 
   TUploadSessionEvents events;
   events.OnRetry = [this](int attempt, int attemptMax) {
-    lblConErr->SetCaption(FormatText(ConnectionError, {attempt, attemptMax}));
+    lblConErr->SetCaption(FSession->RetryNotice(attempt, attemptMax));
     lblConErr->SetLeft(CentredIn(ClientWidth(), lblConErr->Width()));
     ShowState(TUploadFormState::ufsRetrying);
     FProgress.Retry();
@@ -137,22 +137,8 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   };
   events.OnHistoryError = [this](const std::string& message) { FHistoryError = message; };
   events.OnLink = [this](const std::string& link) { LinkObtained(link); };
-  events.OnFinalError = [this](const std::string& message, bool outOfService) {
-    ClearMem = true;
-    ShowMessage(FSession->WithUploadFate(
-                    FinalErrorText(ErrorUploadMsg, OutOfService, outOfService, message)),
-                MB_ICONERROR);
-    Close();
-  };
-  events.OnRefused = [this](const std::string& message) {
-    ClearMem = true;
-    // Led like every other failure, but for a file too large, which says it all: the
-    // service's or the server's words alone do not say that the image is not online.
-    ShowMessage(FSession->WithUploadFate(
-                    RefusalText(ErrorUploadMsg, UploadObject->GetResponseCode(), message)),
-                MB_ICONERROR);
-    Close();
-  };
+  events.OnFinalError = [this](const std::string&, bool) { UploadFailed(); };
+  events.OnRefused = [this](const std::string&) { UploadFailed(); };
   FSession = std::make_unique<TUploadSession>(*UploadObject, std::move(events));
   ShowProgress();  // nothing is sent yet
 }
@@ -287,6 +273,12 @@ bool TUploadForm::WaitUntilReady(const std::function<bool()>& ready) {
   const bool go = !CancelUpload && ready();
   EndWaiting();
   return go;
+}
+
+void TUploadForm::UploadFailed() {
+  ClearMem = true;
+  ShowMessage(FSession->FailureText(), MB_ICONERROR);
+  Close();
 }
 
 void TUploadForm::LinkObtained(const std::string& link) {

@@ -73,6 +73,8 @@ class TUploadForm : public TForm {
   void ShowProgress();
   void ShowMessage(const std::string& text, UINT icon);
   void LinkObtained(const std::string& link);
+  // The attempts ended without a link: the session's box, then the window closes.
+  void UploadFailed();
   void AfterGetLink(const std::string& link);
   // The outermost waiting call has returned: a window closed meanwhile goes now.
   void EndWaiting();

@@ -283,7 +283,8 @@ TEST_F(UploadFormWin, FailedAttemptsAreRetriedWithoutUploadingTheImageAgain) {
   std::string link;
   EXPECT_TRUE(form->StartUploadImage(&link));
   EXPECT_FALSE(link.empty());
-  EXPECT_EQ(form->lblConErr->Caption(), FormatText(ConnectionError, {2, 2}));
+  // The host answered each time: no "connection error".
+  EXPECT_EQ(form->lblConErr->Caption(), FormatText(RetryErrorNotice, {2, 2}));
   const std::string state = Control("GET", "/state");
   EXPECT_EQ(JsonValue(state, "uploads"), "1") << state;
   EXPECT_EQ(ReadLinkHistory().size(), 1u);
@@ -297,9 +298,9 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
     std::string Box;
     const char* Uploads;
   } cases[] = {
-      // Refused: the service's own message, and no second attempt.
-      {"upload status400\n", ErrorUploadMsg + "\r\nThe image was refused", "0"},
-      {"upload http400\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 400 Bad Request)",
+      // Refused: the service's own message, and no second attempt, nor "try again later".
+      {"upload status400\n", UploadRefused + "\r\nThe image was refused", "0"},
+      {"upload http400\n", UploadRefused + "\r\n" + NetErrorStatus + " (HTTP/1.1 400 Bad Request)",
        "0"},
       {"upload http500\nupload http500\nupload http500\n", OutOfService, "0"},
       {"upload garbage\nupload garbage\nupload garbage\n",
@@ -350,9 +351,12 @@ TEST_F(UploadFormWin, RefusalsAreNotSentAgainAndABusyHostIsWaitedFor) {
     std::chrono::milliseconds Least;
   } cases[] = {
       {"upload http429after1\n", "", "2", std::chrono::milliseconds(1000)},
-      {"upload http429after600\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 429 ",
+      // How long the host asked for, or that no retry helps, instead of "try again later".
+      {"upload http429after600\n",
+       FormatText(UploadHostBusy, {FormatText(WaitMinutes, {10})}) + "\r\n" + NetErrorStatus +
+           " (HTTP/1.1 429 ",
        "1", std::chrono::milliseconds(0)},
-      {"upload http404\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 404 ", "1",
+      {"upload http404\n", UploadRefused + "\r\n" + NetErrorStatus + " (HTTP/1.1 404 ", "1",
        std::chrono::milliseconds(0)},
       // Said as what it is, without "try again later".
       {"upload http413\n", NetFileTooLarge + " (HTTP/1.1 413 ", "1", std::chrono::milliseconds(0)},
