@@ -154,6 +154,8 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UploadForm", RetryBusyNotice, "Site beklemeyi istedi, tekrar deniyor %d / %d"),
     QV_TEXT_ROW("UploadForm", RetryNoLinkNotice, "Yanıtta link yok, tekrar deniyor %d / %d"),
     QV_TEXT_ROW("UploadForm", RetryErrorNotice, "Sunucu hatayla yanıtladı, tekrar deniyor %d / %d"),
+    QV_TEXT_ROW("UploadForm", UploadPictureSaved, "Görüntü kayıt klasörüne kaydedildi:\r\n%s"),
+    QV_TEXT_ROW("UploadForm", UploadPictureKept, "Görüntü şurada saklanıyor:\r\n%s"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -345,6 +347,8 @@ QV_TEXT(WaitMinutes);
 QV_TEXT(RetryBusyNotice);
 QV_TEXT(RetryNoLinkNotice);
 QV_TEXT(RetryErrorNotice);
+QV_TEXT(UploadPictureSaved);
+QV_TEXT(UploadPictureKept);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);

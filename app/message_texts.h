@@ -114,6 +114,9 @@ extern std::string WaitMinutes;
 extern std::string RetryBusyNotice;
 extern std::string RetryNoLinkNotice;
 extern std::string RetryErrorNotice;
+// Where the picture of a failed upload is (one "%s": the file).
+extern std::string UploadPictureSaved;
+extern std::string UploadPictureKept;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/app_globals.h"
+#include "app/file_names_win.h"
 #include "app/image_encoding.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
@@ -277,8 +278,32 @@ bool TUploadForm::WaitUntilReady(const std::function<bool()>& ready) {
 
 void TUploadForm::UploadFailed() {
   ClearMem = true;
-  ShowMessage(FSession->FailureText(), MB_ICONERROR);
+  const std::string where = KeepPicture();
+  const std::string text = FSession->FailureText();
+  ShowMessage(where.empty() ? text : text + "\r\n\r\n" + where, MB_ICONERROR);
   Close();
+}
+
+std::string TUploadForm::KeepPicture() {
+  if (!KeepPictureOnFailure || UploadTempFile.empty()) return {};
+  const std::wstring from = ToWide(UploadTempFile);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(from), error)) return {};
+  try {
+    const std::string saved =
+        GetUniqueFileName(SavePath, MakeFileNamePrefix(""), "_", true,
+                          FromWide(std::filesystem::path(from).extension().wstring()));
+    if (MoveFileExW(from.c_str(), ToWide(saved).c_str(),
+                    MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+      UploadTempFile.clear();
+      return FormatText(UploadPictureSaved, {saved});
+    }
+  } catch (const std::exception&) {
+    // No save folder to take it: it stays where it is.
+  }
+  const std::string kept = UploadTempFile;
+  UploadTempFile.clear();  // not deleted with the window
+  return FormatText(UploadPictureKept, {kept});
 }
 
 void TUploadForm::LinkObtained(const std::string& link) {
