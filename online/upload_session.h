@@ -62,11 +62,6 @@ class TUploadSession {
   // again, or left on the host with its history line), in the user's words; empty
   // when no image was left.
   const std::string& UploadFate() const { return FUploadFate; }
-  // A failure's box text with that said after it.
-  std::string WithUploadFate(const std::string& text) const {
-    return FUploadFate.empty() ? text : text + "\r\n" + FUploadFate;
-  }
-  const TFailedUpload& LastFailure() const { return FFailure; }
   // The box after the session failed or was refused (UploadFailureText).
   std::string FailureText() const { return UploadFailureText(FFailure, FUploadFate); }
   // For OnRetry: the notice of the failure being retried.

@@ -159,7 +159,8 @@ TEST_F(UploadSessionWithFile, AnImageLeftWithoutItsLinkIsDeletedOrKeptWithItsHas
     CheckNotLinkSave = false;
     EXPECT_EQ(FLog, "retry 1/2;retry 2/2;" + c.History + "error " + NoLinkInReply + ";");
     EXPECT_EQ(session.UploadFate(), c.Fate);
-    EXPECT_EQ(session.WithUploadFate("box"), c.Fate.empty() ? "box" : "box\r\n" + c.Fate);
+    const std::string box = ErrorUploadMsg + "\r\n" + NoLinkInReply;
+    EXPECT_EQ(session.FailureText(), c.Fate.empty() ? box : box + "\r\n" + c.Fate);
     const auto requests = FHttp->Requests();
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[4].Method, "DELETE");
