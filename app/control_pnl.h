@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,12 @@ struct TLinkEntry {
   std::string Date;  // as the grid shows it
 };
 
+// The history file is there but cannot be read: what the user is told, with why.
+class ELinkHistoryUnreadable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // hdGone: the host no longer has the image.
 enum class THostDeleteResult { hdDeleted, hdGone, hdNotDeleted, hdConnectionError, hdCancelled };
 
@@ -173,7 +180,8 @@ class IControlPnlLinks {
  public:
   virtual ~IControlPnlLinks() = default;
   // The history file's records in file order; a date that does not read as one
-  // becomes the time of loading. Throws when the file's folder cannot be made.
+  // becomes the time of loading. Throws when the file's folder cannot be made, and
+  // ELinkHistoryUnreadable when the file cannot be read (another program holds it).
   virtual std::vector<TLinkEntry> LoadLinkHistory() = 0;
   virtual void UpdateLinkTitle(const std::string& link, const std::string& title) = 0;
   virtual void DeleteLinkFromFile(const std::string& link) = 0;

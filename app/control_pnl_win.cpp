@@ -819,7 +819,12 @@ void TControlPnl::FillBrowserCombo() {
 }
 
 void TControlPnl::LoadLinkHistory() {
-  std::vector<TLinkEntry> entries = FLinks.LoadLinkHistory();
+  std::vector<TLinkEntry> entries;
+  try {
+    entries = FLinks.LoadLinkHistory();
+  } catch (const ELinkHistoryUnreadable& e) {
+    FLinkHistoryError = e.what();  // told when the Links page is opened
+  }
   std::vector<std::string> cells;
   cells.reserve(3 * entries.size());
   FDeleteHashes.clear();
@@ -947,9 +952,9 @@ void TControlPnl::FormShow() {
   ShowWindow(Application().Handle(), SW_HIDE);
   if (LangManager && !IsBlank(LangCode)) {
     ITranslationContainer* const containers[] = {
-        PnlMenu,           PnlGeneral,  GrpLang,        GrpShortCut,      GrpFileSave,
-        PnlCustomSettings, PnlFoot,     PopupLinks,     GrpPreDefination, PnlGIFSettings,
-        GrpGIFShortCut,    PnlDisplays, PopupImageMons, pnlBottomAbout};
+        PnlMenu,           PnlGeneral,     GrpLang,     GrpShortCut,    GrpFileSave,
+        PnlCustomSettings, PnlFoot,        PopupLinks,  PnlLinkDelete,  GrpPreDefination,
+        PnlGIFSettings,    GrpGIFShortCut, PnlDisplays, PopupImageMons, pnlBottomAbout};
     LangManager->AssignTranslationsToControls("ControlPnl", containers);
   }
   AdjustInformationControlByCaption();
@@ -964,6 +969,9 @@ void TControlPnl::SelectPage(uint8_t page) {
   PageControl->SetActivePageIndex(page);
   static constexpr uint8_t kButtonOfPage[] = {0, 1, 5, 2, 3, 4};
   if (page < std::size(kButtonOfPage)) MoveActiveSymbol(PageButtons[kButtonOfPage[page]]);
+  // An empty page would say nothing of a history that is there but unreadable.
+  if (page == cpLinks && !FLinkHistoryError.empty())
+    ShowBox(std::exchange(FLinkHistoryError, {}), GlobalErrorTitle, MB_ICONERROR | MB_OK);
 }
 
 void TControlPnl::WndProc(TMessage& message) {
@@ -1056,7 +1064,14 @@ void TControlPnl::DeleteLinkFromServerClick() {
   switch (reply.Result) {
     case THostDeleteResult::hdDeleted: {
       // Gone from the host: the line goes too, even when the dialog is closing.
-      FLinks.DeleteLinkFromFile(link);
+      try {
+        FLinks.DeleteLinkFromFile(link);
+      } catch (const std::exception& e) {
+        // The row stays with its line; the image is gone all the same.
+        if (!closing)
+          ShowBox(FormatText(LinkDeletedLineKept, {e.what()}), WarningMsg, MB_ICONWARNING | MB_OK);
+        break;
+      }
       // The row may have moved while the loop ran: find it again by its link.
       for (int i = 0; i < LinkGrid->RowCount(); ++i) {
         if (LinkGrid->Cell(i, 0) != link) continue;

@@ -267,6 +267,7 @@ class TControlPnl : public TDialogForm {
   std::vector<std::string> FDeleteHashes;                // of the grid's rows
   bool FDeletingOnHost = false;
   bool FLinkDeleteCancelled = false;
+  std::string FLinkHistoryError;  // why the history could not be read, until told
   TColor FFrameColor = clNone;
 };
 

@@ -115,6 +115,10 @@ constexpr std::array kRows{
     QV_TEXT_ROW("ControlPnl", UpdateCheckFailedMsg, "Güncelleme denetlenemedi: %s"),
     QV_TEXT_ROW("ControlPnl", LinkNotDeletable,
                 "Bu linkin silme anahtarı yok; görüntü siteden silinemez."),
+    QV_TEXT_ROW("ControlPnl", LinkHistoryUnreadable,
+                "Link geçmişi dosyası okunamıyor:\r\n%s\r\n%s"),
+    QV_TEXT_ROW("ControlPnl", LinkDeletedLineKept,
+                "Görüntü siteden silindi, fakat satırı link geçmişinden kaldırılamadı: %s"),
     QV_TEXT_ROW("UploadForm", ErrorUploadMsg,
                 "Görüntü yüklenemedi lütfen daha sonra tekrar deneyiniz."),
     QV_TEXT_ROW(
@@ -140,6 +144,18 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UploadForm", UploadWithdrawn, "Yüklenen görüntü siteden yeniden silindi."),
     QV_TEXT_ROW("UploadForm", UploadLeftOnHost,
                 "Yüklenen görüntü sitede kaldı; Linkler sayfasından silebilirsiniz."),
+    QV_TEXT_ROW("UploadForm", UploadHostBusy,
+                "Görüntü yüklenemedi: site %s beklenmesini istedi, bu süre geçtikten sonra tekrar "
+                "deneyiniz."),
+    QV_TEXT_ROW("UploadForm", UploadRefused,
+                "Görüntü yüklenemedi: site isteği reddetti, tekrar denemek bunu değiştirmez."),
+    QV_TEXT_ROW("UploadForm", WaitSeconds, "%d sn"),
+    QV_TEXT_ROW("UploadForm", WaitMinutes, "%d dk"),
+    QV_TEXT_ROW("UploadForm", RetryBusyNotice, "Site beklemeyi istedi, tekrar deniyor %d / %d"),
+    QV_TEXT_ROW("UploadForm", RetryNoLinkNotice, "Yanıtta link yok, tekrar deniyor %d / %d"),
+    QV_TEXT_ROW("UploadForm", RetryErrorNotice, "Sunucu hatayla yanıtladı, tekrar deniyor %d / %d"),
+    QV_TEXT_ROW("UploadForm", UploadPictureSaved, "Görüntü kayıt klasörüne kaydedildi:\r\n%s"),
+    QV_TEXT_ROW("UploadForm", UploadPictureKept, "Görüntü şurada saklanıyor:\r\n%s"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -307,6 +323,8 @@ QV_TEXT(PrimaryScreenHint);
 QV_TEXT(ResolutionHint);
 QV_TEXT(UpdateCheckFailedMsg);
 QV_TEXT(LinkNotDeletable);
+QV_TEXT(LinkHistoryUnreadable);
+QV_TEXT(LinkDeletedLineKept);
 QV_TEXT(ErrorUploadMsg);
 QV_TEXT(OutOfService);
 QV_TEXT(ConnectionError);
@@ -322,6 +340,15 @@ QV_TEXT(DeleteFailed);
 QV_TEXT(NoLinkInReply);
 QV_TEXT(UploadWithdrawn);
 QV_TEXT(UploadLeftOnHost);
+QV_TEXT(UploadHostBusy);
+QV_TEXT(UploadRefused);
+QV_TEXT(WaitSeconds);
+QV_TEXT(WaitMinutes);
+QV_TEXT(RetryBusyNotice);
+QV_TEXT(RetryNoLinkNotice);
+QV_TEXT(RetryErrorNotice);
+QV_TEXT(UploadPictureSaved);
+QV_TEXT(UploadPictureKept);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);

@@ -84,6 +84,10 @@ extern std::string PrimaryScreenHint;
 extern std::string ResolutionHint;
 extern std::string UpdateCheckFailedMsg;
 extern std::string LinkNotDeletable;
+// The history file that cannot be read (two "%s": the file and why); a site delete
+// whose line stays (one "%s": why).
+extern std::string LinkHistoryUnreadable;
+extern std::string LinkDeletedLineKept;
 
 // Section "UploadForm"
 extern std::string ErrorUploadMsg;
@@ -101,6 +105,18 @@ extern std::string DeleteFailed;
 extern std::string NoLinkInReply;
 extern std::string UploadWithdrawn;
 extern std::string UploadLeftOnHost;
+// Why a failed upload ends as it does, "%s" the wait a busy host asked for (WaitSeconds
+// or WaitMinutes); the retry notices by what failed.
+extern std::string UploadHostBusy;
+extern std::string UploadRefused;
+extern std::string WaitSeconds;
+extern std::string WaitMinutes;
+extern std::string RetryBusyNotice;
+extern std::string RetryNoLinkNotice;
+extern std::string RetryErrorNotice;
+// Where the picture of a failed upload is (one "%s": the file).
+extern std::string UploadPictureSaved;
+extern std::string UploadPictureKept;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;

@@ -13,6 +13,7 @@
 #include "online/link_history_win.h"
 #include "online/upload_validation.h"
 #include "platform/http/http_client_win.h"
+#include "platform/text/format.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/application_win.h"
 
@@ -25,7 +26,12 @@ bool IsLinkDate(const std::string& text) {
 }
 
 std::vector<TLinkEntry> TControlPnlLinks::LoadLinkHistory() {
-  std::vector<TLinkRecord> records = ReadLinkHistory();
+  std::vector<TLinkRecord> records;
+  try {
+    records = ReadLinkHistory();
+  } catch (const ELinkHistoryError& e) {
+    throw ELinkHistoryUnreadable(FormatText(LinkHistoryUnreadable, {GetLinksFileName(), e.what()}));
+  }
   std::vector<TLinkEntry> entries;
   entries.reserve(records.size());
   // The system's reading costs a good part of a millisecond a date: only dates not in

@@ -9,6 +9,7 @@
 
 #include "app/file_names_win.h"
 #include "app/settings_store.h"
+#include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
 #include "platform/ui/web_link.h"
@@ -100,6 +101,16 @@ void AddLinkToFile(const std::string& link, const std::string& deleteHash, const
 std::vector<TLinkRecord> ReadLinkHistory() {
   const std::string file = GetLinksFileName();
   if (file.empty()) return {};
+  // A file another program holds would read as none at all: its reason is told instead.
+  const HANDLE probe = CreateFileW(PathOf(file).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    throw ELinkHistoryError(SysErrorMessage(error));
+  }
+  CloseHandle(probe);
   return ReadLinkRecordsFromFile(PathOf(file), Ansi());
 }
 

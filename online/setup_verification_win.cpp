@@ -150,6 +150,23 @@ const TChainUse kTimeStamping{szOID_PKIX_KP_TIMESTAMP_SIGNING, CERT_CHAIN_POLICY
 TSetupCheck ChainCheck(PCCERT_CONTEXT signer, HCERTSTORE extra, const TChainUse& use,
                        const FILETIME* at);
 
+// The certificate's own extension names the usage: one without it counts for every
+// usage in the chain check, which RFC 3161 does not allow a time stamp authority.
+bool NamesUsage(PCCERT_CONTEXT certificate, const char* usage) {
+  DWORD size = 0;
+  if (!CertGetEnhancedKeyUsage(certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, nullptr, &size) ||
+      size < sizeof(CERT_ENHKEY_USAGE))
+    return false;
+  std::vector<BYTE> buffer(size);
+  auto* usages = reinterpret_cast<CERT_ENHKEY_USAGE*>(buffer.data());
+  if (!CertGetEnhancedKeyUsage(certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, usages, &size))
+    return false;
+  for (DWORD i = 0; i < usages->cUsageIdentifier; ++i) {
+    if (std::strcmp(usages->rgpszUsageIdentifier[i], usage) == 0) return true;
+  }
+  return false;
+}
+
 // When the signature with value `signature` was time-stamped, as a trusted time stamp
 // authority signed it (RFC 3161): its token's signature, its content's digest, its
 // imprint of this signature, and the authority's chain at that time all hold. Nothing
@@ -193,6 +210,7 @@ std::optional<FILETIME> TimeStampOf(const CMSG_SIGNER_INFO& signer) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   if (CompareFileTime(&at, &now) > 0) return std::nullopt;
+  if (!NamesUsage(certificate.get(), kTimeStamping.Usage)) return std::nullopt;
   if (ChainCheck(certificate.get(), store.get(), kTimeStamping, &at) != TSetupCheck::scStarted)
     return std::nullopt;
   return at;

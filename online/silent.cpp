@@ -51,10 +51,8 @@ TSilentUpload::TEnd TSilentUpload::Run(const std::string& fileName) {
   return TEnd::seCancelled;
 }
 
-std::string TSilentUpload::FailureText(TEnd end) const {
-  std::string text = end == TEnd::seOutOfService ? OutOfService : ErrorUploadMsg;
-  if (end != TEnd::seOutOfService && !FMessage.empty()) text += "\r\n" + FMessage;
-  return FSession ? FSession->WithUploadFate(text) : text;
+std::string TSilentUpload::FailureText() const {
+  return FSession ? FSession->FailureText() : ErrorUploadMsg;
 }
 
 void TSilentUpload::Cancel() {

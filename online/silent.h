@@ -44,9 +44,9 @@ class TSilentUpload {
   // seRefused: the service's text. seFailed: the last attempt's failure. seLinked: the
   // history's failure, when it failed.
   const std::string& Message() const { return FMessage; }
-  // The box of a failed upload (seOutOfService, seFailed, seRefused): what happened,
-  // then why, as the upload window tells it.
-  std::string FailureText(TEnd end) const;
+  // The box of a failed upload (seOutOfService, seFailed, seRefused), as the upload
+  // window tells it.
+  std::string FailureText() const;
 
  private:
   TImageUploader& FUploader;

@@ -341,7 +341,7 @@ void TSilent::GetLinkClick(TSilentRec& rec) {
     case TSilentUpload::TEnd::seOutOfService:
     case TSilentUpload::TEnd::seFailed:
     case TSilentUpload::TEnd::seRefused:
-      ErrorBox(FUpload->FailureText(end));
+      ErrorBox(FUpload->FailureText());
       break;
     case TSilentUpload::TEnd::seCancelled:
       break;

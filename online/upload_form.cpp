@@ -37,15 +37,4 @@ void TUploadProgress::Work(TWorkMode mode, int64_t count) {
   Marquee = Position == 0 || Position == Max;
 }
 
-std::string FinalErrorText(std::string_view errorUploadMsg, std::string_view outOfService,
-                           bool isOutOfService, std::string_view message) {
-  if (isOutOfService) return std::string(outOfService);
-  return std::string(errorUploadMsg) + "\r\n" + std::string(message);
-}
-
-std::string RefusalText(std::string_view errorUploadMsg, int code, std::string_view message) {
-  if (code == 413) return std::string(message);
-  return std::string(errorUploadMsg) + "\r\n" + std::string(message);
-}
-
 }  // namespace qv

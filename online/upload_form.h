@@ -49,14 +49,4 @@ inline int CentredIn(int outer, int inner) {
   return (outer - inner) / 2;
 }
 
-// The box after the last attempt failed: the out-of-service text for a 500, else
-// the upload failure text, a line break and the failure's own message.
-std::string FinalErrorText(std::string_view errorUploadMsg, std::string_view outOfService,
-                           bool isOutOfService, std::string_view message);
-
-// The box after a refusal: led like every other failure, since the service's or the
-// server's words alone do not say that the image is not online; a file the host finds
-// too large is said so alone, as "try again later" cannot help it.
-std::string RefusalText(std::string_view errorUploadMsg, int code, std::string_view message);
-
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/app_globals.h"
+#include "app/file_names_win.h"
 #include "app/image_encoding.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
@@ -126,7 +127,7 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
 
   TUploadSessionEvents events;
   events.OnRetry = [this](int attempt, int attemptMax) {
-    lblConErr->SetCaption(FormatText(ConnectionError, {attempt, attemptMax}));
+    lblConErr->SetCaption(FSession->RetryNotice(attempt, attemptMax));
     lblConErr->SetLeft(CentredIn(ClientWidth(), lblConErr->Width()));
     ShowState(TUploadFormState::ufsRetrying);
     FProgress.Retry();
@@ -137,22 +138,8 @@ TUploadForm::TUploadForm(TComponent* owner) : TForm(owner) {
   };
   events.OnHistoryError = [this](const std::string& message) { FHistoryError = message; };
   events.OnLink = [this](const std::string& link) { LinkObtained(link); };
-  events.OnFinalError = [this](const std::string& message, bool outOfService) {
-    ClearMem = true;
-    ShowMessage(FSession->WithUploadFate(
-                    FinalErrorText(ErrorUploadMsg, OutOfService, outOfService, message)),
-                MB_ICONERROR);
-    Close();
-  };
-  events.OnRefused = [this](const std::string& message) {
-    ClearMem = true;
-    // Led like every other failure, but for a file too large, which says it all: the
-    // service's or the server's words alone do not say that the image is not online.
-    ShowMessage(FSession->WithUploadFate(
-                    RefusalText(ErrorUploadMsg, UploadObject->GetResponseCode(), message)),
-                MB_ICONERROR);
-    Close();
-  };
+  events.OnFinalError = [this](const std::string&, bool) { UploadFailed(); };
+  events.OnRefused = [this](const std::string&) { UploadFailed(); };
   FSession = std::make_unique<TUploadSession>(*UploadObject, std::move(events));
   ShowProgress();  // nothing is sent yet
 }
@@ -287,6 +274,36 @@ bool TUploadForm::WaitUntilReady(const std::function<bool()>& ready) {
   const bool go = !CancelUpload && ready();
   EndWaiting();
   return go;
+}
+
+void TUploadForm::UploadFailed() {
+  ClearMem = true;
+  const std::string where = KeepPicture();
+  const std::string text = FSession->FailureText();
+  ShowMessage(where.empty() ? text : text + "\r\n\r\n" + where, MB_ICONERROR);
+  Close();
+}
+
+std::string TUploadForm::KeepPicture() {
+  if (!KeepPictureOnFailure || UploadTempFile.empty()) return {};
+  const std::wstring from = ToWide(UploadTempFile);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(from), error)) return {};
+  try {
+    const std::string saved =
+        GetUniqueFileName(SavePath, MakeFileNamePrefix(""), "_", true,
+                          FromWide(std::filesystem::path(from).extension().wstring()));
+    if (MoveFileExW(from.c_str(), ToWide(saved).c_str(),
+                    MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+      UploadTempFile.clear();
+      return FormatText(UploadPictureSaved, {saved});
+    }
+  } catch (const std::exception&) {
+    // No save folder to take it: it stays where it is.
+  }
+  const std::string kept = UploadTempFile;
+  UploadTempFile.clear();  // not deleted with the window
+  return FormatText(UploadPictureKept, {kept});
 }
 
 void TUploadForm::LinkObtained(const std::string& link) {

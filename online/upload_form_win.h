@@ -48,6 +48,10 @@ class TUploadForm : public TForm {
   const std::string& GettedLinks() const { return FGettedLinks; }
   const TUploadProgress& Progress() const { return FProgress; }
 
+  // The picture exists nowhere else (a screenshot): a failed upload keeps its file
+  // (KeepPicture) instead of deleting it.
+  bool KeepPictureOnFailure = false;
+
   // Shows a message box (empty title, the icon given); tests record them instead.
   std::function<void(const std::string& text, const std::string& caption, UINT icon)> OnMessageBox;
 
@@ -73,6 +77,11 @@ class TUploadForm : public TForm {
   void ShowProgress();
   void ShowMessage(const std::string& text, UINT icon);
   void LinkObtained(const std::string& link);
+  // The attempts ended without a link: the session's box, then the window closes.
+  void UploadFailed();
+  // The picture that was not uploaded goes to the save folder, or else stays where it
+  // is, so that it can be uploaded later: where it is, as the box says it.
+  std::string KeepPicture();
   void AfterGetLink(const std::string& link);
   // The outermost waiting call has returned: a window closed meanwhile goes now.
   void EndWaiting();

@@ -35,6 +35,7 @@ namespace {
 
 // Replies nest far less; deeper is no reply of theirs, and the stack stays small.
 constexpr int kMaxJsonDepth = 32;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsJsonSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -168,14 +169,41 @@ bool SkipJsonValue(std::string_view t, size_t& at, int depth) {
   }
 }
 
-// A root element's own attribute: after the prolog (declaration, comments), the first
-// start tag's attributes, of duplicates the last.
+// Past a document type declaration at `at` ("<!DOCTYPE"): its end is the first ">"
+// outside quotes and outside its internal subset, whose own declarations hold ">".
+bool SkipDoctype(std::string_view t, size_t& at) {
+  char quote = 0;
+  bool subset = false;
+  for (size_t i = at + 9; i < t.size(); ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      subset = true;
+    } else if (c == ']') {
+      subset = false;
+    } else if (c == '>' && !subset) {
+      at = i + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A root element's own attribute: after the prolog (declaration, comments, document
+// type), the first start tag's attributes, of duplicates the last.
 std::optional<std::string_view> RootAttribute(std::string_view t, std::string_view name) {
   size_t at = 0;
-  if (t.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+  if (t.substr(0, 3) == kUtf8Bom) at = 3;
   for (;;) {
     SkipJsonSpace(t, at);
     const std::string_view rest = t.substr(at);
+    if (rest.substr(0, 9) == "<!DOCTYPE") {
+      if (!SkipDoctype(t, at)) return std::nullopt;
+      continue;
+    }
     const std::string_view close = rest.substr(0, 2) == "<?"     ? "?>"
                                    : rest.substr(0, 4) == "<!--" ? "-->"
                                                                  : "";
@@ -216,7 +244,8 @@ std::optional<std::string_view> RootAttribute(std::string_view t, std::string_vi
 }  // namespace
 
 std::optional<std::string_view> JsonMember(std::string_view json, std::string_view key) {
-  size_t at = 0;
+  // A byte-order mark is no part of the text (as JSON readers may take it).
+  size_t at = json.substr(0, 3) == kUtf8Bom ? 3 : 0;
   SkipJsonSpace(json, at);
   if (at >= json.size() || json[at] != '{') return std::nullopt;
   std::optional<std::string_view> found;

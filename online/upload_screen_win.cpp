@@ -83,6 +83,8 @@ bool UploadScreen(TComponent* owner, const std::vector<uint8_t>& mem, TUploadTyp
   TUploadForm* form = nullptr;
   try {
     form = new TUploadForm(owner);
+    // A screenshot exists nowhere else; a file chosen or a GIF's row keeps its own.
+    form->KeepPictureOnFailure = uploadType == TUploadType::utPreDefined;
     GiveUploadFile(*form, mem, uploadType);
     ShowUploadWindow(*form, hideEditor);
   } catch (...) {

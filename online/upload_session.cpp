@@ -4,9 +4,57 @@
 #include "app/settings_store.h"
 #include "online/host_delete.h"
 #include "online/upload_replies.h"
+#include "platform/text/format.h"
 #include "platform/ui/web_link.h"
 
 namespace qv {
+
+namespace {
+
+// A registration reply without a usable link: the site answered, the link is missing.
+class ENoLinkInReply : public EUploadError {
+ public:
+  ENoLinkInReply() : EUploadError(NoLinkInReply, 0) {}
+};
+
+bool IsBusyStatus(int code) {
+  return code == 429 || code == 503;
+}
+
+// A host's wait as the user reads it: seconds, or whole minutes (rounded up) beyond two.
+std::string WaitText(int seconds) {
+  return seconds < 120 ? FormatText(WaitSeconds, {seconds})
+                       : FormatText(WaitMinutes, {(int64_t(seconds) + 59) / 60});
+}
+
+}  // namespace
+
+std::string UploadFailureText(const TFailedUpload& failure, const std::string& fate) {
+  const int code = failure.Code;
+  std::string text;
+  if (code == 500) {
+    text = OutOfService;
+  } else if (code == 413) {
+    text = failure.Message;  // says it all: the file, not the time, has to change
+  } else {
+    // A refusal cannot change by waiting; a busy host said how long to wait.
+    const std::string lead = IsBusyStatus(code) && failure.RetryAfter > 0
+                                 ? FormatText(UploadHostBusy, {WaitText(failure.RetryAfter)})
+                             : code >= 400 && code < 500 && code != 408 && !IsBusyStatus(code)
+                                 ? UploadRefused
+                                 : ErrorUploadMsg;
+    text = failure.Message.empty() ? lead : lead + "\r\n" + failure.Message;
+  }
+  return fate.empty() ? text : text + "\r\n" + fate;
+}
+
+std::string RetryNoticeText(const TFailedUpload& failure, int attempt, int attemptMax) {
+  const std::string& notice = IsBusyStatus(failure.Code) ? RetryBusyNotice
+                              : failure.NoLink           ? RetryNoLinkNotice
+                              : failure.Code >= 400      ? RetryErrorNotice
+                                                         : ConnectionError;
+  return FormatText(notice, {attempt, attemptMax});
+}
 
 void TUploadSession::Cancel() {
   CancelUpload = true;
@@ -29,7 +77,7 @@ bool TUploadSession::Attempt(const std::string& fileName) {
     throw EUploadError(NetErrorStatus + " (HTTP " + std::to_string(site->ResponseCode) + ")",
                        site->ResponseCode);
   const std::string link = GetTagValue("link", site->ResponseData);
-  if (!IsWebLink(link)) throw EUploadError(NoLinkInReply, 0);
+  if (!IsWebLink(link)) throw ENoLinkInReply();
   if (CancelUpload) return false;
   FLink = link;
   // The image is online now: a history failure must not register it again.
@@ -76,6 +124,8 @@ TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& file
       const int failedCode = upload ? upload->Code() : code;
       const std::string message = std::string(e.what()).substr(0, kMaxMessageLength);
       const TRetryStep step = RetryPolicy.After(failedCode, FUploader.GetRetryAfter());
+      FFailure = {failedCode, FUploader.GetRetryAfter(),
+                  dynamic_cast<const ENoLinkInReply*>(&e) != nullptr, message};
       // A busy host that asks for longer than anyone waits ends as a failure, with its
       // answer; a 4xx that no retry changes, as a refusal.
       if (wRepeat == WRepeatMax || (!step.Retry && (failedCode < 400 || failedCode >= 500))) {

@@ -26,6 +26,21 @@ struct TUploadSessionEvents {
   std::function<void(const std::string& message)> OnHistoryError;
 };
 
+// What is known of the last failed attempt when the session ends or retries.
+struct TFailedUpload {
+  int Code = 0;         // the failed request's status; 0 when none answered
+  int RetryAfter = -1;  // the seconds a busy host asked for; -1 when it named none
+  bool NoLink = false;  // the site answered, but without the image's link
+  std::string Message;  // why, in the user's words
+};
+
+// The box of a failed upload, as the upload window, the silent list and the GIF road
+// tell it: what happened (with how long a busy host asked to wait, or that a refusal
+// is final), why, then `fate` (what became of an image that went up).
+std::string UploadFailureText(const TFailedUpload& failure, const std::string& fate);
+// The notice before attempt `attempt` + 1 of `attemptMax` + 1, by what failed.
+std::string RetryNoticeText(const TFailedUpload& failure, int attempt, int attemptMax);
+
 class TUploadSession {
  public:
   enum class TResult { urLinked, urFailed, urRefused, urCancelled };
@@ -47,9 +62,11 @@ class TUploadSession {
   // again, or left on the host with its history line), in the user's words; empty
   // when no image was left.
   const std::string& UploadFate() const { return FUploadFate; }
-  // A failure's box text with that said after it.
-  std::string WithUploadFate(const std::string& text) const {
-    return FUploadFate.empty() ? text : text + "\r\n" + FUploadFate;
+  // The box after the session failed or was refused (UploadFailureText).
+  std::string FailureText() const { return UploadFailureText(FFailure, FUploadFate); }
+  // For OnRetry: the notice of the failure being retried.
+  std::string RetryNotice(int attempt, int attemptMax) const {
+    return RetryNoticeText(FFailure, attempt, attemptMax);
   }
 
   TUploadRetryPolicy RetryPolicy;
@@ -66,6 +83,7 @@ class TUploadSession {
   TResponseUploadImage FResponseUpload;
   std::string FLink;
   std::string FUploadFate;
+  TFailedUpload FFailure;
   bool FImageUploadOK = false;
   bool CancelUpload = false;
 };

@@ -992,11 +992,11 @@ void TGIFCaptureMain::CreateUploader() {
   events.OnLink = [this](const std::string& link) { FLink = link; };
   events.OnHistoryError = [this](const std::string& message) { FHistoryError = message; };
   // Shown once the upload has returned, together with where the GIF now is.
-  events.OnFinalError = [this](const std::string&, bool outOfService) {
-    if (!IsUploadStopped) FUploadBox = outOfService ? OutOfService : ErrorUploadMsg;
+  events.OnFinalError = [this](const std::string&, bool) {
+    if (!IsUploadStopped) FUploadBox = FSession->FailureText();
   };
-  events.OnRefused = [this](const std::string& message) {
-    if (!IsUploadStopped) FUploadBox = message;
+  events.OnRefused = [this](const std::string&) {
+    if (!IsUploadStopped) FUploadBox = FSession->FailureText();
   };
   FSession = std::make_unique<TUploadSession>(*Uploader, std::move(events));
 }

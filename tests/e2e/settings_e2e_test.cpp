@@ -22,19 +22,22 @@ const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
 struct TSearch {
   const wchar_t* Cls;
   const wchar_t* Text;
+  bool ShownOnly;
   HWND Found = nullptr;
 };
 
 BOOL CALLBACK FindChildProc(HWND hwnd, LPARAM data) {
   auto& s = *reinterpret_cast<TSearch*>(data);
   if (ClassOf(hwnd) != s.Cls || !WindowText(hwnd).starts_with(s.Text)) return TRUE;
+  if (s.ShownOnly && !IsWindowVisible(hwnd)) return TRUE;
   s.Found = hwnd;
   return FALSE;
 }
 
-// The first control of that class, at any depth, whose text starts so.
-HWND FindChild(HWND parent, const wchar_t* cls, const wchar_t* text) {
-  TSearch search{cls, text};
+// The first control of that class, at any depth, whose text starts so; with
+// `shownOnly`, the first one shown (as a user can click it).
+HWND FindChild(HWND parent, const wchar_t* cls, const wchar_t* text, bool shownOnly = false) {
+  TSearch search{cls, text, shownOnly};
   EnumChildWindows(parent, FindChildProc, reinterpret_cast<LPARAM>(&search));
   return search.Found;
 }
@@ -131,7 +134,8 @@ TEST_F(SettingsLanguage, EnglishChosenOnTheDialogReachesTheOpenWindows) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(WindowText(dialog), L"Settings");
   EXPECT_NE(FindChild(dialog, L"TCheckbox", L"Play the program's sounds"), nullptr);
-  HWND cancel = FindChild(dialog, L"TButton", L"Cancel");
+  // The dialog's own, not the Links page's hidden busy panel's.
+  HWND cancel = FindChild(dialog, L"TButton", L"Cancel", true);
   ASSERT_NE(cancel, nullptr);
   GrabScreenToPng(BinDir() + L"e2e_settings_en.png");
   Click(cancel);

@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.Code() == 200) std::abort();
   }
   (void)qv::GetTagValue("link", reply);
-  // Confirmed only by a whole JSON object, which a "true" must be in.
-  const std::string_view trimmed = qv::TrimBlank(reply);
+  // Confirmed only by a whole JSON object (after a byte-order mark), which a "true" must be in.
+  const std::string_view unmarked = reply.starts_with("\xEF\xBB\xBF") ? reply.substr(3) : reply;
+  const std::string_view trimmed = qv::TrimBlank(unmarked);
   if (qv::IsDeleteConfirmed(reply) &&
       (trimmed.front() != '{' || trimmed.back() != '}' || reply.find("true") == reply.npos))
     std::abort();

@@ -750,7 +750,41 @@ extendedKeyUsage = critical,timeStamping
 keyUsage = critical,digitalSignature
 basicConstraints = CA:FALSE
 authorityKeyIdentifier = keyid
+[tsa_no_usage]
+keyUsage = critical,digitalSignature
+basicConstraints = CA:FALSE
+authorityKeyIdentifier = keyid
 """
+
+
+def der_length(data, at):
+    """The end of the content of the DER element at `at`, and where that content starts."""
+    size, at = data[at + 1], at + 2
+    if size & 0x80:
+        count = size & 0x7F
+        size, at = int.from_bytes(data[at:at + count], "big"), at + count
+    return at + size, at
+
+
+def der_swap(data, old, new):
+    """The DER elements of `data` with the whole element `old` replaced by `new` wherever
+    it stands, every enclosing length put right."""
+    out, at = b"", 0
+    while at < len(data):
+        end, start = der_length(data, at)
+        if data[at:end] == old:
+            out += new
+        elif data[at] & 0x20:  # constructed: its content is elements again
+            inner = der_swap(data[start:end], old, new)
+            size = len(inner)
+            length = bytes([size]) if size < 0x80 else \
+                bytes([0x80 | ((size.bit_length() + 7) // 8)]) + \
+                size.to_bytes((size.bit_length() + 7) // 8, "big")
+            out += data[at:at + 1] + length + inner
+        else:
+            out += data[at:end]
+        at = end
+    return out
 
 
 def sign_stamped(out, exe):
@@ -758,8 +792,10 @@ def sign_stamped(out, exe):
     for the tests to trust), whose certificate was valid from 20 to 10 days ago:
     stamped.exe (stamped 15 days ago by a trusted authority), stamped_late.exe (5 days
     ago, after the expiry), stamped_untrusted.exe (15 days ago, by a self-made
-    authority), stamped_tampered.exe (stamped.exe with one byte changed) and
-    unstamped.exe (the same certificate, no stamp)."""
+    authority), stamped_no_usage.exe (stamped.exe whose authority's certificate in the
+    stamp is replaced by one for the same key, issuer and serial that names no usage, as
+    no tool signs a stamp with), stamped_tampered.exe (stamped.exe with one byte changed)
+    and unstamped.exe (the same certificate, no stamp)."""
     with open(os.path.join(out, "stamp.cnf"), "w") as f:
         f.write(STAMP_CONFIG)
     open(os.path.join(out, "stamp_index.txt"), "w").close()
@@ -805,6 +841,46 @@ def sign_stamped(out, exe):
     tampered = bytearray(open(os.path.join(out, "stamped.exe"), "rb").read())
     tampered[len(open(exe, "rb").read()) // 2] ^= 0xFF
     open(os.path.join(out, "stamped_tampered.exe"), "wb").write(tampered)
+    sign_no_usage_stamp(out, exe)
+
+
+def sign_no_usage_stamp(out, exe):
+    """stamped_no_usage.exe (see sign_stamped), from the files sign_stamped made."""
+    serial = subprocess.run(["openssl", "x509", "-noout", "-serial", "-in", "tsa.crt"], cwd=out,
+                            check=True, capture_output=True, text=True).stdout
+    with open(os.path.join(out, "no_usage.cnf"), "w") as f:
+        f.write(STAMP_CONFIG.replace("stamp_index.txt", "no_usage_index.txt")
+                .replace("stamp_serial.txt", "no_usage_serial.txt"))
+    open(os.path.join(out, "no_usage_index.txt"), "w").close()
+    with open(os.path.join(out, "no_usage_serial.txt"), "w") as f:
+        f.write(serial.strip().split("=", 1)[1] + "\n")
+    dates = [subprocess.run(["openssl", "x509", "-noout", "-" + which, "-dateopt", "iso_8601",
+                             "-in", "tsa.crt"], cwd=out, check=True, capture_output=True,
+                            text=True).stdout for which in ("startdate", "enddate")]
+    start, end = (time.strftime("%Y%m%d%H%M%SZ", time.strptime(
+        d.strip().split("=", 1)[1], "%Y-%m-%d %H:%M:%SZ")) for d in dates)
+    openssl("ca", "-batch", "-config", "no_usage.cnf", "-cert", "stamp_ca.crt", "-keyfile",
+            "stamp_ca.key", "-in", "tsa.csr", "-out", "tsa_no_usage.crt", "-startdate", start,
+            "-enddate", end, "-extensions", "tsa_no_usage", "-notext", "-preserveDN", cwd=out)
+    for name in ("tsa", "tsa_no_usage"):
+        openssl("x509", "-in", name + ".crt", "-outform", "DER", "-out", name + ".der", cwd=out)
+    for made in ("stamped.p7", "stamped_no_usage.exe"):
+        if os.path.exists(os.path.join(out, made)):
+            os.remove(os.path.join(out, made))
+    subprocess.run(["osslsigncode", "extract-signature", "-in", "stamped.exe", "-out",
+                    "stamped.p7"], cwd=out, check=True, capture_output=True)
+    signature = open(os.path.join(out, "stamped.p7"), "rb").read()
+    swapped = der_swap(signature[:der_length(signature, 0)[0]],
+                       open(os.path.join(out, "tsa.der"), "rb").read(),
+                       open(os.path.join(out, "tsa_no_usage.der"), "rb").read())
+    assert swapped != signature
+    open(os.path.join(out, "stamped_no_usage.p7"), "wb").write(swapped)
+    path = os.path.join(out, "stamped_no_usage.exe")
+    # It writes the file and then fails its own check of the stamp, as it should.
+    subprocess.run(["osslsigncode", "attach-signature", "-sigin", "stamped_no_usage.p7", "-in",
+                    exe, "-out", path], cwd=out, capture_output=True)
+    if not os.path.exists(path):
+        raise RuntimeError("stamped_no_usage.exe was not written")
 
 
 def stop(state_file):

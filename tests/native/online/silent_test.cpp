@@ -68,7 +68,16 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
        "",
        "",
        "Too big",
-       ErrorUploadMsg + "\r\nToo big"},
+       UploadRefused + "\r\nToo big"},
+      {"a file too large: said alone, with no \"try again later\"",
+       {{TStep::sReply, 413, ""}},
+       TEnd::seRefused,
+       1,
+       0,
+       "",
+       "",
+       NetFileTooLarge + " (HTTP error)",
+       NetFileTooLarge + " (HTTP error)"},
       {"the post fails twice: the image once, the post three times",
        {uploadOk, site500, {TStep::sThrow, 12029, ""}, siteOk},
        TEnd::seLinked,
@@ -126,7 +135,7 @@ TEST_F(SilentUpload, AttemptsEndsAndWhatIsStored) {
     EXPECT_EQ(upload.LinkUrl(), c.Link);
     EXPECT_EQ(upload.Message(), c.Message);
     if (!c.Box.empty()) {
-      EXPECT_EQ(upload.FailureText(c.End), c.Box);
+      EXPECT_EQ(upload.FailureText(), c.Box);
     }
   }
 }

@@ -51,10 +51,7 @@ TEST(UploadForm, ProgressCountsTheBodyAndRunsAsMarqueeAroundIt) {
   EXPECT_TRUE(retry.Marquee);
 }
 
-TEST(UploadForm, FinalErrorNamesTheServiceOrTheFailure) {
-  EXPECT_EQ(FinalErrorText("Failed.", "Out of service.", true, "HTTP 500"), "Out of service.");
-  EXPECT_EQ(FinalErrorText("Failed.", "Out of service.", false, "Cannot connect"),
-            "Failed.\r\nCannot connect");
+TEST(UploadForm, CentredIn) {
   EXPECT_EQ(CentredIn(362, 249), 56);
 }
 

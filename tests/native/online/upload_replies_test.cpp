@@ -102,6 +102,16 @@ TEST(ParseResponseStatus, OnlyTheRootElementsOwnStatusCounts) {
       {"status: \"201\"", -1},
       {"<data status=\"200\"", -1},  // the tag never ends
       {"<data status=\"200>", -1},
+      // A document type, with an internal subset whose declarations hold ">".
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE data>\n<data status=\"200\">", 200},
+      {"\xEF\xBB\xBF<!DOCTYPE data SYSTEM \"a>b.dtd\"><!-- c --><data status=\"403\">", 403},
+      {"<!DOCTYPE data [<!ELEMENT data ANY><!ATTLIST data status CDATA \"1\">]>"
+       "<data status=\"201\">",
+       201},
+      {"<!DOCTYPE data [<!ENTITY x \"]>\">]><data status=\"202\">", 202},
+      {"<!DOCTYPE data [<data status=\"200\">", -1},  // the declaration never ends
+      {"<!DOCTYPE data><!DOCTYPE data><data status=\"200\">", 200},
+      {"<!DOCTYPEdata status=\"200\">", -1},
   };
   for (const auto& c : cases) {
     try {
@@ -122,6 +132,8 @@ TEST(IsDeleteConfirmed, OnlyTheObjectsOwnSuccessTrueConfirms) {
   } cases[] = {
       {"{\"data\":true,\"success\":true,\"status\":200}", true},
       {"{\"success\":true}", true},
+      {"\xEF\xBB\xBF{\"data\":true,\"success\":true}", true},  // led by a byte-order mark
+      {"\xEF\xBB{\"success\":true}", false},
       {" { \"success\" : true }\r\n", true},
       {"{\"data\":{\"success\":false,\"x\":[1,2.5e3,null]},\"success\":true}", true},
       {"{\"succ\\u0065ss\":true}", true},  // the same key, escaped

@@ -10,6 +10,7 @@
 
 #include "app/message_texts.h"
 #include "app/settings_store.h"
+#include "platform/text/format.h"
 #include "tests/native/online/fake_http.h"
 #include "tests/support/test_paths.h"
 
@@ -158,7 +159,8 @@ TEST_F(UploadSessionWithFile, AnImageLeftWithoutItsLinkIsDeletedOrKeptWithItsHas
     CheckNotLinkSave = false;
     EXPECT_EQ(FLog, "retry 1/2;retry 2/2;" + c.History + "error " + NoLinkInReply + ";");
     EXPECT_EQ(session.UploadFate(), c.Fate);
-    EXPECT_EQ(session.WithUploadFate("box"), c.Fate.empty() ? "box" : "box\r\n" + c.Fate);
+    const std::string box = ErrorUploadMsg + "\r\n" + NoLinkInReply;
+    EXPECT_EQ(session.FailureText(), c.Fate.empty() ? box : box + "\r\n" + c.Fate);
     const auto requests = FHttp->Requests();
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[4].Method, "DELETE");
@@ -240,6 +242,86 @@ TEST_F(UploadSessionWithFile, RefusalsEndAndBusyHostsAreWaitedFor) {
     EXPECT_GE(took, c.least);
     if (c.least == 0ms) {
       EXPECT_LT(took, 900ms);
+    }
+  }
+}
+
+// What the user is told: the notice before each retry names what failed, and the box
+// says why the upload ended (how long a busy host asked to wait, that a refusal is
+// final, the file too large alone), why, and what became of an image that went up.
+TEST_F(UploadSessionWithFile, TheNoticesAndTheBoxSayWhatFailed) {
+  const TStep ok{TStep::sReply, 200, kUploadOk};
+  const TStep noLink{TStep::sReply, 200, "<data><link></link></data>"};
+  const TStep lost{TStep::sThrow, 12029, ""};
+  const auto status = [](int code, int retryAfter = -1) {
+    TStep step{TStep::sReply, code, ""};
+    step.RetryAfter = retryAfter;
+    return step;
+  };
+  const std::string answer = NetErrorStatus + " (HTTP error)";
+  const auto notices = [](const std::string& notice) {
+    return FormatText(notice, {1, 2}) + ";" + FormatText(notice, {2, 2}) + ";";
+  };
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+    std::string Notices, Box;
+  } cases[] = {
+      {"a refusal in the reply",
+       {{TStep::sReply, 200, "<d status=\"400\"><error>Bad id</error></d>"}},
+       "",
+       UploadRefused + "\r\nBad id"},
+      {"a 403", {status(403)}, "", UploadRefused + "\r\n" + answer},
+      {"a file too large", {status(413)}, "", NetFileTooLarge + " (HTTP error)"},
+      {"a 429 asking for a minute",
+       {status(429, 60)},
+       "",
+       FormatText(UploadHostBusy, {FormatText(WaitSeconds, {60})}) + "\r\n" + answer},
+      {"a 503 asking for 150 s",
+       {status(503, 150)},
+       "",
+       FormatText(UploadHostBusy, {FormatText(WaitMinutes, {3})}) + "\r\n" + answer},
+      {"busy, then busy again",
+       {status(503, 0), status(429, 0), status(429, 1)},
+       notices(RetryBusyNotice),
+       FormatText(UploadHostBusy, {FormatText(WaitSeconds, {1})}) + "\r\n" + answer},
+      {"busy, then linked",
+       {status(429, 0), ok, {TStep::sReply, 200, kSiteOk}},
+       FormatText(RetryBusyNotice, {1, 2}) + ";",
+       ""},
+      {"server errors",
+       {status(500), status(502), status(500)},
+       notices(RetryErrorNotice),
+       OutOfService},
+      {"no connection",
+       {lost, lost, lost},
+       notices(ConnectionError),
+       ErrorUploadMsg + "\r\n" + NetConnectionFailed + " (12029)"},
+      {"replies without a link, the image deleted again",
+       {ok, noLink, noLink, noLink, {TStep::sReply, 200, "{\"success\":true}"}},
+       notices(RetryNoLinkNotice),
+       ErrorUploadMsg + "\r\n" + NoLinkInReply + "\r\n" + UploadWithdrawn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FHttp = std::make_shared<TFakeHttp>();
+    TImageUploader uploader(FHttp, {"up.test", "site.test", "api.test"}, FDispatcher);
+    uploader.ClientID = "0123456789abcde";
+    for (const auto& step : c.Steps) FHttp->Push(step);
+    TUploadSession* running = nullptr;
+    std::string shown;
+    FEvents.OnRetry = [&](int attempt, int max) {
+      shown += running->RetryNotice(attempt, max) + ";";
+    };
+    TUploadSession session(uploader, FEvents);
+    running = &session;
+    session.RetryPolicy = {std::chrono::milliseconds(0), std::chrono::seconds(1)};
+    const auto result = session.StartUploadImage(FFile.string());
+    EXPECT_EQ(shown, c.Notices);
+    if (c.Box.empty()) {
+      EXPECT_EQ(result, TUploadSession::TResult::urLinked);
+    } else {
+      EXPECT_EQ(session.FailureText(), c.Box);
     }
   }
 }

@@ -162,6 +162,9 @@ TEST_F(ControlPnlWin, EveryPageInBothLanguagesFitsAndIsKeptAsAScreenshot) {
     }
     EXPECT_EQ(dialog->CheckPlaySound->Caption(),
               std::string(code) == "EN" ? "Play the program's sounds" : "Uygulama seslerini çal");
+    // Also the Links page's busy panel, hidden until a delete on the site runs.
+    EXPECT_EQ(dialog->BtnLinkDeleteCancel->Caption(),
+              std::string(code) == "EN" ? "Cancel" : "İptal");
     delete dialog;
   }
 }

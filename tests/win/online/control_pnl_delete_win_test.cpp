@@ -11,6 +11,8 @@
 #include "online/control_pnl_links_win.h"
 #include "online/image_uploader.h"
 #include "online/link_history_win.h"
+#include "platform/os/sys_error_win.h"
+#include "platform/text/format.h"
 #include "platform/ui/application_win.h"
 #include "platform/ui/timer_win.h"
 #include "tests/support/fixtures_dir.h"
@@ -229,6 +231,62 @@ TEST_F(SettingsDialogLinks, ARowWithoutADeleteHashSaysItCannotBeDeleted) {
   EXPECT_EQ(JsonValue(Control("GET", "/state"), "deletes"), "0");
   EXPECT_EQ(Dialog->LinkGrid->RowCount(), 2);
   EXPECT_EQ(ReadLinkHistory().size(), 2u);
+}
+
+// The history held open by another program, which shares it for reading (`share`) or
+// not at all (0), until the end of the scope.
+class THeldFile {
+ public:
+  THeldFile(const std::string& file, DWORD share)
+      : FHandle(CreateFileW(PathFromUtf8(file).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~THeldFile() {
+    if (Held()) CloseHandle(FHandle);
+  }
+  bool Held() const { return FHandle != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE FHandle;
+};
+
+// The host deleted the image, but its line cannot be rewritten: the user learns both,
+// and the row stays with the line it shows.
+TEST_F(SettingsDialogLinks, ADeletedImageWhoseLineStaysSaysBoth) {
+  const std::string hash = Upload();
+  Open();
+  {
+    const THeldFile held(FHistory, FILE_SHARE_READ);  // read, but never replaced
+    ASSERT_TRUE(held.Held());
+    DeleteOnHost(1);
+  }
+  ASSERT_EQ(Boxes.size(), 2u);
+  const std::string lead = FormatText(LinkDeletedLineKept, {""});
+  EXPECT_EQ(Boxes[1].Text.rfind(lead, 0), 0u) << Boxes[1].Text;
+  EXPECT_GT(Boxes[1].Text.size(), lead.size()) << "and why";
+  EXPECT_EQ(Boxes[1].Caption, WarningMsg);
+  EXPECT_EQ(Control("GET", "/state").find("\"" + hash + "\": {"), std::string::npos);
+  EXPECT_EQ(Dialog->LinkGrid->RowCount(), 2);
+  EXPECT_EQ(ReadLinkHistory().size(), 2u);
+  EXPECT_TRUE(Dialog->LinkGrid->Enabled());
+}
+
+// A history another program holds shut is not an empty history: opening the Links page
+// says that it cannot be read, and why, once.
+TEST_F(SettingsDialogLinks, AHistoryThatCannotBeReadSaysSo) {
+  Upload();
+  {
+    const THeldFile held(FHistory, 0);
+    ASSERT_TRUE(held.Held());
+    Open();
+  }
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, FormatText(LinkHistoryUnreadable,
+                                      {FHistory, SysErrorMessage(ERROR_SHARING_VIOLATION)}));
+  EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  EXPECT_EQ(Dialog->LinkGrid->RowCount(), 0);
+  Dialog->SelectPage(cpGeneral);
+  Dialog->SelectPage(cpLinks);
+  EXPECT_EQ(Boxes.size(), 1u);
 }
 
 }  // namespace

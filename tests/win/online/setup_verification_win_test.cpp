@@ -51,6 +51,9 @@ TEST_F(SetupVerificationWin, AnExpiredPublisherCountsAtItsTrustedTimeStamp) {
       {"unstamped.exe", TSetupCheck::scNotTimeValid},
       {"stamped_late.exe", TSetupCheck::scNotTimeValid},       // stamped after it expired
       {"stamped_untrusted.exe", TSetupCheck::scNotTimeValid},  // by an authority nobody trusts
+      // By the trusted authority's key, with a certificate that names no usage, which the
+      // system would take as good for every use.
+      {"stamped_no_usage.exe", TSetupCheck::scNotTimeValid},
       {"stamped_tampered.exe", TSetupCheck::scBadSignature},
   };
   for (const auto& c : cases) {

@@ -218,8 +218,10 @@ TEST_F(SilentWin, FailedUploadsShowTheirBoxAndStoreNothing) {
       {"upload status500\nupload status500\nupload status500\nupload status500\n", OutOfService,
        "0"},
       {"upload http500\nupload http500\nupload http500\nupload http500\n", OutOfService, "0"},
-      // Led as the upload window leads it: what happened, then why.
-      {"upload status400\n", ErrorUploadMsg + "\r\nThe image was refused", "0"},
+      // Led as the upload window leads it: what happened, then why; a file too large
+      // without "try again later".
+      {"upload status400\n", UploadRefused + "\r\nThe image was refused", "0"},
+      {"upload http413\n", NetFileTooLarge + " (HTTP/1.1 413 Request Entity Too Large)", "0"},
       {"upload garbage\nupload garbage\nupload garbage\nupload garbage\n",
        ErrorUploadMsg + "\r\n" + NetInvalidReply, "0"},
       // A registration without a link is a failed attempt; the image went up once and is

@@ -59,6 +59,8 @@ class UploadFormWin : public TUploadServerSuite {
     FHistory = GetLinksFileName();
     FSavedHistory = ReadBytes(FHistory);
     std::filesystem::remove(PathFromUtf8(FHistory));
+    FSavePath = SavePath;
+    SavePath = FFolder.File("Saved");
     FFile = FFolder.File("Tmp_Qvarlix_1.png");
     std::filesystem::copy_file(PathFromUtf8(FixturesDir() + "online/upload.png"),
                                PathFromUtf8(FFile));
@@ -72,6 +74,7 @@ class UploadFormWin : public TUploadServerSuite {
     std::filesystem::remove(PathFromUtf8(FHistory));
     if (!FSavedHistory.empty()) WriteBytes(FHistory, FSavedHistory);
     UploadInProgress = false;
+    SavePath = FSavePath;
   }
   static void SetHosts(const std::string& host) {
     UploadServerHost = ServiceSiteHost = ImageHostAPIHost = host;
@@ -82,6 +85,7 @@ class UploadFormWin : public TUploadServerSuite {
     form->SetLeft(200);
     form->SetTop(200);
     form->SetUploadFile(FFile);
+    form->KeepPictureOnFailure = true;  // a screenshot's
     form->OnMessageBox = [this](const std::string& text, const std::string& caption, UINT icon) {
       Boxes.push_back({text, caption, icon});
     };
@@ -118,6 +122,13 @@ class UploadFormWin : public TUploadServerSuite {
     KeepScreenshot(shot, name);
   }
   bool TempFileGone() const { return !std::filesystem::exists(PathFromUtf8(FFile)); }
+  std::vector<std::filesystem::path> SavedPictures() const {
+    std::vector<std::filesystem::path> files;
+    std::error_code none;
+    for (const auto& e : std::filesystem::directory_iterator(PathFromUtf8(SavePath), none))
+      files.push_back(e.path());
+    return files;
+  }
   void QuitWhileWaiting(const char* script, const char* uploads) {
     Control("POST", "/script", script);
     TUploadForm* form = Make();
@@ -143,6 +154,7 @@ class UploadFormWin : public TUploadServerSuite {
   std::string FFile;
   std::string FHistory;
   std::string FSavedHistory;
+  std::string FSavePath;
 };
 
 TEST_F(UploadFormWin, UploadsRegistersKeepsTheLinkInTheHistoryAndCopiesIt) {
@@ -283,7 +295,8 @@ TEST_F(UploadFormWin, FailedAttemptsAreRetriedWithoutUploadingTheImageAgain) {
   std::string link;
   EXPECT_TRUE(form->StartUploadImage(&link));
   EXPECT_FALSE(link.empty());
-  EXPECT_EQ(form->lblConErr->Caption(), FormatText(ConnectionError, {2, 2}));
+  // The host answered each time: no "connection error".
+  EXPECT_EQ(form->lblConErr->Caption(), FormatText(RetryErrorNotice, {2, 2}));
   const std::string state = Control("GET", "/state");
   EXPECT_EQ(JsonValue(state, "uploads"), "1") << state;
   EXPECT_EQ(ReadLinkHistory().size(), 1u);
@@ -297,9 +310,9 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
     std::string Box;
     const char* Uploads;
   } cases[] = {
-      // Refused: the service's own message, and no second attempt.
-      {"upload status400\n", ErrorUploadMsg + "\r\nThe image was refused", "0"},
-      {"upload http400\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 400 Bad Request)",
+      // Refused: the service's own message, and no second attempt, nor "try again later".
+      {"upload status400\n", UploadRefused + "\r\nThe image was refused", "0"},
+      {"upload http400\n", UploadRefused + "\r\n" + NetErrorStatus + " (HTTP/1.1 400 Bad Request)",
        "0"},
       {"upload http500\nupload http500\nupload http500\n", OutOfService, "0"},
       {"upload garbage\nupload garbage\nupload garbage\n",
@@ -327,7 +340,13 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
     TUploadForm* form = Make();
     EXPECT_FALSE(form->StartUploadImage());
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, c.Box);
+    // The picture is not lost with the upload: it is in the save folder, as said.
+    const std::vector<std::filesystem::path> saved = SavedPictures();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(ReadBytes(Utf8FromPath(saved[0])), ReadBytes(FixturesDir() + "online/upload.png"));
+    EXPECT_EQ(Boxes[0].Text,
+              c.Box + "\r\n\r\n" + FormatText(UploadPictureSaved, {Utf8FromPath(saved[0])}));
+    std::filesystem::remove(saved[0]);
     EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
     EXPECT_EQ(Boxes[0].Icon, UINT(MB_ICONERROR));
     const std::string state = Control("GET", "/state");
@@ -341,6 +360,21 @@ TEST_F(UploadFormWin, FailuresEndTheUploadWithTheirMessage) {
   }
 }
 
+// A save folder that cannot be made: the picture stays where it was, and the box says
+// where, so that it can still be uploaded later.
+TEST_F(UploadFormWin, AFailedUploadWithoutASaveFolderKeepsThePictureWhereItIs) {
+  WriteBytes(FFolder.File("file"), std::string_view("x"));
+  SavePath = FFolder.File("file") + "\\Saved";  // under a file: no folder there
+  Control("POST", "/script", "upload status400\n");
+  TUploadForm* form = Make();
+  EXPECT_FALSE(form->StartUploadImage());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, UploadRefused + "\r\nThe image was refused\r\n\r\n" +
+                               FormatText(UploadPictureKept, {FFile}));
+  EXPECT_TRUE(Freed(form));
+  EXPECT_EQ(ReadBytes(FFile), ReadBytes(FixturesDir() + "online/upload.png"));
+}
+
 // What the host refuses is not sent again; a host that asks for a moment gets it.
 TEST_F(UploadFormWin, RefusalsAreNotSentAgainAndABusyHostIsWaitedFor) {
   const struct {
@@ -350,9 +384,12 @@ TEST_F(UploadFormWin, RefusalsAreNotSentAgainAndABusyHostIsWaitedFor) {
     std::chrono::milliseconds Least;
   } cases[] = {
       {"upload http429after1\n", "", "2", std::chrono::milliseconds(1000)},
-      {"upload http429after600\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 429 ",
+      // How long the host asked for, or that no retry helps, instead of "try again later".
+      {"upload http429after600\n",
+       FormatText(UploadHostBusy, {FormatText(WaitMinutes, {10})}) + "\r\n" + NetErrorStatus +
+           " (HTTP/1.1 429 ",
        "1", std::chrono::milliseconds(0)},
-      {"upload http404\n", ErrorUploadMsg + "\r\n" + NetErrorStatus + " (HTTP/1.1 404 ", "1",
+      {"upload http404\n", UploadRefused + "\r\n" + NetErrorStatus + " (HTTP/1.1 404 ", "1",
        std::chrono::milliseconds(0)},
       // Said as what it is, without "try again later".
       {"upload http413\n", NetFileTooLarge + " (HTTP/1.1 413 ", "1", std::chrono::milliseconds(0)},
@@ -393,7 +430,10 @@ TEST_F(UploadFormWin, AnUntrustedServerEndsAsATLSFailureWithNothingSent) {
   TUploadForm* form = Make();
   EXPECT_FALSE(form->StartUploadImage());
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, ErrorUploadMsg + "\r\n" + NetCertificateRefused + " (12157)");
+  EXPECT_EQ(
+      Boxes[0].Text.rfind(ErrorUploadMsg + "\r\n" + NetCertificateRefused + " (12157)\r\n\r\n", 0),
+      0u)
+      << Boxes[0].Text;
   EXPECT_EQ(Control("GET", "/rogue-state"), "{\"requests\": 0, \"uploads\": 0}");
   EXPECT_TRUE(Freed(form));
 }
@@ -500,6 +540,35 @@ TEST_F(UploadFormWin, WithNoUploadServiceTheUploadSaysSoBeforeAnything) {
     EXPECT_EQ(Screen().FormCount(), forms) << "a window opened";
   }
   EXPECT_EQ(Control("GET", "/state").find("\"uploads\": 0"), 1u);
+}
+
+// A screenshot that could not be uploaded is saved in the save folder; a GIF, whose row
+// keeps it, is not saved twice.
+TEST_F(UploadFormWin, AFailedScreenshotUploadSavesThePictureAndAGIFsDoesNot) {
+  const std::string picture = ReadBytes(FixturesDir() + "online/upload.png");
+  const std::vector<uint8_t> bytes(picture.begin(), picture.end());
+  for (const TUploadType type : {TUploadType::utPreDefined, TUploadType::utGIF}) {
+    SCOPED_TRACE(int(type));
+    Control("POST", "/script", "upload status400\n");
+    std::atomic<bool> stop{false};
+    std::string shown;
+    std::thread watcher([&] { shown = AnswerBox(stop); });
+    EXPECT_FALSE(UploadScreen(App.get(), bytes, type, nullptr, {}));
+    stop = true;
+    watcher.join();
+    const std::vector<std::filesystem::path> saved = SavedPictures();
+    if (type == TUploadType::utGIF) {
+      EXPECT_TRUE(saved.empty());
+      EXPECT_EQ(shown.find(FormatText(UploadPictureSaved, {""})), std::string::npos) << shown;
+      continue;
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(ReadBytes(Utf8FromPath(saved[0])), picture);
+    EXPECT_NE(shown.find(FormatText(UploadPictureSaved, {Utf8FromPath(saved[0])})),
+              std::string::npos)
+        << shown;
+    std::filesystem::remove(saved[0]);
+  }
 }
 
 // Quitting from the tray while an upload waits on a server that never answers: the

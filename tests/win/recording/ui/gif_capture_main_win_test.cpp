@@ -625,7 +625,9 @@ TEST_F(GIFCaptureMainWin, AFailedUploadKeepsTheGIFAndTheRowUploadsItAgain) {
   EXPECT_TRUE(IsGIF(kept)) << row->FileName;
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
-  EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg, 0), 0u) << Boxes[0].Text;
+  // What happened, and why, as the upload window says it.
+  EXPECT_EQ(Boxes[0].Text.rfind(ErrorUploadMsg + "\r\n" + NetConnectionFailed, 0), 0u)
+      << Boxes[0].Text;
   EXPECT_EQ(Boxes[0].Header, NoProcessing);
   EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
 
@@ -807,8 +809,32 @@ TEST_F(GIFCaptureMainWin, SaveAndUploadWhoseUploadIsRefusedSaysWhereTheFileIs) {
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+  // Led as a refusal, not as the host's bare words.
+  EXPECT_EQ(Boxes[0].Text.rfind(UploadRefused + "\r\n" + NetErrorStatus, 0), 0u) << Boxes[0].Text;
   EXPECT_NE(Boxes[0].Text.find(FormatText(GIFSavedAt, {row->FileName})), std::string::npos)
       << Boxes[0].Text;
+}
+
+// An upload that went up without its link says so, and that the GIF was deleted from
+// the site again, before where the GIF is kept.
+TEST_F(GIFCaptureMainWin, AFailedUploadSaysWhatBecameOfTheImage) {
+  auto http = std::make_shared<TFakeHttp>();
+  http->Reply(200, kUploadOk);
+  for (int i = 0; i < 3; ++i) http->Reply(200, "<data><link></link></data>");
+  http->Reply(200, "{\"success\":true}");
+  Screen->HttpClientFactory = [http] { return http; };
+  const std::string clientID = ImageHostClientID;
+  ImageHostClientID = "0123456789abcde";  // the delete needs one
+  TProcessElement* row = Record(AfterSaveSet({asUpload}));
+  ImageHostClientID = clientID;
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.rfind(
+                ErrorUploadMsg + "\r\n" + NoLinkInReply + "\r\n" + UploadWithdrawn + "\r\n\r\n", 0),
+            0u)
+      << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(row->FileName), std::string::npos) << Boxes[0].Text;
+  fs::remove(PathFromUtf8(row->FileName));
 }
 
 TEST_F(GIFCaptureMainWin, ALinkTheHistoryCannotKeepIsShown) {
