@@ -169,6 +169,55 @@ TEST_F(HttpClientWin, ABodyThatNeedsLongToLeaveIsNotTheServersSilence) {
   EXPECT_LT(silent.Took, std::chrono::seconds(5));
 }
 
+// Once a body has been handed over whole the host may be acting on it: its reply is
+// awaited until the deadline, not only the receive time-out. A host that keeps it and
+// never answers ends as a time-out that says so, after one wait that grows with what
+// may still be queued once the last write completed, not with the whole body.
+TEST_F(HttpClientWin, AHandedOverBodyIsAwaitedUntilTheDeadline) {
+  THttpClientWin http("qv-test");
+  http.SetTimeouts(2000, 2000, 2000, 500);
+  http.SetDeadlines(4000, 4000);
+  Control("POST", "/script", "upload storelate2\n");
+  const TEnd late =
+      Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 1000), {}).Status, 200); });
+  EXPECT_EQ(late.Kind, std::nullopt);
+
+  http.SetDeadlines(1000, 1000);
+  http.SetSlowLinkRate(2 << 20);  // two seconds for what may be queued; six for the body
+  Control("POST", "/script", "upload storehang\n");
+  TClock::time_point written{};
+  THttpWorkEvents events;
+  events.OnWorkEnd = [&](TWorkMode mode) {
+    if (mode == TWorkMode::wmWrite) written = TClock::now();
+  };
+  try {
+    http.Send(Upload(Server.Host(), 12 << 20), events);
+    ADD_FAILURE() << "it was answered";
+  } catch (const EHttpError& e) {
+    const auto waited = TClock::now() - written;
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekTimeout) << e.what();
+    EXPECT_TRUE(e.HandedOver());
+    EXPECT_GT(waited, std::chrono::milliseconds(2500));
+    EXPECT_LT(waited, std::chrono::milliseconds(4500));
+  }
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "2");
+}
+
+// A body that keeps leaving on a link slower than the slowest allowed for is not cut:
+// the host reads 1 MiB/s, and 6 MiB at the 1.5 MiB/s allowed would have ended it at
+// 5.5 s. Only what is still queued after the last write (about 2.8 MiB) must arrive
+// within the deadline that follows.
+TEST_F(HttpClientWin, ABodyThatKeepsLeavingIsNotCutByARateFloor) {
+  THttpClientWin http("qv-test");
+  http.SetDeadlines(1500, 1500);
+  http.SetSlowLinkRate(3 << 19);
+  Control("POST", "/script", "upload throttle1048576\n");
+  const TEnd slow =
+      Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 6 << 20), {}).Status, 200); });
+  EXPECT_EQ(slow.Kind, std::nullopt);
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "1");
+}
+
 // One deadline from the request's start: a DELETE without answer, and redirects
 // within the host that each take their time, end by it.
 TEST_F(HttpClientWin, TheDeadlineCoversTheWholeRequest) {
@@ -249,39 +298,55 @@ TEST_F(HttpClientWin, OnlyADownloadFollowsARedirectToAnotherHost) {
   }
 }
 
-// A download that keeps advancing, but too slowly for its size, ends at its ceiling;
-// one sent without a length arrives whole, its size told as not announced.
-TEST_F(HttpClientWin, DownloadsEndAtACeilingThatGrowsWithThem) {
+// A download that keeps advancing is not cut however long it takes in all (here well
+// past the reply deadline); one that stops advancing ends by the progress deadline;
+// one sent without a length arrives whole, its size told as not announced; nothing
+// past an announced length is taken.
+TEST_F(HttpClientWin, DownloadsEndWhenTheyStopAdvancingNotWhenTheyAreSlow) {
   THttpClientWin http("qv-test");
-  http.SetDeadlines(2000, 2000);
-  http.SetDownloadCeiling(1000);
-  http.SetSlowLinkRate(1 << 20);  // 1 MB/s; the drip gives 256 KB/s
-  Control("POST", "/files/setup.exe", std::string(4 << 20, 'S'));
-  THttpRequest drip = Request("GET", Server.Host(), "/dripfile/setup.exe");
-  drip.MaxReply = 8 << 20;
-  drip.Deadline = THttpDeadline::hdProgress;
-  const TEnd end = Ended([&] { http.Send(drip, {}); });
-  EXPECT_EQ(end.Kind, THttpErrorKind::hekTimeout);
-  EXPECT_LT(end.Took, std::chrono::seconds(5));
+  http.SetDeadlines(1500, 1500);
+  const test::TTempFolder folder;
+  const auto download = [&](const std::string& path) {
+    THttpRequest r = Request("GET", Server.Host(), path);
+    r.MaxReply = 8 << 20;
+    r.Deadline = THttpDeadline::hdProgress;
+    r.OutputFile = folder.File("setup.exe");
+    return r;
+  };
+  // 64 KiB every quarter second: four seconds.
+  Control("POST", "/files/setup.exe", std::string(1 << 20, 'S'));
+  const TEnd slow = Ended([&] { http.Send(download("/dripfile/setup.exe"), {}); });
+  EXPECT_EQ(slow.Kind, std::nullopt);
+  EXPECT_GT(slow.Took, std::chrono::seconds(3));
+  EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(folder.File("setup.exe"))), size_t(1 << 20));
 
-  http.SetDownloadCeiling(20000);
-  THttpRequest chunked = Request("GET", Server.Host(), "/chunked/setup.exe");
-  chunked.MaxReply = 8 << 20;
-  chunked.Deadline = THttpDeadline::hdProgress;
+  // 64 KiB of the 1 MiB announced, then nothing.
+  const TEnd stalled = Ended([&] { http.Send(download("/slowreply"), {}); });
+  EXPECT_EQ(stalled.Kind, THttpErrorKind::hekTimeout);
+  EXPECT_LT(stalled.Took, std::chrono::seconds(5));
+
   int64_t announced = 0;
   THttpWorkEvents events;
   events.OnWorkBegin = [&](TWorkMode mode, int64_t max) {
     if (mode == TWorkMode::wmRead) announced = max;
   };
-  EXPECT_EQ(http.Send(chunked, events).Body.size(), size_t(4 << 20));
+  http.Send(download("/chunked/setup.exe"), events);
+  EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(folder.File("setup.exe"))), size_t(1 << 20));
   EXPECT_EQ(announced, -1);
+
+  // The file, and a mebibyte it did not announce.
+  const TEnd overlong = Ended([&] { http.Send(download("/overlong/setup.exe"), {}); });
+  EXPECT_EQ(overlong.Kind, std::nullopt);
+  EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(folder.File("setup.exe"))), size_t(1 << 20));
 }
 
 // A refusal's Retry-After reaches the caller.
 TEST_F(HttpClientWin, ARefusalTellsHowLongToWait) {
   THttpClientWin http("qv-test");
-  Control("POST", "/script", "upload http429after7\nupload http503\n");
-  for (const int expected : {7, -1}) {
+  // A number, none, and two that are neither a number nor a date: none either.
+  Control("POST", "/script",
+          "upload http429after7\nupload http503\nupload http429after-5\nupload http503after1.5\n");
+  for (const int expected : {7, -1, -1, -1}) {
     try {
       http.Send(Upload(Server.Host(), 100), {});
       ADD_FAILURE();
@@ -319,6 +384,7 @@ TEST_F(HttpClientWin, AbortFromAnotherThreadEndsAHangingRequest) {
 TEST_F(HttpClientWin, TimeoutAndClosedPortAndBadRequests) {
   THttpClientWin http("qv-test");
   http.SetTimeouts(2000, 2000, 2000, 500);
+  http.SetDeadlines(1000, 1000);
   Control("POST", "/script", "upload hang\n");
   THttpRequest r = Request("POST", Server.Host(), "/modulesqvarlix_net/uploadpic.php");
   r.Body = "x";
@@ -333,6 +399,7 @@ TEST_F(HttpClientWin, TimeoutAndClosedPortAndBadRequests) {
     ADD_FAILURE();
   } catch (const EHttpError& e) {
     EXPECT_EQ(e.Kind(), THttpErrorKind::hekConnection) << e.what();
+    EXPECT_FALSE(e.HandedOver());  // nothing reached a host
   }
   THttpRequest injected = Request("GET", Server.Host(), "/state");
   injected.Headers.emplace_back("X-A", "1\r\nX-B: 2");
