@@ -140,6 +140,8 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UploadForm", UploadWithdrawn, "Yüklenen görüntü siteden yeniden silindi."),
     QV_TEXT_ROW("UploadForm", UploadLeftOnHost,
                 "Yüklenen görüntü sitede kaldı; Linkler sayfasından silebilirsiniz."),
+    QV_TEXT_ROW("UploadForm", UploadMayBeOnline,
+                "Görüntünün tamamı gönderildi ama sunucu yanıt vermedi; görüntü sitede olabilir."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -322,6 +324,7 @@ QV_TEXT(DeleteFailed);
 QV_TEXT(NoLinkInReply);
 QV_TEXT(UploadWithdrawn);
 QV_TEXT(UploadLeftOnHost);
+QV_TEXT(UploadMayBeOnline);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);

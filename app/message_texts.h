@@ -101,6 +101,7 @@ extern std::string DeleteFailed;
 extern std::string NoLinkInReply;
 extern std::string UploadWithdrawn;
 extern std::string UploadLeftOnHost;
+extern std::string UploadMayBeOnline;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;
