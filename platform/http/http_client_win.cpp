@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
@@ -118,17 +119,28 @@ struct TSettings {
   int64_t SlowLinkRate;
 };
 
-// Milliseconds that `bytes` take on the slowest link the deadlines allow for.
-int64_t SlowLinkMs(int64_t bytes, int64_t rate) {
+// Milliseconds that `bytes` take at `rate` bytes a second.
+int64_t MsAtRate(int64_t bytes, int64_t rate) {
   return rate > 0 ? bytes * 1000 / rate : 0;
+}
+
+// A write that takes this long found the system's queue full: from then on the
+// writes complete as fast as the link drains it.
+constexpr int64_t kQueueFullMs = 10;
+// What must have left at the link's pace before its rate is believed.
+constexpr int64_t kMeasureBytes = 256 * 1024;
+
+int64_t MsBetween(TClock::time_point from, TClock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
 // When a request must have ended, from its start through every redirect. A reply's
 // deadline leaves out the time its body took to leave, which instead must keep moving
 // (each write within the progress deadline), and adds what may still be on its way
-// once the last write has completed: that only queued it. A download must advance by
-// kProgressBytes within the progress deadline once its reply began, however long it
-// takes in all.
+// once the last write has completed: that only queued it. It drains at the rate the
+// writes showed once they had to wait; only a body queued whole, which showed none,
+// is given the slow-link rate. A download must advance by kProgressBytes within the
+// progress deadline once its reply began, however long it takes in all.
 class TBudget {
  public:
   TBudget(const TSettings& settings, const THttpRequest& r)
@@ -138,19 +150,46 @@ class TBudget {
         FProgressMs(settings.Deadlines[1]),
         FRate(settings.SlowLinkRate) {}
 
-  // The body begins to leave; each write completed moves it on.
+  // The body begins to leave; each write completed (`sent` in all) moves it on.
   void Writing() {
-    FWriteStart = TClock::now();
+    FWriteStart = FLastWrite = TClock::now();
+    FLastSent = 0;
+    FQueueFull.reset();
     MoveStall();
   }
-  void Wrote() { MoveStall(); }
+  void Wrote(int64_t sent) {
+    const TClock::time_point now = TClock::now();
+    if (MsBetween(FLastWrite, now) >= kQueueFullMs) {
+      if (!FQueueFull) FQueueFull = {FLastWrite, FLastSent};
+      FDrained = {now, sent};
+      FAtOnce = 0;
+    } else if (FQueueFull && (FAtOnce += sent - FLastSent) >= kMeasureBytes) {
+      // A run of writes taken at once: that wait was a pause of this machine's, the
+      // queue was not full yet.
+      FQueueFull.reset();
+    }
+    FLastWrite = now;
+    FLastSent = sent;
+    MoveStall();
+  }
   void Written(int64_t bodyBytes) {
     if (!FWriteStart) return;
-    FWritingMs +=
-        std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - *FWriteStart).count();
+    const int64_t writingMs = MsBetween(*FWriteStart, TClock::now());
+    FWritingMs += writingMs;
     FWriteStart.reset();
     FStall.reset();
-    FInFlightMs = SlowLinkMs(std::min(bodyBytes, THttpClientWin::kMaxQueuedBody), FRate);
+    // What the writes completed between the first and the last that had to wait left
+    // at the link's pace; the writes after the last may only have been queued.
+    int64_t rate = 0;
+    if (FQueueFull && FDrained.second - FQueueFull->second >= kMeasureBytes)
+      rate = (FDrained.second - FQueueFull->second) * 1000 /
+             std::max<int64_t>(MsBetween(FQueueFull->first, FDrained.first), 1);
+    // Whatever the queue's pace, all beyond what it can hold has left while writing.
+    if (bodyBytes > THttpClientWin::kMaxQueuedBody)
+      rate = std::max(rate, (bodyBytes - THttpClientWin::kMaxQueuedBody) * 1000 /
+                                std::max<int64_t>(writingMs, 1));
+    FInFlightMs =
+        MsAtRate(std::min(bodyBytes, THttpClientWin::kMaxQueuedBody), rate > 0 ? rate : FRate);
   }
   // The reply begins: a download must advance from here on.
   void Answering() {
@@ -186,6 +225,14 @@ class TBudget {
   int64_t FWritingMs = 0;   // spent writing bodies, through every redirect
   int64_t FInFlightMs = 0;  // what the last body may still need on its way
   std::optional<TClock::time_point> FWriteStart;
+  // The body's last write completed, and the bytes then sent.
+  TClock::time_point FLastWrite;
+  int64_t FLastSent = 0;
+  // Where the writes began to wait (the start of the first that did), where the last
+  // that did completed, and what completed at once since.
+  std::optional<std::pair<TClock::time_point, int64_t>> FQueueFull;
+  std::pair<TClock::time_point, int64_t> FDrained;
+  int64_t FAtOnce = 0;
   bool FAnswered = false;  // a download's reply began
   int64_t FMark = 0;       // the count when the progress deadline was last moved
   std::optional<TClock::time_point> FStall;
@@ -522,7 +569,7 @@ THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest&
       request.Limit(settings.Deadlines[1]);
       sent += request.Await(WinHttpWriteData(request.Handle(), request.Buffer(), chunk, nullptr),
                             "Send");
-      budget.Wrote();
+      budget.Wrote(sent);
       if (events.OnWork) events.OnWork(TWorkMode::wmWrite, sent);
     }
     budget.Written(total);

@@ -28,9 +28,10 @@ class THttpClientWin final : public IHttpClient {
   // leave; and the progress deadline: each write of a body, and each kProgressBytes of
   // an hdProgress reply, within it.
   void SetDeadlines(int replyMs, int progressMs);
-  // The slowest link the deadlines allow for: once the last write of a body has
-  // completed, what the system may still queue of it (at most kMaxQueuedBody) is given
-  // its time at this rate.
+  // The slowest link the deadlines allow for where the link showed no rate: once the
+  // last write of a body has completed, what the system may still queue of it (at
+  // most kMaxQueuedBody) is given its time at the rate the writes drained at, or at
+  // this rate when the whole body was queued at once.
   void SetSlowLinkRate(int64_t bytesPerSecond);
   static constexpr int64_t kProgressBytes = 64 * 1024;
   static constexpr int64_t kMaxQueuedBody = 4 << 20;
@@ -45,7 +46,7 @@ class THttpClientWin final : public IHttpClient {
   std::mutex FLock;
   int FTimeouts[4] = {0, 60000, 30000, 30000};
   int FDeadlines[2] = {60000, 60000};
-  int64_t FSlowLinkRate = 8 * 1024;
+  int64_t FSlowLinkRate = 16 * 1024;
 };
 
 // True for the WinHTTP errors of a refused certificate or secure channel (Wine says

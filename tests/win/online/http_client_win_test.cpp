@@ -170,9 +170,10 @@ TEST_F(HttpClientWin, ABodyThatNeedsLongToLeaveIsNotTheServersSilence) {
 }
 
 // Once a body has been handed over whole the host may be acting on it: its reply is
-// awaited until the deadline, not only the receive time-out. A host that keeps it and
-// never answers ends as a time-out that says so, after one wait that grows with what
-// may still be queued once the last write completed, not with the whole body.
+// awaited until the deadline, not only the receive time-out. A host that takes the
+// body as fast as it is written and never answers ends as a time-out that says so,
+// once the deadline has passed: what may still be queued then drains at the pace the
+// link showed, not at the slow-link rate (16 s for 4 MiB here).
 TEST_F(HttpClientWin, AHandedOverBodyIsAwaitedUntilTheDeadline) {
   THttpClientWin http("qv-test");
   http.SetTimeouts(2000, 2000, 2000, 500);
@@ -182,8 +183,9 @@ TEST_F(HttpClientWin, AHandedOverBodyIsAwaitedUntilTheDeadline) {
       Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 1000), {}).Status, 200); });
   EXPECT_EQ(late.Kind, std::nullopt);
 
-  http.SetDeadlines(1000, 1000);
-  http.SetSlowLinkRate(2 << 20);  // two seconds for what may be queued; six for the body
+  http.SetTimeouts(2000, 2000, 2000, 300);
+  http.SetDeadlines(1500, 1500);
+  http.SetSlowLinkRate(256 << 10);
   Control("POST", "/script", "upload storehang\n");
   TClock::time_point written{};
   THttpWorkEvents events;
@@ -197,7 +199,7 @@ TEST_F(HttpClientWin, AHandedOverBodyIsAwaitedUntilTheDeadline) {
     const auto waited = TClock::now() - written;
     EXPECT_EQ(e.Kind(), THttpErrorKind::hekTimeout) << e.what();
     EXPECT_TRUE(e.HandedOver());
-    EXPECT_GT(waited, std::chrono::milliseconds(2500));
+    EXPECT_GT(waited, std::chrono::milliseconds(1000));
     EXPECT_LT(waited, std::chrono::milliseconds(4500));
   }
   EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "2");
@@ -215,6 +217,26 @@ TEST_F(HttpClientWin, ABodyThatKeepsLeavingIsNotCutByARateFloor) {
   const TEnd slow =
       Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 6 << 20), {}).Status, 200); });
   EXPECT_EQ(slow.Kind, std::nullopt);
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "1");
+}
+
+// The twin of a silent host: one that reads 2 MiB/s still takes about 1.4 s for what
+// is queued when the last write completes. The writes showed that pace, and the wait
+// that follows fits it, however fast the slow-link rate (64 ms for 4 MiB here).
+TEST_F(HttpClientWin, WhatIsStillQueuedAfterTheLastWriteIsAwaitedAtTheLinksPace) {
+  THttpClientWin http("qv-test");
+  http.SetDeadlines(500, 2000);
+  http.SetSlowLinkRate(64 << 20);
+  Control("POST", "/script", "upload throttle2097152\n");
+  TClock::time_point written{};
+  THttpWorkEvents events;
+  events.OnWorkEnd = [&](TWorkMode mode) {
+    if (mode == TWorkMode::wmWrite) written = TClock::now();
+  };
+  const TEnd slow =
+      Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 8 << 20), events).Status, 200); });
+  EXPECT_EQ(slow.Kind, std::nullopt);
+  EXPECT_GT(TClock::now() - written, std::chrono::milliseconds(700));  // it was still queued
   EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "1");
 }
 
