@@ -205,39 +205,36 @@ TEST_F(HttpClientWin, AHandedOverBodyIsAwaitedUntilTheDeadline) {
   EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "2");
 }
 
-// A body that keeps leaving on a link slower than the slowest allowed for is not cut:
-// the host reads 1 MiB/s, and 6 MiB at the 1.5 MiB/s allowed would have ended it at
-// 5.5 s. Only what is still queued after the last write (about 2.8 MiB) must arrive
-// within the deadline that follows.
-TEST_F(HttpClientWin, ABodyThatKeepsLeavingIsNotCutByARateFloor) {
-  THttpClientWin http("qv-test");
-  http.SetDeadlines(1500, 1500);
-  http.SetSlowLinkRate(3 << 19);
-  Control("POST", "/script", "upload throttle1048576\n");
-  const TEnd slow =
-      Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 6 << 20), {}).Status, 200); });
-  EXPECT_EQ(slow.Kind, std::nullopt);
-  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "1");
-}
-
-// The twin of a silent host: one that reads 2 MiB/s still takes about 1.4 s for what
-// is queued when the last write completes. The writes showed that pace, and the wait
-// that follows fits it, however fast the slow-link rate (64 ms for 4 MiB here).
-TEST_F(HttpClientWin, WhatIsStillQueuedAfterTheLastWriteIsAwaitedAtTheLinksPace) {
-  THttpClientWin http("qv-test");
-  http.SetDeadlines(500, 2000);
-  http.SetSlowLinkRate(64 << 20);
-  Control("POST", "/script", "upload throttle2097152\n");
-  TClock::time_point written{};
-  THttpWorkEvents events;
-  events.OnWorkEnd = [&](TWorkMode mode) {
-    if (mode == TWorkMode::wmWrite) written = TClock::now();
-  };
-  const TEnd slow =
-      Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 8 << 20), events).Status, 200); });
-  EXPECT_EQ(slow.Kind, std::nullopt);
-  EXPECT_GT(TClock::now() - written, std::chrono::milliseconds(700));  // it was still queued
-  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "1");
+// A body that keeps leaving is not cut, and what is still queued when its last write
+// completes (about 2.8 MiB) is awaited at the pace the writes showed: on a link slower
+// than the slowest allowed for (6 MiB at the 1.5 MiB/s allowed would have ended it at
+// 5.5 s), and where the slow-link rate would give what is queued 64 ms, not the 1.4 s
+// it takes at 2 MiB/s.
+TEST_F(HttpClientWin, ABodyThatKeepsLeavingIsAwaitedAtTheLinksPace) {
+  const struct {
+    int Read;  // bytes a second
+    size_t Body;
+    int ReplyMs, ProgressMs;
+    int64_t SlowLinkRate;
+  } cases[] = {{1 << 20, 6 << 20, 1500, 1500, 3 << 19}, {2 << 20, 8 << 20, 500, 2000, 64 << 20}};
+  int uploads = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Read);
+    THttpClientWin http("qv-test");
+    http.SetDeadlines(c.ReplyMs, c.ProgressMs);
+    http.SetSlowLinkRate(c.SlowLinkRate);
+    Control("POST", "/script", "upload throttle" + std::to_string(c.Read) + "\n");
+    TClock::time_point written{};
+    THttpWorkEvents events;
+    events.OnWorkEnd = [&](TWorkMode mode) {
+      if (mode == TWorkMode::wmWrite) written = TClock::now();
+    };
+    const TEnd slow =
+        Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), c.Body), events).Status, 200); });
+    EXPECT_EQ(slow.Kind, std::nullopt);
+    EXPECT_GT(TClock::now() - written, std::chrono::milliseconds(700));  // it was still queued
+    EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), std::to_string(++uploads));
+  }
 }
 
 // One deadline from the request's start: a DELETE without answer, and redirects
