@@ -156,6 +156,8 @@ constexpr std::array kRows{
     QV_TEXT_ROW("UploadForm", RetryErrorNotice, "Sunucu hatayla yanıtladı, tekrar deniyor %d / %d"),
     QV_TEXT_ROW("UploadForm", UploadPictureSaved, "Görüntü kayıt klasörüne kaydedildi:\r\n%s"),
     QV_TEXT_ROW("UploadForm", UploadPictureKept, "Görüntü şurada saklanıyor:\r\n%s"),
+    QV_TEXT_ROW("UploadForm", UploadMayBeOnline,
+                "Görüntünün tamamı gönderildi ama sunucu yanıt vermedi; görüntü sitede olabilir."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaved, "Kaydedildi"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSaveEnding, "Sonlandırılıyor..."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFSavingToMemory, "Belleğe alınıyor..."),
@@ -349,6 +351,7 @@ QV_TEXT(RetryNoLinkNotice);
 QV_TEXT(RetryErrorNotice);
 QV_TEXT(UploadPictureSaved);
 QV_TEXT(UploadPictureKept);
+QV_TEXT(UploadMayBeOnline);
 QV_TEXT(GIFSaved);
 QV_TEXT(GIFSaveEnding);
 QV_TEXT(GIFSavingToMemory);

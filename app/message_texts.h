@@ -117,6 +117,7 @@ extern std::string RetryErrorNotice;
 // Where the picture of a failed upload is (one "%s": the file).
 extern std::string UploadPictureSaved;
 extern std::string UploadPictureKept;
+extern std::string UploadMayBeOnline;
 
 // Section "GIFRecordProcessForm"
 extern std::string GIFSaved;

@@ -47,6 +47,7 @@ TImageUploader::TImageUploader(std::shared_ptr<IHttpClient> http, TUploadEndpoin
     FResponseCode = failure.Code;
     FErrorKind = failure.HttpKind;
     FRetryAfter = failure.RetryAfter;
+    FHandedOver = failure.HandedOver;
     Finish(TEnd::eError);
     if (OnError) OnError();
   };

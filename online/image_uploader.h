@@ -48,6 +48,9 @@ class TImageUploader {
   std::optional<THttpErrorKind> GetLastErrorKind() const { return FErrorKind; }
   // The seconds the last failure's host asked to wait before trying again; -1 for none.
   int GetRetryAfter() const { return FRetryAfter; }
+  // The last failure's request had been sent whole and got no answer: the host may have
+  // acted on it.
+  bool GetLastErrorHandedOver() const { return FHandedOver; }
   // Runs the main thread's loop for `pause`; false when `stop` held first or the
   // program is quitting.
   bool Pause(std::chrono::milliseconds pause, const std::function<bool()>& stop);
@@ -84,6 +87,7 @@ class TImageUploader {
   int FResponseCode = 0;
   std::optional<THttpErrorKind> FErrorKind;
   int FRetryAfter = -1;
+  bool FHandedOver = false;
 };
 
 }  // namespace qv

@@ -148,7 +148,7 @@ void TThreadImageUploader::Execute() {
     } catch (const EHttpError& e) {
       TUploadFailure failure{HttpFailureText(e),
                              e.Kind() == THttpErrorKind::hekStatus ? e.Code() : 0, e.Kind(),
-                             e.RetryAfter()};
+                             e.RetryAfter(), e.HandedOver()};
       report = [this, failure] {
         if (OnErrorOperation) OnErrorOperation(failure);
       };

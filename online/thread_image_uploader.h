@@ -37,6 +37,7 @@ struct TUploadFailure {
   int Code = 0;
   std::optional<THttpErrorKind> HttpKind;  // set when the HTTP client failed
   int RetryAfter = -1;                     // the seconds the host asked to wait
+  bool HandedOver = false;                 // sent whole, then no answer
 };
 
 class TThreadImageUploader : public TThread {

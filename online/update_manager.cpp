@@ -40,9 +40,10 @@ struct TUpdateManager::TJob {
 
 namespace {
 
-// The setup's size is checked against its announcement (when there is one)
-// afterwards; this only keeps a server that never ends from filling the disk.
-constexpr int64_t kMaxSetupSize = int64_t(1) << 30;
+// More than a setup could plausibly need: a reply announced no smaller is refused
+// at once, one that announced nothing ends here, so a server that never ends cannot
+// fill the disk. An announced one is taken to its announced length and no further.
+constexpr int64_t kMaxSetupSize = int64_t(256) << 20;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 std::string GetText(IHttpClient& http, const std::string& url, const THttpWorkEvents& events,
@@ -56,8 +57,7 @@ std::string GetText(IHttpClient& http, const std::string& url, const THttpWorkEv
   request.Redirects = THttpRedirects::hrAnyHttpsHost;
   if (!outputFile.empty()) {
     request.MaxReply = kMaxSetupSize;
-    // A setup of any size on any line: a transfer that stops advancing ends, and one
-    // that advances too slowly for its size ends at the ceiling.
+    // A setup on any line, however slow: only a transfer that stops advancing ends.
     request.Deadline = THttpDeadline::hdProgress;
   }
   return http.Send(request, events).Body;

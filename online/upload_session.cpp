@@ -11,10 +11,17 @@ namespace qv {
 
 namespace {
 
-// A registration reply without a usable link: the site answered, the link is missing.
-class ENoLinkInReply : public EUploadError {
+// A failed attempt the session itself judged, not the upload client: the client's
+// last failure says nothing of it.
+class EAttemptFailed : public EUploadError {
  public:
-  ENoLinkInReply() : EUploadError(NoLinkInReply, 0) {}
+  using EUploadError::EUploadError;
+};
+
+// A registration reply without a usable link: the site answered, the link is missing.
+class ENoLinkInReply : public EAttemptFailed {
+ public:
+  ENoLinkInReply() : EAttemptFailed(NoLinkInReply, 0) {}
 };
 
 bool IsBusyStatus(int code) {
@@ -34,8 +41,9 @@ std::string UploadFailureText(const TFailedUpload& failure, const std::string& f
   std::string text;
   if (code == 500) {
     text = OutOfService;
-  } else if (code == 413) {
-    text = failure.Message;  // says it all: the file, not the time, has to change
+  } else if (code == 413 || failure.MayBeOnline) {
+    // Says it all: the file, not the time, has to change, or the image may be online.
+    text = failure.Message;
   } else {
     // A refusal cannot change by waiting; a busy host said how long to wait.
     const std::string lead = IsBusyStatus(code) && failure.RetryAfter > 0
@@ -74,12 +82,12 @@ bool TUploadSession::Attempt(const std::string& fileName) {
   if (!site) return false;
   // A registration that did not succeed, or gave no usable link, is a failed attempt.
   if (!site->Success)
-    throw EUploadError(NetErrorStatus + " (HTTP " + std::to_string(site->ResponseCode) + ")",
-                       site->ResponseCode);
+    throw EAttemptFailed(NetErrorStatus + " (HTTP " + std::to_string(site->ResponseCode) + ")",
+                         site->ResponseCode);
   const std::string link = GetTagValue("link", site->ResponseData);
   if (!IsWebLink(link)) throw ENoLinkInReply();
-  if (CancelUpload) return false;
   FLink = link;
+  if (CancelUpload) return false;
   // The image is online now: a history failure must not register it again.
   try {
     if (FEvents.AddLink)
@@ -107,13 +115,34 @@ void TUploadSession::Withdraw() {
     return;
   try {
     FEvents.AddLink(FResponseUpload.ImageLink, FResponseUpload.DeleteHash);
+    FKept = true;
     FUploadFate = UploadLeftOnHost;
   } catch (const std::exception&) {
     // Nowhere to keep it: the failure itself is what the user is told.
   }
 }
 
+// Closed once the image went up, before its line was written: the line with its hash
+// lets the Links page delete it. Only a local write, so the close stays instant.
+void TUploadSession::KeepCancelled() {
+  if (!FImageUploadOK || FKept || CheckNotLinkSave || !FEvents.AddLink) return;
+  const std::string& link = IsWebLink(FLink) ? FLink : FResponseUpload.ImageLink;
+  if (!IsWebLink(link)) return;
+  try {
+    FEvents.AddLink(link, FResponseUpload.DeleteHash);
+    FKept = true;
+  } catch (const std::exception&) {
+    // The window is gone: nobody is left to tell.
+  }
+}
+
 TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& fileName) {
+  const TResult result = Run(fileName);
+  if (result == TResult::urCancelled) KeepCancelled();
+  return result;
+}
+
+TUploadSession::TResult TUploadSession::Run(const std::string& fileName) {
   for (int wRepeat = 0;; ++wRepeat) {
     try {
       return Attempt(fileName) ? TResult::urLinked : TResult::urCancelled;
@@ -123,9 +152,26 @@ TUploadSession::TResult TUploadSession::StartUploadImage(const std::string& file
       const auto* upload = dynamic_cast<const EUploadError*>(&e);
       const int failedCode = upload ? upload->Code() : code;
       const std::string message = std::string(e.what()).substr(0, kMaxMessageLength);
-      const TRetryStep step = RetryPolicy.After(failedCode, FUploader.GetRetryAfter());
-      FFailure = {failedCode, FUploader.GetRetryAfter(),
-                  dynamic_cast<const ENoLinkInReply*>(&e) != nullptr, message};
+      FFailure = {};
+      FFailure.Code = failedCode;
+      FFailure.RetryAfter = FUploader.GetRetryAfter();
+      FFailure.NoLink = dynamic_cast<const ENoLinkInReply*>(&e) != nullptr;
+      FFailure.Message = message;
+      const bool ofClient = upload && !dynamic_cast<const EAttemptFailed*>(&e);
+      // The image was sent whole and the host said nothing: it may be online already,
+      // and sending it again could put it there twice.
+      if (ofClient && !FImageUploadOK && FUploader.GetLastErrorHandedOver()) {
+        FFailure.MayBeOnline = true;
+        FUploadFate = UploadMayBeOnline;
+        if (FEvents.OnFinalError) FEvents.OnFinalError(message, false);
+        return TResult::urFailed;
+      }
+      // A redirect the client refused leads to the same place the next time.
+      const std::optional<THttpErrorKind> kind = FUploader.GetLastErrorKind();
+      const bool redirected = ofClient && (kind == THttpErrorKind::hekRedirect ||
+                                           kind == THttpErrorKind::hekTooManyRedirects);
+      const TRetryStep step =
+          redirected ? TRetryStep{} : RetryPolicy.After(failedCode, FUploader.GetRetryAfter());
       // A busy host that asks for longer than anyone waits ends as a failure, with its
       // answer; a 4xx that no retry changes, as a refusal.
       if (wRepeat == WRepeatMax || (!step.Retry && (failedCode < 400 || failedCode >= 500))) {

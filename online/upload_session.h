@@ -1,9 +1,10 @@
 #pragma once
 // One upload as the upload window and the silent-mode list run it: upload the image
 // (once), register it, take the link, write it to the history; failed attempts are
-// retried up to `wRepeatMax` + 1 in all, as RetryPolicy says (a refusal ends at once). An image
-// that went up without its link is deleted on the host again, or else kept in the history with its
-// delete hash. The window shows what the events report.
+// retried up to `wRepeatMax` + 1 in all, as RetryPolicy says (a refusal ends at once; an image
+// sent whole without an answer is never sent again). An image that went up without its link is
+// deleted on the host again, or else kept in the history with its delete hash, as it is when the
+// upload is cancelled once it went up. The window shows what the events report.
 
 #include <functional>
 #include <string>
@@ -31,6 +32,9 @@ struct TFailedUpload {
   int Code = 0;         // the failed request's status; 0 when none answered
   int RetryAfter = -1;  // the seconds a busy host asked for; -1 when it named none
   bool NoLink = false;  // the site answered, but without the image's link
+  // Sent whole and never answered: the image may be online, and trying again could put
+  // it there twice.
+  bool MayBeOnline = false;
   std::string Message;  // why, in the user's words
 };
 
@@ -74,8 +78,11 @@ class TUploadSession {
  private:
   // One attempt; false when it was cancelled. Throws what failed.
   bool Attempt(const std::string& fileName);
+  TResult Run(const std::string& fileName);
   // The attempts are over and the image is online with no link.
   void Withdraw();
+  // Cancelled while the image is online and unrecorded.
+  void KeepCancelled();
 
   const int WRepeatMax;
   TImageUploader& FUploader;
@@ -86,6 +93,7 @@ class TUploadSession {
   TFailedUpload FFailure;
   bool FImageUploadOK = false;
   bool CancelUpload = false;
+  bool FKept = false;  // its history line is written
 };
 
 }  // namespace qv

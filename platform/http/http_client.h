@@ -23,9 +23,8 @@ struct THttpWorkEvents {
 };
 
 // How long a request may take, from its start through every redirect: in all
-// (hdReply, for the small replies; a body that needs long to leave is allowed its
-// time), or without progress and within a ceiling that grows with what arrives
-// (hdProgress, for a download of any size).
+// (hdReply, for the small replies; a body that keeps leaving is allowed its time), or
+// without progress (hdProgress, for a download of any size).
 enum class THttpDeadline { hdReply, hdProgress };
 
 // Where a redirect may lead. A request that carries a credential or the user's
@@ -86,12 +85,17 @@ class EHttpError : public std::runtime_error {
   const std::string& Body() const { return FBody; }
   // The seconds an error status asked the client to wait (Retry-After); -1 when none.
   int RetryAfter() const { return FRetryAfter; }
+  // A time-out or broken connection once the request, body and all, had been handed
+  // over: the host may have acted on it, so it is not known to have failed.
+  bool HandedOver() const { return FHandedOver; }
+  void SetHandedOver() { FHandedOver = true; }
 
  private:
   THttpErrorKind FKind;
   int FCode;
   std::string FBody;
   int FRetryAfter;
+  bool FHandedOver = false;
 };
 
 class IHttpClient {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
@@ -115,51 +116,101 @@ bool IsTokenOrValue(const std::string& text) {
 struct TSettings {
   int Timeouts[4];
   int Deadlines[2];
-  int DownloadCeilingMs;
   int64_t SlowLinkRate;
 };
 
-// Milliseconds that `bytes` take on the slowest link the deadlines allow for.
-int64_t SlowLinkMs(int64_t bytes, int64_t rate) {
+// Milliseconds that `bytes` take at `rate` bytes a second.
+int64_t MsAtRate(int64_t bytes, int64_t rate) {
   return rate > 0 ? bytes * 1000 / rate : 0;
 }
 
+// A write that takes this long found the system's queue full: from then on the
+// writes complete as fast as the link drains it.
+constexpr int64_t kQueueFullMs = 10;
+// What must have left at the link's pace before its rate is believed.
+constexpr int64_t kMeasureBytes = 256 * 1024;
+
+int64_t MsBetween(TClock::time_point from, TClock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
 // When a request must have ended, from its start through every redirect. A reply's
-// deadline is grown by the time its body may need to leave on a slow link; a
-// download's ceiling grows with the bytes it received, and each next kProgressBytes
-// must come within the progress deadline.
+// deadline leaves out the time its body took to leave, which instead must keep moving
+// (each write within the progress deadline), and adds what may still be on its way
+// once the last write has completed: that only queued it. It drains at the rate the
+// writes showed once they had to wait; only a body queued whole, which showed none,
+// is given the slow-link rate. A download must advance by kProgressBytes within the
+// progress deadline once its reply began, however long it takes in all.
 class TBudget {
  public:
   TBudget(const TSettings& settings, const THttpRequest& r)
       : FStart(TClock::now()),
         FProgress(r.Deadline == THttpDeadline::hdProgress),
-        FBaseMs(FProgress ? settings.DownloadCeilingMs : settings.Deadlines[0]),
+        FReplyMs(settings.Deadlines[0]),
         FProgressMs(settings.Deadlines[1]),
-        FRate(settings.SlowLinkRate),
-        FGrownMs(FProgress ? 0 : SlowLinkMs(int64_t(r.Body.size()), FRate)) {}
+        FRate(settings.SlowLinkRate) {}
 
+  // The body begins to leave; each write completed (`sent` in all) moves it on.
+  void Writing() {
+    FWriteStart = FLastWrite = TClock::now();
+    FLastSent = 0;
+    FQueueFull.reset();
+    MoveStall();
+  }
+  void Wrote(int64_t sent) {
+    const TClock::time_point now = TClock::now();
+    if (MsBetween(FLastWrite, now) >= kQueueFullMs) {
+      if (!FQueueFull) FQueueFull = {FLastWrite, FLastSent};
+      FDrained = {now, sent};
+      FAtOnce = 0;
+    } else if (FQueueFull && (FAtOnce += sent - FLastSent) >= kMeasureBytes) {
+      // A run of writes taken at once: that wait was a pause of this machine's, the
+      // queue was not full yet.
+      FQueueFull.reset();
+    }
+    FLastWrite = now;
+    FLastSent = sent;
+    MoveStall();
+  }
+  void Written(int64_t bodyBytes) {
+    if (!FWriteStart) return;
+    const int64_t writingMs = MsBetween(*FWriteStart, TClock::now());
+    FWritingMs += writingMs;
+    FWriteStart.reset();
+    FStall.reset();
+    // What the writes completed between the first and the last that had to wait left
+    // at the link's pace; the writes after the last may only have been queued.
+    int64_t rate = 0;
+    if (FQueueFull && FDrained.second - FQueueFull->second >= kMeasureBytes)
+      rate = (FDrained.second - FQueueFull->second) * 1000 /
+             std::max<int64_t>(MsBetween(FQueueFull->first, FDrained.first), 1);
+    // Whatever the queue's pace, all beyond what it can hold has left while writing.
+    if (bodyBytes > THttpClientWin::kMaxQueuedBody)
+      rate = std::max(rate, (bodyBytes - THttpClientWin::kMaxQueuedBody) * 1000 /
+                                std::max<int64_t>(writingMs, 1));
+    FInFlightMs =
+        MsAtRate(std::min(bodyBytes, THttpClientWin::kMaxQueuedBody), rate > 0 ? rate : FRate);
+  }
   // The reply begins: a download must advance from here on.
   void Answering() {
     FMark = 0;
-    if (FProgress) MoveStall();
+    if (FProgress) {
+      FAnswered = true;
+      MoveStall();
+    }
   }
   void Received(int64_t total) {
     if (!FProgress) return;
-    FGrownMs = SlowLinkMs(total, FRate);
     if (total - FMark >= THttpClientWin::kProgressBytes) {
       FMark = total;
       MoveStall();
     }
   }
   std::optional<TClock::time_point> End() const {
-    std::optional<TClock::time_point> end;
-    if (FBaseMs > 0) end = FStart + std::chrono::milliseconds(FBaseMs + FGrownMs);
-    if (FStall && (!end || *FStall < *end)) end = FStall;
-    return end;
+    if (FWriteStart || FAnswered) return FStall;
+    if (FReplyMs <= 0) return std::nullopt;
+    return FStart + std::chrono::milliseconds(FReplyMs + FWritingMs + FInFlightMs);
   }
-  // What a reply's wait may take beyond the receive time-out: the body may still be
-  // on its way when the last write has completed, since that only queued it.
-  int64_t InFlightMs() const { return FProgress ? 0 : FGrownMs; }
 
  private:
   void MoveStall() {
@@ -168,11 +219,22 @@ class TBudget {
 
   const TClock::time_point FStart;
   const bool FProgress;
-  const int64_t FBaseMs;
+  const int64_t FReplyMs;
   const int FProgressMs;
   const int64_t FRate;
-  int64_t FGrownMs;
-  int64_t FMark = 0;  // the count when the progress deadline was last moved
+  int64_t FWritingMs = 0;   // spent writing bodies, through every redirect
+  int64_t FInFlightMs = 0;  // what the last body may still need on its way
+  std::optional<TClock::time_point> FWriteStart;
+  // The body's last write completed, and the bytes then sent.
+  TClock::time_point FLastWrite;
+  int64_t FLastSent = 0;
+  // Where the writes began to wait (the start of the first that did), where the last
+  // that did completed, and what completed at once since.
+  std::optional<std::pair<TClock::time_point, int64_t>> FQueueFull;
+  std::pair<TClock::time_point, int64_t> FDrained;
+  int64_t FAtOnce = 0;
+  bool FAnswered = false;  // a download's reply began
+  int64_t FMark = 0;       // the count when the progress deadline was last moved
   std::optional<TClock::time_point> FStall;
 };
 
@@ -217,8 +279,8 @@ class TRequest {
     const std::pair<DWORD, int64_t> options[] = {
         {WINHTTP_OPTION_CONNECT_TIMEOUT, FTimeouts[1]},
         {WINHTTP_OPTION_SEND_TIMEOUT, FTimeouts[2]},
-        {WINHTTP_OPTION_RECEIVE_TIMEOUT, FTimeouts[3] + FBudget.InFlightMs()},
-        {WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, FTimeouts[3] + FBudget.InFlightMs()}};
+        {WINHTTP_OPTION_RECEIVE_TIMEOUT, timeoutMs},
+        {WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, timeoutMs}};
     for (const auto& [option, own] : options) {
       DWORD ms = own > 0 ? std::min(ClampMs(own), left) : left;
       WinHttpSetOption(FRequest, option, &ms, sizeof ms);
@@ -270,9 +332,8 @@ class TRequest {
     WinHttpSetOption(FRequest, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headerLimit,
                      sizeof headerLimit);
     const int* t = settings.Timeouts;
-    const int receive = t[3] > 0 ? int(ClampMs(t[3] + FBudget.InFlightMs())) : t[3];
-    WinHttpSetTimeouts(FRequest, t[0], t[1], t[2], receive);
-    DWORD headersWait = DWORD(receive);
+    WinHttpSetTimeouts(FRequest, t[0], t[1], t[2], t[3]);
+    DWORD headersWait = DWORD(t[3]);
     WinHttpSetOption(FRequest, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersWait,
                      sizeof headersWait);
     HANDLE closed = nullptr;
@@ -399,6 +460,9 @@ int RetryAfterSeconds(HINTERNET request) {
   text = text.substr(first, text.find_last_not_of(' ') - first + 1);
   if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return text.size() > 9 ? std::numeric_limits<int>::max() : std::stoi(text);
+  // Every form of an HTTP date begins with the day's name; WinHTTP would read "-5" or
+  // "1.5" as some date, which is not what the host said.
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return -1;
   SYSTEMTIME when{};
   FILETIME then{}, now{};
   if (!WinHttpTimeToSystemTime(ToWide(text).c_str(), &when) || !SystemTimeToFileTime(&when, &then))
@@ -457,11 +521,6 @@ void THttpClientWin::SetDeadlines(int replyMs, int progressMs) {
   FDeadlines[1] = progressMs;
 }
 
-void THttpClientWin::SetDownloadCeiling(int baseMs) {
-  std::lock_guard lock(FLock);
-  FDownloadCeilingMs = baseMs;
-}
-
 void THttpClientWin::SetSlowLinkRate(int64_t bytesPerSecond) {
   std::lock_guard lock(FLock);
   FSlowLinkRate = bytesPerSecond;
@@ -476,6 +535,10 @@ void THttpClientWin::ResetAbort() {
 }
 
 namespace {
+
+THttpResponse Answer(TRequest& request, const THttpRequest& r, const THttpWorkEvents& events,
+                     const TSettings& settings, TBudget& budget, bool hadBody,
+                     std::string& location);
 
 // One exchange: the reply of a 2xx, or of a 3xx with its Location; an error status throws.
 THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest& r,
@@ -496,20 +559,40 @@ THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest&
       "Send");
   if (total > 0) {
     if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmWrite, total);
+    budget.Writing();
     DWORD sent = 0;
     while (sent < total) {
       const DWORD chunk = std::min(kChunk, total - sent);
       std::copy_n(r.Body.data() + sent, chunk, request.Buffer());
-      request.Limit(timeouts[2]);
+      // A body that keeps leaving is not cut however slow the link: only a write that
+      // does not complete within the progress deadline ends it.
+      request.Limit(settings.Deadlines[1]);
       sent += request.Await(WinHttpWriteData(request.Handle(), request.Buffer(), chunk, nullptr),
                             "Send");
+      budget.Wrote(sent);
       if (events.OnWork) events.OnWork(TWorkMode::wmWrite, sent);
     }
+    budget.Written(total);
     if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmWrite);
   }
-  // The last write only queued the body's end: the reply may wait for all of it.
+  // From here on the host may have acted on the request: a body's reply is awaited
+  // until the deadline, and a failure without an answer says that it was handed over.
+  try {
+    return Answer(request, r, events, settings, budget, total > 0, location);
+  } catch (EHttpError& e) {
+    if (e.Kind() == THttpErrorKind::hekTimeout || e.Kind() == THttpErrorKind::hekConnection)
+      e.SetHandedOver();
+    throw;
+  }
+}
+
+// The reply of an exchange whose request has been handed over whole.
+THttpResponse Answer(TRequest& request, const THttpRequest& r, const THttpWorkEvents& events,
+                     const TSettings& settings, TBudget& budget, bool hadBody,
+                     std::string& location) {
+  const int* timeouts = settings.Timeouts;
   budget.Answering();
-  request.Limit(timeouts[3] > 0 ? timeouts[3] + budget.InFlightMs() : 0);
+  request.Limit(hadBody || timeouts[3] <= 0 ? 0 : timeouts[3]);
   request.Await(WinHttpReceiveResponse(request.Handle(), nullptr), "Receive");
   THttpResponse response;
   response.Status = int(QueryNumber(request.Handle(), WINHTTP_QUERY_STATUS_CODE, 0));
@@ -520,8 +603,12 @@ THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest&
   const bool failed = response.Status >= 400;
   // Only a redirect's or an error's first part is kept: it serves for a message, no more.
   const bool partial = failed || redirect;
-  const int64_t limit = partial ? std::min(r.MaxReply, kMaxErrorBody) : r.MaxReply;
-  if (!partial && announced != kNoLength && int64_t(announced) > limit) TooLarge(limit);
+  // Never more than the reply announced: what follows is not its body.
+  const bool known = announced != kNoLength;
+  const int64_t limit = partial ? std::min(r.MaxReply, kMaxErrorBody)
+                        : known ? std::min(r.MaxReply, int64_t(announced))
+                                : r.MaxReply;
+  if (!partial && known && int64_t(announced) > r.MaxReply) TooLarge(r.MaxReply);
   std::ofstream file;
   const bool toFile = !r.OutputFile.empty() && !partial;
   if (toFile) {
@@ -538,6 +625,9 @@ THttpResponse Exchange(HINTERNET session, HANDLE abortEvent, const THttpRequest&
         request.Await(WinHttpQueryDataAvailable(request.Handle(), nullptr), "Receive");
     if (available == 0) break;
     if (received >= limit) {
+      if (!partial && known)
+        throw EHttpError(THttpErrorKind::hekTooLarge, 0,
+                         "The server's reply is longer than it announced; it was refused");
       if (!partial) TooLarge(limit);
       cut = true;
       break;
@@ -590,7 +680,6 @@ THttpResponse THttpClientWin::Send(const THttpRequest& r, const THttpWorkEvents&
     std::lock_guard lock(FLock);
     std::copy(std::begin(FTimeouts), std::end(FTimeouts), settings.Timeouts);
     std::copy(std::begin(FDeadlines), std::end(FDeadlines), settings.Deadlines);
-    settings.DownloadCeilingMs = FDownloadCeilingMs;
     settings.SlowLinkRate = FSlowLinkRate;
   }
   TBudget budget(settings, r);

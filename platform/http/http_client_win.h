@@ -24,15 +24,17 @@ class THttpClientWin final : public IHttpClient {
 
   // Milliseconds for name resolution, connect, each send and each receive.
   void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
-  // From a request's start: milliseconds for a whole hdReply request, and for an
-  // hdProgress reply to advance by kProgressBytes.
+  // A whole hdReply request, from its start, leaving out the time its body took to
+  // leave; and the progress deadline: each write of a body, and each kProgressBytes of
+  // an hdProgress reply, within it.
   void SetDeadlines(int replyMs, int progressMs);
-  // The base of an hdProgress request's ceiling, which grows with the bytes received.
-  void SetDownloadCeiling(int baseMs);
-  // The slowest link the deadlines allow for: each byte of a request's body, and each
-  // byte of a download, adds its time at this rate.
+  // The slowest link the deadlines allow for where the link showed no rate: once the
+  // last write of a body has completed, what the system may still queue of it (at
+  // most kMaxQueuedBody) is given its time at the rate the writes drained at, or at
+  // this rate when the whole body was queued at once.
   void SetSlowLinkRate(int64_t bytesPerSecond);
   static constexpr int64_t kProgressBytes = 64 * 1024;
+  static constexpr int64_t kMaxQueuedBody = 4 << 20;
 
   THttpResponse Send(const THttpRequest& request, const THttpWorkEvents& events) override;
   void Abort() override;
@@ -44,7 +46,6 @@ class THttpClientWin final : public IHttpClient {
   std::mutex FLock;
   int FTimeouts[4] = {0, 60000, 30000, 30000};
   int FDeadlines[2] = {60000, 60000};
-  int FDownloadCeilingMs = 10 * 60000;
   int64_t FSlowLinkRate = 16 * 1024;
 };
 

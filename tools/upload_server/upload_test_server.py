@@ -9,7 +9,8 @@ host's API, for the Wine tests. Listens on 127.0.0.1 only, on free ports.
 
 The update check: GET /modules/currentversion.xml serves the body of the last
 POST /version; GET /files/<name> serves the bytes of the last POST /files/<name>, and
-GET /cut/<name> announces that file's size but sends half of it, GET /chunked/<name>
+GET /cut/<name> announces that file's size but sends half of it, GET /overlong/<name>
+announces it but sends 1 MiB more, GET /chunked/<name>
 sends it chunked with no size, GET /dripfile/<name> sends it 64 KiB every quarter
 second; GET /redirect-elsewhere/<path> redirects (setting a cookie) to <path> on
 "localhost", GET /hops/<n>/<path> redirects n times between the two host names before
@@ -36,8 +37,9 @@ same path on this host), redirectpath<code> (the same, as a path alone), each al
 after half a second as slow<behaviour>, nolocation (a 302 without Location), trickle
 (the status line, then a byte every 0.5 s for 120 s), chunkdrip (a chunked reply of
 one-byte chunks, four a second, never the last), http<code>[after<seconds>] (that
-status, with a Retry-After), throttle<bytes per second> (the upload's body read at
-that rate, then taken as usual), held (the version document once POST /release
+status, with a Retry-After, also one that is no number), throttle<bytes per second> (the
+upload's body read at that rate, then taken as usual), storelate<seconds> and storehang
+(the upload stored, then answered that late or never), held (the version document once POST /release
 came), http400, unconfirmed (a delete's 200 that says
 "success":false), nestedsuccess (the same, with "success":true in its "data"),
 noise200 (200 with 500 random bytes), bidilink and userinfolink (a
@@ -62,7 +64,7 @@ CLIENT_ID = "0123456789abcde"
 UPLOAD_PATH = "/modulesqvarlix_net/uploadpic.php"
 SITE_PATH = "/modules/upload.php"
 DELETE_PREFIX = "/3/image/"
-DOWNLOADS = ("/files/", "/cut/", "/chunked/", "/dripfile/")
+DOWNLOADS = ("/files/", "/cut/", "/chunked/", "/dripfile/", "/overlong/")
 SERVED_ELSEWHERE = DOWNLOADS + ("/hops/", "/modules/currentversion.xml")
 PUBLISHER = "/C=TR/O=Quenvarlix Test/CN=Quenvarlix Test Publisher"
 
@@ -191,7 +193,7 @@ def make_handler(service):
 
         def misbehave(self, behaviour):
             """The replies of a hostile or broken server; true when `behaviour` is one."""
-            status = re.fullmatch(r"http(\d{3})(?:after(\d+))?", behaviour)
+            status = re.fullmatch(r"http(\d{3})(?:after(\S+))?", behaviour)
             if status:
                 code = int(status.group(1))
                 data = self.responses.get(code, ("Error",))[0].encode()
@@ -308,6 +310,7 @@ def make_handler(service):
             """The file announced, then 64 KiB every quarter second: it advances, slowly."""
             self.send_response(200)
             self.send_header("Content-Length", str(len(data)))
+            self.send_header("Connection", "close")
             self.end_headers()
             try:
                 for at in range(0, len(data), 64 << 10):
@@ -380,6 +383,17 @@ def make_handler(service):
                     self.send_chunked(data)
                 elif self.path.startswith("/dripfile/"):
                     self.send_dripped(data)
+                elif self.path.startswith("/overlong/"):
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(len(data)))
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    try:
+                        self.wfile.write(data + b"X" * (1 << 20))
+                        self.wfile.flush()
+                    except OSError:
+                        pass
+                    self.close_connection = True
                 elif self.path.startswith("/cut/"):
                     self.send_response(200)
                     self.send_header("Content-Length", str(len(data)))
@@ -536,6 +550,10 @@ def make_handler(service):
                     service.hanging.clear()
                 self.reply(200, "ok", "text/plain")
             elif self.path == UPLOAD_PATH:
+                # The image is stored, then answered late, or never.
+                late = re.fullmatch(r"store(late(\d+)|hang)", behaviour or "")
+                if late:
+                    behaviour = None
                 if self.scripted(behaviour):
                     return
                 parts = parse_multipart(self.headers["Content-Type"], body)
@@ -551,6 +569,11 @@ def make_handler(service):
                                              "sha256": hashlib.sha256(image["data"]).hexdigest(),
                                              "data": image["data"]}
                 link = "https://127.0.0.1:%d/i/%s.png" % (service.port, image_id)
+                if late and late.group(2):
+                    time.sleep(int(late.group(2)))
+                elif late:
+                    self.scripted("hang")
+                    return
                 self.reply(200, '<data status="200"><id>%s</id><deletehash>%s</deletehash>'
                                 '<link>%s</link><size>%d</size><width>0</width><height>0</height>'
                                 '</data>' % (image_id, hash_, link, len(image["data"])))

@@ -27,6 +27,7 @@ class TFakeHttp final : public IHttpClient {
     std::string Body;
     THttpErrorKind ErrorKind = THttpErrorKind::hekConnection;
     int RetryAfter = -1;
+    bool HandedOver = false;  // a failure once the request was sent whole
   };
 
   void Push(TStep step) {
@@ -51,7 +52,11 @@ class TFakeHttp final : public IHttpClient {
       throw EHttpError(THttpErrorKind::hekAborted, 12017, "aborted");
     }
     lock.unlock();
-    if (step.Kind == TStep::sThrow) throw EHttpError(step.ErrorKind, step.Status, "failed");
+    if (step.Kind == TStep::sThrow) {
+      EHttpError error(step.ErrorKind, step.Status, "failed");
+      if (step.HandedOver) error.SetHandedOver();
+      throw error;
+    }
     if (events.OnWorkBegin) events.OnWorkBegin(TWorkMode::wmWrite, int64_t(request.Body.size()));
     if (events.OnWork) events.OnWork(TWorkMode::wmWrite, int64_t(request.Body.size()));
     if (events.OnWorkEnd) events.OnWorkEnd(TWorkMode::wmWrite);

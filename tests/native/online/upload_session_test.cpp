@@ -101,6 +101,10 @@ TEST_F(UploadSessionWithFile, FinalFailuresAndRefusal) {
       {{{TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}, {TStep::sThrow, 12029, ""}},
        TUploadSession::TResult::urFailed,
        "retry 1/2;retry 2/2;error " + NetConnectionFailed + " (12029);"},
+      // A redirect the client refused is the same the next time.
+      {{{TStep::sThrow, 302, "", THttpErrorKind::hekRedirect}},
+       TUploadSession::TResult::urFailed,
+       "error " + NetRedirected + " (failed);"},
       // Registration replies without a web link: failed attempts, never "success";
       // the image is deleted on the host again.
       {{{TStep::sReply, 200, kUploadOk},
@@ -117,6 +121,43 @@ TEST_F(UploadSessionWithFile, FinalFailuresAndRefusal) {
     EXPECT_EQ(Run(), c.result) << c.log;
     EXPECT_EQ(FLog, c.log);
   }
+}
+
+// An image sent whole that the host never answered may be online: it is not sent
+// again, and the user is told it may be there. A failure before the hand-over (the
+// connection) is retried as before.
+TEST_F(UploadSessionWithFile, AnImageSentWholeWithoutAnAnswerIsNotSentAgain) {
+  for (const THttpErrorKind kind : {THttpErrorKind::hekTimeout, THttpErrorKind::hekConnection}) {
+    FLog.clear();
+    FHttp = std::make_shared<TFakeHttp>();
+    TImageUploader uploader{FHttp, {"up.test", "site.test", "api.test"}, FDispatcher};
+    uploader.ClientID = "0123456789abcde";
+    TStep unanswered{TStep::sThrow, 12002, "", kind};
+    unanswered.HandedOver = true;
+    FHttp->Push(unanswered);
+    TUploadSession session(uploader, FEvents);
+    EXPECT_EQ(session.StartUploadImage(FFile.string()), TUploadSession::TResult::urFailed);
+    EXPECT_EQ(FLog, "error " +
+                        (kind == THttpErrorKind::hekTimeout ? NetTimeout : NetConnectionFailed) +
+                        " (12002);");
+    EXPECT_EQ(session.UploadFate(), UploadMayBeOnline);
+    // No "try again later": that would put the image online twice.
+    EXPECT_EQ(session.FailureText(),
+              (kind == THttpErrorKind::hekTimeout ? NetTimeout : NetConnectionFailed) +
+                  " (12002)\r\n" + UploadMayBeOnline);
+    EXPECT_EQ(Count(kUploadPath), 1);
+  }
+  FLog.clear();
+  FHttp = std::make_shared<TFakeHttp>();
+  TImageUploader uploader{FHttp, {"up.test", "site.test", "api.test"}, FDispatcher};
+  uploader.ClientID = "0123456789abcde";
+  FHttp->Push({TStep::sThrow, 12029, ""});
+  FHttp->Reply(200, kUploadOk);
+  FHttp->Reply(200, kSiteOk);
+  TUploadSession session(uploader, FEvents);
+  EXPECT_EQ(session.StartUploadImage(FFile.string()), TUploadSession::TResult::urLinked);
+  EXPECT_EQ(session.UploadFate(), "");
+  EXPECT_EQ(Count(kUploadPath), 2);
 }
 
 // The image went up, but no attempt gave its link: it is deleted on the host with the
@@ -168,29 +209,54 @@ TEST_F(UploadSessionWithFile, AnImageLeftWithoutItsLinkIsDeletedOrKeptWithItsHas
   }
 }
 
-// Closing the window while that delete runs ends it as a cancel, with no box.
-TEST_F(UploadSessionWithFile, ClosingWhileTheImageIsDeletedAgainShowsNothing) {
-  TUploadSession* session = nullptr;
-  int waits = 0;
-  TImageUploader uploader(FHttp, {"up.test", "site.test", "api.test"}, FDispatcher,
-                          [&](const std::function<bool()>& done) {
-                            if (++waits == 5) {  // the delete's
-                              FHttp->WaitStarted();
-                              session->Cancel();
-                            }
-                            FDispatcher.WaitServing(done);
-                          });
-  uploader.ClientID = "0123456789abcde";
-  FHttp->Reply(200, kUploadOk);
-  for (int i = 0; i < 3; ++i) FHttp->Reply(200, "<data><link></link></data>");
-  FHttp->Push({TStep::sHangUntilAbort, 0, ""});
-  TUploadSession own(uploader, FEvents);
-  session = &own;
-  EXPECT_EQ(own.StartUploadImage(FFile.string()), TUploadSession::TResult::urCancelled);
-  EXPECT_EQ(FLog, "retry 1/2;retry 2/2;");
-  const auto requests = FHttp->Requests();
-  ASSERT_EQ(requests.size(), 5u);
-  EXPECT_EQ(requests[4].Method, "DELETE");
+// Closing the window once the image went up, before its link was kept (during the
+// registration, a pause the host asked for, or the delete-again step), ends it as a
+// cancel with no box, and writes the line with the hash so that the Links page can
+// delete it, unless the user keeps no links.
+TEST_F(UploadSessionWithFile, ClosingOnceTheImageWentUpKeepsItsLineWithTheHash) {
+  const TStep noLink{TStep::sReply, 200, "<data><link></link></data>"};
+  const TStep hang{TStep::sHangUntilAbort, 0, ""};
+  const std::string line = "history https://i.test/aB3dE5f.png Xy12Zz;";
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;  // after the upload
+    int CancelAt;              // the wait, counted from the upload's
+    bool NoLinkSave;
+    std::string Log;
+  } cases[] = {
+      {"the registration", {hang}, 2, false, line},
+      {"a pause", {{TStep::sReply, 503, ""}}, 3, false, "retry 1/2;" + line},
+      {"the delete again", {noLink, noLink, noLink, hang}, 5, false, "retry 1/2;retry 2/2;" + line},
+      {"the registration, no links kept", {hang}, 2, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FLog.clear();
+    FHttp = std::make_shared<TFakeHttp>();
+    TUploadSession* session = nullptr;
+    int waits = 0;
+    TImageUploader uploader(FHttp, {"up.test", "site.test", "api.test"}, FDispatcher,
+                            [&](const std::function<bool()>& done) {
+                              if (++waits == c.CancelAt) {
+                                if (c.Steps.back().Kind == TStep::sHangUntilAbort)
+                                  FHttp->WaitStarted();
+                                session->Cancel();
+                              }
+                              FDispatcher.WaitServing(done);
+                            });
+    uploader.ClientID = "0123456789abcde";
+    FHttp->Reply(200, kUploadOk);
+    for (const TStep& step : c.Steps) FHttp->Push(step);
+    CheckNotLinkSave = c.NoLinkSave;
+    TUploadSession own(uploader, FEvents);
+    session = &own;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(own.StartUploadImage(FFile.string()), TUploadSession::TResult::urCancelled);
+    CheckNotLinkSave = false;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(FLog, c.Log);
+    EXPECT_EQ(Count(kUploadPath), 1);
+  }
 }
 
 // A refusal is not sent again; a host that asks for patience is given it when it asks

@@ -169,6 +169,74 @@ TEST_F(HttpClientWin, ABodyThatNeedsLongToLeaveIsNotTheServersSilence) {
   EXPECT_LT(silent.Took, std::chrono::seconds(5));
 }
 
+// Once a body has been handed over whole the host may be acting on it: its reply is
+// awaited until the deadline, not only the receive time-out. A host that takes the
+// body as fast as it is written and never answers ends as a time-out that says so,
+// once the deadline has passed: what may still be queued then drains at the pace the
+// link showed, not at the slow-link rate (16 s for 4 MiB here).
+TEST_F(HttpClientWin, AHandedOverBodyIsAwaitedUntilTheDeadline) {
+  THttpClientWin http("qv-test");
+  http.SetTimeouts(2000, 2000, 2000, 500);
+  http.SetDeadlines(4000, 4000);
+  Control("POST", "/script", "upload storelate2\n");
+  const TEnd late =
+      Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), 1000), {}).Status, 200); });
+  EXPECT_EQ(late.Kind, std::nullopt);
+
+  http.SetTimeouts(2000, 2000, 2000, 300);
+  http.SetDeadlines(1500, 1500);
+  http.SetSlowLinkRate(256 << 10);
+  Control("POST", "/script", "upload storehang\n");
+  TClock::time_point written{};
+  THttpWorkEvents events;
+  events.OnWorkEnd = [&](TWorkMode mode) {
+    if (mode == TWorkMode::wmWrite) written = TClock::now();
+  };
+  try {
+    http.Send(Upload(Server.Host(), 12 << 20), events);
+    ADD_FAILURE() << "it was answered";
+  } catch (const EHttpError& e) {
+    const auto waited = TClock::now() - written;
+    EXPECT_EQ(e.Kind(), THttpErrorKind::hekTimeout) << e.what();
+    EXPECT_TRUE(e.HandedOver());
+    EXPECT_GT(waited, std::chrono::milliseconds(1000));
+    EXPECT_LT(waited, std::chrono::milliseconds(4500));
+  }
+  EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), "2");
+}
+
+// A body that keeps leaving is not cut, and what is still queued when its last write
+// completes (about 2.8 MiB) is awaited at the pace the writes showed: on a link slower
+// than the slowest allowed for (6 MiB at the 1.5 MiB/s allowed would have ended it at
+// 5.5 s), and where the slow-link rate would give what is queued 64 ms, not the 1.4 s
+// it takes at 2 MiB/s.
+TEST_F(HttpClientWin, ABodyThatKeepsLeavingIsAwaitedAtTheLinksPace) {
+  const struct {
+    int Read;  // bytes a second
+    size_t Body;
+    int ReplyMs, ProgressMs;
+    int64_t SlowLinkRate;
+  } cases[] = {{1 << 20, 6 << 20, 1500, 1500, 3 << 19}, {2 << 20, 8 << 20, 500, 2000, 64 << 20}};
+  int uploads = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Read);
+    THttpClientWin http("qv-test");
+    http.SetDeadlines(c.ReplyMs, c.ProgressMs);
+    http.SetSlowLinkRate(c.SlowLinkRate);
+    Control("POST", "/script", "upload throttle" + std::to_string(c.Read) + "\n");
+    TClock::time_point written{};
+    THttpWorkEvents events;
+    events.OnWorkEnd = [&](TWorkMode mode) {
+      if (mode == TWorkMode::wmWrite) written = TClock::now();
+    };
+    const TEnd slow =
+        Ended([&] { EXPECT_EQ(http.Send(Upload(Server.Host(), c.Body), events).Status, 200); });
+    EXPECT_EQ(slow.Kind, std::nullopt);
+    EXPECT_GT(TClock::now() - written, std::chrono::milliseconds(700));  // it was still queued
+    EXPECT_EQ(JsonValue(Control("GET", "/state"), "uploads"), std::to_string(++uploads));
+  }
+}
+
 // One deadline from the request's start: a DELETE without answer, and redirects
 // within the host that each take their time, end by it.
 TEST_F(HttpClientWin, TheDeadlineCoversTheWholeRequest) {
@@ -249,39 +317,55 @@ TEST_F(HttpClientWin, OnlyADownloadFollowsARedirectToAnotherHost) {
   }
 }
 
-// A download that keeps advancing, but too slowly for its size, ends at its ceiling;
-// one sent without a length arrives whole, its size told as not announced.
-TEST_F(HttpClientWin, DownloadsEndAtACeilingThatGrowsWithThem) {
+// A download that keeps advancing is not cut however long it takes in all (here well
+// past the reply deadline); one that stops advancing ends by the progress deadline;
+// one sent without a length arrives whole, its size told as not announced; nothing
+// past an announced length is taken.
+TEST_F(HttpClientWin, DownloadsEndWhenTheyStopAdvancingNotWhenTheyAreSlow) {
   THttpClientWin http("qv-test");
-  http.SetDeadlines(2000, 2000);
-  http.SetDownloadCeiling(1000);
-  http.SetSlowLinkRate(1 << 20);  // 1 MB/s; the drip gives 256 KB/s
-  Control("POST", "/files/setup.exe", std::string(4 << 20, 'S'));
-  THttpRequest drip = Request("GET", Server.Host(), "/dripfile/setup.exe");
-  drip.MaxReply = 8 << 20;
-  drip.Deadline = THttpDeadline::hdProgress;
-  const TEnd end = Ended([&] { http.Send(drip, {}); });
-  EXPECT_EQ(end.Kind, THttpErrorKind::hekTimeout);
-  EXPECT_LT(end.Took, std::chrono::seconds(5));
+  http.SetDeadlines(1500, 1500);
+  const test::TTempFolder folder;
+  const auto download = [&](const std::string& path) {
+    THttpRequest r = Request("GET", Server.Host(), path);
+    r.MaxReply = 8 << 20;
+    r.Deadline = THttpDeadline::hdProgress;
+    r.OutputFile = folder.File("setup.exe");
+    return r;
+  };
+  // 64 KiB every quarter second: four seconds.
+  Control("POST", "/files/setup.exe", std::string(1 << 20, 'S'));
+  const TEnd slow = Ended([&] { http.Send(download("/dripfile/setup.exe"), {}); });
+  EXPECT_EQ(slow.Kind, std::nullopt);
+  EXPECT_GT(slow.Took, std::chrono::seconds(3));
+  EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(folder.File("setup.exe"))), size_t(1 << 20));
 
-  http.SetDownloadCeiling(20000);
-  THttpRequest chunked = Request("GET", Server.Host(), "/chunked/setup.exe");
-  chunked.MaxReply = 8 << 20;
-  chunked.Deadline = THttpDeadline::hdProgress;
+  // 64 KiB of the 1 MiB announced, then nothing.
+  const TEnd stalled = Ended([&] { http.Send(download("/slowreply"), {}); });
+  EXPECT_EQ(stalled.Kind, THttpErrorKind::hekTimeout);
+  EXPECT_LT(stalled.Took, std::chrono::seconds(5));
+
   int64_t announced = 0;
   THttpWorkEvents events;
   events.OnWorkBegin = [&](TWorkMode mode, int64_t max) {
     if (mode == TWorkMode::wmRead) announced = max;
   };
-  EXPECT_EQ(http.Send(chunked, events).Body.size(), size_t(4 << 20));
+  http.Send(download("/chunked/setup.exe"), events);
+  EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(folder.File("setup.exe"))), size_t(1 << 20));
   EXPECT_EQ(announced, -1);
+
+  // The file, and a mebibyte it did not announce.
+  const TEnd overlong = Ended([&] { http.Send(download("/overlong/setup.exe"), {}); });
+  EXPECT_EQ(overlong.Kind, std::nullopt);
+  EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(folder.File("setup.exe"))), size_t(1 << 20));
 }
 
 // A refusal's Retry-After reaches the caller.
 TEST_F(HttpClientWin, ARefusalTellsHowLongToWait) {
   THttpClientWin http("qv-test");
-  Control("POST", "/script", "upload http429after7\nupload http503\n");
-  for (const int expected : {7, -1}) {
+  // A number, none, and two that are neither a number nor a date: none either.
+  Control("POST", "/script",
+          "upload http429after7\nupload http503\nupload http429after-5\nupload http503after1.5\n");
+  for (const int expected : {7, -1, -1, -1}) {
     try {
       http.Send(Upload(Server.Host(), 100), {});
       ADD_FAILURE();
@@ -319,6 +403,7 @@ TEST_F(HttpClientWin, AbortFromAnotherThreadEndsAHangingRequest) {
 TEST_F(HttpClientWin, TimeoutAndClosedPortAndBadRequests) {
   THttpClientWin http("qv-test");
   http.SetTimeouts(2000, 2000, 2000, 500);
+  http.SetDeadlines(1000, 1000);
   Control("POST", "/script", "upload hang\n");
   THttpRequest r = Request("POST", Server.Host(), "/modulesqvarlix_net/uploadpic.php");
   r.Body = "x";
@@ -333,6 +418,7 @@ TEST_F(HttpClientWin, TimeoutAndClosedPortAndBadRequests) {
     ADD_FAILURE();
   } catch (const EHttpError& e) {
     EXPECT_EQ(e.Kind(), THttpErrorKind::hekConnection) << e.what();
+    EXPECT_FALSE(e.HandedOver());  // nothing reached a host
   }
   THttpRequest injected = Request("GET", Server.Host(), "/state");
   injected.Headers.emplace_back("X-A", "1\r\nX-B: 2");

@@ -220,6 +220,38 @@ TEST_F(ImageUploaderWin, ASlowLinkUploadsOnceAndAnUnansweredDeleteEndsByTheDeadl
   EXPECT_EQ(uploader.GetLastErrorMessage(), NetTimeout + " (12002)");
 }
 
+// A host that keeps the image and answers late is waited for: one copy, linked. One
+// that keeps it and never answers gets it once, and the user is told it may be online.
+TEST_F(ImageUploaderWin, AnImageTheHostKeptIsSentOnceWhetherItAnswersLateOrNever) {
+  auto http = std::make_shared<THttpClientWin>(kUserAgent);
+  http->SetTimeouts(2000, 2000, 2000, 500);
+  http->SetDeadlines(3000, 3000);
+  http->SetSlowLinkRate(1 << 20);
+  TImageUploader uploader(http, TUploadEndpoints{Server.Host(), Server.Host(), Server.Host()},
+                          FDispatcher);
+  uploader.ClientID = Server.ClientID;
+  Control("POST", "/script", "upload storelate2\n");
+  TUploadSession late(uploader, {});
+  EXPECT_EQ(late.StartUploadImage(Png()), TUploadSession::TResult::urLinked);
+  std::string state = Control("GET", "/state");
+  EXPECT_NE(state.find("\"uploads\": 1,"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"attempts\": {\"upload\": 1, \"site\": 1"), std::string::npos) << state;
+
+  Control("POST", "/reset");
+  http->SetDeadlines(1000, 1000);
+  Control("POST", "/script", "upload storehang\nupload storehang\nupload storehang\n");
+  std::string told;
+  TUploadSessionEvents events;
+  events.OnFinalError = [&](const std::string& message, bool) { told = message; };
+  TUploadSession never(uploader, events);
+  EXPECT_EQ(never.StartUploadImage(Png()), TUploadSession::TResult::urFailed);
+  EXPECT_EQ(told, NetTimeout + " (12002)");
+  EXPECT_EQ(never.UploadFate(), UploadMayBeOnline);
+  state = Control("GET", "/state");
+  EXPECT_NE(state.find("\"uploads\": 1,"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"attempts\": {\"upload\": 1, \"site\": 0"), std::string::npos) << state;
+}
+
 TEST_F(ImageUploaderWin, NoServiceSetIsSaidSo) {
   TImageUploader uploader(std::make_shared<THttpClientWin>(kUserAgent), {"", "", Server.Host()},
                           FDispatcher);

@@ -578,8 +578,20 @@ TEST_F(UploadFormWin, QuittingCancelsAWaitingUploadAtOnce) {
   QuitWhileWaiting("upload hang\nupload hang\nupload hang\n", "0");
 }
 
+// The image is online by then: its line with the delete hash stays in the history,
+// so that the Links page can delete it.
 TEST_F(UploadFormWin, QuittingWhileTheRegistrationWaitsLeavesNoTemporaryFile) {
   QuitWhileWaiting("site hang\nsite hang\nsite hang\n", "1");
+  const std::string state = Control("GET", "/state");
+  const size_t at = state.find("\"images\": {\"");
+  ASSERT_NE(at, std::string::npos) << state;
+  const std::string hash = state.substr(at + 12, state.find('"', at + 12) - at - 12);
+  const std::string history = ReadBytes(FHistory);
+  EXPECT_NE(history.find("/i/" + JsonValue(state, "id") + ".png</link><deletehash>" + hash +
+                         "</deletehash>"),
+            std::string::npos)
+      << history;
+  EXPECT_EQ(history.find("<link>", history.find("<link>") + 1), std::string::npos) << history;
 }
 
 TEST_F(UploadFormWin, DeleteRemovesTheImageAndItsLineOrRestoresTheLink) {
