@@ -1,5 +1,6 @@
 #include "recording/engine/frame_bitmap.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,9 +81,12 @@ void TFrameBitmap::SaveToFile(const std::string& fileName) const {
   if (FBitsPerPixel == 8)
     for (uint32_t c : Palette) Put32(header, c & 0x00FFFFFF);  // B, G, R, 0 in the file
 
+  // The system's reason goes with a failure: a full disk is told as such.
+  const auto reason = [] { return std::generic_category().message(errno ? errno : EIO); };
   const std::filesystem::path path = PathFromUtf8(fileName);
+  errno = 0;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\"");
+  if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\": " + reason());
   file.write(reinterpret_cast<const char*>(header.data()),
              static_cast<std::streamsize>(header.size()));
   if (imageBytes)
@@ -90,9 +94,10 @@ void TFrameBitmap::SaveToFile(const std::string& fileName) const {
                static_cast<std::streamsize>(imageBytes));
   file.close();
   if (!file) {
+    const std::string why = reason();
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    throw std::runtime_error("Stream write error");
+    throw std::runtime_error("Cannot write file \"" + fileName + "\": " + why);
   }
 }
 

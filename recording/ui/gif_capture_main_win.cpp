@@ -26,6 +26,7 @@
 #include "recording/engine/dda_screen_grabber_win.h"
 #include "recording/engine/gdi_screen_grabber_win.h"
 #include "recording/gif/byte_stream.h"
+#include "recording/gif/ordered_work.h"
 #include "recording/ui/alpha_zero_form_win.h"
 #include "recording/ui/gif_area_geometry.h"
 #include "recording/ui/gif_menu_controller_win.h"
@@ -87,6 +88,15 @@ std::string LocaleDecimalSeparator() {
 int BarValue(int64_t value, int64_t max) {
   const int64_t scale = max / 0x7FFFFFFF + 1;
   return static_cast<int>(value / scale);
+}
+
+// What the process may still take: its address space left (2 GB or 4 GB in all for a 32-bit
+// process), and no more than the system can commit.
+uint64_t FreeProcessMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
+  return std::min<uint64_t>(status.ullAvailVirtual, status.ullAvailPageFile);
 }
 
 uint64_t FreeBytesOnDisk(const std::string& folder) {
@@ -228,11 +238,17 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
                              const std::string& message) {
     MainThread().Queue(this, [this, message] { RecordingFailed(message); });
   };
+  Recorder->OnFrameWriteFailed = [this](TObject*, const std::string& reason) {
+    MainThread().Queue(this, [this, reason] { FramesNotWritten(reason); });
+  };
 
   FDiskWatch = std::make_unique<TTimer>();
   FDiskWatch->SetEnabled(false);
   FDiskWatch->SetInterval(kDiskWatchMs);
-  FDiskWatch->SetOnTimer([this](TObject*) { WatchTempDisk(); });
+  FDiskWatch->SetOnTimer([this](TObject*) {
+    WatchTempDisk();
+    WatchMemory();
+  });
 
   GIFSavingStatus = Saving;
   ChangeLang();
@@ -535,6 +551,7 @@ void TGIFCaptureMain::StartRecording() {
   FFramesFolder = folder;
   FFramesRoot = framesRoot;
   FDiskReserve = RecordingDiskReserve(s.OutputSize, s.FramePerSecond);
+  StartMemoryWatch(s);
   Grabber->ClientArea().SetBounds(s.ClientArea.Left, s.ClientArea.Top, s.ClientArea.Width(),
                                   s.ClientArea.Height());
   Grabber->OutputSize().SetSize(s.OutputSize.cx, s.OutputSize.cy);
@@ -599,6 +616,31 @@ void TGIFCaptureMain::WatchTempDisk() {
       WarningMsg, MB_ICONWARNING);
 }
 
+void TGIFCaptureMain::StartMemoryWatch(const TGIFRecordingSetup& setup) {
+  const int helpers = GIFEncoder->Concurrency > 0
+                          ? GIFEncoder->Concurrency
+                          : std::min(MachineConcurrency(), TCustomGIFEncoder::MaxHelpers);
+  // An upload makes the whole GIF in memory before it sends it.
+  const bool gifInMemory =
+      InAfterSave(FAfterSave, asUpload) || (InAfterSave(FAfterSave, asPreDefin) && CheckUploadGIF);
+  FMemoryFrameBytes = EncodeFrameBytes(setup.OutputSize, gifInMemory);
+  FMemoryReserve = EncodeMemoryReserve(setup.OutputSize, setup.FramePerSecond, helpers);
+  FMemoryBudget = MemoryBudget ? MemoryBudget() : FreeProcessMemory();
+}
+
+// The frames go to the disk, but the encode holds each one it keeps: a recording that its
+// encode could not hold is stopped as the stop key stops it, with what it has.
+void TGIFCaptureMain::WatchMemory() {
+  const TRecordState state = Recorder->RecordState();
+  if (state != rsRunning && state != rsPaused) return;
+  const auto frames = static_cast<uint64_t>(std::max<int64_t>(Recorder->FramesSentToDisk(), 0));
+  if (FMemoryReserve + frames * FMemoryFrameBytes < FMemoryBudget) return;
+  Recorder->StopCapture();
+  TellAfterJob(FormatText(GIFStoppedMemoryLow, {FormatFileSize(static_cast<int64_t>(
+                                                   std::min<uint64_t>(FMemoryBudget, INT64_MAX)))}),
+               WarningMsg, MB_ICONWARNING);
+}
+
 void TGIFCaptureMain::FreeRecordingForms() {
   ReleaseForm(GIFMenuController);
   GIFMenuController = nullptr;
@@ -646,6 +688,16 @@ void TGIFCaptureMain::RecordingFailed(const std::string& message) {
   FreeRecordingForms();
   ReleaseScreen();
   ShowMessage(message, GlobalErrorTitle, MB_ICONERROR);
+}
+
+// A frame file that could not be written ends the writing, not the recording: it stops as the
+// stop key stops it, and the GIF holds the frames on the disk.
+void TGIFCaptureMain::FramesNotWritten(const std::string& reason) {
+  if (FDestroying || FFailed) return;
+  const TRecordState state = Recorder->RecordState();
+  if (state == rsRunning || state == rsPaused) Recorder->StopCapture();
+  TellAfterJob(FormatText(GIFStoppedFramesNotWritten, {FFramesRoot, reason}), WarningMsg,
+               MB_ICONWARNING);
 }
 
 TProcessElement* TGIFCaptureMain::ProcessElementNotifier() const {
@@ -709,6 +761,18 @@ void TGIFCaptureMain::GIFEncoderFinished() {
   // The program is quitting, or the window was closed: no upload begins, the GIF is kept in
   // the save folder.
   if ((FDestroying || FSaveOnly) && step != TGIFFinishStep::gfsNone) step = TGIFFinishStep::gfsSave;
+  if (GIFEncoder->RanOutOfMemory())
+    TellAfterJob(FormatText(GIFOutOfMemoryPart, {GIFEncoder->EncodedFrames(), GIFEncoderTaskCount}),
+                 WarningMsg, MB_ICONWARNING);
+  if (GIFEncoder->LostFrames() > 0)
+    TellAfterJob(FormatText(GIFFramesLost, {GIFEncoder->LostFrames(), FFramesFolder}), WarningMsg,
+                 MB_ICONWARNING);
+  // Not one frame could be had: there is no GIF to save, and the boxes say why.
+  if (step != TGIFFinishStep::gfsNone && GIFEncoder->GIFObj().Images().Count() == 0) {
+    step = TGIFFinishStep::gfsNone;
+    UpdateProcessElement({}, TProcessElementType::petError, GIFNotSaved,
+                         SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
+  }
   try {
     switch (step) {
       case TGIFFinishStep::gfsSave:
@@ -723,6 +787,10 @@ void TGIFCaptureMain::GIFEncoderFinished() {
       case TGIFFinishStep::gfsNone:
         break;
     }
+  } catch (const std::bad_alloc&) {
+    // The copy kept instead compresses one frame at a time.
+    GIFEncoder->GIFObj().Images().Concurrency = 1;
+    JobFailed(GIFNoMemoryToSave);
   } catch (const std::exception& e) {
     JobFailed(e.what());
   } catch (...) {

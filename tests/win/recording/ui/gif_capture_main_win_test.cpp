@@ -21,6 +21,8 @@
 #include "platform/text/format.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
+#include "recording/gif/gif_image.h"
+#include "recording/ui/gif_capture_main.h"
 #include "recording/ui/gif_menu_controller_win.h"
 #include "recording/ui/gif_record_process_form_win.h"
 #include "recording/ui/recorder_frame_win.h"
@@ -831,6 +833,97 @@ TEST_F(GIFCaptureMainWin, ALinkTheHistoryCannotKeepIsShown) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
   EXPECT_NE(Boxes[0].Text.find("https://site.test/v/aB3dE5f"), std::string::npos) << Boxes[0].Text;
+}
+
+// The frames of a GIF file.
+int GIFFrames(const fs::path& file) {
+  TGIFImage gif;
+  gif.LoadFromFile(Utf8FromPath(file));
+  return gif.Images().Count();
+}
+
+// A frame file that cannot be written (a disk filled at once, any write error) stops the
+// recording as the stop key does: the frames on the disk become the GIF, and the box names the
+// folder and the system's reason.
+TEST_F(GIFCaptureMainWin, AFrameThatCannotBeWrittenStopsTheRecordingAndSavesWhatIsOnTheDisk) {
+  const RECT area{100, 80, 220, 170};
+  TNoiseWindow noise(area);  // every frame differs: each is written
+  constexpr int kFailAt = 8;
+  std::atomic<int> written{0};
+  Screen->Recorder->FrameWriter = [&](const TFrameBitmap& bitmap, const std::string& file) {
+    if (written.load() == kFailAt)
+      throw std::runtime_error("There is not enough space on the disk.");
+    bitmap.SaveToFile(file);
+    ++written;
+  };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  ASSERT_TRUE(Released()) << "the recording went on";  // long before its 12 s
+  EXPECT_EQ(written.load(), kFailAt);
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  ASSERT_TRUE(IsGIF(saved.front()));
+  const int frames = GIFFrames(saved.front());
+  EXPECT_GE(frames, kFailAt / 2);
+  EXPECT_LE(frames, kFailAt);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_EQ(Boxes[0].Text,
+            FormatText(GIFStoppedFramesNotWritten,
+                       {GetGIFFramesFolder(), "There is not enough space on the disk."}));
+  EXPECT_EQ(Boxes[0].Header, NoProcessing);  // told once the GIF is saved
+}
+
+// Another program cut a frame file before the encode read it back: that frame is left out,
+// the rest is saved, and the user is told.
+TEST_F(GIFCaptureMainWin, AFrameFileThatCannotBeReadBackIsLeftOutAndTheRestSaved) {
+  const RECT area{100, 80, 220, 170};
+  TNoiseWindow noise(area);
+  std::atomic<int> written{0};
+  Screen->Recorder->FrameWriter = [&](const TFrameBitmap& bitmap, const std::string& file) {
+    bitmap.SaveToFile(file);
+    if (++written == 3) fs::resize_file(PathFromUtf8(file), 100);
+  };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  ASSERT_TRUE(PumpUntil([&] { return written.load() >= 10; }, 8000));
+  const std::string folder = Screen->FramesFolder();
+  Screen->StopCapture();
+  ASSERT_TRUE(Released());
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  ASSERT_TRUE(IsGIF(saved.front()));
+  EXPECT_GE(GIFFrames(saved.front()), 5);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_EQ(Boxes[0].Text, FormatText(GIFFramesLost, {1, folder}));
+}
+
+// The encode holds every frame it keeps until the save: a recording whose encode would need
+// more memory than the process has is stopped before, with what it has, and a box says why.
+// Held here to a budget of 30 frames beside the encode's reserve, as a 32-bit process is held
+// at 4K.
+TEST_F(GIFCaptureMainWin, ARecordingItsEncodeCouldNotHoldStopsEarlyAndIsSaved) {
+  const RECT area{0, 40, 640, 440};
+  TNoiseWindow noise(area);
+  Screen->GIFAreaSelector1->SetBounds(area.left, area.top, area.right - area.left,
+                                      area.bottom - area.top);
+  Screen->GIFEncoder->Concurrency = 2;
+  const TSize size{640, 400};
+  const uint64_t budget =
+      EncodeMemoryReserve(size, GIFFPSValue, 2) + 30 * EncodeFrameBytes(size, false);
+  Screen->MemoryBudget = [budget] { return budget; };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  ASSERT_TRUE(Released()) << "the recording went on";  // long before its 12 s
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  ASSERT_TRUE(IsGIF(saved.front()));
+  const int frames = GIFFrames(saved.front());
+  EXPECT_GE(frames, 10);
+  // The watch looks five times a second: a few frames more than the budget's may be kept.
+  EXPECT_LE(frames, 30 + GIFFPSValue / 2);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_EQ(Boxes[0].Text,
+            FormatText(GIFStoppedMemoryLow, {FormatFileSize(static_cast<int64_t>(budget))}));
 }
 
 }  // namespace
