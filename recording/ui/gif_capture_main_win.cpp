@@ -765,7 +765,7 @@ void TGIFCaptureMain::GIFEncoderFinished() {
     TellAfterJob(FormatText(GIFOutOfMemoryPart, {GIFEncoder->EncodedFrames(), GIFEncoderTaskCount}),
                  WarningMsg, MB_ICONWARNING);
   if (GIFEncoder->LostFrames() > 0)
-    TellAfterJob(FormatText(GIFFramesLost, {GIFEncoder->LostFrames(), FFramesFolder}), WarningMsg,
+    TellAfterJob(FormatText(GIFFramesLost, {GIFEncoder->LostFrames(), FFramesRoot}), WarningMsg,
                  MB_ICONWARNING);
   // Not one frame could be had: there is no GIF to save, and the boxes say why.
   if (step != TGIFFinishStep::gfsNone && GIFEncoder->GIFObj().Images().Count() == 0) {

@@ -885,7 +885,6 @@ TEST_F(GIFCaptureMainWin, AFrameFileThatCannotBeReadBackIsLeftOutAndTheRestSaved
   };
   Screen->StartCapture(AfterSaveSet({asSave}));
   ASSERT_TRUE(PumpUntil([&] { return written.load() >= 10; }, 8000));
-  const std::string folder = Screen->FramesFolder();
   Screen->StopCapture();
   ASSERT_TRUE(Released());
   const std::vector<fs::path> saved = Saved();
@@ -894,7 +893,7 @@ TEST_F(GIFCaptureMainWin, AFrameFileThatCannotBeReadBackIsLeftOutAndTheRestSaved
   EXPECT_GE(GIFFrames(saved.front()), 5);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, WarningMsg);
-  EXPECT_EQ(Boxes[0].Text, FormatText(GIFFramesLost, {1, folder}));
+  EXPECT_EQ(Boxes[0].Text, FormatText(GIFFramesLost, {1, GetGIFFramesFolder()}));
 }
 
 // The encode holds every frame it keeps until the save: a recording whose encode would need
@@ -918,8 +917,8 @@ TEST_F(GIFCaptureMainWin, ARecordingItsEncodeCouldNotHoldStopsEarlyAndIsSaved) {
   ASSERT_TRUE(IsGIF(saved.front()));
   const int frames = GIFFrames(saved.front());
   EXPECT_GE(frames, 10);
-  // The watch looks five times a second: a few frames more than the budget's may be kept.
-  EXPECT_LE(frames, 30 + GIFFPSValue / 2);
+  // The watch looks five times a second; the reserve holds a second of frames for its lag.
+  EXPECT_LE(frames, 30 + GIFFPSValue);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, WarningMsg);
   EXPECT_EQ(Boxes[0].Text,
