@@ -54,10 +54,14 @@ TImageView TFrameBitmap::View() const {
   return {FBits.Data(), FWidth, FHeight, FBitsPerPixel, Stride(), true};
 }
 
-void TFrameBitmap::SaveToFile(const std::string& fileName) const {
+uint64_t TFrameBitmap::ImageBytes() const {
+  return static_cast<uint64_t>(Stride()) * static_cast<uint64_t>(FHeight);
+}
+
+std::vector<uint8_t> TFrameBitmap::FileHeader() const {
   const uint32_t paletteBytes = FBitsPerPixel == 8 ? 256 * 4 : 0;
   const uint32_t offBits = 14 + 40 + paletteBytes;
-  const uint64_t imageBytes = static_cast<uint64_t>(Stride()) * static_cast<uint64_t>(FHeight);
+  const uint64_t imageBytes = ImageBytes();
   if (offBits + imageBytes > 0xFFFFFFFFu) throw std::runtime_error("Bitmap too large");
 
   std::vector<uint8_t> header;
@@ -80,7 +84,12 @@ void TFrameBitmap::SaveToFile(const std::string& fileName) const {
   Put32(header, 0);
   if (FBitsPerPixel == 8)
     for (uint32_t c : Palette) Put32(header, c & 0x00FFFFFF);  // B, G, R, 0 in the file
+  return header;
+}
 
+void TFrameBitmap::SaveToFile(const std::string& fileName) const {
+  const std::vector<uint8_t> header = FileHeader();
+  const uint64_t imageBytes = ImageBytes();
   // The system's reason goes with a failure: a full disk is told as such.
   const auto reason = [] { return std::generic_category().message(errno ? errno : EIO); };
   const std::filesystem::path path = PathFromUtf8(fileName);

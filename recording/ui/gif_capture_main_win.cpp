@@ -90,6 +90,35 @@ int BarValue(int64_t value, int64_t max) {
   return static_cast<int>(value / scale);
 }
 
+// A frame file written through the system, so that a failure gives the system's reason in
+// its words. A file not written whole goes.
+void WriteFrameFile(const TFrameBitmap& bitmap, const std::string& fileName) {
+  const std::vector<uint8_t> header = bitmap.FileHeader();
+  const std::wstring name = ToWide(fileName);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  DWORD error = 0;
+  const auto put = [&](const uint8_t* data, uint64_t count) {
+    while (count > 0 && error == 0) {
+      const auto piece = static_cast<DWORD>(std::min<uint64_t>(count, uint64_t{1} << 30));
+      DWORD written = 0;
+      if (!WriteFile(file, data, piece, &written, nullptr))
+        error = GetLastError();
+      else if (written == 0)
+        error = ERROR_DISK_FULL;
+      data += written;
+      count -= written;
+    }
+  };
+  put(header.data(), header.size());
+  put(bitmap.Bits(), bitmap.ImageBytes());
+  if (!CloseHandle(file) && error == 0) error = GetLastError();
+  if (error == 0) return;
+  DeleteFileW(name.c_str());
+  throw EOSError(error);
+}
+
 // What the process may still take: its address space left (2 GB or 4 GB in all for a 32-bit
 // process), and no more than the system can commit.
 uint64_t FreeProcessMemory() {
@@ -238,6 +267,7 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
                              const std::string& message) {
     MainThread().Queue(this, [this, message] { RecordingFailed(message); });
   };
+  Recorder->FrameWriter = WriteFrameFile;
   Recorder->OnFrameWriteFailed = [this](TObject*, const std::string& reason) {
     MainThread().Queue(this, [this, reason] { FramesNotWritten(reason); });
   };

@@ -849,27 +849,22 @@ TEST_F(GIFCaptureMainWin, AFrameThatCannotBeWrittenStopsTheRecordingAndSavesWhat
   const RECT area{100, 80, 220, 170};
   TNoiseWindow noise(area);  // every frame differs: each is written
   constexpr int kFailAt = 8;
-  std::atomic<int> written{0};
-  Screen->Recorder->FrameWriter = [&](const TFrameBitmap& bitmap, const std::string& file) {
-    if (written.load() == kFailAt)
-      throw std::runtime_error("There is not enough space on the disk.");
-    bitmap.SaveToFile(file);
-    ++written;
-  };
   Screen->StartCapture(AfterSaveSet({asSave}));
+  // Frame 8's name is taken by a folder: the system refuses that file.
+  const fs::path frames = PathFromUtf8(Screen->FramesFolder());
+  ASSERT_TRUE(fs::create_directory(frames / (std::to_string(kFailAt) + ".bmp")));
   ASSERT_TRUE(Released()) << "the recording went on";  // long before its 12 s
-  EXPECT_EQ(written.load(), kFailAt);
   const std::vector<fs::path> saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
   ASSERT_TRUE(IsGIF(saved.front()));
-  const int frames = GIFFrames(saved.front());
-  EXPECT_GE(frames, kFailAt / 2);
-  EXPECT_LE(frames, kFailAt);
+  const int gifFrames = GIFFrames(saved.front());
+  EXPECT_GE(gifFrames, kFailAt / 2);
+  EXPECT_LE(gifFrames, kFailAt);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, WarningMsg);
   EXPECT_EQ(Boxes[0].Text,
             FormatText(GIFStoppedFramesNotWritten,
-                       {GetGIFFramesFolder(), "There is not enough space on the disk."}));
+                       {GetGIFFramesFolder(), SysErrorMessage(ERROR_ACCESS_DENIED)}));
   EXPECT_EQ(Boxes[0].Header, NoProcessing);  // told once the GIF is saved
 }
 
