@@ -920,5 +920,43 @@ TEST_F(GIFCaptureMainWin, ARecordingItsEncodeCouldNotHoldStopsEarlyAndIsSaved) {
             FormatText(GIFStoppedMemoryLow, {FormatFileSize(static_cast<int64_t>(budget))}));
 }
 
+// A save that runs out of memory half-way (for an upload, the GIF is made in memory first):
+// the GIF is kept as a failed save keeps it, and the box says why in the user's language.
+TEST_F(GIFCaptureMainWin, ASaveThatRunsOutOfMemoryKeepsTheGIFAndSaysWhy) {
+  for (const TSetAfterSave job : {AfterSaveSet({asSave}), AfterSaveSet({asUpload})}) {
+    SCOPED_TRACE(int{job});
+    if (!Screen) OpenScreen();
+    Boxes.clear();
+    Screen->HttpClientFactory = [] { return std::make_shared<TFakeHttp>(); };
+    bool failed = false;
+    const TProgressEvent progress = Screen->GIFEncoder->OnSaveProgress;
+    Screen->GIFEncoder->OnSaveProgress = [&, progress](TGIFPersistent* sender, TProgressStage stage,
+                                                       int percent, bool redraw, const TGIFRect& r,
+                                                       const std::string& text) {
+      if (stage == psRunning && !failed) {
+        failed = true;
+        throw std::bad_alloc();
+      }
+      progress(sender, stage, percent, redraw, r, text);
+    };
+    TProcessElement* row = Record(job);
+    Screen = nullptr;
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(row->ProcessType(), TProcessElementType::petError);
+    EXPECT_EQ(row->Title(), GIFNotSaved);
+    const fs::path kept = PathFromUtf8(row->FileName);
+    EXPECT_TRUE(IsGIF(kept)) << row->FileName;
+    EXPECT_EQ(kept.parent_path(), PathFromUtf8(KeptGIFFolder()));
+    EXPECT_TRUE(Saved().empty());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+    EXPECT_EQ(Boxes[0].Text,
+              GIFNoMemoryToSave + "\r\n\r\n" + FormatText(GIFKeptAt, {row->FileName}));
+    std::error_code ignored;
+    fs::remove(kept, ignored);
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
