@@ -187,6 +187,9 @@ constexpr std::array kRows{
                 "GIF'i yapacak bellek azaldığından kayıt erken durduruldu (GIF için bellek: "
                 "%s).\r\nGIF o ana kadar kaydedilenleri içerir. Daha kısa bir süre, daha küçük bir "
                 "alan ya da çıkış boyutu seçin."),
+    QV_TEXT_ROW(
+        "GIFRecordProcessForm", GIFStoppedNoMemory,
+        "Bellek yetmediğinden kayıt erken durduruldu.\r\nGIF o ana kadar kaydedilenleri içerir."),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFFramesLost,
                 "Kaydın %d karesi geçici klasörden geri okunamadığından GIF'e alınamadı; "
                 "yerlerinde bir önceki kare gösterilir:\r\n%s"),
@@ -367,6 +370,7 @@ QV_TEXT(GIFStoppedDiskLow);
 QV_TEXT(GIFCloseDuringJob);
 QV_TEXT(GIFStoppedFramesNotWritten);
 QV_TEXT(GIFStoppedMemoryLow);
+QV_TEXT(GIFStoppedNoMemory);
 QV_TEXT(GIFFramesLost);
 QV_TEXT(GIFOutOfMemoryPart);
 QV_TEXT(GIFNoMemoryToSave);

@@ -1,5 +1,6 @@
 #include "recording/ui/gif_capture_main_win.h"
 
+#include <new>
 #include <utility>
 
 #include "app/app_globals.h"
@@ -704,6 +705,17 @@ void TGIFCaptureMain::RecorderAborted() {
 
 void TGIFCaptureMain::RecordingFailed(const std::string& message) {
   if (FDestroying || FFailed) return;
+  // Memory that ran out while recording ends the recording, not the GIF: the frames on the
+  // disk are saved, as the stop key saves them (the reports queued meanwhile are the same).
+  if (message == std::bad_alloc().what()) {
+    const TRecordState state = Recorder->RecordState();
+    if (!FStoppedForMemory && (state == rsRunning || state == rsPaused)) {
+      FStoppedForMemory = true;
+      Recorder->StopCapture();
+      TellAfterJob(GIFStoppedNoMemory, WarningMsg, MB_ICONWARNING);
+    }
+    if (FStoppedForMemory) return;
+  }
   FFailed = true;
   const TRecordState state = Recorder->RecordState();
   if (state == rsRunning || state == rsPaused) Recorder->AbortCapture();

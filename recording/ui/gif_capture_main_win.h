@@ -182,7 +182,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   uint64_t FMemoryReserve = 0;
   uint64_t FMemoryFrameBytes = 0;
   HHOOK KeybHook = nullptr;
-  bool FFailed = false;    // reported once; the row keeps the error state
+  bool FFailed = false;  // reported once; the row keeps the error state
+  bool FStoppedForMemory = false;
   bool FSaveOnly = false;  // the process window was closed: the GIF goes to the save folder
   bool FReleaseRequested = false;
   bool FInFinished = false;

@@ -367,6 +367,24 @@ TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
   EXPECT_FALSE(fs::exists(PathFromUtf8(folder)));  // the frames went with the screen
 }
 
+// The memory runs out while recording (a grab's bitmap, say): the recording stops as the stop
+// key stops it and its frames are saved, however many ticks report it.
+TEST_F(GIFCaptureMainWin, MemoryRunningOutWhileRecordingStopsItAndSavesIt) {
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  ASSERT_TRUE(PumpUntil([this] { return Screen->Recorder->Frames().Count() >= 5; }));
+  std::thread([this] {
+    for (int i = 0; i < 3; ++i)
+      Screen->Recorder->OnError(rmtUnknown, TRecorderErrorDetail{}, std::bad_alloc().what());
+  }).join();
+  ASSERT_TRUE(Released()) << "the recording went on";
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(IsGIF(saved.front()));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, GIFStoppedNoMemory);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+}
+
 // A frame clock that cannot be started: the recording fails as it begins.
 class TDeadClock final : public TCustomClockGen {
  public:
