@@ -198,6 +198,23 @@ constexpr std::array kRows{
                 "Bir GIF işi sürüyor. Pencere kapatılırsa kodlanan bir GIF tamamlanıp kayıt "
                 "klasörüne kaydedilir; süren bir yükleme ise iptal edilir ve pencere, GIF'i "
                 "saklanmış olarak açık kalır.\r\nPencere kapatılsın mı?"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFStoppedFramesNotWritten,
+                "Bir kare geçici klasöre yazılamadığından kayıt erken "
+                "durduruldu:\r\n%s\r\n%s\r\nGIF o ana kadar kaydedilenleri içerir."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFStoppedMemoryLow,
+                "GIF'i yapacak bellek azaldığından kayıt erken durduruldu (GIF için bellek: "
+                "%s).\r\nGIF o ana kadar kaydedilenleri içerir. Daha kısa bir süre, daha küçük bir "
+                "alan ya da çıkış boyutu seçin."),
+    QV_TEXT_ROW(
+        "GIFRecordProcessForm", GIFStoppedNoMemory,
+        "Bellek yetmediğinden kayıt erken durduruldu.\r\nGIF o ana kadar kaydedilenleri içerir."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFFramesLost,
+                "Kaydın %d karesi geçici klasörden geri okunamadığından GIF'e alınamadı; "
+                "yerlerinde bir önceki kare gösterilir:\r\n%s"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFOutOfMemoryPart,
+                "GIF yapılırken bellek yetmedi: GIF kaydın ilk %d karesini içerir (kayıtta %d kare "
+                "vardı)."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFNoMemoryToSave, "GIF'i yazmak için yeterli bellek yok."),
     QV_TEXT_ROW("GIFCaptureMain", SelectAreaGIF, "Lütfen kayıt için alan seçin"),
     QV_TEXT_ROW("DrawTextForm", MissingInputText, "Lütfen Metin Girin."),
     QV_TEXT_ROW("DrawTextForm", MissingInputCaption, "Eksik Giriş!"),
@@ -381,6 +398,12 @@ QV_TEXT(GIFLinkNotKept);
 QV_TEXT(GIFNoRoomForFrames);
 QV_TEXT(GIFStoppedDiskLow);
 QV_TEXT(GIFCloseDuringJob);
+QV_TEXT(GIFStoppedFramesNotWritten);
+QV_TEXT(GIFStoppedMemoryLow);
+QV_TEXT(GIFStoppedNoMemory);
+QV_TEXT(GIFFramesLost);
+QV_TEXT(GIFOutOfMemoryPart);
+QV_TEXT(GIFNoMemoryToSave);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);
 QV_TEXT(MissingInputCaption);

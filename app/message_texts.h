@@ -150,6 +150,13 @@ extern std::string GIFLinkNotKept;
 extern std::string GIFNoRoomForFrames;
 extern std::string GIFStoppedDiskLow;
 extern std::string GIFCloseDuringJob;
+// A recording stopped or cut short: a frame not written, memory running out, frames lost.
+extern std::string GIFStoppedFramesNotWritten;
+extern std::string GIFStoppedMemoryLow;
+extern std::string GIFStoppedNoMemory;
+extern std::string GIFFramesLost;
+extern std::string GIFOutOfMemoryPart;
+extern std::string GIFNoMemoryToSave;
 
 // Section "GIFCaptureMain"
 extern std::string SelectAreaGIF;

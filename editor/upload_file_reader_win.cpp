@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "app/image_encoding_win.h"
 #include "editor/editor_commands.h"
 #include "platform/os/com_scope_win.h"
+#include "platform/os/stream_position.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/wide_win.h"
 #include "recording/gif/gif_reader.h"
@@ -105,6 +107,7 @@ class TStoppableStream final : public IStream {
   HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG count, ULONG* written) override {
     if (written) *written = 0;
     if (FStopped()) return E_ABORT;
+    if (!StreamRoomFor(FPosition, count, FBytes.max_size())) return STG_E_MEDIUMFULL;
     try {
       if (FBytes.size() < FPosition + count) FBytes.resize(FPosition + count);
     } catch (const std::bad_alloc&) {
@@ -124,13 +127,15 @@ class TStoppableStream final : public IStream {
       base = static_cast<int64_t>(FBytes.size());
     else if (origin != STREAM_SEEK_SET)
       return STG_E_INVALIDFUNCTION;
-    const int64_t to = base + move.QuadPart;
-    if (to < 0) return STG_E_INVALIDFUNCTION;
-    FPosition = static_cast<size_t>(to);
+    const std::optional<uint64_t> to =
+        StreamSeekTarget(static_cast<uint64_t>(base), move.QuadPart, FBytes.max_size());
+    if (!to) return STG_E_INVALIDFUNCTION;
+    FPosition = static_cast<size_t>(*to);
     if (position) position->QuadPart = FPosition;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
+    if (size.QuadPart > FBytes.max_size()) return STG_E_MEDIUMFULL;
     try {
       FBytes.resize(static_cast<size_t>(size.QuadPart));
     } catch (const std::bad_alloc&) {

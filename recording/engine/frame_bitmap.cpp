@@ -1,5 +1,6 @@
 #include "recording/engine/frame_bitmap.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,10 +54,14 @@ TImageView TFrameBitmap::View() const {
   return {FBits.Data(), FWidth, FHeight, FBitsPerPixel, Stride(), true};
 }
 
-void TFrameBitmap::SaveToFile(const std::string& fileName) const {
+uint64_t TFrameBitmap::ImageBytes() const {
+  return static_cast<uint64_t>(Stride()) * static_cast<uint64_t>(FHeight);
+}
+
+std::vector<uint8_t> TFrameBitmap::FileHeader() const {
   const uint32_t paletteBytes = FBitsPerPixel == 8 ? 256 * 4 : 0;
   const uint32_t offBits = 14 + 40 + paletteBytes;
-  const uint64_t imageBytes = static_cast<uint64_t>(Stride()) * static_cast<uint64_t>(FHeight);
+  const uint64_t imageBytes = ImageBytes();
   if (offBits + imageBytes > 0xFFFFFFFFu) throw std::runtime_error("Bitmap too large");
 
   std::vector<uint8_t> header;
@@ -79,10 +84,18 @@ void TFrameBitmap::SaveToFile(const std::string& fileName) const {
   Put32(header, 0);
   if (FBitsPerPixel == 8)
     for (uint32_t c : Palette) Put32(header, c & 0x00FFFFFF);  // B, G, R, 0 in the file
+  return header;
+}
 
+void TFrameBitmap::SaveToFile(const std::string& fileName) const {
+  const std::vector<uint8_t> header = FileHeader();
+  const uint64_t imageBytes = ImageBytes();
+  // The system's reason goes with a failure: a full disk is told as such.
+  const auto reason = [] { return std::generic_category().message(errno ? errno : EIO); };
   const std::filesystem::path path = PathFromUtf8(fileName);
+  errno = 0;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\"");
+  if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\": " + reason());
   file.write(reinterpret_cast<const char*>(header.data()),
              static_cast<std::streamsize>(header.size()));
   if (imageBytes)
@@ -90,9 +103,10 @@ void TFrameBitmap::SaveToFile(const std::string& fileName) const {
                static_cast<std::streamsize>(imageBytes));
   file.close();
   if (!file) {
+    const std::string why = reason();
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    throw std::runtime_error("Stream write error");
+    throw std::runtime_error("Cannot write file \"" + fileName + "\": " + why);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/os/system_blocks.h"
 #include "recording/engine/image_view.h"
@@ -39,6 +40,10 @@ class TFrameBitmap {
   // std::runtime_error when the file cannot be created or written; a partly
   // written file is removed.
   void SaveToFile(const std::string& fileName) const;
+  // What SaveToFile writes: the headers (and an 8-bit bitmap's colours), then the
+  // ImageBytes() at Bits(). Throws std::runtime_error for a bitmap too large for the format.
+  std::vector<uint8_t> FileHeader() const;
+  uint64_t ImageBytes() const;
 
  private:
   int FWidth = 0;

@@ -205,7 +205,18 @@ void TThreadFramesToDisk::Execute() {
     }
     frame->BeginFile();
     std::string path = FrameFileName(FolderPath, position);
-    bitmap.SaveToFile(path);
+    try {
+      if (Writer)
+        Writer(bitmap, path);
+      else
+        bitmap.SaveToFile(path);
+    } catch (const std::exception& e) {
+      if (!OnWriteFailed) throw;
+      // The frames after this one wait for files that never come: the task's end lets them go.
+      OnWriteFailed(e.what());
+      Terminate();
+      return;
+    }
     // Back to the pool before the file is announced: a grab that follows the announcement
     // finds the bitmap there instead of taking a new one.
     LetGoOfBitmap(*frame);

@@ -27,6 +27,8 @@ enum TThreadFramesToFileExternalBitmapStatus { bsBegin, bsEnd };
 using TGetStrProc = std::function<void(const std::string& s)>;
 // Takes a bitmap the task no longer needs (to use its memory again).
 using TBitmapProc = std::function<void(std::unique_ptr<TFrameBitmap> bitmap)>;
+// Writes one frame file; throws with the system's reason when it cannot.
+using TFrameWriter = std::function<void(const TFrameBitmap& bitmap, const std::string& fileName)>;
 using TOnExternalBitmapStatus =
     std::function<void(TObject* sender, TThreadFramesToFileExternalBitmapStatus status)>;
 
@@ -121,6 +123,11 @@ class TThreadFramesToDisk : public TCustomTask {
   std::string FolderPath;
   std::string ExternalBitmapFolderPath;
   TOnExternalBitmapStatus OnExternalBitmapStatus;
+  // The bitmap's own SaveToFile unless replaced.
+  TFrameWriter Writer;
+  // A frame file that could not be written ends the task, with the writer's reason, here
+  // instead of OnErrorProc: the files written so far stay. On the task's thread.
+  TGetStrProc OnWriteFailed;
 
  protected:
   void Execute() override;

@@ -49,18 +49,26 @@ TGIFDelays::TStep TGIFDelays::Next(double frameDelayMs) {
   if (frameDelayMs > 0) FExactMs += frameDelayMs;
   // Halves and more go up.
   const int64_t due = static_cast<int64_t>(std::floor(FExactMs / 10 + 0.5)) - FWritten;
-  if (due < MinDelay && FHasLast) {
-    if (due > 0) {
-      const int64_t last = std::min<int64_t>(FLast + due, 65535);
-      FWritten += last - FLast;
-      FLast = static_cast<uint16_t>(last);
-    }
-    return {false, FLast};
-  }
+  if (due < MinDelay && FHasLast) return AddToLast(due);
   FLast = static_cast<uint16_t>(std::clamp<int64_t>(due, MinDelay, 65535));
   FHasLast = true;
   FWritten += FLast;
   return {true, FLast};
+}
+
+TGIFDelays::TStep TGIFDelays::Skip(double frameDelayMs) {
+  if (frameDelayMs > 0) FExactMs += frameDelayMs;
+  if (!FHasLast) return {false, 0};  // the time waits for the next frame written
+  return AddToLast(static_cast<int64_t>(std::floor(FExactMs / 10 + 0.5)) - FWritten);
+}
+
+TGIFDelays::TStep TGIFDelays::AddToLast(int64_t due) {
+  if (due > 0) {
+    const int64_t last = std::min<int64_t>(FLast + due, 65535);
+    FWritten += last - FLast;
+    FLast = static_cast<uint16_t>(last);
+  }
+  return {false, FLast};
 }
 
 void TCustomGIFEncoder::BeforeStart() {
@@ -77,6 +85,9 @@ void TCustomGIFEncoder::BeforeStart() {
   FReductionBits = FGIFObj.ReductionBits();
   FDelays.Clear();
   FControlExt = nullptr;
+  FLostFrames = 0;
+  FEncodedFrames = 0;
+  FOutOfMemory = false;
   FreeReadBuffers();
 }
 
@@ -108,7 +119,12 @@ void TCustomGIFEncoder::ClearGIFObject() {
 // reduced colours when the image reduces them.
 class TCustomGIFEncoder::TGIFPreparedFrame final : public TPreparedFrame {
  public:
+  // Why the frame has no pixels: its file could not be read back, or the memory ran out.
+  enum TLoss { lsNone, lsUnreadable, lsOutOfMemory };
+  TGIFPreparedFrame() = default;
+  explicit TGIFPreparedFrame(TLoss loss) : Loss(loss) {}
   TGIFBitmap Bitmap;
+  TLoss Loss = lsNone;
 };
 
 bool TCustomGIFEncoder::EncodeFrame(PFrameStream frame) {
@@ -135,10 +151,10 @@ TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream fram
     if (frame->FrameStreamType() == fstDisk) {
       frame->WaitUntilSavedToDisk(InfiniteTimeout);
       const std::string fileName = frame->FileName();
+      if (fileName.empty()) return nullptr;  // never written: its writer had failed
       std::error_code error;
-      if (fileName.empty() || !std::filesystem::exists(PathFromUtf8(fileName), error)) {
-        return nullptr;
-      }
+      if (!std::filesystem::exists(PathFromUtf8(fileName), error))
+        return std::make_unique<TGIFPreparedFrame>(TGIFPreparedFrame::lsUnreadable);
       view = ReadBMPView(fileName, lease.Buffers->File, lease.Buffers->ColorTable);
     } else {
       const TFrameBitmap* bitmap = frame->FrameBitmap.get();
@@ -171,30 +187,60 @@ TCustomEncoder::PPreparedFrame TCustomGIFEncoder::PrepareFrame(PFrameStream fram
       if (prepared->Bitmap.Empty()) throw EInvalidGraphicOperation(gif_text::ScanLineOutOfRange);
     }
     return prepared;
+  } catch (const EBMPError&) {
+    // Another program changed or cut the file: the rest of the recording is still worth a GIF.
+    return std::make_unique<TGIFPreparedFrame>(TGIFPreparedFrame::lsUnreadable);
+  } catch (const std::bad_alloc&) {
+    return std::make_unique<TGIFPreparedFrame>(TGIFPreparedFrame::lsOutOfMemory);
   } catch (const std::exception&) {
     throw std::runtime_error("Error Message1");
   }
 }
 
 bool TCustomGIFEncoder::FinishFrame(PFrameStream frame, PPreparedFrame prepared) {
-  if (!frame || !prepared) return false;
+  if (!frame || FOutOfMemory) return false;
+  const auto* gifFrame = static_cast<const TGIFPreparedFrame*>(prepared.get());
+  if (gifFrame && gifFrame->Loss == TGIFPreparedFrame::lsOutOfMemory) {
+    OutOfMemory();
+    return false;
+  }
+  if (!gifFrame || gifFrame->Loss == TGIFPreparedFrame::lsUnreadable) {
+    // Left out; the picture before stays on for its time.
+    if (gifFrame) ++FLostFrames;
+    const TGIFDelays::TStep step = FDelays.Skip(frame->FrameDelay);
+    if (FControlExt) FControlExt->SetDelay(step.Delay);
+    ++FEncodedFrames;
+    return false;
+  }
   try {
     const TGIFDelays::TStep step = FDelays.Next(frame->FrameDelay);
     if (!step.NewFrame) {
       if (FControlExt) FControlExt->SetDelay(step.Delay);
+      ++FEncodedFrames;
       return true;
     }
-    const TGIFBitmap& bitmap = static_cast<TGIFPreparedFrame&>(*prepared).Bitmap;
+    const TGIFBitmap& bitmap = gifFrame->Bitmap;
     const int index = FGIFObj.Add(bitmap.View());
     TGIFSubImage* image = FGIFObj.Images().GetImage(index);
     auto control = std::make_unique<TGIFGraphicControlExtension>(image);
     control->SetDelay(step.Delay);
     FControlExt = control.get();
     image->Extensions().Add(std::move(control));
+    ++FEncodedFrames;
     return true;
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+    return false;
   } catch (const std::exception&) {
     throw std::runtime_error("Error Message1");
   }
+}
+
+// The frames made so far become the GIF: the run ends before the next frame, as a stop ends
+// it, and the frames it could not hold stay out.
+void TCustomGIFEncoder::OutOfMemory() {
+  FOutOfMemory = true;
+  Stop(false);
 }
 
 void TCustomGIFEncoder::AfterFinish() {

@@ -34,9 +34,13 @@ class TGIFDelays {
     uint16_t Delay;  // else: the frame before now has this delay
   };
   TStep Next(double frameDelayMs);
+  // A frame left out: its time goes to the frame before (to the next when none is written).
+  TStep Skip(double frameDelayMs);
   void Clear() { *this = TGIFDelays(); }
 
  private:
+  TStep AddToLast(int64_t due);
+
   double FExactMs = 0;   // every frame's time so far
   int64_t FWritten = 0;  // hundredths written so far
   uint16_t FLast = 0;    // the delay of the last frame written
@@ -62,6 +66,13 @@ class TCustomGIFEncoder : public TCustomEncoder {
 
   // Read only while the encoder is idle.
   TGIFImage& GIFObj() { return FGIFObj; }
+  // Of the last run, read once it has ended (or in OnFinished): frames whose file could not be
+  // read back or had gone, left out with their time given to the frame before; and whether
+  // the memory ran out, which ended the run early with the frames made so far.
+  int LostFrames() const { return FLostFrames; }
+  bool RanOutOfMemory() const { return FOutOfMemory; }
+  // The frames of the last run made into the GIF or merged into one before them.
+  int EncodedFrames() const { return FEncodedFrames; }
 
   TColorReduction GIFColorReduction = rmNetscape;
   TDitherMode GIFDitherMode = dmNearest;
@@ -89,6 +100,7 @@ class TCustomGIFEncoder : public TCustomEncoder {
 
  private:
   void WriteToFile(const std::string& fileName);
+  void OutOfMemory();
   // Saves under FLock with OnSaveProgress reporting, unset again however the save ends.
   template <class TSave>
   void SaveWithProgress(TSave&& save);
@@ -114,6 +126,9 @@ class TCustomGIFEncoder : public TCustomEncoder {
   // The worker's: the delays so far and the last frame's control extension (owned by it).
   TGIFDelays FDelays;
   TGIFGraphicControlExtension* FControlExt = nullptr;
+  int FLostFrames = 0;
+  int FEncodedFrames = 0;
+  bool FOutOfMemory = false;
   std::recursive_mutex FLock;  // saves and clears of FGIFObj
   std::mutex FReadBuffersLock;
   std::vector<std::unique_ptr<TReadBuffers>> FReadBuffers;

@@ -297,6 +297,7 @@ void TCustomScreenRecorder::BeginCapture() {
       FOptimizer->SetTaskList(&FrameList);
       FOptimizer->SetErrorManager(ErrorManager());
       FGrabber->SetErrorManager(ErrorManager());
+      FFramesSentToDisk.store(0);
       if (IsSavingToDisk()) StartFramesToDiskTask();
       StartFramesRemoveTask();
     }
@@ -540,6 +541,7 @@ void TCustomScreenRecorder::FrameDropped(PFrameStream frame) {
 }
 
 void TCustomScreenRecorder::FrameSendToDisk(PFrameStream frame) {
+  FFramesSentToDisk.fetch_add(1);
   std::lock_guard lock(FTasksLock);
   if (FramesToDiskTask) FramesToDiskTask->AddTask(frame);
 }
@@ -573,6 +575,9 @@ void TCustomScreenRecorder::StartFramesToDiskTask() {
     BroadcastError(std::runtime_error(message), TRecorderException::Create,
                    "FramesToDiskTaskErrorProc", typeid(*this), resUnknown);
   };
+  task->Writer = FrameWriter;
+  if (OnFrameWriteFailed)
+    task->OnWriteFailed = [this](const std::string& reason) { OnFrameWriteFailed(this, reason); };
   task->Start();
   std::lock_guard lock(FTasksLock);
   FramesToDiskTask = std::move(task);

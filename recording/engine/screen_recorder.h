@@ -95,6 +95,8 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase,
   // stays on the screen for longer).
   int FailedGrabCount() const { return FFailedGrabs.load(); }
   TFrameList& Frames() { return FrameList; }
+  // The frames of this recording handed on to be written: those the encoder will hold.
+  int64_t FramesSentToDisk() const { return FFramesSentToDisk.load(); }
 
   void ReceiveNotification(TObject* sender, TNotificationType type) override;
   std::string RelationClassName() const override { return ClassName(); }
@@ -108,6 +110,12 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase,
   TTimeProgress OnTimeProgress;
   TOnErrorProc OnError;
   TOnFPS OnFPS;
+  // A frame file could not be written (a full disk, any write error): no frame is written
+  // after it, the ones before stay. On the writing thread; without it the failure goes to
+  // OnError.
+  std::function<void(TObject* sender, const std::string& reason)> OnFrameWriteFailed;
+  // Writes the frame files; the bitmap's own SaveToFile unless replaced. Set before a start.
+  TFrameWriter FrameWriter;
 
   // Makes the three clocks; the periodic clock of the platform unless replaced.
   TClockFactory ClockFactory;
@@ -171,6 +179,7 @@ class TCustomScreenRecorder : public TErrorManagerSupportBase,
   TFrameList FrameList;
   int CurrentFrameCount = 0;
   int TempFrameCount = 0;
+  std::atomic<int64_t> FFramesSentToDisk{0};
   TRect CaptureArea;
   TSize OutputSize;
   TFramePixelFormat FramePixelFormat = fpf32Bit;

@@ -73,6 +73,20 @@ uint64_t RecordingStartBytes(TSize outputSize, int framesPerSecond, int recordTi
   return RecordingDiskReserve(outputSize, fps) + FrameFileBytes(outputSize) * frames;
 }
 
+uint64_t EncodeFrameBytes(TSize outputSize, bool gifInMemory) {
+  if (outputSize.cx <= 0 || outputSize.cy <= 0) return 0;
+  const uint64_t pixels = uint64_t(outputSize.cx) * uint64_t(outputSize.cy);
+  return gifInMemory ? 2 * pixels : pixels;
+}
+
+uint64_t EncodeMemoryReserve(TSize outputSize, int framesPerSecond, int helpers) {
+  constexpr uint64_t kProgramRoom = uint64_t{64} << 20;
+  const uint64_t threads = uint64_t(std::max(helpers, 0)) + 1;
+  return kProgramRoom + FrameFileBytes(outputSize) * threads +
+         EncodeFrameBytes(outputSize, false) *
+             (3 * threads + uint64_t(std::max(framesPerSecond, 0)));
+}
+
 bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown) {
   constexpr uint32_t kEscape = 0x1B, kTab = 0x09, kLeftWin = 91, kRightWin = 92;
   constexpr uint32_t kAltDown = 0x20;  // LLKHF_ALTDOWN

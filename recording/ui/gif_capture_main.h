@@ -73,6 +73,15 @@ uint64_t RecordingDiskReserve(TSize outputSize, int framesPerSecond);
 // first seconds (of all of it when it is shorter).
 uint64_t RecordingStartBytes(TSize outputSize, int framesPerSecond, int recordTimeMs);
 
+// What the encode of a recording holds in memory for each frame it keeps: the frame's 8-bit
+// pixels in the GIF image until the save, and as much again when the GIF is made in memory
+// for an upload.
+uint64_t EncodeFrameBytes(TSize outputSize, bool gifInMemory);
+// What the encode needs beside its frames: the frame files and pixels its threads read and
+// convert, the frames prepared ahead and compressed by the save, a second of frames the grab
+// may queue before the recording is looked at again, and room for the program.
+uint64_t EncodeMemoryReserve(TSize outputSize, int framesPerSecond, int helpers);
+
 // The keys a low-level keyboard hook swallows while the area is chosen: Ctrl+Esc,
 // Alt+Tab, Alt+Esc and the Windows keys, down and up alike.
 bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown);

@@ -1,5 +1,6 @@
 #include "recording/ui/gif_capture_main_win.h"
 
+#include <new>
 #include <utility>
 
 #include "app/app_globals.h"
@@ -26,6 +27,7 @@
 #include "recording/engine/dda_screen_grabber_win.h"
 #include "recording/engine/gdi_screen_grabber_win.h"
 #include "recording/gif/byte_stream.h"
+#include "recording/gif/ordered_work.h"
 #include "recording/ui/alpha_zero_form_win.h"
 #include "recording/ui/gif_area_geometry.h"
 #include "recording/ui/gif_menu_controller_win.h"
@@ -87,6 +89,44 @@ std::string LocaleDecimalSeparator() {
 int BarValue(int64_t value, int64_t max) {
   const int64_t scale = max / 0x7FFFFFFF + 1;
   return static_cast<int>(value / scale);
+}
+
+// A frame file written through the system, so that a failure gives the system's reason in
+// its words. A file not written whole goes.
+void WriteFrameFile(const TFrameBitmap& bitmap, const std::string& fileName) {
+  const std::vector<uint8_t> header = bitmap.FileHeader();
+  const std::wstring name = ToWide(fileName);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  DWORD error = 0;
+  const auto put = [&](const uint8_t* data, uint64_t count) {
+    while (count > 0 && error == 0) {
+      const auto piece = static_cast<DWORD>(std::min<uint64_t>(count, uint64_t{1} << 30));
+      DWORD written = 0;
+      if (!WriteFile(file, data, piece, &written, nullptr))
+        error = GetLastError();
+      else if (written == 0)
+        error = ERROR_DISK_FULL;
+      data += written;
+      count -= written;
+    }
+  };
+  put(header.data(), header.size());
+  put(bitmap.Bits(), bitmap.ImageBytes());
+  if (!CloseHandle(file) && error == 0) error = GetLastError();
+  if (error == 0) return;
+  DeleteFileW(name.c_str());
+  throw EOSError(error);
+}
+
+// What the process may still take: its address space left (2 GB or 4 GB in all for a 32-bit
+// process), and no more than the system can commit.
+uint64_t FreeProcessMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
+  return std::min<uint64_t>(status.ullAvailVirtual, status.ullAvailPageFile);
 }
 
 uint64_t FreeBytesOnDisk(const std::string& folder) {
@@ -228,11 +268,18 @@ TGIFCaptureMain::TGIFCaptureMain(TComponent* owner) : TForm(owner) {
                              const std::string& message) {
     MainThread().Queue(this, [this, message] { RecordingFailed(message); });
   };
+  Recorder->FrameWriter = WriteFrameFile;
+  Recorder->OnFrameWriteFailed = [this](TObject*, const std::string& reason) {
+    MainThread().Queue(this, [this, reason] { FramesNotWritten(reason); });
+  };
 
   FDiskWatch = std::make_unique<TTimer>();
   FDiskWatch->SetEnabled(false);
   FDiskWatch->SetInterval(kDiskWatchMs);
-  FDiskWatch->SetOnTimer([this](TObject*) { WatchTempDisk(); });
+  FDiskWatch->SetOnTimer([this](TObject*) {
+    WatchTempDisk();
+    WatchMemory();
+  });
 
   GIFSavingStatus = Saving;
   ChangeLang();
@@ -535,6 +582,7 @@ void TGIFCaptureMain::StartRecording() {
   FFramesFolder = folder;
   FFramesRoot = framesRoot;
   FDiskReserve = RecordingDiskReserve(s.OutputSize, s.FramePerSecond);
+  StartMemoryWatch(s);
   Grabber->ClientArea().SetBounds(s.ClientArea.Left, s.ClientArea.Top, s.ClientArea.Width(),
                                   s.ClientArea.Height());
   Grabber->OutputSize().SetSize(s.OutputSize.cx, s.OutputSize.cy);
@@ -599,6 +647,31 @@ void TGIFCaptureMain::WatchTempDisk() {
       WarningMsg, MB_ICONWARNING);
 }
 
+void TGIFCaptureMain::StartMemoryWatch(const TGIFRecordingSetup& setup) {
+  const int helpers = GIFEncoder->Concurrency > 0
+                          ? GIFEncoder->Concurrency
+                          : std::min(MachineConcurrency(), TCustomGIFEncoder::MaxHelpers);
+  // An upload makes the whole GIF in memory before it sends it.
+  const bool gifInMemory =
+      InAfterSave(FAfterSave, asUpload) || (InAfterSave(FAfterSave, asPreDefin) && CheckUploadGIF);
+  FMemoryFrameBytes = EncodeFrameBytes(setup.OutputSize, gifInMemory);
+  FMemoryReserve = EncodeMemoryReserve(setup.OutputSize, setup.FramePerSecond, helpers);
+  FMemoryBudget = MemoryBudget ? MemoryBudget() : FreeProcessMemory();
+}
+
+// The frames go to the disk, but the encode holds each one it keeps: a recording that its
+// encode could not hold is stopped as the stop key stops it, with what it has.
+void TGIFCaptureMain::WatchMemory() {
+  const TRecordState state = Recorder->RecordState();
+  if (state != rsRunning && state != rsPaused) return;
+  const auto frames = static_cast<uint64_t>(std::max<int64_t>(Recorder->FramesSentToDisk(), 0));
+  if (FMemoryReserve + frames * FMemoryFrameBytes < FMemoryBudget) return;
+  Recorder->StopCapture();
+  TellAfterJob(FormatText(GIFStoppedMemoryLow, {FormatFileSize(static_cast<int64_t>(
+                                                   std::min<uint64_t>(FMemoryBudget, INT64_MAX)))}),
+               WarningMsg, MB_ICONWARNING);
+}
+
 void TGIFCaptureMain::FreeRecordingForms() {
   ReleaseForm(GIFMenuController);
   GIFMenuController = nullptr;
@@ -632,6 +705,17 @@ void TGIFCaptureMain::RecorderAborted() {
 
 void TGIFCaptureMain::RecordingFailed(const std::string& message) {
   if (FDestroying || FFailed) return;
+  // Memory that ran out while recording ends the recording, not the GIF: the frames on the
+  // disk are saved, as the stop key saves them (the reports queued meanwhile are the same).
+  if (message == std::bad_alloc().what()) {
+    const TRecordState state = Recorder->RecordState();
+    if (!FStoppedForMemory && (state == rsRunning || state == rsPaused)) {
+      FStoppedForMemory = true;
+      Recorder->StopCapture();
+      TellAfterJob(GIFStoppedNoMemory, WarningMsg, MB_ICONWARNING);
+    }
+    if (FStoppedForMemory) return;
+  }
   FFailed = true;
   const TRecordState state = Recorder->RecordState();
   if (state == rsRunning || state == rsPaused) Recorder->AbortCapture();
@@ -646,6 +730,16 @@ void TGIFCaptureMain::RecordingFailed(const std::string& message) {
   FreeRecordingForms();
   ReleaseScreen();
   ShowMessage(message, GlobalErrorTitle, MB_ICONERROR);
+}
+
+// A frame file that could not be written ends the writing, not the recording: it stops as the
+// stop key stops it, and the GIF holds the frames on the disk.
+void TGIFCaptureMain::FramesNotWritten(const std::string& reason) {
+  if (FDestroying || FFailed) return;
+  const TRecordState state = Recorder->RecordState();
+  if (state == rsRunning || state == rsPaused) Recorder->StopCapture();
+  TellAfterJob(FormatText(GIFStoppedFramesNotWritten, {FFramesRoot, reason}), WarningMsg,
+               MB_ICONWARNING);
 }
 
 TProcessElement* TGIFCaptureMain::ProcessElementNotifier() const {
@@ -709,6 +803,18 @@ void TGIFCaptureMain::GIFEncoderFinished() {
   // The program is quitting, or the window was closed: no upload begins, the GIF is kept in
   // the save folder.
   if ((FDestroying || FSaveOnly) && step != TGIFFinishStep::gfsNone) step = TGIFFinishStep::gfsSave;
+  if (GIFEncoder->RanOutOfMemory())
+    TellAfterJob(FormatText(GIFOutOfMemoryPart, {GIFEncoder->EncodedFrames(), GIFEncoderTaskCount}),
+                 WarningMsg, MB_ICONWARNING);
+  if (GIFEncoder->LostFrames() > 0)
+    TellAfterJob(FormatText(GIFFramesLost, {GIFEncoder->LostFrames(), FFramesRoot}), WarningMsg,
+                 MB_ICONWARNING);
+  // Not one frame could be had: there is no GIF to save, and the boxes say why.
+  if (step != TGIFFinishStep::gfsNone && GIFEncoder->GIFObj().Images().Count() == 0) {
+    step = TGIFFinishStep::gfsNone;
+    UpdateProcessElement({}, TProcessElementType::petError, GIFNotSaved,
+                         SharedIcon(&TImageSourceForm::Img_GrayGIFAbortedIcon));
+  }
   try {
     switch (step) {
       case TGIFFinishStep::gfsSave:
@@ -723,6 +829,10 @@ void TGIFCaptureMain::GIFEncoderFinished() {
       case TGIFFinishStep::gfsNone:
         break;
     }
+  } catch (const std::bad_alloc&) {
+    // The copy kept instead compresses one frame at a time.
+    GIFEncoder->GIFObj().Images().Concurrency = 1;
+    JobFailed(GIFNoMemoryToSave);
   } catch (const std::exception& e) {
     JobFailed(e.what());
   } catch (...) {

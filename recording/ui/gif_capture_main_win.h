@@ -86,6 +86,9 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   std::function<std::shared_ptr<IHttpClient>()> HttpClientFactory;
   // The bytes free to the user on a folder's disk; the system's answer unless replaced.
   std::function<uint64_t(const std::string& folder)> FreeDiskBytes;
+  // The memory a recording's encode may take, looked at as the recording starts; what the
+  // system has left to the process unless replaced.
+  std::function<uint64_t()> MemoryBudget;
 
  protected:
   void CreateParams(TCreateParams& params) override;
@@ -105,6 +108,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void StartRecording();
   uint64_t FreeTempDiskBytes(const std::string& folder) const;
   void WatchTempDisk();
+  void StartMemoryWatch(const TGIFRecordingSetup& setup);
+  void WatchMemory();
   void MakeGrabber();
   void FreeRecordingForms();
 
@@ -113,6 +118,7 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   void RecorderAborted();
   void RecorderTimeProgress(uint32_t passingTime);
   void RecordingFailed(const std::string& message);
+  void FramesNotWritten(const std::string& reason);
   void GIFEncoderStarting();
   void GIFEncoderStarted();
   void GIFEncoderEncodedFrameIndex(int index);
@@ -171,8 +177,13 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   std::string FFramesRoot;  // where the frames folders lie, as the user is told
   uint64_t FDiskReserve = 0;
   std::unique_ptr<TTimer> FDiskWatch;
+  // The recording stops before its encode would hold more than the budget.
+  uint64_t FMemoryBudget = 0;
+  uint64_t FMemoryReserve = 0;
+  uint64_t FMemoryFrameBytes = 0;
   HHOOK KeybHook = nullptr;
-  bool FFailed = false;    // reported once; the row keeps the error state
+  bool FFailed = false;  // reported once; the row keeps the error state
+  bool FStoppedForMemory = false;
   bool FSaveOnly = false;  // the process window was closed: the GIF goes to the save folder
   bool FReleaseRequested = false;
   bool FInFinished = false;

@@ -407,6 +407,36 @@ TEST(FrameTasks, ADiskFailureEndsEveryWait) {
   }
 }
 
+// A frame the writer cannot write (a full disk) is told once, with the writer's reason, to
+// OnWriteFailed: the task ends there, the files before it stay, and no wait hangs.
+TEST(FrameTasks, AFailedWriteIsToldWithItsReasonAndTheFilesBeforeItStay) {
+  TDeadlockGuard guard;
+  TTempFolder folder;
+  TThreadFramesToDisk disk;
+  disk.FolderPath = folder.Utf8();
+  int calls = 0;
+  disk.Writer = [&](const TFrameBitmap& bitmap, const std::string& file) {
+    if (calls++ == 3) throw std::runtime_error("No space left on device");
+    bitmap.SaveToFile(file);
+  };
+  std::vector<std::string> told, errors;
+  disk.OnWriteFailed = [&](const std::string& reason) { told.push_back(reason); };
+  disk.OnErrorProc = [&](const std::string& m) { errors.push_back(m); };
+  TFrames frames = MakeFrames(6, fstDisk);
+  for (auto& f : frames) disk.AddTask(f.get());
+  disk.Start();
+  ASSERT_TRUE(disk.WaitFor(InfiniteTimeout)) << "the task ended by itself";
+  EXPECT_EQ(told, std::vector<std::string>{"No space left on device"});
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(calls, 4);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool written = i < 3;
+    EXPECT_EQ(frames[i]->WaitUntilSavedToDisk(InfiniteTimeout), written);
+    EXPECT_EQ(fs::exists(PathFromUtf8(FrameFileName(folder.Utf8(), i))), written);
+  }
+}
+
 // A tick that raced the stop adds a frame after the optimizer's last hand-over:
 // it never reaches the disk task, which has ended. Marked encoded at an abort, it
 // must not hold up the remove task.

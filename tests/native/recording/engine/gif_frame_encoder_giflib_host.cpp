@@ -1,7 +1,7 @@
 // The GIF frame encoder's output as giflib reads it: delays in hundredths that add up to the
 // time recorded, the loop
 // extension right after the first frame's control extension, frames whose files vanished
-// left out without their delay moving.
+// left out with their time given to the frame before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,29 +78,49 @@ TEST(TGIFEncoderWithGiflib, PlaysInTheTimeRecorded) {
   }
 }
 
-TEST(TGIFEncoderWithGiflib, DiskFramesAreReadBackAndAVanishedFileIsSkipped) {
+// Another program deleted or cut a frame file: the frame is left out and the picture before it
+// stays on for its time (a first frame's time goes to the next), so the GIF plays as long as
+// the recording took.
+TEST(TGIFEncoderWithGiflib, AFrameFileThatCannotBeReadBackGivesItsTimeToTheFrameBefore) {
   TDeadlockGuard guard;
-  test::TTempFolder folder;
-  TThreadFramesToDisk disk;
-  disk.FolderPath = folder.File("");
-  disk.Start();
-  std::vector<std::unique_ptr<TFrameStream>> frames;
-  for (int i = 0; i < 3; ++i) {
-    auto f = std::make_unique<TFrameStream>(fstDisk);
-    f->FrameBitmap = std::move(ShadeFrame(static_cast<uint8_t>(60 * i), 0)->FrameBitmap);
-    f->FrameDelay = 100.0 * (i + 1);
-    f->DiskWriter = disk.WriterState();
-    disk.AddTask(f.get());
-    frames.push_back(std::move(f));
+  const struct {
+    const char* What;
+    int Damaged;
+    bool Cut;  // else deleted
+    std::vector<int> Delays;
+  } cases[] = {{"a vanished file", 1, false, {30, 30}},
+               {"a file cut short", 1, true, {30, 30}},
+               {"the first frame's file", 0, false, {30, 30}},
+               {"the last frame's file", 2, true, {10, 50}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    test::TTempFolder folder;
+    TThreadFramesToDisk disk;
+    disk.FolderPath = folder.File("");
+    disk.Start();
+    std::vector<std::unique_ptr<TFrameStream>> frames;
+    for (int i = 0; i < 3; ++i) {
+      auto f = std::make_unique<TFrameStream>(fstDisk);
+      f->FrameBitmap = std::move(ShadeFrame(static_cast<uint8_t>(60 * i), 0)->FrameBitmap);
+      f->FrameDelay = 100.0 * (i + 1);
+      f->DiskWriter = disk.WriterState();
+      disk.AddTask(f.get());
+      frames.push_back(std::move(f));
+    }
+    disk.TerminateProcess();
+    disk.WaitFor(InfiniteTimeout);
+    const std::filesystem::path damaged = frames[c.Damaged]->FileName();
+    if (c.Cut)
+      std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+    else
+      std::filesystem::remove(damaged);
+    TGIFEncoder encoder;
+    encoder.SetEncoderStartTime(estSignal);
+    const auto gif = test::DecodeWithGiflib(
+        Encode(encoder, {frames[0].get(), frames[1].get(), frames[2].get()}));
+    EXPECT_EQ(gif.Delays, c.Delays);
+    EXPECT_EQ(encoder.LostFrames(), 1);
   }
-  disk.TerminateProcess();
-  disk.WaitFor(InfiniteTimeout);
-  std::filesystem::remove(frames[1]->FileName());
-  TGIFEncoder encoder;
-  encoder.SetEncoderStartTime(estSignal);
-  const auto gif =
-      test::DecodeWithGiflib(Encode(encoder, {frames[0].get(), frames[1].get(), frames[2].get()}));
-  EXPECT_EQ(gif.Delays, (std::vector<int>{10, 30}));
 }
 
 }  // namespace

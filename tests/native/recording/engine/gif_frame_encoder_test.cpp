@@ -289,8 +289,9 @@ TEST(TGIFEncoder, ConcurrentEncodingGivesTheSerialBytesAndEvents) {
   }
 }
 
-// A frame file is read back from a folder that any local process can write to.
-TEST(TGIFEncoder, AChangedFrameFileFailsTheRunWithAReport) {
+// A frame file is read back from a folder that any local process can write to: one that was
+// changed is left out, its time given to the frame before, and the rest becomes the GIF.
+TEST(TGIFEncoder, AChangedFrameFileIsLeftOutAndTheRunGoesOn) {
   TDeadlockGuard guard;
   test::TTempFolder folder;
   TErrorManager errors;
@@ -305,20 +306,33 @@ TEST(TGIFEncoder, AChangedFrameFileFailsTheRunWithAReport) {
   put32(10, 54), put32(14, 40), put32(18, 60000), put32(22, 60000);
   bmp[26] = 1, bmp[28] = 32;
   put32(34, 16);  // biSizeImage: a lie
-  std::ofstream(folder.File("0.bmp"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-  TFrameStream frame(fstDisk);
-  frame.FileWritten(folder.File("0.bmp"));
+  std::vector<std::unique_ptr<TFrameStream>> frames;
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = folder.File(std::to_string(i) + ".bmp");
+    if (i == 1) {
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bmp.data()),
+                 static_cast<std::streamsize>(bmp.size()));
+    } else {
+      ShadeFrame(static_cast<uint8_t>(90 * i), 0)->FrameBitmap->SaveToFile(file);
+    }
+    frames.push_back(std::make_unique<TFrameStream>(fstDisk));
+    frames.back()->FrameDelay = 100;
+    frames.back()->FileWritten(file);
+  }
   TGIFEncoder encoder;
   encoder.SetErrorManager(&errors);
   bool finished = false;
   encoder.OnFinished = [&](TObject*) { finished = true; };
-  encoder.AddToFrameList(&frame);
+  for (auto& f : frames) encoder.AddToFrameList(f.get());
   ASSERT_TRUE(encoder.SendStarterSignal());
   encoder.SendFinalizerSignal(true);
-  EXPECT_FALSE(finished);
-  EXPECT_EQ(reports, std::vector<std::string>{"Error Message1"});
-  EXPECT_EQ(encoder.GIFObj().Images().Count(), 0);
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  EXPECT_EQ(encoder.LostFrames(), 1);
+  EXPECT_FALSE(encoder.RanOutOfMemory());
+  EXPECT_EQ(encoder.EncodedFrames(), 3);
+  EXPECT_EQ(encoder.GIFObj().Images().Count(), 2);
 }
 
 }  // namespace

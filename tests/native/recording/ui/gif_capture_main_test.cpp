@@ -183,6 +183,29 @@ TEST(GIFRecordingDisk, ARecordingAsksRoomForItsFirstSecondsAndTheReserveOnly) {
   EXPECT_LT(RecordingStartBytes({1920, 1080}, 25, 12000), 1'500'000'000u);
 }
 
+// The encode holds each kept frame's 8-bit pixels (twice that for an upload, whose GIF is made
+// in memory) beside a reserve for its threads. A 12-s 4K recording at 20 fps whose every frame
+// differs fits the 4 GB a large-address-aware 32-bit process has on 64-bit Windows, but not a
+// 2 GB one (less under Wine), which the recording then stops in time for.
+TEST(GIFRecordingMemory, A4KRecordingFitsTheAddressSpaceOfALargeAddressAware32BitProcess) {
+  constexpr TSize k4K{3840, 2160};
+  constexpr uint64_t kPixels = 3840ull * 2160;
+  EXPECT_EQ(EncodeFrameBytes(k4K, false), kPixels);
+  EXPECT_EQ(EncodeFrameBytes(k4K, true), 2 * kPixels);
+  EXPECT_EQ(EncodeFrameBytes({0, 2160}, true), 0u);
+  const auto framesHeld = [&](uint64_t budget, bool upload) {
+    const uint64_t reserve = EncodeMemoryReserve(k4K, 20, 8);
+    return budget > reserve ? (budget - reserve) / EncodeFrameBytes(k4K, upload) : 0;
+  };
+  constexpr uint64_t kGB = 1ull << 30;
+  EXPECT_GE(framesHeld(4 * kGB - 300'000'000, false), 240u);  // what the program itself takes
+  EXPECT_LT(framesHeld(2 * kGB - 300'000'000, false), 180u);
+  EXPECT_LT(framesHeld(4 * kGB - 300'000'000, true), 240u);
+  // The threads' reserve grows with the area and the helpers, not with the record time.
+  EXPECT_GT(EncodeMemoryReserve(k4K, 20, 8), EncodeMemoryReserve(k4K, 20, 2));
+  EXPECT_GT(EncodeMemoryReserve(k4K, 20, 2), EncodeMemoryReserve({1920, 1080}, 20, 2));
+}
+
 TEST(GIFLinkHistory, OnlyALetterAndDigitDeleteHashIsKept) {
   EXPECT_EQ(HistoryDeleteHash("aB3xY9"), "aB3xY9");
   for (const char* bad : {"", "../../3/image", "ab cd", "abc\r\n<link>", "h%2F", "abc<"})

@@ -1,5 +1,5 @@
 // What the encoder reads frame files into goes back to the system once a run has ended, also
-// a run that a frame file another process broke has ended.
+// a run whose frame files another process broke.
 #include "recording/engine/gif_frame_encoder.h"
 
 #include <windows.h>
@@ -18,7 +18,7 @@
 namespace qv {
 namespace {
 
-TEST(TGIFEncoderWin, AFailedRunGivesBackTheBuffersItReadFramesInto) {
+TEST(TGIFEncoderWin, ARunOfBrokenFrameFilesGivesBackTheBuffersItReadFramesInto) {
   test::TTempFolder folder;
   // A full-HD frame file that the reader refuses only once it has read all of it: it says
   // its pixels are compressed.
@@ -42,7 +42,8 @@ TEST(TGIFEncoderWin, AFailedRunGivesBackTheBuffersItReadFramesInto) {
     const int64_t before = OwnPrivateBytes();
     ASSERT_TRUE(encoder.SendStarterSignal());
     encoder.SendFinalizerSignal(true);
-    ASSERT_EQ(reports, std::vector<std::string>{"Error Message1"});
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_EQ(encoder.LostFrames(), 8);  // each left out, none ends the run
     // Each buffer is a frame file of 8 MB.
     EXPECT_LT(OwnPrivateBytes() - before, int64_t{4} << 20) << "kept after the run";
   }

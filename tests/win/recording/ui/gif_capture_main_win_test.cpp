@@ -21,6 +21,8 @@
 #include "platform/text/format.h"
 #include "platform/text/paths.h"
 #include "platform/text/wide_win.h"
+#include "recording/gif/gif_image.h"
+#include "recording/ui/gif_capture_main.h"
 #include "recording/ui/gif_menu_controller_win.h"
 #include "recording/ui/gif_record_process_form_win.h"
 #include "recording/ui/recorder_frame_win.h"
@@ -363,6 +365,24 @@ TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
   EXPECT_EQ(HeaderRecorderController, nullptr);
   EXPECT_TRUE(Saved().empty());
   EXPECT_FALSE(fs::exists(PathFromUtf8(folder)));  // the frames went with the screen
+}
+
+// The memory runs out while recording (a grab's bitmap, say): the recording stops as the stop
+// key stops it and its frames are saved, however many ticks report it.
+TEST_F(GIFCaptureMainWin, MemoryRunningOutWhileRecordingStopsItAndSavesIt) {
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  ASSERT_TRUE(PumpUntil([this] { return Screen->Recorder->Frames().Count() >= 5; }));
+  std::thread([this] {
+    for (int i = 0; i < 3; ++i)
+      Screen->Recorder->OnError(rmtUnknown, TRecorderErrorDetail{}, std::bad_alloc().what());
+  }).join();
+  ASSERT_TRUE(Released()) << "the recording went on";
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(IsGIF(saved.front()));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, GIFStoppedNoMemory);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
 }
 
 // A frame clock that cannot be started: the recording fails as it begins.
@@ -857,6 +877,129 @@ TEST_F(GIFCaptureMainWin, ALinkTheHistoryCannotKeepIsShown) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
   EXPECT_NE(Boxes[0].Text.find("https://site.test/v/aB3dE5f"), std::string::npos) << Boxes[0].Text;
+}
+
+// The frames of a GIF file.
+int GIFFrames(const fs::path& file) {
+  TGIFImage gif;
+  gif.LoadFromFile(Utf8FromPath(file));
+  return gif.Images().Count();
+}
+
+// A frame file that cannot be written (a disk filled at once, any write error) stops the
+// recording as the stop key does: the frames on the disk become the GIF, and the box names the
+// folder and the system's reason.
+TEST_F(GIFCaptureMainWin, AFrameThatCannotBeWrittenStopsTheRecordingAndSavesWhatIsOnTheDisk) {
+  const RECT area{100, 80, 220, 170};
+  TNoiseWindow noise(area);  // every frame differs: each is written
+  constexpr int kFailAt = 8;
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  // Frame 8's name is taken by a folder: the system refuses that file.
+  const fs::path frames = PathFromUtf8(Screen->FramesFolder());
+  ASSERT_TRUE(fs::create_directory(frames / (std::to_string(kFailAt) + ".bmp")));
+  ASSERT_TRUE(Released()) << "the recording went on";  // long before its 12 s
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  ASSERT_TRUE(IsGIF(saved.front()));
+  const int gifFrames = GIFFrames(saved.front());
+  EXPECT_GE(gifFrames, kFailAt / 2);
+  EXPECT_LE(gifFrames, kFailAt);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_EQ(Boxes[0].Text,
+            FormatText(GIFStoppedFramesNotWritten,
+                       {GetGIFFramesFolder(), SysErrorMessage(ERROR_ACCESS_DENIED)}));
+  EXPECT_EQ(Boxes[0].Header, NoProcessing);  // told once the GIF is saved
+}
+
+// Another program cut a frame file before the encode read it back: that frame is left out,
+// the rest is saved, and the user is told.
+TEST_F(GIFCaptureMainWin, AFrameFileThatCannotBeReadBackIsLeftOutAndTheRestSaved) {
+  const RECT area{100, 80, 220, 170};
+  TNoiseWindow noise(area);
+  std::atomic<int> written{0};
+  Screen->Recorder->FrameWriter = [&](const TFrameBitmap& bitmap, const std::string& file) {
+    bitmap.SaveToFile(file);
+    if (++written == 3) fs::resize_file(PathFromUtf8(file), 100);
+  };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  ASSERT_TRUE(PumpUntil([&] { return written.load() >= 10; }, 8000));
+  Screen->StopCapture();
+  ASSERT_TRUE(Released());
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  ASSERT_TRUE(IsGIF(saved.front()));
+  EXPECT_GE(GIFFrames(saved.front()), 5);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_EQ(Boxes[0].Text, FormatText(GIFFramesLost, {1, GetGIFFramesFolder()}));
+}
+
+// The encode holds every frame it keeps until the save: a recording whose encode would need
+// more memory than the process has is stopped before, with what it has, and a box says why.
+// Held here to a budget of 30 frames beside the encode's reserve, as a 32-bit process is held
+// at 4K.
+TEST_F(GIFCaptureMainWin, ARecordingItsEncodeCouldNotHoldStopsEarlyAndIsSaved) {
+  const RECT area{0, 40, 640, 440};
+  TNoiseWindow noise(area);
+  Screen->GIFAreaSelector1->SetBounds(area.left, area.top, area.right - area.left,
+                                      area.bottom - area.top);
+  Screen->GIFEncoder->Concurrency = 2;
+  const TSize size{640, 400};
+  const uint64_t budget =
+      EncodeMemoryReserve(size, GIFFPSValue, 2) + 30 * EncodeFrameBytes(size, false);
+  Screen->MemoryBudget = [budget] { return budget; };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  ASSERT_TRUE(Released()) << "the recording went on";  // long before its 12 s
+  const std::vector<fs::path> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  ASSERT_TRUE(IsGIF(saved.front()));
+  const int frames = GIFFrames(saved.front());
+  EXPECT_GE(frames, 10);
+  // The watch looks five times a second; the reserve holds a second of frames for its lag.
+  EXPECT_LE(frames, 30 + GIFFPSValue);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Caption, WarningMsg);
+  EXPECT_EQ(Boxes[0].Text,
+            FormatText(GIFStoppedMemoryLow, {FormatFileSize(static_cast<int64_t>(budget))}));
+}
+
+// A save that runs out of memory half-way (for an upload, the GIF is made in memory first):
+// the GIF is kept as a failed save keeps it, and the box says why in the user's language.
+TEST_F(GIFCaptureMainWin, ASaveThatRunsOutOfMemoryKeepsTheGIFAndSaysWhy) {
+  for (const TSetAfterSave job : {AfterSaveSet({asSave}), AfterSaveSet({asUpload})}) {
+    SCOPED_TRACE(int{job});
+    if (!Screen) OpenScreen();
+    Boxes.clear();
+    Screen->HttpClientFactory = [] { return std::make_shared<TFakeHttp>(); };
+    bool failed = false;
+    const TProgressEvent progress = Screen->GIFEncoder->OnSaveProgress;
+    Screen->GIFEncoder->OnSaveProgress = [&, progress](TGIFPersistent* sender, TProgressStage stage,
+                                                       int percent, bool redraw, const TGIFRect& r,
+                                                       const std::string& text) {
+      if (stage == psRunning && !failed) {
+        failed = true;
+        throw std::bad_alloc();
+      }
+      progress(sender, stage, percent, redraw, r, text);
+    };
+    TProcessElement* row = Record(job);
+    Screen = nullptr;
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(row->ProcessType(), TProcessElementType::petError);
+    EXPECT_EQ(row->Title(), GIFNotSaved);
+    const fs::path kept = PathFromUtf8(row->FileName);
+    EXPECT_TRUE(IsGIF(kept)) << row->FileName;
+    EXPECT_EQ(kept.parent_path(), PathFromUtf8(KeptGIFFolder()));
+    EXPECT_TRUE(Saved().empty());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, GlobalErrorTitle);
+    EXPECT_EQ(Boxes[0].Text,
+              GIFNoMemoryToSave + "\r\n\r\n" + FormatText(GIFKeptAt, {row->FileName}));
+    std::error_code ignored;
+    fs::remove(kept, ignored);
+  }
 }
 
 }  // namespace
