@@ -84,7 +84,7 @@ TEST_F(Selective, EveryBoundsChangeIsReportedAndTheNodesAndEdgesFollow) {
   EXPECT_EQ(reports, 2);
   EXPECT_EQ(Selection->LB->BoundsRect(), TRect::Bounds(99, 49, 1, 152));
   EXPECT_EQ(Selection->BB->BoundsRect(), TRect::Bounds(100, 200, 200, 1));
-  EXPECT_EQ(Selection->SizerObject().GetFNode(7)->BoundsRect(), TRect::Bounds(293, 193, 14, 14));
+  EXPECT_EQ(Selection->SizerObject().GetFNode(7)->BoundsRect(), TRect::Bounds(292, 192, 14, 14));
   EXPECT_EQ(Selection->SizerObject().GetFNode(1)->Parent(), Overlay);
 }
 
@@ -113,15 +113,27 @@ TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThe
     LeftUp();
     Pump(150);
   };
+  const auto press = [&](TPoint at) {
+    MoveMouse(at.X, at.Y);
+    Pump(60);
+    LeftDown();
+    Pump(60);
+    MoveMouse(at.X + 1, at.Y + 1);
+    Pump(60);
+    MoveMouse(at.X, at.Y);
+    Pump(60);
+    LeftUp();
+    Pump(150);
+  };
   const struct {
     const char* what;
     TPoint from, to;
     TRect selected;
   } drags[] = {
       {"drawn", {300, 200}, {578, 400}, {300, 200, 579, 401}},
-      {"right handle", {579, 300}, {700, 310}, {300, 200, 701, 401}},
+      {"right handle", {578, 300}, {700, 310}, {300, 200, 701, 401}},
       {"left handle", {300, 300}, {250, 290}, {250, 200, 701, 401}},
-      {"bottom-right handle", {701, 401}, {800, 500}, {250, 200, 801, 501}},
+      {"bottom-right handle", {700, 400}, {800, 500}, {250, 200, 801, 501}},
       {"top handle", {525, 200}, {500, 150}, {250, 150, 801, 501}},
   };
   int step = 0;
@@ -141,6 +153,17 @@ TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThe
     EXPECT_PIXEL_NEAR(shot.View().At(Selection->Left() - 3, Selection->Top() + 30),
                       DimPixel(kCapture), 2)
         << d.what << ": dimmed beyond the frame";
+  }
+  // A press and release anywhere on a handle, the pointer back where it was pressed
+  // (a hand's jitter), leaves the selection as it was.
+  const TRect before = Selection->BoundsRect();
+  for (int i = 0; i < kNodeCount; ++i) {
+    const TRect node = Selection->SizerObject().GetFNode(i)->BoundsRect();
+    const TPoint c{(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2};
+    for (const TPoint p : {c, TPoint{c.X + 4, c.Y + 4}, TPoint{c.X - 5, c.Y - 1}}) {
+      press(p);
+      EXPECT_EQ(Selection->BoundsRect(), before) << "P" << i << " at " << p.X << "," << p.Y;
+    }
   }
 }
 

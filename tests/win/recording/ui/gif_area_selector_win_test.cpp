@@ -61,6 +61,19 @@ class GIFAreaSelectorWin : public TUiTest {
     LeftUp();
     Pump(100);
   }
+  // A press at `at` that wanders a pixel and comes back before the release.
+  void Press(TPoint at) {
+    MoveMouse(TSelectScreen::X + at.X, TSelectScreen::Y + at.Y);
+    Pump(60);
+    LeftDown();
+    Pump(60);
+    MoveMouse(TSelectScreen::X + at.X + 1, TSelectScreen::Y + at.Y + 1);
+    Pump(60);
+    MoveMouse(TSelectScreen::X + at.X, TSelectScreen::Y + at.Y);
+    Pump(60);
+    LeftUp();
+    Pump(100);
+  }
   // What is wrong with the area's frame on the screen, the red beneath showing
   // through the area; a loaded display may show the colour key's cut-out a step late.
   std::string ShownFrameFault() {
@@ -152,14 +165,25 @@ TEST_F(GIFAreaSelectorWin, AHandleDragTakesThePointersPixelAndTheFrameFollows) {
     TPoint from, to;
     TRect area;
   } drags[] = {
-      {"right handle", {500, 250}, {620, 260}, {200, 150, 621, 350}},
-      {"bottom-left handle", {200, 350}, {150, 420}, {150, 150, 621, 421}},
+      {"right handle", {499, 250}, {620, 260}, {200, 150, 621, 350}},
+      {"bottom-left handle", {200, 349}, {150, 420}, {150, 150, 621, 421}},
       {"top handle", {385, 150}, {390, 100}, {150, 100, 621, 421}},
   };
   for (const auto& d : drags) {
     Drag(d.from.X, d.from.Y, d.to.X, d.to.Y);
     EXPECT_EQ(area->BoundsRect(), d.area) << d.what;
     EXPECT_EQ(ShownFrameFault(), "") << d.what;
+  }
+  // A press and release anywhere on a handle, the pointer back where it was pressed
+  // (a hand's jitter), leaves the area as it was.
+  const TRect before = area->BoundsRect();
+  for (int i = 0; i < kNodeCount; ++i) {
+    const TRect node = area->SizerObj().GetFNode(i)->BoundsRect();
+    const TPoint c{(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2};
+    for (const TPoint p : {c, TPoint{c.X + 4, c.Y + 4}, TPoint{c.X - 5, c.Y - 1}}) {
+      Press(p);
+      EXPECT_EQ(area->BoundsRect(), before) << "P" << i << " at " << p.X << "," << p.Y;
+    }
   }
 }
 
