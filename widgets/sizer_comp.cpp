@@ -18,11 +18,15 @@ std::pair<TPoint, TPoint> DragCorners(TPoint press, TPoint cursor) {
   return {press, cursor};
 }
 
-std::array<TRect, 4> FrameEdges(const TRect& a) {
-  const int h = a.Height() + 2;
-  return {TRect::Bounds(a.Left - 1, a.Top - 1, 1, h), TRect::Bounds(a.Right, a.Top - 1, 1, h),
-          TRect::Bounds(a.Left, a.Top - 1, a.Width(), 1),
-          TRect::Bounds(a.Left, a.Bottom, a.Width(), 1)};
+std::array<TRect, 4> FrameEdges(const TRect& a, const TRect& shown) {
+  // The columns and rows of the four lines.
+  const int l = a.Left - 1 >= shown.Left ? a.Left - 1 : a.Left;
+  const int t = a.Top - 1 >= shown.Top ? a.Top - 1 : a.Top;
+  const int r = a.Right < shown.Right ? a.Right : a.Right - 1;
+  const int b = a.Bottom < shown.Bottom ? a.Bottom : a.Bottom - 1;
+  const int h = std::max(b - t + 1, 1), w = std::max(r - l - 1, 0);
+  return {TRect::Bounds(l, t, 1, h), TRect::Bounds(r, t, 1, h), TRect::Bounds(l + 1, t, w, 1),
+          TRect::Bounds(l + 1, b, w, 1)};
 }
 
 TPoint NodeCentre(int index, const TRect& o) {

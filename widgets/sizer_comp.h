@@ -26,8 +26,10 @@ inline constexpr int kNodeSize = 14;
 std::pair<TPoint, TPoint> DragCorners(TPoint press, TPoint cursor);
 
 // The four 1-pixel dashed edges of an area, left, right, top and bottom: just outside
-// it on every side, so that every pixel it holds shows and none more.
-std::array<TRect, 4> FrameEdges(const TRect& area);
+// it on every side, so that every pixel it holds shows and none more. A side whose
+// outside line would lie off the `shown` pixels (the monitor) lies on the area's
+// outermost pixels instead, so that it shows.
+std::array<TRect, 4> FrameEdges(const TRect& area, const TRect& shown);
 
 // The node's centre on the owner's rectangle (parent coordinates): on the owner's
 // outermost pixels, the right and bottom nodes on its last column and row.

@@ -133,7 +133,7 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   // badge moves below the new bottom.
   const TScreenGrab beforeResize = GrabScreen();
   const uint32_t badgeBefore = beforeResize.At(153, 418);  // the size badge, left of its text
-  DragMouse(450, 400, 560, 470);
+  DragMouse(449, 399, 560, 470);  // from the node's centre, on the last pixel
   MouseMoveTo(1200, 780);
   Sleep(300);
   EXPECT_EQ(ShownFrameFault(screen, RECT{150, 120, 561, 471}), "");

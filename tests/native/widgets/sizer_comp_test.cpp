@@ -98,7 +98,8 @@ TEST(SizerNodes, ADragKeepsTheAnchorPixelAndTakesThePointersPixel) {
 
 // The frame lies just outside the area on all four sides, whatever its size.
 TEST(FrameEdges, LieJustOutsideTheAreaOnEverySide) {
-  const std::array<TRect, 4> edges = FrameEdges(kOwner);
+  const TRect monitor = TRect::Bounds(0, 0, 1280, 800);
+  const std::array<TRect, 4> edges = FrameEdges(kOwner, monitor);
   EXPECT_EQ(edges[0], TRect::Bounds(99, 99, 1, 102));    // left, corners included
   EXPECT_EQ(edges[1], TRect::Bounds(300, 99, 1, 102));   // right
   EXPECT_EQ(edges[2], TRect::Bounds(100, 99, 200, 1));   // top
@@ -107,9 +108,42 @@ TEST(FrameEdges, LieJustOutsideTheAreaOnEverySide) {
     EXPECT_FALSE(e.Intersects(kOwner));
     EXPECT_TRUE(e.Intersects(TRect{99, 99, 301, 201}));
   }
-  const std::array<TRect, 4> dot = FrameEdges(TRect::Bounds(0, 0, 1, 1));
-  EXPECT_EQ(dot[1], TRect::Bounds(1, -1, 1, 3));
-  EXPECT_EQ(dot[3], TRect::Bounds(0, 1, 1, 1));
+  const std::array<TRect, 4> dot = FrameEdges(TRect::Bounds(5, 5, 1, 1), monitor);
+  EXPECT_EQ(dot[1], TRect::Bounds(6, 4, 1, 3));
+  EXPECT_EQ(dot[3], TRect::Bounds(5, 6, 1, 1));
+}
+
+// Where the line outside would be off the monitor, that side lies on the area's
+// outermost pixels: every side shows, on the monitor.
+TEST(FrameEdges, OffTheMonitorLieOnTheOutermostPixels) {
+  const TRect monitor = TRect::Bounds(-1280, 0, 1280, 800);  // left of the primary
+  const struct {
+    const char* what;
+    TRect area;
+    std::array<TRect, 4> edges;
+  } cases[] = {
+      {"from the first column",
+       TRect::Bounds(-1280, 300, 400, 300),
+       {TRect::Bounds(-1280, 299, 1, 302), TRect::Bounds(-880, 299, 1, 302),
+        TRect::Bounds(-1279, 299, 399, 1), TRect::Bounds(-1279, 600, 399, 1)}},
+      {"to the last column and row",
+       TRect::Bounds(-400, 500, 400, 300),
+       {TRect::Bounds(-401, 499, 1, 301), TRect::Bounds(-1, 499, 1, 301),
+        TRect::Bounds(-400, 499, 399, 1), TRect::Bounds(-400, 799, 399, 1)}},
+      {"the whole monitor",
+       monitor,
+       {TRect::Bounds(-1280, 0, 1, 800), TRect::Bounds(-1, 0, 1, 800),
+        TRect::Bounds(-1279, 0, 1278, 1), TRect::Bounds(-1279, 799, 1278, 1)}},
+  };
+  for (const auto& c : cases) {
+    const std::array<TRect, 4> edges = FrameEdges(c.area, monitor);
+    for (size_t i = 0; i < edges.size(); ++i) {
+      EXPECT_EQ(edges[i], c.edges[i]) << c.what << ", edge " << i;
+      EXPECT_TRUE(edges[i].Left >= monitor.Left && edges[i].Right <= monitor.Right &&
+                  edges[i].Top >= monitor.Top && edges[i].Bottom <= monitor.Bottom)
+          << c.what << ", edge " << i << " off the monitor";
+    }
+  }
 }
 
 TEST(BodyDrag, FollowsTheCursorStepByStepIn16Bits) {

@@ -165,6 +165,28 @@ TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThe
       EXPECT_EQ(Selection->BoundsRect(), before) << "P" << i << " at " << p.X << "," << p.Y;
     }
   }
+  // At the overlay's edges, which are its monitor's, the frame lies on the selection's
+  // outermost pixels, where it shows.
+  const struct {
+    TPoint from, to;
+    TRect selected;
+  } edgeDrags[] = {{{600, 0}, {0, 300}, {0, 0, 601, 301}},
+                   {{1199, 699}, {700, 400}, {700, 400, 1200, 700}},
+                   {{1199, 0}, {0, 699}, {0, 0, 1200, 700}}};
+  for (const auto& d : edgeDrags) {
+    drag(d.from, d.to);
+    ASSERT_EQ(Selection->BoundsRect(), d.selected);
+    UpdateWindow(Overlay->Handle());
+    TDibSection shot;
+    std::string fault;
+    PumpUntil([&] {
+      shot = GrabScreen(0, 0, 1200, 700);
+      fault = FrameFault(shot.View(), Selection->BoundsRect(), kCapture);
+      return fault.empty();
+    });
+    KeepScreenshot(shot, "selective_frame_" + std::to_string(++step));
+    EXPECT_EQ(fault, "") << d.from.X << "," << d.from.Y << " to " << d.to.X << "," << d.to.Y;
+  }
 }
 
 }  // namespace

@@ -149,9 +149,12 @@ TEST_F(GIFAreaSelectorWin, AnAreaCanEndAtTheLastColumnAndRow) {
   // The last pixel the mouse reaches stands for the screen's edge.
   Drag(500, 400, width - 1, height - 1);
   EXPECT_EQ(area->BoundsRect(), TRect::Bounds(500, 400, 400, 200));
+  // The frame lines that would be off the monitor lie on the area's last pixels.
+  EXPECT_EQ(ShownFrameFault(), "");
   area->HideArea();
   Drag(width - 1, height - 1, 0, 0);
   EXPECT_EQ(area->BoundsRect(), TRect::Bounds(0, 0, width, height));
+  EXPECT_EQ(ShownFrameFault(), "");
 }
 
 // The handles resize the area as the editor's do: the drag ends with the pixel under
