@@ -113,18 +113,6 @@ TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThe
     LeftUp();
     Pump(150);
   };
-  const auto press = [&](TPoint at) {
-    MoveMouse(at.X, at.Y);
-    Pump(60);
-    LeftDown();
-    Pump(60);
-    MoveMouse(at.X + 1, at.Y + 1);
-    Pump(60);
-    MoveMouse(at.X, at.Y);
-    Pump(60);
-    LeftUp();
-    Pump(150);
-  };
   const struct {
     const char* what;
     TPoint from, to;
@@ -158,10 +146,8 @@ TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThe
   // (a hand's jitter), leaves the selection as it was.
   const TRect before = Selection->BoundsRect();
   for (int i = 0; i < kNodeCount; ++i) {
-    const TRect node = Selection->SizerObject().GetFNode(i)->BoundsRect();
-    const TPoint c{(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2};
-    for (const TPoint p : {c, TPoint{c.X + 4, c.Y + 4}, TPoint{c.X - 5, c.Y - 1}}) {
-      press(p);
+    for (const TPoint p : PointsOnNode(Selection->SizerObject().GetFNode(i)->BoundsRect())) {
+      PressInPlace(p.X, p.Y, [&] { Pump(60); });
       EXPECT_EQ(Selection->BoundsRect(), before) << "P" << i << " at " << p.X << "," << p.Y;
     }
   }

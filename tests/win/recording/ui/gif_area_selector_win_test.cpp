@@ -61,19 +61,6 @@ class GIFAreaSelectorWin : public TUiTest {
     LeftUp();
     Pump(100);
   }
-  // A press at `at` that wanders a pixel and comes back before the release.
-  void Press(TPoint at) {
-    MoveMouse(TSelectScreen::X + at.X, TSelectScreen::Y + at.Y);
-    Pump(60);
-    LeftDown();
-    Pump(60);
-    MoveMouse(TSelectScreen::X + at.X + 1, TSelectScreen::Y + at.Y + 1);
-    Pump(60);
-    MoveMouse(TSelectScreen::X + at.X, TSelectScreen::Y + at.Y);
-    Pump(60);
-    LeftUp();
-    Pump(100);
-  }
   // What is wrong with the area's frame on the screen, the red beneath showing
   // through the area; a loaded display may show the colour key's cut-out a step late.
   std::string ShownFrameFault() {
@@ -181,10 +168,8 @@ TEST_F(GIFAreaSelectorWin, AHandleDragTakesThePointersPixelAndTheFrameFollows) {
   // (a hand's jitter), leaves the area as it was.
   const TRect before = area->BoundsRect();
   for (int i = 0; i < kNodeCount; ++i) {
-    const TRect node = area->SizerObj().GetFNode(i)->BoundsRect();
-    const TPoint c{(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2};
-    for (const TPoint p : {c, TPoint{c.X + 4, c.Y + 4}, TPoint{c.X - 5, c.Y - 1}}) {
-      Press(p);
+    for (const TPoint p : PointsOnNode(area->SizerObj().GetFNode(i)->BoundsRect())) {
+      PressInPlace(TSelectScreen::X + p.X, TSelectScreen::Y + p.Y, [&] { Pump(60); });
       EXPECT_EQ(area->BoundsRect(), before) << "P" << i << " at " << p.X << "," << p.Y;
     }
   }
