@@ -59,6 +59,13 @@ bool RegisterHotkeys(bool takeScrShot, bool nowScrSave, bool nowGetScrLink, bool
     }
   }
   if (messages.empty()) return true;
+  // One notice at a time: the newest, in the language now in force, replaces an older one
+  // rather than lying on top of it.
+  if (TInfForm* older = InfForm) {
+    InfForm = nullptr;
+    older->Close();  // gives the main form back; the form goes once its messages are done
+    older->Hide();
+  }
   InfForm = new TInfForm(&Application());
   for (const std::string& message : messages) InfForm->AddItem(message);
   ShowAsMainForm(InfForm);

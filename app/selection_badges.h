@@ -2,7 +2,7 @@
 // Where the editor's badges go around the selection: the position badge above it
 // (inside when there is no room), the upload and save badges beside that, the
 // size badge below it (inside its bottom, or on the area's bottom, when there is
-// no room), and their captions.
+// no room), clear of the tool box, and their captions.
 
 #include <string>
 
@@ -22,8 +22,9 @@ struct TSelectionBadges {
 };
 
 // For a selection of cx x cy at (x, y) on an area `captureAreaHeight` high; a
-// negative coordinate shows as 0.
+// negative coordinate shows as 0. The badges start at `firstFreeColumn` or right of
+// it: what lies left of it (the tool box) would cover them.
 TSelectionBadges PlaceSelectionBadges(int cx, int cy, int x, int y, const TBadgeSizes& sizes,
-                                      int captureAreaHeight);
+                                      int captureAreaHeight, int firstFreeColumn = 0);
 
 }  // namespace qv

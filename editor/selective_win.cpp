@@ -49,7 +49,7 @@ void TSelective::SetBitmap(const TDibSection* source) {
 }
 
 void TSelective::SetBounds(int left, int top, int width, int height) {
-  PlaceEdges({LB, RB, TB, BB}, TRect::Bounds(left, top, width, height));
+  PlaceEdges({LB, RB, TB, BB}, TRect::Bounds(left, top, width, height), Parent());
   TBaseGraphicControl::SetBounds(left, top, width, height);
   FSizer->SetPointsXY();
   if (OnSizePosChanged) OnSizePosChanged({Width(), Height()}, {Left(), Top()});

@@ -282,6 +282,7 @@ void TEditorShellWindows::AttachControl1MouseMove(int x, int y) {
 
 void TEditorShellWindows::CheckCompactToolbox() {
   if (Toolbox) Toolbox->ArrangeToolbox(OriginMonitorHeight);
+  PlaceBadges();
 }
 
 void TEditorShellWindows::ToolButtonClick(const TToolButtonSpec& button) {
@@ -315,6 +316,7 @@ void TEditorShellWindows::RestoreToolbox() {
 void TEditorShellWindows::SetToolboxVisible(bool visible) {
   DrawToolBoxVisible = visible;
   RestoreToolbox();
+  PlaceBadges();
 }
 
 // --- capture and the editor
@@ -655,12 +657,26 @@ void TEditorShellWindows::ControlEndSizingMoving(TObject* sender, bool sizing) {
   }
 }
 
+void TEditorShellWindows::PlaceBadges() {
+  if (Selective1 && ExPos) {
+    Selective1SizePosChanged(Selective1->Width(), Selective1->Height(), Selective1->Left(),
+                             Selective1->Top());
+  }
+}
+
 void TEditorShellWindows::Selective1SizePosChanged(int cx, int cy, int x, int y) {
   TBadgeSizes sizes;
   sizes.PosWidth = ExPos->Width();
   sizes.SizeHeight = ExSize->Height();
   sizes.UploadWidth = ExUpload->Width();
-  const TSelectionBadges b = PlaceSelectionBadges(cx, cy, x, y, sizes, CaptureAreaHeight);
+  // Clear of the tool box while it is meant to show: it only hides during a drag.
+  constexpr int kToolboxGap = 5;
+  const int firstFree =
+      Toolbox && DrawToolBoxVisible
+          ? Toolbox->DrawToolbox->Left() + Toolbox->DrawToolbox->Width() + kToolboxGap
+          : 0;
+  const TSelectionBadges b =
+      PlaceSelectionBadges(cx, cy, x, y, sizes, CaptureAreaHeight, firstFree);
   ExPos->SetBounds(b.Pos.X, b.Pos.Y, ExPos->Width(), ExPos->Height());
   ExPos->SetCaption(b.PosCaption);
   ExUpload->SetBounds(b.Upload.X, b.Upload.Y, ExUpload->Width(), ExUpload->Height());

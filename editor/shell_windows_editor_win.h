@@ -98,6 +98,8 @@ class TEditorShellWindows final : public IShellWindows {
   void ControlStartSizingMoving(TObject* sender, bool sizing);
   void ControlEndSizingMoving(TObject* sender, bool sizing);
   void Selective1SizePosChanged(int cx, int cy, int x, int y);
+  // Again for the selection as it is: the tool box came, went or changed its width.
+  void PlaceBadges();
   void Selective1Visible(bool visible);
   void SelectionFoundWindow();
   void SetAlphaChildrenEnabled(bool enabled, bool withBadges);

@@ -21,8 +21,11 @@ TLineSpace* MakeEdge(TComponent* owner, const char* name, bool vertical) {
   return e;
 }
 
-void PlaceEdges(const std::array<TLineSpace*, 4>& edges, const TRect& area) {
-  const std::array<TRect, 4> at = FrameEdges(area);
+void PlaceEdges(const std::array<TLineSpace*, 4>& edges, const TRect& area,
+                const TWinControl* parent) {
+  constexpr int kAll = 1 << 30;
+  const TRect shown = parent ? parent->ClientRect() : TRect{-kAll, -kAll, kAll, kAll};
+  const std::array<TRect, 4> at = FrameEdges(area, shown);
   for (size_t i = 0; i < edges.size(); ++i)
     edges[i]->SetBounds(at[i].Left, at[i].Top, at[i].Width(), at[i].Height());
 }

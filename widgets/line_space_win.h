@@ -29,7 +29,9 @@ class TLineSpace : public TBaseGraphicControl {
 
 // A hidden edge named `name`: a left or right edge (`vertical`) or a top or bottom one.
 TLineSpace* MakeEdge(TComponent* owner, const char* name, bool vertical);
-// Puts the left, right, top and bottom edges around `area` (their parent's coordinates).
-void PlaceEdges(const std::array<TLineSpace*, 4>& edges, const TRect& area);
+// Puts the left, right, top and bottom edges around `area` (their parent's coordinates),
+// within the parent's client area when there is a parent.
+void PlaceEdges(const std::array<TLineSpace*, 4>& edges, const TRect& area,
+                const TWinControl* parent);
 
 }  // namespace qv

@@ -18,32 +18,39 @@ std::pair<TPoint, TPoint> DragCorners(TPoint press, TPoint cursor) {
   return {press, cursor};
 }
 
-std::array<TRect, 4> FrameEdges(const TRect& a) {
-  const int h = a.Height() + 2;
-  return {TRect::Bounds(a.Left - 1, a.Top - 1, 1, h), TRect::Bounds(a.Right, a.Top - 1, 1, h),
-          TRect::Bounds(a.Left, a.Top - 1, a.Width(), 1),
-          TRect::Bounds(a.Left, a.Bottom, a.Width(), 1)};
+std::array<TRect, 4> FrameEdges(const TRect& a, const TRect& shown) {
+  // The columns and rows of the four lines.
+  const int l = a.Left - 1 >= shown.Left ? a.Left - 1 : a.Left;
+  const int t = a.Top - 1 >= shown.Top ? a.Top - 1 : a.Top;
+  const int r = a.Right < shown.Right ? a.Right : a.Right - 1;
+  const int b = a.Bottom < shown.Bottom ? a.Bottom : a.Bottom - 1;
+  const int h = std::max(b - t + 1, 1), w = std::max(r - l - 1, 0);
+  return {TRect::Bounds(l, t, 1, h), TRect::Bounds(r, t, 1, h), TRect::Bounds(l + 1, t, w, 1),
+          TRect::Bounds(l + 1, b, w, 1)};
 }
 
 TPoint NodeCentre(int index, const TRect& o) {
+  // The outermost pixels, so that the pixel a node's centre shows is the one its
+  // drag holds (an empty owner's right and bottom fall on its left and top).
   const int l = o.Left, t = o.Top, w = o.Width(), h = o.Height();
+  const int r = l + std::max(w - 1, 0), b = t + std::max(h - 1, 0);
   switch (index) {
     case 0:
       return {l, t};
     case 1:
       return {l + w / 2, t};
     case 2:
-      return {l + w, t};
+      return {r, t};
     case 3:
       return {l, t + h / 2};
     case 4:
-      return {l + w, t + h / 2};
+      return {r, t + h / 2};
     case 5:
-      return {l, t + h};
+      return {l, b};
     case 6:
-      return {l + w / 2, t + h};
+      return {l + w / 2, b};
     default:
-      return {l + w, t + h};
+      return {r, b};
   }
 }
 
@@ -90,6 +97,14 @@ TRect NodeResize(int index, TPoint anchor, TPoint cursor, const TRect& o) {
     default:
       return TRect::Bounds(x, y, w, h);
   }
+}
+
+TRect NodeDragBounds(int index, const TRect& atPress, TPoint press, TPoint cursor) {
+  // An empty owner has no outermost pixel to hold.
+  if (cursor == press) return atPress;
+  const TPoint held = NodeCentre(index, atPress);
+  const TPoint to{held.X + (cursor.X - press.X), held.Y + (cursor.Y - press.Y)};
+  return NodeResize(index, NodeAnchor(index, atPress), to, atPress);
 }
 
 TRect RectFromPoints(int x1, int y1, int x2, int y2) {

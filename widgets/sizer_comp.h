@@ -26,12 +26,13 @@ inline constexpr int kNodeSize = 14;
 std::pair<TPoint, TPoint> DragCorners(TPoint press, TPoint cursor);
 
 // The four 1-pixel dashed edges of an area, left, right, top and bottom: just outside
-// it on every side, so that every pixel it holds shows and none more.
-std::array<TRect, 4> FrameEdges(const TRect& area);
+// it on every side, so that every pixel it holds shows and none more. A side whose
+// outside line would lie off the `shown` pixels (the monitor) lies on the area's
+// outermost pixels instead, so that it shows.
+std::array<TRect, 4> FrameEdges(const TRect& area, const TRect& shown);
 
-// The node's centre on the owner's rectangle (parent coordinates): on the boundary
-// between the area and its frame, the right and bottom nodes one pixel past the last
-// column and row.
+// The node's centre on the owner's rectangle (parent coordinates): on the owner's
+// outermost pixels, the right and bottom nodes on its last column and row.
 TPoint NodeCentre(int index, const TRect& owner);
 // The node control's top-left for a node of w x h.
 TPoint NodeTopLeft(int index, const TRect& owner, int w = kNodeSize, int h = kNodeSize);
@@ -45,6 +46,12 @@ TPoint NodeAnchor(int index, const TRect& owner);
 // flips the rectangle); top and bottom nodes change only the vertical extent, left
 // and right only the horizontal one.
 TRect NodeResize(int index, TPoint anchor, TPoint cursor, const TRect& owner);
+
+// The owner's new bounds while the node pressed at `press` is dragged to `cursor`
+// (`atPress`: its bounds at the press): the outermost pixel the node sits on follows
+// the pointer's movement, so a press without a move changes nothing and a drag from
+// the node's centre ends with the pointer's pixel inside.
+TRect NodeDragBounds(int index, const TRect& atPress, TPoint press, TPoint cursor);
 
 // Bounds spanned by the press point and the cursor, whichever way the drag goes.
 TRect RectFromPoints(int x1, int y1, int x2, int y2);

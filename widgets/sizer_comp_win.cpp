@@ -141,13 +141,15 @@ void TSizerComp::NodeDown(TSizerElement* node, TMouseButton button, TShiftState 
   FStartSizing = true;
   if (OnStartSizing) OnStartSizing(FOwner);
   FSenderSizer = node;
-  FAnchor = NodeAnchor(node->Index, FOwner->BoundsRect());
+  FAtPress = FOwner->BoundsRect();
+  // The press's own position: the message position may still be an earlier one's.
+  FPress = {node->Left() + x, node->Top() + y};
 }
 
 void TSizerComp::NodeDrag(TSizerElement* node) {
   if (!FStartSizing || !EnableSize || !node || !FOwner->Parent()) return;
   const TPoint cursor = FOwner->Parent()->ScreenToClient(CursorPos());
-  const TRect r = NodeResize(node->Index, FAnchor, cursor, FOwner->BoundsRect());
+  const TRect r = NodeDragBounds(node->Index, FAtPress, FPress, cursor);
   FOwner->SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
 

@@ -83,7 +83,9 @@ class TSizerComp : public TObject {
   bool FStartSizing = false;
   bool FDragEnabled = false;
   TSizerElement* FSenderSizer = nullptr;
-  TPoint FAnchor;
+  // The owner's bounds and the pointer (its parent's coordinates) at the press on a node.
+  TRect FAtPress;
+  TPoint FPress;
   TPoint FPointFirst;
 };
 

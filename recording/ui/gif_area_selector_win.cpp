@@ -37,7 +37,7 @@ void TGIFAreaSelector::SetAreaFromPoints(int x1, int y1, int x2, int y2) {
 }
 
 void TGIFAreaSelector::SetBounds(int left, int top, int width, int height) {
-  PlaceEdges({LB, RB, TB, BB}, TRect::Bounds(left, top, width, height));
+  PlaceEdges({LB, RB, TB, BB}, TRect::Bounds(left, top, width, height), Parent());
   for (TLineSpace* e : {LB, RB, TB, BB}) e->BringToFront();
   FSizerObj->NodeBringToFront();
   TControl::SetBounds(left, top, width, height);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/driver_win.h"
@@ -133,7 +134,7 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   // badge moves below the new bottom.
   const TScreenGrab beforeResize = GrabScreen();
   const uint32_t badgeBefore = beforeResize.At(153, 418);  // the size badge, left of its text
-  DragMouse(450, 400, 560, 470);
+  DragMouse(449, 399, 560, 470);  // from the node's centre, on the last pixel
   MouseMoveTo(1200, 780);
   Sleep(300);
   EXPECT_EQ(ShownFrameFault(screen, RECT{150, 120, 561, 471}), "");
@@ -141,6 +142,55 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   resized.SavePng(shots + L"\\e2e_overlay_selection.png");
   ExpectSelection(resized, screen, RECT{150, 120, 561, 471});
   EXPECT_TRUE(Near(resized.At(153, 489), badgeBefore, 2)) << "no size badge below the selection";
+
+  // A press and release anywhere on a node, the pointer wandering a pixel and back,
+  // leaves the selection, its frame and its badges as they were. Input reaches the program
+  // in order: once the save badge shows the pointer over it, the press before it is
+  // handled and painted.
+  const TScreenGrab settled = GrabScreen();
+  const POINT saveBadge{320, 101};
+  const RECT around{130, 80, 580, 500}, hovered{295, 85, 345, 120};
+  const POINT nodes[] = {{150, 120}, {355, 120}, {560, 120}, {150, 295},
+                         {560, 295}, {150, 470}, {355, 470}, {560, 470}};
+  // The pixels that differ, off the hovered badge and the nodes (a node may keep the
+  // colour of the pointer over it).
+  const auto changed = [&] {
+    const TScreenGrab now = GrabScreen();
+    int n = 0;
+    for (int y = around.top; y < around.bottom; ++y)
+      for (int x = around.left; x < around.right; ++x) {
+        bool skip =
+            x >= hovered.left && x < hovered.right && y >= hovered.top && y < hovered.bottom;
+        for (const POINT node : nodes)
+          skip |= std::abs(x - node.x) <= 8 && std::abs(y - node.y) <= 8;
+        n += !skip && now.At(x, y) != settled.At(x, y);
+      }
+    return n;
+  };
+  for (const POINT node : nodes) {
+    for (const POINT at : {node, POINT{node.x + 4, node.y + 4}}) {
+      MouseMoveTo(at.x, at.y);
+      Sleep(60);
+      LeftButton(true);
+      Sleep(60);
+      MouseMoveTo(at.x + 1, at.y + 1);
+      Sleep(60);
+      MouseMoveTo(at.x, at.y);
+      Sleep(60);
+      LeftButton(false);
+      MouseMoveTo(saveBadge.x, saveBadge.y);
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            return GrabScreen().At(saveBadge.x, saveBadge.y) !=
+                   settled.At(saveBadge.x, saveBadge.y);
+          },
+          kWaitMs))
+          << "the save badge never showed the pointer";
+      EXPECT_EQ(changed(), 0) << "pixels changed by a press at " << at.x << "," << at.y;
+      MouseMoveTo(1200, 780);
+      WaitUntil([&] { return changed() == 0; }, kWaitMs);
+    }
+  }
 }
 
 TEST_F(OverlayTest, ShiftOverAWindowSnapsTheSelectionToIt) {

@@ -1,7 +1,9 @@
 #pragma once
 // The frame rule of a selection as a screen grab shows it: the dashed frame lies just
 // outside the selected pixels on all four sides, and the selection's own first and last
-// columns and rows show what lies under it. Shared by the window and end-to-end tests.
+// columns and rows show what lies under it, except where the frame line would be off the
+// picture: there it lies on the selection's outermost pixels. Shared by the window and end-to-end
+// tests.
 
 #include <cstdint>
 #include <cstdio>
@@ -33,17 +35,26 @@ std::string SelectionFrameFault(int width, int height, int left, int top, int ri
         if (std::abs(x - nx) <= 8 && std::abs(y - ny) <= 8) return true;
     return false;
   };
+  // A frame line off the picture (the monitor) lies on the selection's outermost pixels.
+  const bool offLeft = left < 1, offRight = right >= width, offTop = top < 1,
+             offBottom = bottom >= height;
   const struct {
     const char* what;
     bool vertical, frame;
     int at;
+    bool checked;
   } lines[] = {
-      {"the left frame line", true, true, left - 1}, {"the first column", true, false, left},
-      {"the last column", true, false, right - 1},   {"the right frame line", true, true, right},
-      {"the top frame line", false, true, top - 1},  {"the first row", false, false, top},
-      {"the last row", false, false, bottom - 1},    {"the bottom frame line", false, true, bottom},
+      {"the left frame line", true, true, offLeft ? left : left - 1, true},
+      {"the first column", true, false, left, !offLeft},
+      {"the last column", true, false, right - 1, !offRight},
+      {"the right frame line", true, true, offRight ? right - 1 : right, true},
+      {"the top frame line", false, true, offTop ? top : top - 1, true},
+      {"the first row", false, false, top, !offTop},
+      {"the last row", false, false, bottom - 1, !offBottom},
+      {"the bottom frame line", false, true, offBottom ? bottom - 1 : bottom, true},
   };
   for (const auto& line : lines) {
+    if (!line.checked) continue;
     int seen = 0, black = 0;
     const int from = line.vertical ? top : left, to = line.vertical ? bottom : right;
     for (int i = from; i < to; ++i) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,27 @@ inline void LeftDown() {
 }
 inline void LeftUp() {
   SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+// A press at (x, y) (screen) that wanders a pixel and comes back before the release, as a
+// hand's does; `pump` runs the messages between the steps.
+inline void PressInPlace(int x, int y, const std::function<void()>& pump) {
+  MoveMouse(x, y);
+  pump();
+  LeftDown();
+  pump();
+  MoveMouse(x + 1, y + 1);
+  pump();
+  MoveMouse(x, y);
+  pump();
+  LeftUp();
+  pump();
+}
+
+// Points on a round handle at `node`: its centre and two more within its circle.
+inline std::array<TPoint, 3> PointsOnNode(const TRect& node) {
+  const TPoint c{(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2};
+  return {c, TPoint{c.X + 4, c.Y + 4}, TPoint{c.X - 5, c.Y - 1}};
 }
 
 // A key pressed and released, with a modifier (VK_SHIFT, VK_MENU) held meanwhile.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qv {
 namespace {
 
@@ -28,6 +30,30 @@ TEST(SelectionBadges, FollowTheSelectionAndStayOnTheArea) {
     EXPECT_EQ(b.SizeCaption, "    200 x 100");
     EXPECT_EQ(b.Upload, (TPoint{c.pos.X + 110, c.pos.Y}));
     EXPECT_EQ(b.Save, (TPoint{c.pos.X + 151, c.pos.Y}));
+  }
+}
+
+// The tool box covers the area's left columns: the badges of a selection there go
+// right of it, their captions still the selection's.
+TEST(SelectionBadges, StayClearOfTheToolBox) {
+  const struct {
+    const char* what;
+    int x;
+    int left;
+  } cases[] = {
+      {"from the first column", 0, 53}, {"under the tool box", 30, 53},
+      {"on its last column", 52, 53},   {"right of it", 53, 53},
+      {"farther right", 300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TSelectionBadges b = PlaceSelectionBadges(1920 - c.x, 1080, c.x, 0, {}, 1080, 53);
+    EXPECT_EQ(b.Pos.X, c.left);
+    EXPECT_EQ(b.Size.X, c.left);
+    EXPECT_EQ(b.Upload.X, c.left + 110);
+    EXPECT_EQ(b.Save.X, c.left + 151);
+    EXPECT_EQ(b.PosCaption, "    " + std::to_string(c.x) + " x 0");
+    EXPECT_EQ(b.SizeCaption, "    " + std::to_string(1920 - c.x) + " x 1080");
   }
 }
 

@@ -171,13 +171,21 @@ TEST_F(GlobalHotkeys, HeldCombinationsAreListedInHotkeyOrderAndTheRestStillRegis
     EXPECT_FALSE(Hold(i)) << i;  // ours
   }
 
-  // A second failure makes a new notice; the first stays until it is closed.
-  TInfForm* first = InfForm;
+  // A second failure makes a new notice, which replaces the first: one at a time, not
+  // one on top of the other.
+  const HWND first = InfForm->Handle();
   UnregisterHotkeys();
   EXPECT_FALSE(RegisterHotkeys(false, true, false, false, false, false));
   ASSERT_NE(InfForm, nullptr);
-  EXPECT_NE(InfForm, first);
+  EXPECT_NE(InfForm->Handle(), first);
   EXPECT_EQ(Lines(InfForm).size(), 1u);
+  EXPECT_FALSE(IsWindowVisible(first));
+  EXPECT_TRUE(IsWindowVisible(InfForm->Handle()));
+  EXPECT_EQ(App->MainForm(), InfForm);
+  Pump(100);
+  EXPECT_FALSE(IsWindow(first)) << "the first notice is still there";
+  EXPECT_TRUE(IsWindowVisible(InfForm->Handle()));
+  EXPECT_EQ(App->MainForm(), InfForm);
 }
 
 // One key stored for several commands: the first has it, and the notice says that the

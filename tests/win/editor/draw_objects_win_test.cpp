@@ -52,6 +52,13 @@ TEST_F(DrawObjects, ShapesReachTheFlattenedPictureInsideTheirBoundsOnly) {
       {"right of the filled rectangle", 232, 50, kWhite},
       {"filled ellipse's centre", 70, 150, kGreen},
       {"filled ellipse's corner", 22, 122, kWhite},
+      // It reaches its bounds' first and last columns and rows, as the filled rectangle.
+      {"filled ellipse's leftmost pixel", 20, 150, kGreen},
+      {"filled ellipse's rightmost pixel", 119, 150, kGreen},
+      {"filled ellipse's top pixel", 70, 120, kGreen},
+      {"filled ellipse's bottom pixel", 70, 179, kGreen},
+      {"left of the filled ellipse", 19, 150, kWhite},
+      {"below the filled ellipse", 70, 180, kWhite},
       {"ellipse outline, left", 152, 150, kRed},
       {"ellipse outline, top", 200, 122, kRed},
       {"inside the ellipse", 200, 150, kWhite},

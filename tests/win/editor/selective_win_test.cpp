@@ -84,7 +84,7 @@ TEST_F(Selective, EveryBoundsChangeIsReportedAndTheNodesAndEdgesFollow) {
   EXPECT_EQ(reports, 2);
   EXPECT_EQ(Selection->LB->BoundsRect(), TRect::Bounds(99, 49, 1, 152));
   EXPECT_EQ(Selection->BB->BoundsRect(), TRect::Bounds(100, 200, 200, 1));
-  EXPECT_EQ(Selection->SizerObject().GetFNode(7)->BoundsRect(), TRect::Bounds(293, 193, 14, 14));
+  EXPECT_EQ(Selection->SizerObject().GetFNode(7)->BoundsRect(), TRect::Bounds(292, 192, 14, 14));
   EXPECT_EQ(Selection->SizerObject().GetFNode(1)->Parent(), Overlay);
 }
 
@@ -119,9 +119,9 @@ TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThe
     TRect selected;
   } drags[] = {
       {"drawn", {300, 200}, {578, 400}, {300, 200, 579, 401}},
-      {"right handle", {579, 300}, {700, 310}, {300, 200, 701, 401}},
+      {"right handle", {578, 300}, {700, 310}, {300, 200, 701, 401}},
       {"left handle", {300, 300}, {250, 290}, {250, 200, 701, 401}},
-      {"bottom-right handle", {701, 401}, {800, 500}, {250, 200, 801, 501}},
+      {"bottom-right handle", {700, 400}, {800, 500}, {250, 200, 801, 501}},
       {"top handle", {525, 200}, {500, 150}, {250, 150, 801, 501}},
   };
   int step = 0;
@@ -141,6 +141,37 @@ TEST_F(Selective, TheFrameLiesJustOutsideTheSelectedPixelsAndAHandleDragTakesThe
     EXPECT_PIXEL_NEAR(shot.View().At(Selection->Left() - 3, Selection->Top() + 30),
                       DimPixel(kCapture), 2)
         << d.what << ": dimmed beyond the frame";
+  }
+  // A press and release anywhere on a handle, the pointer back where it was pressed
+  // (a hand's jitter), leaves the selection as it was.
+  const TRect before = Selection->BoundsRect();
+  for (int i = 0; i < kNodeCount; ++i) {
+    for (const TPoint p : PointsOnNode(Selection->SizerObject().GetFNode(i)->BoundsRect())) {
+      PressInPlace(p.X, p.Y, [&] { Pump(60); });
+      EXPECT_EQ(Selection->BoundsRect(), before) << "P" << i << " at " << p.X << "," << p.Y;
+    }
+  }
+  // At the overlay's edges, which are its monitor's, the frame lies on the selection's
+  // outermost pixels, where it shows.
+  const struct {
+    TPoint from, to;
+    TRect selected;
+  } edgeDrags[] = {{{600, 0}, {0, 300}, {0, 0, 601, 301}},
+                   {{1199, 699}, {700, 400}, {700, 400, 1200, 700}},
+                   {{1199, 0}, {0, 699}, {0, 0, 1200, 700}}};
+  for (const auto& d : edgeDrags) {
+    drag(d.from, d.to);
+    ASSERT_EQ(Selection->BoundsRect(), d.selected);
+    UpdateWindow(Overlay->Handle());
+    TDibSection shot;
+    std::string fault;
+    PumpUntil([&] {
+      shot = GrabScreen(0, 0, 1200, 700);
+      fault = FrameFault(shot.View(), Selection->BoundsRect(), kCapture);
+      return fault.empty();
+    });
+    KeepScreenshot(shot, "selective_frame_" + std::to_string(++step));
+    EXPECT_EQ(fault, "") << d.from.X << "," << d.from.Y << " to " << d.to.X << "," << d.to.Y;
   }
 }
 

@@ -260,6 +260,32 @@ TEST_F(EditorShell, ABadgeKeepsItsTextUnderTheMouseAndWhileItsDialogIsOpen) {
   EXPECT_GT(TextPixels(grab()), away / 2) << "the text went after the dialog";
 }
 
+// The badges of a selection from the first column go right of the tool box, which
+// would cover them, and back to the selection's left when the tool box is closed.
+TEST_F(EditorShell, TheBadgesOfASelectionAtTheLeftEdgeAreNotUnderTheToolBox) {
+  TSelective& selection = *editor->Selective1;
+  selection.SetBounds(0, 150, 400, 300);
+  selection.Show();
+  Pump(app, 100);
+  const TControl& toolbox = *editor->Toolbox->DrawToolbox;
+  ASSERT_TRUE(toolbox.Visible());
+  for (TExAlphaControls* badge : {editor->ExPos, editor->ExSize}) {
+    ASSERT_TRUE(badge->Visible()) << badge->Name();
+    EXPECT_FALSE(badge->BoundsRect().Intersects(toolbox.BoundsRect()))
+        << badge->Name() << " at " << badge->Left() << " under the tool box to "
+        << toolbox.BoundsRect().Right;
+  }
+  TDibSection shown = GrabScreen(0, 100, 600, 450);
+  KeepScreenshot(shown, "editor_badges_beside_the_tool_box");
+  EXPECT_EQ(editor->ExPos->Caption(), "    0 x 150");
+  editor->SetToolboxVisible(false);
+  Pump(app, 100);
+  EXPECT_EQ(editor->ExPos->Left(), 0);
+  EXPECT_EQ(editor->ExSize->Left(), 0);
+  editor->SetToolboxVisible(true);
+  EXPECT_FALSE(editor->ExSize->BoundsRect().Intersects(toolbox.BoundsRect()));
+}
+
 void HoldKey(WORD key, bool down) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;

@@ -136,9 +136,12 @@ TEST_F(GIFAreaSelectorWin, AnAreaCanEndAtTheLastColumnAndRow) {
   // The last pixel the mouse reaches stands for the screen's edge.
   Drag(500, 400, width - 1, height - 1);
   EXPECT_EQ(area->BoundsRect(), TRect::Bounds(500, 400, 400, 200));
+  // The frame lines that would be off the monitor lie on the area's last pixels.
+  EXPECT_EQ(ShownFrameFault(), "");
   area->HideArea();
   Drag(width - 1, height - 1, 0, 0);
   EXPECT_EQ(area->BoundsRect(), TRect::Bounds(0, 0, width, height));
+  EXPECT_EQ(ShownFrameFault(), "");
 }
 
 // The handles resize the area as the editor's do: the drag ends with the pixel under
@@ -152,14 +155,23 @@ TEST_F(GIFAreaSelectorWin, AHandleDragTakesThePointersPixelAndTheFrameFollows) {
     TPoint from, to;
     TRect area;
   } drags[] = {
-      {"right handle", {500, 250}, {620, 260}, {200, 150, 621, 350}},
-      {"bottom-left handle", {200, 350}, {150, 420}, {150, 150, 621, 421}},
+      {"right handle", {499, 250}, {620, 260}, {200, 150, 621, 350}},
+      {"bottom-left handle", {200, 349}, {150, 420}, {150, 150, 621, 421}},
       {"top handle", {385, 150}, {390, 100}, {150, 100, 621, 421}},
   };
   for (const auto& d : drags) {
     Drag(d.from.X, d.from.Y, d.to.X, d.to.Y);
     EXPECT_EQ(area->BoundsRect(), d.area) << d.what;
     EXPECT_EQ(ShownFrameFault(), "") << d.what;
+  }
+  // A press and release anywhere on a handle, the pointer back where it was pressed
+  // (a hand's jitter), leaves the area as it was.
+  const TRect before = area->BoundsRect();
+  for (int i = 0; i < kNodeCount; ++i) {
+    for (const TPoint p : PointsOnNode(area->SizerObj().GetFNode(i)->BoundsRect())) {
+      PressInPlace(TSelectScreen::X + p.X, TSelectScreen::Y + p.Y, [&] { Pump(60); });
+      EXPECT_EQ(area->BoundsRect(), before) << "P" << i << " at " << p.X << "," << p.Y;
+    }
   }
 }
 
