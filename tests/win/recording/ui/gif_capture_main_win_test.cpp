@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -565,6 +568,54 @@ class TNoiseWindow {
   uint32_t FSeed = 1;
 };
 
+// A window of a few colour bands that move on every 40 ms: every frame differs, and each
+// converts fast. GDI paints it, so that the test's own thread stays free.
+class TBandsWindow {
+ public:
+  explicit TBandsWindow(const RECT& r) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvBandsWindow";
+    RegisterClassW(&wc);
+    FWindow = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
+                              WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetTimer(FWindow, 1, 40, nullptr);
+  }
+  ~TBandsWindow() { DestroyWindow(FWindow); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<TBandsWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    if (m == WM_TIMER && self) {
+      ++self->FStep;
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    }
+    if (m == WM_PAINT && self) {
+      static constexpr COLORREF kColours[4] = {RGB(208, 40, 40), RGB(40, 64, 208), RGB(40, 208, 64),
+                                               RGB(240, 240, 240)};
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      for (int top = 0; top < r.bottom; top += 16) {
+        const RECT band{0, top, r.right, top + 16};
+        HBRUSH brush = CreateSolidBrush(kColours[(top / 16 + self->FStep) % 4]);
+        FillRect(dc, &band, brush);
+        DeleteObject(brush);
+      }
+      EndPaint(w, &ps);
+      return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  HWND FWindow = nullptr;
+  int FStep = 0;
+};
+
 // The save writes the GIF into its file as the GIF is made: the process never holds it whole.
 TEST_F(GIFCaptureMainWin, TheSaveWritesTheGIFAsItIsMadeNotWholeInMemory) {
   const RECT area{0, 40, 1280, 760};
@@ -591,6 +642,102 @@ TEST_F(GIFCaptureMainWin, TheSaveWritesTheGIFAsItIsMadeNotWholeInMemory) {
   ASSERT_GT(size, int64_t{20} << 20) << "the pictures compressed too well to show anything";
   // A GIF made in memory first holds all of its bytes at the end.
   EXPECT_LT(peak - atStart, size * 2 / 3) << "GIF of " << (size >> 20) << " MB";
+}
+
+// Round trips of a sent message to a window of the main thread, from another thread, as a
+// user's click or the tray meets them: the longest since it began.
+class TAnswerWatch {
+ public:
+  TAnswerWatch() {
+    FWindow = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    FThread = std::thread([this] {
+      while (!FStop.load()) {
+        const auto start = std::chrono::steady_clock::now();
+        const int generation = FGeneration.load();
+        const bool counted = !FFrozen.load();
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(FWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+        if (!counted || generation != FGeneration.load()) continue;  // sent before the restart
+        FLongest.store(std::max<int64_t>(FLongest.load(), ms));
+        FCount.fetch_add(1);
+        Sleep(5);  // pacing only: many probes, and the main thread not flooded
+      }
+      FDone.store(true);
+    });
+  }
+  // Its last message is answered by whoever pumps meanwhile.
+  void Stop(const std::function<void()>& pump) {
+    FStop.store(true);
+    while (!FDone.load()) pump();
+    FThread.join();
+  }
+  ~TAnswerWatch() {
+    if (FThread.joinable())
+      Stop([] {
+        MSG m;
+        PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+      });
+    DestroyWindow(FWindow);
+  }
+  // Messages sent from now on are not counted; those under way still are.
+  void Freeze() { FFrozen.store(true); }
+  // Counts afresh from now on.
+  void Restart() {
+    FGeneration.fetch_add(1);
+    FLongest.store(0);
+    FCount.store(0);
+  }
+  int64_t Longest() const { return FLongest.load(); }
+  int64_t Count() const { return FCount.load(); }
+
+ private:
+  HWND FWindow = nullptr;
+  std::atomic<bool> FStop{false}, FDone{false}, FFrozen{false};
+  std::atomic<int> FGeneration{0};
+  std::atomic<int64_t> FLongest{0}, FCount{0};
+  std::thread FThread;
+};
+
+// Full HD frames of a picture that changes with every frame: the encode finishes frames
+// faster than the main thread handles their reports, as a row's repaint under Wine took tens
+// of ms (each report here costs 10 ms more). Once held up for a moment, the main thread
+// must not then work through a report for every frame before it answers anything.
+TEST_F(GIFCaptureMainWin, TheMainThreadAnswersThroughoutAnEncode) {
+  GIFOutputSize = 1920u | (1080u << 16);
+  const RECT area{0, 40, 640, 400};
+  TBandsWindow bands(area);
+  Screen->GIFAreaSelector1->SetBounds(area.left, area.top, area.right - area.left,
+                                      area.bottom - area.top);
+  TAnswerWatch watch;
+  int frames = 0;
+  // From the first frame's report to the last's: the encode's reports, not the start of its
+  // threads nor the save.
+  Screen->GIFEncoder->OnEncodedFrameIndex = [&, report = Screen->GIFEncoder->OnEncodedFrameIndex](
+                                                TObject* sender, int index) {
+    if (frames == 0) {
+      frames = Screen->GIFEncoder->GetTaskCount();
+      Sleep(300);  // as a box or a slow paint may hold it, while the encode goes on
+      watch.Restart();
+    }
+    Sleep(10);
+    report(sender, index);
+    if (index + 1 >= frames) watch.Freeze();
+  };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  Pump(4000);
+  Screen->StopCapture();
+  ASSERT_TRUE(PumpUntil([] { return GIFCaptureMain == nullptr; }, 120000));
+  watch.Stop([this] { Pump(5); });
+  const int64_t longest = watch.Longest(), probes = watch.Count();
+  ASSERT_EQ(Saved().size(), 1u);
+  ASSERT_GE(frames, 25) << "a recording of too few frames to tell";
+  ASSERT_GE(probes, 1) << "the encode was over before it was watched";
+  // Before the reports were merged, 0.7 to 1 s here; since, at most 0.16 s on a loaded machine.
+  EXPECT_LT(longest, 300) << probes << " messages sent, " << frames << " frames";
 }
 
 // The box names the file and the system's reason, as a failed screenshot save does.
