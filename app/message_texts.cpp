@@ -176,6 +176,7 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", GIFStoppedDiskLow,
                 "Geçici klasörün diskinde yer azaldığından kayıt erken durduruldu:\r\n%s\r\n"
                 "Boş: %s\r\nGIF o ana kadar kaydedilenleri içerir."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFRoomForSeconds, "yaklaşık %s saniyelik yer var"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFCloseDuringJob,
                 "Bir GIF işi sürüyor. Pencere kapatılırsa kodlanan bir GIF tamamlanıp kayıt "
                 "klasörüne kaydedilir; süren bir yükleme ise iptal edilir ve pencere, GIF'i "
@@ -350,6 +351,7 @@ QV_TEXT(GIFSavedNotUploaded);
 QV_TEXT(GIFLinkNotKept);
 QV_TEXT(GIFNoRoomForFrames);
 QV_TEXT(GIFStoppedDiskLow);
+QV_TEXT(GIFRoomForSeconds);
 QV_TEXT(GIFCloseDuringJob);
 QV_TEXT(SelectAreaGIF);
 QV_TEXT(MissingInputText);

@@ -132,6 +132,7 @@ extern std::string GIFLinkNotKept;
 // The recording and the job: room for the frames, closing the window while a job runs.
 extern std::string GIFNoRoomForFrames;
 extern std::string GIFStoppedDiskLow;
+extern std::string GIFRoomForSeconds;
 extern std::string GIFCloseDuringJob;
 
 // Section "GIFCaptureMain"

@@ -73,6 +73,10 @@ uint64_t RecordingDiskReserve(TSize outputSize, int framesPerSecond);
 // first seconds (of all of it when it is shorter).
 uint64_t RecordingStartBytes(TSize outputSize, int framesPerSecond, int recordTimeMs);
 
+// The whole seconds of frames, each one differing, that `freeBytes` holds above the reserve:
+// how long a recording can last before the disk watch stops it.
+int RecordingRoomSeconds(TSize outputSize, int framesPerSecond, uint64_t freeBytes);
+
 // The keys a low-level keyboard hook swallows while the area is chosen: Ctrl+Esc,
 // Alt+Tab, Alt+Esc and the Windows keys, down and up alike.
 bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown);

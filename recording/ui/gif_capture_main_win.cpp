@@ -533,6 +533,12 @@ void TGIFCaptureMain::StartRecording() {
         WarningMsg, MB_ICONWARNING);
     return;
   }
+  // Begun all the same: repeated frames are never written, and the disk watch stops it in
+  // time. The user learns it now, not from the box after the save.
+  std::string roomNotice;
+  if (const int room = RecordingRoomSeconds(s.OutputSize, s.FramePerSecond, available);
+      int64_t{room} * 1000 < s.RecordTime)
+    roomNotice = FormatText(GIFRoomForSeconds, {std::to_string(room)});
   // Read now, not while the encode reports: its first reading took half a second.
   FDecimalSeparator = LocaleDecimalSeparator();
   const std::string folder = GetUniqueFolderName(framesRoot, "Frames", true);
@@ -572,6 +578,7 @@ void TGIFCaptureMain::StartRecording() {
   frame->Show();
   frame->SetFrameSize(s.FrameArea.Left, s.FrameArea.Top, s.FrameArea.Width(), s.FrameArea.Height(),
                       FMonitor);
+  if (HeaderRecorderController) HeaderRecorderController->SetNotice(roomNotice);
   frame->Initialize();
   FDiskWatch->SetEnabled(true);
 }

@@ -349,6 +349,38 @@ TEST_F(GIFCaptureMainWin, ADiskRunningLowStopsTheRecordingAndSavesIt) {
   EXPECT_EQ(Boxes[0].Header, NoProcessing);  // told once the GIF is saved
 }
 
+// A disk that holds frames for less than the record time: the recording begins all the same
+// (repeats are never written), and the control bar says from its start how long there is
+// room for; with room for all of it, the bar says nothing of the disk.
+TEST_F(GIFCaptureMainWin, TheBarSaysFromTheStartWhenTheDiskHoldsLessThanTheRecordTime) {
+  GIFOutputSize = 1920u | (1080u << 16);
+  GIFFPSValue = 20;
+  constexpr uint64_t kFrame = 54 + 1920 * 4 * 1080;
+  constexpr uint64_t kReserve = (uint64_t{32} << 20) + kFrame * 20;
+  const std::string notice = FormatText(GIFRoomForSeconds, {"5"});
+  for (const bool shortOfRoom : {true, false}) {
+    SCOPED_TRACE(shortOfRoom ? "room for 5 s" : "room for 12 s");
+    if (!Screen) OpenScreen();
+    const uint64_t room = kReserve + kFrame * 20 * (shortOfRoom ? 5 : 12) + kFrame;
+    Screen->FreeDiskBytes = [room](const std::string&) { return room; };
+    Screen->StartCapture(AfterSaveSet({asSave}));
+    ASSERT_NE(HeaderRecorderController, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return HeaderRecorderController->Visible(); }));
+    const auto told = [&] {
+      return HeaderRecorderController->lblTime->Caption().find(notice) != std::string::npos;
+    };
+    EXPECT_EQ(told(), shortOfRoom) << HeaderRecorderController->lblTime->Caption();
+    Pump(1200);  // the time moves on; the notice stays
+    EXPECT_EQ(Screen->RecordState(), rsRunning);
+    EXPECT_EQ(told(), shortOfRoom) << HeaderRecorderController->lblTime->Caption();
+    Screen->StopCapture();
+    ASSERT_TRUE(Released());
+    Screen = nullptr;
+  }
+  EXPECT_EQ(Saved().size(), 2u);
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
   Screen->StartCapture(AfterSaveSet({asSave}));
   Pump(300);
