@@ -1056,8 +1056,7 @@ void TGIFCaptureMain::UpdateProcessElement(const TVisiblityMenuItemTypes& items,
   row->SetVisibilityMenuItems(items);
   row->SetProcessType(type);
   row->SetFileSizeByte(FFileName.empty() ? 0 : std::max<int64_t>(GetFileSizeByName(FFileName), 0));
-  if (row->ObjectOpenFile) row->ObjectOpenFile->SetCaption("Aç");
-  row->FileName = FFileName;
+  row->SetFileName(FFileName);
   row->Link = FLink;
   if (icon && row->ObjectImage) row->ObjectImage->Picture().Assign(*icon);
 }

@@ -339,7 +339,7 @@ void TGIFRecordProcessForm::SaveRowFileAs(TProcessElement& row) {
                                     : CopyFileW(ToWide(from).c_str(), ToWide(to).c_str(), FALSE);
   if (!done) throw EOSError(GetLastError());
   if (!HasRow(&row)) return;
-  row.FileName = to;
+  row.SetFileName(to);
   TVisiblityMenuItemTypes items = row.MenuItems();
   Without(items, smSaveAs);
   row.SetVisibilityMenuItems(items);

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "app/app_globals.h"
+#include "app/file_names_win.h"
+#include "app/image_encoding_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitor_layout.h"
@@ -191,6 +193,46 @@ TEST_F(GIFRecordProcessFormWin, AFailedRowThatKeptItsFileOpensItsMenu) {
     EXPECT_TRUE(form->Menu_BrowsePath->Visible);
     EXPECT_FALSE(form->Menu_OpenLink->Visible);
   }
+}
+
+// A row names its file where its title leaves room (a saved one), and one that did not save
+// or upload but kept its GIF shows its size as a saved one does; a row without a file shows
+// neither.
+TEST_F(GIFRecordProcessFormWin, ARowShowsItsFileAndTheSizeOfAKeptOne) {
+  const std::string file = Utf8FromPath(fs::temp_directory_path() / "Qvarlix_7.gif");
+  { std::ofstream(PathFromUtf8(file), std::ios::binary) << std::string(3000, 'x'); }
+  const struct {
+    TProcessElementType type;
+    std::string title, file;
+    bool size, name;
+  } cases[] = {
+      {TProcessElementType::petCompleted, "Kaydedildi", file, true, true},
+      // A failed row's title is centred: no room for the name beside it.
+      {TProcessElementType::petError, "Kaydedilemedi", file, true, false},
+      {TProcessElementType::petAborted, "Yükleme iptal edildi", file, true, false},
+      {TProcessElementType::petError, "Kaydedilemedi", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title + " " + c.file);
+    TProcessElement* row = AddRow();
+    row->SetTitle(c.title);
+    row->SetProcessType(c.type);
+    row->SetFileSizeByte(c.file.empty() ? 0 : GetFileSizeByName(c.file));
+    row->SetFileName(c.file);
+    EXPECT_EQ(row->ObjectFileSize->Visible(), c.size);
+    if (c.size) {
+      EXPECT_EQ(row->ObjectFileSize->Caption(), FormatFileSize(3000));
+    }
+    EXPECT_EQ(row->ObjectOpenFile->Visible(), c.name);
+    if (!c.name) continue;
+    EXPECT_EQ(row->ObjectOpenFile->Caption(), "Qvarlix_7.gif");
+    // Clear of the title and the size, inside the row.
+    const TRect name = row->ObjectOpenFile->BoundsRect();
+    EXPECT_GE(name.Left, row->ObjectTitle->BoundsRect().Right);
+    EXPECT_GE(name.Left, row->ObjectFileSize->BoundsRect().Right);
+    EXPECT_LE(name.Right, row->ObjectThreeDotMenu->BoundsRect().Left);
+  }
+  fs::remove(PathFromUtf8(file));
 }
 
 // The close button while a job goes on (an encode): the window hides at once, the job is
