@@ -133,6 +133,7 @@ extern std::string GIFLinkNotKept;
 extern std::string GIFNoRoomForFrames;
 extern std::string GIFStoppedDiskLow;
 extern std::string GIFRoomForSeconds;
+extern std::string GIFKeptEarlier;
 extern std::string GIFCloseDuringJob;
 
 // Section "GIFCaptureMain"
