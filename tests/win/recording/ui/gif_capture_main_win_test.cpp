@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "app/app_globals.h"
 #include "app/file_names_win.h"
@@ -550,15 +551,15 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
 }
 
-// A window of new noise every 40 ms: pictures that hardly compress, so their GIF is large.
-class TNoiseWindow {
+// A topmost window over `r` that `paint` paints anew every 40 ms.
+class TRepaintedWindow {
  public:
-  explicit TNoiseWindow(const RECT& r)
-      : FPixels(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top)) {
+  using TPaint = std::function<void(HDC dc, const RECT& client)>;
+  TRepaintedWindow(const RECT& r, TPaint paint) : FPaint(std::move(paint)) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvNoiseWindow";
+    wc.lpszClassName = L"QvRepaintedWindow";
     RegisterClassW(&wc);
     FWindow = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
                               WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
@@ -566,11 +567,11 @@ class TNoiseWindow {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetTimer(FWindow, 1, 40, nullptr);
   }
-  ~TNoiseWindow() { DestroyWindow(FWindow); }
+  ~TRepaintedWindow() { DestroyWindow(FWindow); }
 
  private:
   static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<TNoiseWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TRepaintedWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
     if (m == WM_TIMER) {
       InvalidateRect(w, nullptr, FALSE);
       return 0;
@@ -580,72 +581,61 @@ class TNoiseWindow {
       HDC dc = BeginPaint(w, &ps);
       RECT r;
       GetClientRect(w, &r);
-      for (uint32_t& p : self->FPixels)
-        p = (self->FSeed = self->FSeed * 1664525u + 1013904223u) >> 8;
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof(info.bmiHeader);
-      info.bmiHeader.biWidth = r.right;
-      info.bmiHeader.biHeight = r.bottom;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      SetDIBitsToDevice(dc, 0, 0, r.right, r.bottom, 0, 0, 0, r.bottom, self->FPixels.data(), &info,
-                        DIB_RGB_COLORS);
+      self->FPaint(dc, r);
       EndPaint(w, &ps);
       return 0;
     }
     return DefWindowProcW(w, m, wp, lp);
   }
   HWND FWindow = nullptr;
+  TPaint FPaint;
+};
+
+// A window of new noise every 40 ms: pictures that hardly compress, so their GIF is large.
+class TNoiseWindow {
+ public:
+  explicit TNoiseWindow(const RECT& r)
+      : FPixels(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top)),
+        FWindow(r, [this](HDC dc, const RECT& client) { Paint(dc, client); }) {}
+
+ private:
+  void Paint(HDC dc, const RECT& r) {
+    for (uint32_t& p : FPixels) p = (FSeed = FSeed * 1664525u + 1013904223u) >> 8;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = r.right;
+    info.bmiHeader.biHeight = r.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    SetDIBitsToDevice(dc, 0, 0, r.right, r.bottom, 0, 0, 0, r.bottom, FPixels.data(), &info,
+                      DIB_RGB_COLORS);
+  }
   std::vector<uint32_t> FPixels;
   uint32_t FSeed = 1;
+  TRepaintedWindow FWindow;  // last: it paints with the members above
 };
 
 // A window of a few colour bands that move on every 40 ms: every frame differs, and each
 // converts fast. GDI paints it, so that the test's own thread stays free.
 class TBandsWindow {
  public:
-  explicit TBandsWindow(const RECT& r) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvBandsWindow";
-    RegisterClassW(&wc);
-    FWindow = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
-                              WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                              r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetTimer(FWindow, 1, 40, nullptr);
-  }
-  ~TBandsWindow() { DestroyWindow(FWindow); }
+  explicit TBandsWindow(const RECT& r)
+      : FWindow(r, [this](HDC dc, const RECT& client) { Paint(dc, client); }) {}
 
  private:
-  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<TBandsWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
-    if (m == WM_TIMER && self) {
-      ++self->FStep;
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
+  void Paint(HDC dc, const RECT& r) {
+    static constexpr COLORREF kColours[4] = {RGB(208, 40, 40), RGB(40, 64, 208), RGB(40, 208, 64),
+                                             RGB(240, 240, 240)};
+    ++FStep;
+    for (int top = 0; top < r.bottom; top += 16) {
+      const RECT band{0, top, r.right, top + 16};
+      HBRUSH brush = CreateSolidBrush(kColours[(top / 16 + FStep) % 4]);
+      FillRect(dc, &band, brush);
+      DeleteObject(brush);
     }
-    if (m == WM_PAINT && self) {
-      static constexpr COLORREF kColours[4] = {RGB(208, 40, 40), RGB(40, 64, 208), RGB(40, 208, 64),
-                                               RGB(240, 240, 240)};
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT r;
-      GetClientRect(w, &r);
-      for (int top = 0; top < r.bottom; top += 16) {
-        const RECT band{0, top, r.right, top + 16};
-        HBRUSH brush = CreateSolidBrush(kColours[(top / 16 + self->FStep) % 4]);
-        FillRect(dc, &band, brush);
-        DeleteObject(brush);
-      }
-      EndPaint(w, &ps);
-      return 0;
-    }
-    return DefWindowProcW(w, m, wp, lp);
   }
-  HWND FWindow = nullptr;
   int FStep = 0;
+  TRepaintedWindow FWindow;
 };
 
 // The save writes the GIF into its file as the GIF is made: the process never holds it whole.
