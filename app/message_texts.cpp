@@ -194,6 +194,8 @@ constexpr std::array kRows{
     QV_TEXT_ROW("GIFRecordProcessForm", GIFStoppedDiskLow,
                 "Geçici klasörün diskinde yer azaldığından kayıt erken durduruldu:\r\n%s\r\n"
                 "Boş: %s\r\nGIF o ana kadar kaydedilenleri içerir."),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFRoomForSeconds, "yaklaşık %s saniyelik yer var"),
+    QV_TEXT_ROW("GIFRecordProcessForm", GIFKeptEarlier, "Önceki çalışmadan saklandı"),
     QV_TEXT_ROW("GIFRecordProcessForm", GIFCloseDuringJob,
                 "Bir GIF işi sürüyor. Pencere kapatılırsa kodlanan bir GIF tamamlanıp kayıt "
                 "klasörüne kaydedilir; süren bir yükleme ise iptal edilir ve pencere, GIF'i "
@@ -397,6 +399,8 @@ QV_TEXT(GIFSavedNotUploaded);
 QV_TEXT(GIFLinkNotKept);
 QV_TEXT(GIFNoRoomForFrames);
 QV_TEXT(GIFStoppedDiskLow);
+QV_TEXT(GIFRoomForSeconds);
+QV_TEXT(GIFKeptEarlier);
 QV_TEXT(GIFCloseDuringJob);
 QV_TEXT(GIFStoppedFramesNotWritten);
 QV_TEXT(GIFStoppedMemoryLow);

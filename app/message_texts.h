@@ -149,6 +149,8 @@ extern std::string GIFLinkNotKept;
 // The recording and the job: room for the frames, closing the window while a job runs.
 extern std::string GIFNoRoomForFrames;
 extern std::string GIFStoppedDiskLow;
+extern std::string GIFRoomForSeconds;
+extern std::string GIFKeptEarlier;
 extern std::string GIFCloseDuringJob;
 // A recording stopped or cut short: a frame not written, memory running out, frames lost.
 extern std::string GIFStoppedFramesNotWritten;

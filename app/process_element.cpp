@@ -58,6 +58,9 @@ TRowLayout ArrangeRowLayout(TProcessElementType type, const TRowMeasures& m) {
                                m.OpenFile.X, m.OpenFile.Y);
   }
   l.Title = TRect::Bounds(titleLeft, titleTop, m.Title.X, m.Title.Y);
+  constexpr int kGap = 8;
+  l.OpenFileFits = finished && m.OpenFile.X > 0 && l.OpenFile.Left >= l.Title.Right + kGap &&
+                   l.OpenFile.Left >= l.FileSize.Right + kGap;
   return l;
 }
 

@@ -52,6 +52,7 @@ struct TRowLayout {
   TRect Icon, PercentText, ProgressBar, CancelButton, Separator, Title;
   bool Finished = false;  // the three below are placed
   TRect FileSize, ThreeDotMenu, OpenFile;
+  bool OpenFileFits = false;  // clear of the title and the size: the file's name may show
 };
 TRowLayout ArrangeRowLayout(TProcessElementType type, const TRowMeasures& m);
 

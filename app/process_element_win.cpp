@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/file_names_win.h"
+#include "app/shell_operations_win.h"
 #include "widgets/image_source_form_win.h"
 
 namespace qv {
@@ -131,6 +132,10 @@ void TProcessElement::BuildRow(const TProcessElement& root, const std::string& t
   ObjectOpenFile->SetNormalColor(clBlue);
   ObjectOpenFile->SetOverColor(clBlue);
   ObjectOpenFile->SetVisible(false);
+  ObjectOpenFile->SetCursor(TCursor::crHandPoint);
+  ObjectOpenFile->OnClick = [this](TObject*) {
+    if (FileExists(FileName)) ExecuteFile(FileName);
+  };
 
   ObjectFileSize = new TLabel(nullptr);
   ObjectFileSize->SetCaption("0 Byte");
@@ -177,6 +182,7 @@ void TProcessElement::ArrangeRow() {
     Place(ObjectOpenFile, l.OpenFile);
   }
   Place(ObjectTitle, l.Title);
+  if (ObjectOpenFile) ObjectOpenFile->SetVisible(l.OpenFileFits && !FileName.empty());
 }
 
 const void* TProcessElement::Push(TProcessElement* pushed) {
@@ -239,7 +245,7 @@ void TProcessElement::SetProcessType(TProcessElementType value) {
   ObjectPercentText->SetVisible(v.PercentText);
   ObjectProgressBar->SetVisible(v.ProgressBar);
   ObjectThreeDotMenu->SetVisible(v.ThreeDotMenu || FailedWithMenu());
-  ObjectFileSize->SetVisible(v.FileSize);
+  RefreshFileSize();
   if (value != TProcessElementType::petInProgress) HideCancelButton();
   ArrangeRow();
 }
@@ -264,10 +270,26 @@ void TProcessElement::SetFileSizeByte(int64_t value) {
   if (!ObjectFileSize) return;
   if (value > 0) {
     ObjectFileSize->SetCaption(FormatFileSize(value));
+    RefreshFileSize();
     ArrangeRow();
   } else {
     ObjectFileSize->SetVisible(false);
   }
+}
+
+// A job that did not save or upload may still have its GIF on disk: its size shows too.
+void TProcessElement::RefreshFileSize() {
+  if (!ObjectFileSize) return;
+  ObjectFileSize->SetVisible(RowVisibilityFor(FProcessType).FileSize ||
+                             (Failed() && FFileSizeByte > 0));
+}
+
+void TProcessElement::SetFileName(const std::string& fileName) {
+  FileName = fileName;
+  if (!ObjectOpenFile) return;
+  const size_t slash = fileName.find_last_of("\\/");
+  ObjectOpenFile->SetCaption(slash == std::string::npos ? fileName : fileName.substr(slash + 1));
+  ArrangeRow();
 }
 
 void TProcessElement::ShowCancelButton() {

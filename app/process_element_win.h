@@ -2,7 +2,8 @@
 // A GIF job's row in the process window, and the root element that holds the rows:
 // the row shows an icon, a title, a percent text and a progress bar while the job
 // runs (a cancel button under the mouse), and the file size and a three-dot menu
-// button once it has completed. Push and Pop mark the job busy and done.
+// button once it has completed, or ended with a file all the same, and the file's name
+// where the title leaves room. Push and Pop mark the job busy and done.
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,8 @@ class TProcessElement : public TObject {
   int64_t FileSizeByte() const { return FFileSizeByte; }
   void SetFileSizeByte(int64_t value);
   std::string FileName;
+  // The job's file: a finished row names it where there is room, and opens it on a click.
+  void SetFileName(const std::string& fileName);
   std::string Link;
   TPopupMenu* PopupMenu = nullptr;  // not owned
 
@@ -113,6 +116,7 @@ class TProcessElement : public TObject {
   void FitRowsToParent();
   bool Failed() const;
   bool FailedWithMenu() const;
+  void RefreshFileSize();
 
   std::vector<std::unique_ptr<TProcessElement>> FItemList;
   TProcessTokens FPushedList;

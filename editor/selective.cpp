@@ -17,10 +17,7 @@ TCopyRect SelectionCopyRect(const TRect& s, int captureWidth, int captureHeight)
 }
 
 TPoint KeepSelectionInArea(TPoint to, TSize size, int captureWidth, int captureHeight) {
-  const auto keep = [](int at, int length, int area) {
-    return std::max(0, std::min(at, area - length));
-  };
-  return {keep(to.X, size.cx, captureWidth), keep(to.Y, size.cy, captureHeight)};
+  return KeepInside(to, size, {captureWidth, captureHeight});
 }
 
 }  // namespace qv

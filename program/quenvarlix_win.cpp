@@ -19,6 +19,7 @@
 #include "recording/engine/dxgcapture_loader_win.h"
 #include "recording/engine/recorder_misc.h"
 #include "recording/gif/gif_image_win.h"
+#include "recording/ui/gif_record_process_form_win.h"
 #include "recording/ui/shell_windows_gif_win.h"
 #include "widgets/image_source_form_win.h"
 
@@ -66,6 +67,7 @@ int Run() {
     };
     forms.CreateOtherForms = [](qv::TComponent* owner) {
       qv::ImageSourceForm = new qv::TImageSourceForm(owner);
+      qv::ShowKeptGIFs();  // once the rows' icons are there
       silent.CreateSilentList(owner).OnEdit = [](qv::TSilentRec& rec) { editor.ShowSilent(rec); };
     };
     // The forms' creation fails too when the language file lacks the current language.

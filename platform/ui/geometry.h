@@ -38,4 +38,13 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// Where a rectangle of `size` that a drag would move to `to` stays whole inside an area of
+// `area` at (0, 0); one larger than the area keeps to its top-left.
+inline TPoint KeepInside(TPoint to, TSize size, TSize area) {
+  const auto keep = [](int at, int length, int room) {
+    return std::max(0, std::min(at, room - length));
+  };
+  return {keep(to.X, size.cx, area.cx), keep(to.Y, size.cy, area.cy)};
+}
+
 }  // namespace qv

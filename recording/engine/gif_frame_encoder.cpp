@@ -253,9 +253,14 @@ void TCustomGIFEncoder::AfterFinish() {
   first->Extensions().Add(std::move(loop));
 }
 
+// One report waits at a time and tells the latest frame: frames that convert fast queued a
+// report each, faster than the main thread repainted the row, and it answered nothing else.
 void TCustomGIFEncoder::CurrentWorkingIndex(int index) {
-  Dispatcher().Queue(this, [this, index] {
-    if (OnEncodedFrameIndex) OnEncodedFrameIndex(this, index);
+  FLatestIndex.store(index);
+  if (FIndexReportQueued.exchange(true)) return;
+  Dispatcher().Queue(this, [this] {
+    FIndexReportQueued.store(false);  // before the read: a later index queues a new report
+    if (OnEncodedFrameIndex) OnEncodedFrameIndex(this, FLatestIndex.load());
   });
 }
 

@@ -5,6 +5,7 @@
 // memory. Frame files are read back with the strict BMP reader: another process may have
 // changed them.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -133,6 +134,8 @@ class TCustomGIFEncoder : public TCustomEncoder {
   std::mutex FReadBuffersLock;
   std::vector<std::unique_ptr<TReadBuffers>> FReadBuffers;
   std::thread FSaveThread;
+  std::atomic<int> FLatestIndex{0};
+  std::atomic<bool> FIndexReportQueued{false};
 };
 
 class TGIFEncoder : public TCustomGIFEncoder {

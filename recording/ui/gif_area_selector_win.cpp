@@ -24,6 +24,14 @@ TGIFAreaSelector::TGIFAreaSelector(TComponent* owner) : TControl(owner) {
   };
   FSizerObj->EnableMove = true;
   FSizerObj->EnableSize = true;
+  // Dragged, the area stays whole on its monitor (the capture screen covers it), as the
+  // screenshot's selection does: its badge shows the size of what is recorded.
+  FSizerObj->OnLimitMove = [this](TPoint to) {
+    const TWinControl* screen = Parent();
+    if (!screen) return to;
+    const TRect room = screen->ClientRect();
+    return KeepInside(to, {Width(), Height()}, {room.Width(), room.Height()});
+  };
 }
 
 // The edges belong to the owner, which may free them first: the sizer's handles

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/settings_store.h"
 #include "app/shell_operations.h"
@@ -85,6 +86,15 @@ uint64_t EncodeMemoryReserve(TSize outputSize, int framesPerSecond, int helpers)
   return kProgramRoom + FrameFileBytes(outputSize) * threads +
          EncodeFrameBytes(outputSize, false) *
              (3 * threads + uint64_t(std::max(framesPerSecond, 0)));
+}
+
+int RecordingRoomSeconds(TSize outputSize, int framesPerSecond, uint64_t freeBytes) {
+  const uint64_t reserve = RecordingDiskReserve(outputSize, framesPerSecond);
+  const uint64_t perSecond = FrameFileBytes(outputSize) * uint64_t(std::max(framesPerSecond, 0));
+  constexpr int kUnlimited = std::numeric_limits<int>::max();
+  if (perSecond == 0) return kUnlimited;  // nothing is written
+  if (freeBytes <= reserve) return 0;
+  return static_cast<int>(std::min<uint64_t>((freeBytes - reserve) / perSecond, kUnlimited));
 }
 
 bool IsSwallowedSystemKey(uint32_t vkCode, uint32_t flags, bool ctrlDown) {

@@ -81,6 +81,9 @@ uint64_t EncodeFrameBytes(TSize outputSize, bool gifInMemory);
 // convert, the frames prepared ahead and compressed by the save, a second of frames the grab
 // may queue before the recording is looked at again, and room for the program.
 uint64_t EncodeMemoryReserve(TSize outputSize, int framesPerSecond, int helpers);
+// The whole seconds of frames, each one differing, that `freeBytes` holds above the reserve:
+// how long a recording can last before the disk watch stops it.
+int RecordingRoomSeconds(TSize outputSize, int framesPerSecond, uint64_t freeBytes);
 
 // The keys a low-level keyboard hook swallows while the area is chosen: Ctrl+Esc,
 // Alt+Tab, Alt+Esc and the Windows keys, down and up alike.

@@ -45,6 +45,9 @@ constexpr char kEncoderStartError[] = "Encoder başlatılamadı!";
 constexpr char kTempFileMissing[] = "Temporary file not found for upload";
 // Within a second of frames (the reserve) the disk is looked at a few times.
 constexpr unsigned kDiskWatchMs = 200;
+// The row's bar while the GIF encodes, and the save's turns to the windows.
+constexpr std::chrono::milliseconds kRowPaintInterval{100};
+constexpr std::chrono::milliseconds kSavePumpInterval{40};
 // The menu items of a saved file: open it, show it in its folder, its shell menu; a saved
 // one whose upload failed can be uploaded again (7); a kept one also saved elsewhere (6).
 const TVisiblityMenuItemTypes kFileItems{1, 3, 4};
@@ -577,6 +580,14 @@ void TGIFCaptureMain::StartRecording() {
         WarningMsg, MB_ICONWARNING);
     return;
   }
+  // Begun all the same: repeated frames are never written, and the disk watch stops it in
+  // time. The user learns it now, not from the box after the save.
+  std::string roomNotice;
+  if (const int room = RecordingRoomSeconds(s.OutputSize, s.FramePerSecond, available);
+      int64_t{room} * 1000 < s.RecordTime)
+    roomNotice = FormatText(GIFRoomForSeconds, {std::to_string(room)});
+  // Read now, not while the encode reports: its first reading took half a second.
+  FDecimalSeparator = LocaleDecimalSeparator();
   const std::string folder = GetUniqueFolderName(framesRoot, "Frames", true);
   ForceDirectories(folder);
   FFramesFolder = folder;
@@ -615,6 +626,7 @@ void TGIFCaptureMain::StartRecording() {
   frame->Show();
   frame->SetFrameSize(s.FrameArea.Left, s.FrameArea.Top, s.FrameArea.Width(), s.FrameArea.Height(),
                       FMonitor);
+  if (HeaderRecorderController) HeaderRecorderController->SetNotice(roomNotice);
   frame->Initialize();
   FDiskWatch->SetEnabled(true);
 }
@@ -777,8 +789,12 @@ void TGIFCaptureMain::GIFEncoderStarted() {
 void TGIFCaptureMain::GIFEncoderEncodedFrameIndex(int index) {
   TProcessElement* row = ProcessElementNotifier();
   if (!row || GIFEncoderTaskCount <= 0) return;
-  row->SetPercentText(PercentText(static_cast<double>(index + 1) / GIFEncoderTaskCount * 100.0,
-                                  LocaleDecimalSeparator()));
+  // A repaint of the bar can take tens of ms: a few a second, and the last frame's.
+  const auto now = std::chrono::steady_clock::now();
+  if (index + 1 < GIFEncoderTaskCount && now - FLastRowPaint < kRowPaintInterval) return;
+  FLastRowPaint = now;
+  row->SetPercentText(
+      PercentText(static_cast<double>(index + 1) / GIFEncoderTaskCount * 100.0, FDecimalSeparator));
   row->SetProgress(index + 1);
 }
 
@@ -857,12 +873,19 @@ void TGIFCaptureMain::GIFEncoderFinished() {
 }
 
 void TGIFCaptureMain::GIFEncoderSaveProgress(TProgressStage stage, int percentDone) {
+  // The save runs on this thread: the windows stay alive meanwhile (not while they go).
+  // A few times a second is enough for them and for the row; a repaint for every frame
+  // slowed the save.
+  const auto now = std::chrono::steady_clock::now();
+  if (stage == psRunning && FSetFirstSettingsForRunning && now - FLastSavePump < kSavePumpInterval)
+    return;
+  FLastSavePump = now;
   if (TProcessElement* row = ProcessElementNotifier()) {
     TProgressBar* bar = row->ProgressBar();
     switch (stage) {
       case psStarting:
         row->SetTitle(GIFSaveStarting);
-        row->SetPercentText(PercentText(0, LocaleDecimalSeparator()));
+        row->SetPercentText(PercentText(0, FDecimalSeparator));
         if (bar) {
           bar->SetMax(100);
           bar->SetPosition(0);
@@ -875,7 +898,7 @@ void TGIFCaptureMain::GIFEncoderSaveProgress(TProgressStage stage, int percentDo
           row->SetTitle(GIFSavingStatus);
           if (bar) bar->SetMarquee(false);
         }
-        row->SetPercentText(PercentText(percentDone, LocaleDecimalSeparator()));
+        row->SetPercentText(PercentText(percentDone, FDecimalSeparator));
         row->SetProgress(percentDone);
         break;
       case psEnding:
@@ -884,13 +907,7 @@ void TGIFCaptureMain::GIFEncoderSaveProgress(TProgressStage stage, int percentDo
         break;
     }
   }
-  // The save runs on this thread: the windows stay alive meanwhile (not while they go).
-  // A few times a second is enough for them; a repaint for every frame slowed the save.
-  const auto now = std::chrono::steady_clock::now();
-  if (FDestroying || (stage == psRunning && now - FLastSavePump < std::chrono::milliseconds(40)))
-    return;
-  FLastSavePump = now;
-  Application().ProcessMessages();
+  if (!FDestroying) Application().ProcessMessages();
 }
 
 std::string TGIFCaptureMain::NewGIFFileName() const {
@@ -1071,7 +1088,7 @@ void TGIFCaptureMain::CreateUploader() {
         bar->SetMax(std::max(BarValue(total, total), 1));
         bar->SetPosition(0);
       }
-      row->SetPercentText(PercentText(0, LocaleDecimalSeparator()));
+      row->SetPercentText(PercentText(0, FDecimalSeparator));
       row->SetOperationCancelProc([this](TObject*) { StopUpload(); });
       FSetFirstSettingsForRunning = false;
     } else {
@@ -1091,7 +1108,7 @@ void TGIFCaptureMain::CreateUploader() {
     }
     if (UploadedWorkCountMax > 0)
       row->SetPercentText(PercentText(static_cast<double>(count) / UploadedWorkCountMax * 100.0,
-                                      LocaleDecimalSeparator()));
+                                      FDecimalSeparator));
     row->SetProgress(BarValue(count, UploadedWorkCountMax));
   };
 
@@ -1149,8 +1166,7 @@ void TGIFCaptureMain::UpdateProcessElement(const TVisiblityMenuItemTypes& items,
   row->SetVisibilityMenuItems(items);
   row->SetProcessType(type);
   row->SetFileSizeByte(FFileName.empty() ? 0 : std::max<int64_t>(GetFileSizeByName(FFileName), 0));
-  if (row->ObjectOpenFile) row->ObjectOpenFile->SetCaption("Aç");
-  row->FileName = FFileName;
+  row->SetFileName(FFileName);
   row->Link = FLink;
   if (icon && row->ObjectImage) row->ObjectImage->Picture().Assign(*icon);
 }

@@ -158,6 +158,8 @@ class TGIFCaptureMain : public TForm, public IGIFCaptureScreen {
   int GIFEncoderTaskCount = 0;
   bool FSetFirstSettingsForRunning = false;
   std::chrono::steady_clock::time_point FLastSavePump;
+  std::chrono::steady_clock::time_point FLastRowPaint;
+  std::string FDecimalSeparator = ".";
   const void* FPushedAddress = nullptr;
   std::unique_ptr<TImageUploader> Uploader;
   std::unique_ptr<TUploadSession> FSession;

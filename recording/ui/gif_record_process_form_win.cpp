@@ -2,9 +2,12 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/file_dialogs_win.h"
@@ -339,7 +342,7 @@ void TGIFRecordProcessForm::SaveRowFileAs(TProcessElement& row) {
                                     : CopyFileW(ToWide(from).c_str(), ToWide(to).c_str(), FALSE);
   if (!done) throw EOSError(GetLastError());
   if (!HasRow(&row)) return;
-  row.FileName = to;
+  row.SetFileName(to);
   TVisiblityMenuItemTypes items = row.MenuItems();
   Without(items, smSaveAs);
   row.SetVisibilityMenuItems(items);
@@ -380,6 +383,31 @@ std::string KeptGIFFolder() {
   // Not in the temp folder: disk clean-up empties that, and these wait for the user.
   const std::string appData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA, true);
   return appData.empty() ? std::string() : JoinPath(appData, "Qvarlix\\Kept GIFs");
+}
+
+int ShowKeptGIFs() {
+  const std::string folder = KeptGIFFolder();
+  if (folder.empty()) return 0;
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder), error))
+    if (entry.is_regular_file(error) &&
+        SameTextAscii(Utf8FromPath(entry.path().extension()), ".gif"))
+      files.push_back(Utf8FromPath(entry.path()));
+  std::sort(files.begin(), files.end());
+  const TPicture* icon = ImageSourceForm && ImageSourceForm->Img_GrayGIFAbortedIcon
+                             ? &ImageSourceForm->Img_GrayGIFAbortedIcon->Picture()
+                             : nullptr;
+  for (const std::string& file : files) {
+    TProcessElement* row =
+        AddProcessElement(GIFKeptEarlier, icon, TProgressBarStyle::pbstNormal, 0, 0, 0);
+    row->PopupMenu = GIFRecordProcessForm->Popup_SavedGIF;
+    row->SetVisibilityMenuItems({smOpenFile, smBrowsePath, smShell, smSaveAs, smUpload});
+    row->SetProcessType(TProcessElementType::petError);
+    row->SetFileSizeByte(GetFileSizeByName(file));
+    row->SetFileName(file);
+  }
+  return static_cast<int>(files.size());
 }
 
 TProcessElement* AddProcessElement(const std::string& title, const TPicture* iconImage,

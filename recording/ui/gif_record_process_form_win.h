@@ -87,6 +87,11 @@ extern TGIFRecordProcessForm* GIFRecordProcessForm;
 // user's application data folder is unknown.
 std::string KeptGIFFolder();
 
+// A row for each GIF an earlier run kept (its save or upload had failed or was cancelled),
+// which saves it elsewhere or uploads it as the job's row did; nothing else leads back to
+// them after a quit. The number of rows.
+int ShowKeptGIFs();
+
 // A new job row in the process window, made (owned by the application) when there
 // is none; the window is shown, or brought up when it is already showing.
 TProcessElement* AddProcessElement(const std::string& title, const TPicture* iconImage,

@@ -164,10 +164,16 @@ void THeaderRecorderController::SetCapturingArea(const TRect& capturingArea) {
                               lblCapturingArea->Width(), lblCapturingArea->Height());
 }
 
+void THeaderRecorderController::SetNotice(const std::string& notice) {
+  FNotice = notice;
+  if (lblTime->Visible()) SetPassingTime(FCurrentMs, FRecordMs);
+}
+
 void THeaderRecorderController::SetPassingTime(uint32_t currentMs, uint32_t recordMs) {
   FCurrentMs = currentMs;
   FRecordMs = recordMs;
-  lblTime->SetCaption(PassingTimeText(FPaused ? GIFPaused : Capturing, currentMs, recordMs));
+  const std::string time = PassingTimeText(FPaused ? GIFPaused : Capturing, currentMs, recordMs);
+  lblTime->SetCaption(FNotice.empty() ? time : time + "  " + FNotice);
   CentreTime();
   lblTime->SetVisible(true);
 }

@@ -22,6 +22,8 @@ class THeaderRecorderController : public TForm {
   void SetCapturingArea(const TRect& capturingArea);
   // The elapsed time and the record-time limit, in milliseconds.
   void SetPassingTime(uint32_t currentMs, uint32_t recordMs);
+  // A word beside the time from now on (the room the disk has); "" for none.
+  void SetNotice(const std::string& notice);
   // True: paused (the resume button shows); false: recording (pause shows).
   void SwitchRecordState(bool isPause);
   // The bounds it keeps from now on.
@@ -50,6 +52,7 @@ class THeaderRecorderController : public TForm {
   TScreenRecorder* FRecorder = nullptr;
   bool FPaused = false;
   uint32_t FCurrentMs = 0, FRecordMs = 0;  // the last time shown
+  std::string FNotice;
 };
 
 // The control bar of the recording under way, null when there is none.

@@ -82,6 +82,32 @@ TEST(ProcessRow, LayoutPerState) {
   EXPECT_EQ(RowTop(2), 95);  // the third row
 }
 
+// The file's name shows only in a finished row, right of the title and the size.
+TEST(ProcessRow, TheFileNameShowsWhereItClearsTheTitleAndTheSize) {
+  using enum TProcessElementType;
+  TRowMeasures m;
+  m.Width = 278;
+  m.PercentText = {20, 13};
+  m.FileSize = {40, 13};
+  const struct {
+    TProcessElementType type;
+    int titleWidth, openFileWidth;
+    bool fits;
+  } cases[] = {
+      {petCompleted, 55, 70, true},   // the title ends at 150, the name begins at 160
+      {petCompleted, 60, 70, false},  // at 155: too close
+      {petError, 60, 30, true},       // centred, to 189; the name at 200
+      {petError, 60, 70, false},     {petInProgress, 10, 70, false},  // not finished
+      {petCompleted, 55, 0, false},                                   // no name
+  };
+  for (const auto& c : cases) {
+    m.Title = {c.titleWidth, 13};
+    m.OpenFile = {c.openFileWidth, 13};
+    const TRowLayout l = ArrangeRowLayout(c.type, m);
+    EXPECT_EQ(l.OpenFileFits, c.fits) << int(c.type) << " " << c.titleWidth;
+  }
+}
+
 TEST(ProcessRow, MenuItemsByTag) {
   const std::vector<intptr_t> menu{1, 3, 4, 2, 5};
   const struct {

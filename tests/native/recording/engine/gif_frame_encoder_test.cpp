@@ -116,13 +116,14 @@ TEST(TGIFEncoder, ASignalledRunEncodesTheListThenReportsOnTheMainThread) {
   ASSERT_TRUE(test::WaitUntil([&] {
     MainThread().ProcessPending();
     std::lock_guard l(notes.Lock);
-    return notes.Types.size() == 2 && indexes.size() == 5;
+    return notes.Types.size() == 2 && !indexes.empty() && indexes.back() == 4;
   }));
   EXPECT_EQ(events, (std::vector<std::string>{"starting", "started", "finished"}));
   EXPECT_FALSE(offMain);
   EXPECT_EQ(notes.Types, (std::vector<TNotificationType>{ntCheckFirstStatusOfRemovingFrames,
                                                          ntCheckLastStatusOfRemovingFrames}));
-  EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3, 4}));
+  // The main thread was busy meanwhile: one report waited, and it tells the last frame.
+  EXPECT_EQ(indexes, (std::vector<int>{4}));
   EXPECT_EQ(encoder.GIFObj().Images().Count(), 4);
   EXPECT_EQ(encoder.GetTaskCount(), 0);  // cleared at the end
   for (const auto& f : frames) EXPECT_TRUE(f->Encoded());
@@ -266,24 +267,23 @@ TEST(TGIFEncoder, ConcurrentEncodingGivesTheSerialBytesAndEvents) {
     encoder.WaitForWorkingThread(InfiniteTimeout);
     EXPECT_TRUE(test::WaitUntil([&] {
       MainThread().ProcessPending();
-      return run.Indexes.size() == frames.size();
+      return !run.Indexes.empty() && run.Indexes.back() == static_cast<int>(frames.size()) - 1;
     }));
     TMemoryByteStream out;
     encoder.SaveToMemory(out);
     run.Bytes = out.TakeBytes();
     return run;
   };
-  std::vector<int> inOrder(frames.size());
-  std::iota(inOrder.begin(), inOrder.end(), 0);
+  const std::vector<int> lastOnly{static_cast<int>(frames.size()) - 1};
   for (bool reduce : {false, true}) {
     const TRun serial = encode(1, reduce);
     ASSERT_GT(serial.Bytes.size(), 1000u);
-    EXPECT_EQ(serial.Indexes, inOrder);
+    EXPECT_EQ(serial.Indexes, lastOnly);
     EXPECT_EQ(serial.Finished, 1);
     for (int concurrency : {2, 5}) {
       const TRun concurrent = encode(concurrency, reduce);
       EXPECT_TRUE(concurrent.Bytes == serial.Bytes) << reduce << " " << concurrency;
-      EXPECT_EQ(concurrent.Indexes, inOrder);
+      EXPECT_EQ(concurrent.Indexes, lastOnly);
       EXPECT_EQ(concurrent.Finished, 1);
     }
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/settings_store.h"
 
 namespace qv {
@@ -204,6 +206,32 @@ TEST(GIFRecordingMemory, A4KRecordingFitsTheAddressSpaceOfALargeAddressAware32Bi
   // The threads' reserve grows with the area and the helpers, not with the record time.
   EXPECT_GT(EncodeMemoryReserve(k4K, 20, 8), EncodeMemoryReserve(k4K, 20, 2));
   EXPECT_GT(EncodeMemoryReserve(k4K, 20, 2), EncodeMemoryReserve({1920, 1080}, 20, 2));
+}
+
+// What the start tells when the disk holds less than the record time: the whole seconds of
+// frames, all differing, before the disk watch stops the recording at its reserve.
+TEST(GIFRecordingDisk, TheRoomIsTheWholeSecondsAboveTheReserve) {
+  constexpr uint64_t kFullHD = 54 + 1920ull * 1080 * 4;
+  constexpr uint64_t kReserve = (32ull << 20) + 20 * kFullHD;
+  const struct {
+    TSize Size;
+    int Fps;
+    uint64_t Free;
+    int Seconds;
+  } cases[] = {
+      {{1920, 1080}, 20, kReserve + 20 * kFullHD * 9 - 1, 8},
+      {{1920, 1080}, 20, kReserve + 20 * kFullHD * 9, 9},
+      {{1920, 1080}, 20, kReserve, 0},
+      {{1920, 1080}, 20, kReserve / 2, 0},
+      // 1.6 GB, the full HD recording cut at 9 s: about 8.
+      {{1920, 1080}, 20, 1'600'000'000, 8},
+      // Past 32 bits, and nothing to write at all.
+      {{8192, 8192}, 25, 1ull << 40, 162},
+      {{0, 1080}, 20, 0, std::numeric_limits<int>::max()},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RecordingRoomSeconds(c.Size, c.Fps, c.Free), c.Seconds)
+        << c.Size.cx << "x" << c.Size.cy << " with " << c.Free;
 }
 
 TEST(GIFLinkHistory, OnlyALetterAndDigitDeleteHashIsKept) {

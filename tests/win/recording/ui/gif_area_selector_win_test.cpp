@@ -130,6 +130,30 @@ TEST_F(GIFAreaSelectorWin, DragsClicksAndTheRememberedArea) {
   EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
+// A dragged area stays whole on its screen, as the screenshot's selection does, so that its
+// badge's size is what is recorded; it keeps its size however far the pointer goes.
+TEST_F(GIFAreaSelectorWin, ADraggedAreaStaysWholeOnItsScreen) {
+  TGIFAreaSelector* area = Screen->Selector;
+  Drag(100, 120, 299, 269);
+  ASSERT_EQ(area->BoundsRect(), TRect::Bounds(100, 120, 200, 150));
+  const int w = TSelectScreen::W, h = TSelectScreen::H;
+  const struct {
+    TPoint To;
+    TRect Kept;
+  } cases[] = {
+      {{150 + w, 170 + h}, TRect::Bounds(w - 200, h - 150, 200, 150)},  // past the bottom right
+      {{-150, 170}, TRect::Bounds(0, 120, 200, 150)},                   // past the left
+      {{150, -300}, TRect::Bounds(100, 0, 200, 150)},                   // past the top
+  };
+  for (const auto& c : cases) {
+    const TRect at = area->BoundsRect();
+    Drag(at.Left + 50, at.Top + 50, at.Left + 50 + (c.To.X - 150), at.Top + 50 + (c.To.Y - 170));
+    EXPECT_EQ(area->BoundsRect(), c.Kept) << c.To.X << "," << c.To.Y;
+    // Back where each case starts from.
+    area->SetBounds(100, 120, 200, 150);
+  }
+}
+
 TEST_F(GIFAreaSelectorWin, AnAreaCanEndAtTheLastColumnAndRow) {
   constexpr int width = TSelectScreen::W, height = TSelectScreen::H;
   TGIFAreaSelector* area = Screen->Selector;

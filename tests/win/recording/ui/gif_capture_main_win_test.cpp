@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "app/app_globals.h"
 #include "app/file_names_win.h"
@@ -348,6 +352,38 @@ TEST_F(GIFCaptureMainWin, ADiskRunningLowStopsTheRecordingAndSavesIt) {
   EXPECT_EQ(Boxes[0].Header, NoProcessing);  // told once the GIF is saved
 }
 
+// A disk that holds frames for less than the record time: the recording begins all the same
+// (repeats are never written), and the control bar says from its start how long there is
+// room for; with room for all of it, the bar says nothing of the disk.
+TEST_F(GIFCaptureMainWin, TheBarSaysFromTheStartWhenTheDiskHoldsLessThanTheRecordTime) {
+  GIFOutputSize = 1920u | (1080u << 16);
+  GIFFPSValue = 20;
+  constexpr uint64_t kFrame = 54 + 1920 * 4 * 1080;
+  constexpr uint64_t kReserve = (uint64_t{32} << 20) + kFrame * 20;
+  const std::string notice = FormatText(GIFRoomForSeconds, {"5"});
+  for (const bool shortOfRoom : {true, false}) {
+    SCOPED_TRACE(shortOfRoom ? "room for 5 s" : "room for 12 s");
+    if (!Screen) OpenScreen();
+    const uint64_t room = kReserve + kFrame * 20 * (shortOfRoom ? 5 : 12) + kFrame;
+    Screen->FreeDiskBytes = [room](const std::string&) { return room; };
+    Screen->StartCapture(AfterSaveSet({asSave}));
+    ASSERT_NE(HeaderRecorderController, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return HeaderRecorderController->Visible(); }));
+    const auto told = [&] {
+      return HeaderRecorderController->lblTime->Caption().find(notice) != std::string::npos;
+    };
+    EXPECT_EQ(told(), shortOfRoom) << HeaderRecorderController->lblTime->Caption();
+    Pump(1200);  // the time moves on; the notice stays
+    EXPECT_EQ(Screen->RecordState(), rsRunning);
+    EXPECT_EQ(told(), shortOfRoom) << HeaderRecorderController->lblTime->Caption();
+    Screen->StopCapture();
+    ASSERT_TRUE(Released());
+    Screen = nullptr;
+  }
+  EXPECT_EQ(Saved().size(), 2u);
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(GIFCaptureMainWin, AnEngineErrorIsShownAndTheScreenGoesWithoutAFile) {
   Screen->StartCapture(AfterSaveSet({asSave}));
   Pump(300);
@@ -535,15 +571,15 @@ TEST_F(GIFCaptureMainWin, AFailedSaveKeepsTheGIFAndTheRowSavesItElsewhere) {
   EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 7}));
 }
 
-// A window of new noise every 40 ms: pictures that hardly compress, so their GIF is large.
-class TNoiseWindow {
+// A topmost window over `r` that `paint` paints anew every 40 ms.
+class TRepaintedWindow {
  public:
-  explicit TNoiseWindow(const RECT& r)
-      : FPixels(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top)) {
+  using TPaint = std::function<void(HDC dc, const RECT& client)>;
+  TRepaintedWindow(const RECT& r, TPaint paint) : FPaint(std::move(paint)) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvNoiseWindow";
+    wc.lpszClassName = L"QvRepaintedWindow";
     RegisterClassW(&wc);
     FWindow = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
                               WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
@@ -551,11 +587,11 @@ class TNoiseWindow {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetTimer(FWindow, 1, 40, nullptr);
   }
-  ~TNoiseWindow() { DestroyWindow(FWindow); }
+  ~TRepaintedWindow() { DestroyWindow(FWindow); }
 
  private:
   static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<TNoiseWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TRepaintedWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
     if (m == WM_TIMER) {
       InvalidateRect(w, nullptr, FALSE);
       return 0;
@@ -565,24 +601,61 @@ class TNoiseWindow {
       HDC dc = BeginPaint(w, &ps);
       RECT r;
       GetClientRect(w, &r);
-      for (uint32_t& p : self->FPixels)
-        p = (self->FSeed = self->FSeed * 1664525u + 1013904223u) >> 8;
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof(info.bmiHeader);
-      info.bmiHeader.biWidth = r.right;
-      info.bmiHeader.biHeight = r.bottom;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      SetDIBitsToDevice(dc, 0, 0, r.right, r.bottom, 0, 0, 0, r.bottom, self->FPixels.data(), &info,
-                        DIB_RGB_COLORS);
+      self->FPaint(dc, r);
       EndPaint(w, &ps);
       return 0;
     }
     return DefWindowProcW(w, m, wp, lp);
   }
   HWND FWindow = nullptr;
+  TPaint FPaint;
+};
+
+// A window of new noise every 40 ms: pictures that hardly compress, so their GIF is large.
+class TNoiseWindow {
+ public:
+  explicit TNoiseWindow(const RECT& r)
+      : FPixels(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top)),
+        FWindow(r, [this](HDC dc, const RECT& client) { Paint(dc, client); }) {}
+
+ private:
+  void Paint(HDC dc, const RECT& r) {
+    for (uint32_t& p : FPixels) p = (FSeed = FSeed * 1664525u + 1013904223u) >> 8;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = r.right;
+    info.bmiHeader.biHeight = r.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    SetDIBitsToDevice(dc, 0, 0, r.right, r.bottom, 0, 0, 0, r.bottom, FPixels.data(), &info,
+                      DIB_RGB_COLORS);
+  }
   std::vector<uint32_t> FPixels;
   uint32_t FSeed = 1;
+  TRepaintedWindow FWindow;  // last: it paints with the members above
+};
+
+// A window of a few colour bands that move on every 40 ms: every frame differs, and each
+// converts fast. GDI paints it, so that the test's own thread stays free.
+class TBandsWindow {
+ public:
+  explicit TBandsWindow(const RECT& r)
+      : FWindow(r, [this](HDC dc, const RECT& client) { Paint(dc, client); }) {}
+
+ private:
+  void Paint(HDC dc, const RECT& r) {
+    static constexpr COLORREF kColours[4] = {RGB(208, 40, 40), RGB(40, 64, 208), RGB(40, 208, 64),
+                                             RGB(240, 240, 240)};
+    ++FStep;
+    for (int top = 0; top < r.bottom; top += 16) {
+      const RECT band{0, top, r.right, top + 16};
+      HBRUSH brush = CreateSolidBrush(kColours[(top / 16 + FStep) % 4]);
+      FillRect(dc, &band, brush);
+      DeleteObject(brush);
+    }
+  }
+  int FStep = 0;
+  TRepaintedWindow FWindow;
 };
 
 // The save writes the GIF into its file as the GIF is made: the process never holds it whole.
@@ -611,6 +684,102 @@ TEST_F(GIFCaptureMainWin, TheSaveWritesTheGIFAsItIsMadeNotWholeInMemory) {
   ASSERT_GT(size, int64_t{20} << 20) << "the pictures compressed too well to show anything";
   // A GIF made in memory first holds all of its bytes at the end.
   EXPECT_LT(peak - atStart, size * 2 / 3) << "GIF of " << (size >> 20) << " MB";
+}
+
+// Round trips of a sent message to a window of the main thread, from another thread, as a
+// user's click or the tray meets them: the longest since it began.
+class TAnswerWatch {
+ public:
+  TAnswerWatch() {
+    FWindow = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    FThread = std::thread([this] {
+      while (!FStop.load()) {
+        const auto start = std::chrono::steady_clock::now();
+        const int generation = FGeneration.load();
+        const bool counted = !FFrozen.load();
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(FWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+        if (!counted || generation != FGeneration.load()) continue;  // sent before the restart
+        FLongest.store(std::max<int64_t>(FLongest.load(), ms));
+        FCount.fetch_add(1);
+        Sleep(5);  // pacing only: many probes, and the main thread not flooded
+      }
+      FDone.store(true);
+    });
+  }
+  // Its last message is answered by whoever pumps meanwhile.
+  void Stop(const std::function<void()>& pump) {
+    FStop.store(true);
+    while (!FDone.load()) pump();
+    FThread.join();
+  }
+  ~TAnswerWatch() {
+    if (FThread.joinable())
+      Stop([] {
+        MSG m;
+        PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+      });
+    DestroyWindow(FWindow);
+  }
+  // Messages sent from now on are not counted; those under way still are.
+  void Freeze() { FFrozen.store(true); }
+  // Counts afresh from now on.
+  void Restart() {
+    FGeneration.fetch_add(1);
+    FLongest.store(0);
+    FCount.store(0);
+  }
+  int64_t Longest() const { return FLongest.load(); }
+  int64_t Count() const { return FCount.load(); }
+
+ private:
+  HWND FWindow = nullptr;
+  std::atomic<bool> FStop{false}, FDone{false}, FFrozen{false};
+  std::atomic<int> FGeneration{0};
+  std::atomic<int64_t> FLongest{0}, FCount{0};
+  std::thread FThread;
+};
+
+// Full HD frames of a picture that changes with every frame: the encode finishes frames
+// faster than the main thread handles their reports, as a row's repaint under Wine took tens
+// of ms (each report here costs 10 ms more). Once held up for a moment, the main thread
+// must not then work through a report for every frame before it answers anything.
+TEST_F(GIFCaptureMainWin, TheMainThreadAnswersThroughoutAnEncode) {
+  GIFOutputSize = 1920u | (1080u << 16);
+  const RECT area{0, 40, 640, 400};
+  TBandsWindow bands(area);
+  Screen->GIFAreaSelector1->SetBounds(area.left, area.top, area.right - area.left,
+                                      area.bottom - area.top);
+  TAnswerWatch watch;
+  int frames = 0;
+  // From the first frame's report to the last's: the encode's reports, not the start of its
+  // threads nor the save.
+  Screen->GIFEncoder->OnEncodedFrameIndex = [&, report = Screen->GIFEncoder->OnEncodedFrameIndex](
+                                                TObject* sender, int index) {
+    if (frames == 0) {
+      frames = Screen->GIFEncoder->GetTaskCount();
+      Sleep(300);  // as a box or a slow paint may hold it, while the encode goes on
+      watch.Restart();
+    }
+    Sleep(10);
+    report(sender, index);
+    if (index + 1 >= frames) watch.Freeze();
+  };
+  Screen->StartCapture(AfterSaveSet({asSave}));
+  Pump(4000);
+  Screen->StopCapture();
+  ASSERT_TRUE(PumpUntil([] { return GIFCaptureMain == nullptr; }, 120000));
+  watch.Stop([this] { Pump(5); });
+  const int64_t longest = watch.Longest(), probes = watch.Count();
+  ASSERT_EQ(Saved().size(), 1u);
+  ASSERT_GE(frames, 25) << "a recording of too few frames to tell";
+  ASSERT_GE(probes, 1) << "the encode was over before it was watched";
+  // Before the reports were merged, 0.7 to 1 s here; since, at most 0.16 s on a loaded machine.
+  EXPECT_LT(longest, 300) << probes << " messages sent, " << frames << " frames";
 }
 
 // The box names the file and the system's reason, as a failed screenshot save does.

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/app_globals.h"
+#include "app/file_names_win.h"
+#include "app/image_encoding_win.h"
 #include "app/lang_manager.h"
 #include "app/message_texts.h"
 #include "app/monitor_layout.h"
@@ -191,6 +195,82 @@ TEST_F(GIFRecordProcessFormWin, AFailedRowThatKeptItsFileOpensItsMenu) {
     EXPECT_TRUE(form->Menu_BrowsePath->Visible);
     EXPECT_FALSE(form->Menu_OpenLink->Visible);
   }
+}
+
+// A row names its file where its title leaves room (a saved one), and one that did not save
+// or upload but kept its GIF shows its size as a saved one does; a row without a file shows
+// neither.
+TEST_F(GIFRecordProcessFormWin, ARowShowsItsFileAndTheSizeOfAKeptOne) {
+  const std::string file = Utf8FromPath(fs::temp_directory_path() / "Qvarlix_7.gif");
+  { std::ofstream(PathFromUtf8(file), std::ios::binary) << std::string(3000, 'x'); }
+  const struct {
+    TProcessElementType type;
+    std::string title, file;
+    bool size, name;
+  } cases[] = {
+      {TProcessElementType::petCompleted, "Kaydedildi", file, true, true},
+      // A failed row's title is centred: no room for the name beside it.
+      {TProcessElementType::petError, "Kaydedilemedi", file, true, false},
+      {TProcessElementType::petAborted, "Yükleme iptal edildi", file, true, false},
+      {TProcessElementType::petError, "Kaydedilemedi", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title + " " + c.file);
+    TProcessElement* row = AddRow();
+    row->SetTitle(c.title);
+    row->SetProcessType(c.type);
+    row->SetFileSizeByte(c.file.empty() ? 0 : GetFileSizeByName(c.file));
+    row->SetFileName(c.file);
+    EXPECT_EQ(row->ObjectFileSize->Visible(), c.size);
+    if (c.size) {
+      EXPECT_EQ(row->ObjectFileSize->Caption(), FormatFileSize(3000));
+    }
+    EXPECT_EQ(row->ObjectOpenFile->Visible(), c.name);
+    if (!c.name) continue;
+    EXPECT_EQ(row->ObjectOpenFile->Caption(), "Qvarlix_7.gif");
+    // Clear of the title and the size, inside the row.
+    const TRect name = row->ObjectOpenFile->BoundsRect();
+    EXPECT_GE(name.Left, row->ObjectTitle->BoundsRect().Right);
+    EXPECT_GE(name.Left, row->ObjectFileSize->BoundsRect().Right);
+    EXPECT_LE(name.Right, row->ObjectThreeDotMenu->BoundsRect().Left);
+  }
+  fs::remove(PathFromUtf8(file));
+}
+
+// At the next start, every GIF an earlier run kept has a row again, which offers what the
+// job's row offered: open it, show it in its folder, save it elsewhere or upload it.
+TEST_F(GIFRecordProcessFormWin, AStartShowsTheGIFsAnEarlierRunKept) {
+  const fs::path kept = PathFromUtf8(KeptGIFFolder());
+  fs::create_directories(kept);
+  const std::vector<fs::path> mine{kept / "QvKeptTest_1.gif", kept / "QvKeptTest_2.gif"};
+  for (const fs::path& file : mine) std::ofstream(file, std::ios::binary) << "GIF89a-kept";
+  const fs::path other = kept / "QvKeptTest_3.txt";  // not a GIF: no row
+  std::ofstream(other) << "x";
+  size_t gifs = 0;
+  for (const auto& e : fs::directory_iterator(kept)) gifs += e.path().extension() == ".gif";
+
+  EXPECT_EQ(ShowKeptGIFs(), static_cast<int>(gifs));
+  ASSERT_NE(GIFRecordProcessForm, nullptr);
+  EXPECT_TRUE(GIFRecordProcessForm->Visible());
+  TProcessElement& rows = GIFRecordProcessForm->ProcessElements();
+  ASSERT_EQ(rows.ItemCount(), static_cast<int>(gifs));
+  int found = 0;
+  for (int i = 0; i < rows.ItemCount(); ++i) {
+    TProcessElement* row = rows.GetItem(i);
+    EXPECT_NE(PathFromUtf8(row->FileName).extension(), ".txt");
+    if (std::find(mine.begin(), mine.end(), PathFromUtf8(row->FileName)) == mine.end()) continue;
+    ++found;
+    EXPECT_EQ(row->Title(), GIFKeptEarlier);
+    EXPECT_EQ(row->ProcessType(), TProcessElementType::petError);
+    EXPECT_EQ(row->MenuItems(), (TVisiblityMenuItemTypes{1, 3, 4, 6, 7}));
+    EXPECT_TRUE(row->ObjectThreeDotMenu->Visible());
+    EXPECT_TRUE(row->ObjectFileSize->Visible());
+    EXPECT_EQ(row->FileSizeByte(), 11);
+    EXPECT_FALSE(row->IsPushed());  // nothing runs: the window may close at once
+  }
+  EXPECT_EQ(found, 2);
+  for (const fs::path& file : mine) fs::remove(file);
+  fs::remove(other);
 }
 
 // The close button while a job goes on (an encode): the window hides at once, the job is
