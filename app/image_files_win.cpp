@@ -126,16 +126,20 @@ void TNewFileWriter::WriteThrough(const uint8_t* data, size_t count) {
   FWritten += static_cast<int64_t>(count);
 }
 
-void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+void WriteNewFile(const std::string& fileName, const std::function<void(TNewFileWriter&)>& write) {
   std::optional<TNewFileWriter> file;
   try {
     file.emplace(fileName);
-    file->Write(bytes.data(), bytes.size());
+    write(*file);
     file->Close();
   } catch (const EOSError& e) {
     ThrowSaveError(fileName, e.Code);
   }
   file->Finish();
+}
+
+void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  WriteNewFile(fileName, [&](TNewFileWriter& file) { file.Write(bytes.data(), bytes.size()); });
 }
 
 std::string TempPngName() {
