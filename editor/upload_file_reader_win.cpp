@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "app/image_encoding_win.h"
 #include "editor/editor_commands.h"
@@ -193,11 +194,12 @@ TUploadFileReader::TUploadFileReader(std::string fileName, TMainThreadDispatcher
 
 TUploadFileReader::~TUploadFileReader() {
   Stop();
+  if (!FPicture.File.empty()) DeleteFileW(ToWide(FPicture.File).c_str());
 }
 
 TUploadPicture TUploadFileReader::TakePicture() {
   if (FError) std::rethrow_exception(FError);
-  return std::move(FPicture);
+  return std::exchange(FPicture, {});
 }
 
 void TUploadFileReader::Execute() {
@@ -225,14 +227,24 @@ TUploadPicture TUploadFileReader::Read() const {
     throw EUploadFileUnreadable(GdiPlusFailure(picture->GetLastStatus()).what());
   if (UploadsFileUnchanged(FFileName, GIFFramesOf(FFileName))) {
     picture.reset();
-    return {source->TakeBytes(), TUploadType::utGIF};
+    return Written(source->TakeBytes(), TUploadType::utGIF);
   }
   const CLSID png = ImageEncoderClsid("image/png");
   const ComPtr<TStoppableStream> encoded = NewStream({}, stopped);
   const Gdiplus::Status status = picture->Save(encoded.Get(), &png, nullptr);
   if (stopped()) return {};
   if (status != Gdiplus::Ok) throw GdiPlusFailure(status);
-  return {encoded->TakeBytes(), TUploadType::utPreDefined};
+  return Written(encoded->TakeBytes(), TUploadType::utPreDefined);
+}
+
+TUploadPicture TUploadFileReader::Written(std::vector<uint8_t> bytes, TUploadType type) const {
+  if (Terminated()) return {};
+  const TGuidExt kind =
+      type == TUploadType::utGIF ? TGuidExt{".gif", "image/gif"} : UploadTypeOfPicture(bytes);
+  TUploadPicture picture{SaveStreamToTempFile(bytes, kind.Ext), kind.ExtGuid, type};
+  // Given up while it was written: nobody will take it.
+  if (Terminated()) DeleteFileW(ToWide(std::exchange(picture.File, {})).c_str());
+  return picture;
 }
 
 }  // namespace qv

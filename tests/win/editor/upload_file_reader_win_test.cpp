@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
 #include "platform/graphics/gdiplus_win.h"
 #include "tests/support/fixtures_dir.h"
@@ -52,6 +54,13 @@ TUploadPicture ReadToTheEnd(const std::string& file) {
   return reader.TakePicture();
 }
 
+// The bytes of the file a reader made, which goes then.
+std::vector<uint8_t> TakeBytes(const TUploadPicture& picture) {
+  std::vector<uint8_t> bytes = ReadBytes<std::vector<uint8_t>>(picture.File);
+  std::filesystem::remove(PathFromUtf8(picture.File));
+  return bytes;
+}
+
 class UploadFileReader : public ::testing::Test {
  protected:
   TGdiPlusSession gdiPlus;
@@ -83,15 +92,22 @@ TEST_F(UploadFileReader, AnAnimatedGIFGoesUnchangedAndEveryOtherPictureAsItsPng)
     const std::vector<uint8_t> original = ReadBytes<std::vector<uint8_t>>(c.file);
     const TUploadPicture picture = ReadToTheEnd(c.file);
     EXPECT_EQ(picture.Type, c.type);
+    // Beside the program's other temporary files, named as what it holds.
+    EXPECT_EQ(picture.File.rfind(GetAppTempFolder() + "\\Tmp_", 0), 0u) << picture.File;
+    const std::vector<uint8_t> bytes = TakeBytes(picture);
     if (c.type == TUploadType::utGIF) {
-      EXPECT_EQ(picture.Bytes, original);
+      EXPECT_EQ(picture.MimeType, "image/gif");
+      EXPECT_TRUE(picture.File.ends_with(".gif"));
+      EXPECT_EQ(bytes, original);
       continue;
     }
-    ASSERT_GT(picture.Bytes.size(), 8u);
-    EXPECT_EQ(memcmp(picture.Bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(picture.MimeType, "image/png");
+    EXPECT_TRUE(picture.File.ends_with(".png"));
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
     const std::vector<uint32_t> expected = PixelsOf(original);
     ASSERT_GT(expected.size(), 2u);
-    EXPECT_EQ(PixelsOf(picture.Bytes), expected);
+    EXPECT_EQ(PixelsOf(bytes), expected);
   }
 }
 
@@ -104,6 +120,35 @@ TEST_F(UploadFileReader, AFileThatHoldsNoPictureOrCannotBeReadIsUnreadable) {
     SCOPED_TRACE(file);
     EXPECT_THROW(ReadToTheEnd(file), EUploadFileUnreadable);
   }
+}
+
+// The program's temporary files.
+std::vector<std::filesystem::path> TempFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(GetAppTempFolder())))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The file of a picture taken stays the taker's; one that nobody took goes with its reader.
+TEST_F(UploadFileReader, AFileNobodyTookIsDeleted) {
+  WritePicture(folder.File("photo.bmp"), "image/bmp");
+  TUploadPicture taken;
+  {
+    TUploadFileReader reader(folder.File("photo.bmp"));
+    reader.Start();
+    reader.WaitFor();
+    taken = reader.TakePicture();
+  }
+  EXPECT_FALSE(TakeBytes(taken).empty()) << "the taken file went with its reader";
+  const std::vector<std::filesystem::path> before = TempFiles();
+  {
+    TUploadFileReader reader(folder.File("photo.bmp"));
+    reader.Start();
+    reader.WaitFor();
+  }
+  EXPECT_EQ(TempFiles(), before);
 }
 
 // The CPU time this process has used, in 100 ns units: what the work costs, whatever
@@ -137,7 +182,7 @@ TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
   ASSERT_EQ(photo.Save(PathFromUtf8(file).wstring().c_str(), &bmp, nullptr), Gdiplus::Ok);
 
   int64_t start = ProcessCpuTime();
-  ASSERT_FALSE(ReadToTheEnd(file).Bytes.empty());
+  ASSERT_FALSE(TakeBytes(ReadToTheEnd(file)).empty());
   const int64_t whole = ProcessCpuTime() - start;
   ASSERT_GT(whole, 0);
 
