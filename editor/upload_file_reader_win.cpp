@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "app/exif_orientation.h"
 #include "app/image_encoding_win.h"
 #include "editor/editor_commands.h"
 #include "platform/os/com_scope_win.h"
@@ -176,6 +177,34 @@ ComPtr<TStoppableStream> NewStream(std::vector<uint8_t> bytes, TStopped stopped)
   return stream;
 }
 
+// What turns the stored pixels of each EXIF orientation into the picture as shown: a
+// quarter turn clockwise, then a mirror. Apart, since Wine's GDI+ mirrors a combined
+// turn-and-mirror before it turns.
+struct TShownAs {
+  Gdiplus::RotateFlipType Turn, Mirror;
+};
+constexpr Gdiplus::RotateFlipType kNone = Gdiplus::RotateNoneFlipNone;
+constexpr TShownAs kShownAs[9] = {
+    {kNone, kNone},
+    {kNone, kNone},
+    {kNone, Gdiplus::RotateNoneFlipX},
+    {Gdiplus::Rotate180FlipNone, kNone},
+    {kNone, Gdiplus::RotateNoneFlipY},
+    {Gdiplus::Rotate90FlipNone, Gdiplus::RotateNoneFlipX},  // transposed
+    {Gdiplus::Rotate90FlipNone, kNone},
+    {Gdiplus::Rotate90FlipNone, Gdiplus::RotateNoneFlipY},  // transversed
+    {Gdiplus::Rotate270FlipNone, kNone}};
+
+// The bitmap as its orientation shows it.
+Gdiplus::Status TurnAsShown(Gdiplus::Bitmap& picture, int orientation) {
+  for (const Gdiplus::RotateFlipType step :
+       {kShownAs[orientation].Turn, kShownAs[orientation].Mirror})
+    if (step != kNone)
+      if (const Gdiplus::Status status = picture.RotateFlip(step); status != Gdiplus::Ok)
+        return status;
+  return Gdiplus::Ok;
+}
+
 // A GIF whose frames cannot be counted goes as PNG like any other picture.
 int GIFFramesOf(const std::string& fileName) {
   try {
@@ -220,6 +249,7 @@ TUploadPicture TUploadFileReader::Read() const {
     throw EUploadFileUnreadable(e.what());
   }
   if (stopped()) return {};
+  const int orientation = JpegExifOrientation(bytes);
   const ComPtr<TStoppableStream> source = NewStream(std::move(bytes), stopped);
   auto picture = std::make_unique<Gdiplus::Bitmap>(source.Get(), FALSE);
   if (stopped()) return {};
@@ -228,6 +258,12 @@ TUploadPicture TUploadFileReader::Read() const {
   if (UploadsFileUnchanged(FFileName, GIFFramesOf(FFileName))) {
     picture.reset();
     return Written(source->TakeBytes(), TUploadType::utGIF);
+  }
+  // Upright, as every viewer shows a camera's photo: the PNG has no tag to say it.
+  if (orientation != 1) {
+    const Gdiplus::Status turned = TurnAsShown(*picture, orientation);
+    if (stopped()) return {};
+    if (turned != Gdiplus::Ok) throw GdiPlusFailure(turned);
   }
   const CLSID png = ImageEncoderClsid("image/png");
   const ComPtr<TStoppableStream> encoded = NewStream({}, stopped);

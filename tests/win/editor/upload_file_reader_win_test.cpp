@@ -11,6 +11,7 @@
 #include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
 #include "platform/graphics/gdiplus_win.h"
+#include "tests/support/exif_segment.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -122,6 +123,66 @@ TEST_F(UploadFileReader, AFileThatHoldsNoPictureOrCannotBeReadIsUnreadable) {
   }
 }
 
+// Where the stored pixel (x, y) of a width x height picture shows for each EXIF orientation.
+POINT ShownAt(int orientation, int x, int y, int width, int height) {
+  const int right = width - 1, bottom = height - 1;
+  switch (orientation) {
+    case 2:
+      return {right - x, y};
+    case 3:
+      return {right - x, bottom - y};
+    case 4:
+      return {x, bottom - y};
+    case 5:
+      return {y, x};  // transposed
+    case 6:
+      return {bottom - y, x};  // turned clockwise
+    case 7:
+      return {bottom - y, right - x};
+    case 8:
+      return {y, right - x};  // turned anticlockwise
+    default:
+      return {x, y};
+  }
+}
+
+// A phone's photo, stored on its side with the tag that says how to show it, goes upright
+// whatever the tag says: the host gets the picture as every viewer shows it.
+TEST_F(UploadFileReader, AJpegGoesAsItsOrientationTagShowsIt) {
+  // Four flat colours a quarter each, which JPEG keeps near enough, on a picture wider
+  // than high: every turn and mirror puts them elsewhere.
+  constexpr int kW = 48, kH = 32;
+  Gdiplus::Bitmap stored(kW, kH, PixelFormat32bppARGB);
+  const Gdiplus::ARGB kQuarters[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      stored.SetPixel(x, y, Gdiplus::Color(kQuarters[(y >= kH / 2) * 2 + (x >= kW / 2)]));
+  const std::string plain = folder.File("plain.jpg");
+  const CLSID jpeg = ImageEncoderClsid("image/jpeg");
+  ASSERT_EQ(stored.Save(PathFromUtf8(plain).wstring().c_str(), &jpeg, nullptr), Gdiplus::Ok);
+  const std::vector<uint8_t> bytes = ReadBytes<std::vector<uint8_t>>(plain);
+  const std::vector<uint32_t> storedPixels = PixelsOf(bytes);
+  ASSERT_EQ(storedPixels.size(), 2u + kW * kH);
+  for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const std::string file = folder.File("turned_" + std::to_string(orientation) + ".jpg");
+    WriteBytes(file, WithExif(bytes, {orientation % 2 == 0, orientation}));
+    const std::vector<uint32_t> sent = PixelsOf(TakeBytes(ReadToTheEnd(file)));
+    const bool across = orientation >= 5;
+    const int w = across ? kH : kW, h = across ? kW : kH;
+    ASSERT_EQ(sent.size(), 2u + kW * kH);
+    ASSERT_EQ(sent[0], uint32_t(w));
+    ASSERT_EQ(sent[1], uint32_t(h));
+    size_t differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const POINT at = ShownAt(orientation, x, y, kW, kH);
+        differing += sent[2 + size_t(at.y) * w + at.x] != storedPixels[2 + size_t(y) * kW + x];
+      }
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
 // The program's temporary files.
 std::vector<std::filesystem::path> TempFiles() {
   std::vector<std::filesystem::path> files;
@@ -191,7 +252,7 @@ TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
     TUploadFileReader reader(file);
     reader.Start();
     while (ProcessCpuTime() - start < whole / 3 && !reader.Finished()) Sleep(5);
-    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up";
+    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up " << whole / 10000 << " " << (ProcessCpuTime() - start) / 10000;
   }
   const int64_t givenUp = ProcessCpuTime() - start;
   EXPECT_LT(givenUp, whole * 2 / 3) << "given up after " << givenUp / 10000 << " ms of CPU, the "
