@@ -63,8 +63,8 @@ bool RunUpload(TUploadForm* form, std::string* receivedLink) {
     // The window reports the upload's own failures and frees itself when it closes.
     return form->StartUploadImage(receivedLink);
   } catch (...) {
+    form->Close();  // gone before the box
     ShowUploadFailure(std::current_exception());
-    form->Close();
     return false;
   }
 }

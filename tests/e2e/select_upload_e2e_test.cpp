@@ -207,7 +207,9 @@ class SelectUploadTest : public test::TUploadServerSuite {
     for (const wchar_t* name : {L"UploadServerHost", L"ServiceSiteHost", L"ImageHostAPIHost"})
       WriteRegString(kSettingsKey, name, host);
     WriteRegString(kSettingsKey, L"ImageHostClientID", ToWide(Server.ClientID));
-    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""))
+    // Not as its debugger: Wine then restores a register wrongly while a C++ exception thrown
+    // on the reader's thread unwinds (a file that holds no picture), and the program crashes.
+    ASSERT_TRUE(Program.Start(BinDir() + L"Quenvarlix.exe", L""))
         << "CreateProcess failed: error " << Program.StartError();
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr);
@@ -348,6 +350,42 @@ TEST_F(SelectUploadTest, TheProgramAnswersThroughoutTheUploadOfALargePng) {
   trips.reset();
   EXPECT_EQ(Uploads(), "1");
   EXPECT_LT(longest, kMaxRoundTripMs) << "of " << count << " round trips";
+}
+
+// The box that says the file is no picture, in either language, else null.
+HWND NoPictureBox(DWORD pid) {
+  for (HWND hwnd : TopLevelWindows(pid)) {
+    if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) continue;
+    for (const std::wstring& text : ChildTexts(hwnd))
+      if (text.find(L"resim dosyası değil") != std::wstring::npos ||
+          text.find(L"not an image file") != std::wstring::npos)
+        return hwnd;
+  }
+  return nullptr;
+}
+
+// A file that holds no picture, whatever its name, is refused in a box that opens with the
+// busy upload window already gone, and nothing is sent.
+TEST_F(SelectUploadTest, AFileThatHoldsNoPictureIsRefusedWithTheUploadWindowGone) {
+  const struct {
+    const wchar_t* name;
+    const char* content;
+  } cases[] = {{L"text.png", "not a picture at all\r\n"}, {L"empty.png", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.name).string());
+    const fs::path file = Folder / c.name;
+    std::ofstream(file, std::ios::binary) << c.content;
+    ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_RETURN}));
+    ASSERT_TRUE(AnswerFileDialog(Program.Pid(), file.wstring(), kWaitMs)) << "no open dialog";
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = NoPictureBox(Program.Pid())) != nullptr; }, kWaitMs))
+        << "no box says it is no picture";
+    EXPECT_EQ(VisibleWindowOfClass(Program.Pid(), L"TUploadForm"), nullptr)
+        << "the busy upload window stays behind the box";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(box); }, kWaitMs));
+  }
+  EXPECT_EQ(Uploads(), "0");
 }
 
 // Quitting from the tray while the photo is being made ends the program cleanly and soon,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -115,9 +116,11 @@ TEST_F(UploadFileReader, AnAnimatedGIFGoesUnchangedAndEveryOtherPictureAsItsPng)
 TEST_F(UploadFileReader, AFileThatHoldsNoPictureOrCannotBeReadIsUnreadable) {
   WriteBytes(folder.File("empty.png"), std::string());
   WriteBytes(folder.File("zeros.jpg"), std::string(100000, '\0'));
+  WriteBytes(folder.File("text.png"), std::string("not a picture at all\r\n"));
   WriteBytes(folder.File("cut.gif"), std::string("GIF89a\x10\x00\x10\x00", 10));
-  for (const std::string& file : {folder.File("empty.png"), folder.File("zeros.jpg"),
-                                  folder.File("cut.gif"), folder.File("missing.png")}) {
+  for (const std::string& file :
+       {folder.File("empty.png"), folder.File("zeros.jpg"), folder.File("text.png"),
+        folder.File("cut.gif"), folder.File("missing.png")}) {
     SCOPED_TRACE(file);
     EXPECT_THROW(ReadToTheEnd(file), EUploadFileUnreadable);
   }
@@ -242,9 +245,15 @@ TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
   const std::string file = folder.File("photo.bmp");
   ASSERT_EQ(photo.Save(PathFromUtf8(file).wstring().c_str(), &bmp, nullptr), Gdiplus::Ok);
 
-  int64_t start = ProcessCpuTime();
-  ASSERT_FALSE(TakeBytes(ReadToTheEnd(file)).empty());
-  const int64_t whole = ProcessCpuTime() - start;
+  // The cheaper of two: a first read also pays for what the process sets up once.
+  int64_t whole = INT64_MAX;
+  int64_t start = 0;
+  for (int i = 0; i < 2; ++i) {
+    start = ProcessCpuTime();
+    const TUploadPicture picture = ReadToTheEnd(file);
+    ASSERT_TRUE(std::filesystem::remove(PathFromUtf8(picture.File)));
+    whole = std::min(whole, ProcessCpuTime() - start);
+  }
   ASSERT_GT(whole, 0);
 
   start = ProcessCpuTime();
@@ -252,7 +261,8 @@ TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
     TUploadFileReader reader(file);
     reader.Start();
     while (ProcessCpuTime() - start < whole / 3 && !reader.Finished()) Sleep(5);
-    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up " << whole / 10000 << " " << (ProcessCpuTime() - start) / 10000;
+    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up, the whole "
+                                    << "read takes " << whole / 10000 << " ms";
   }
   const int64_t givenUp = ProcessCpuTime() - start;
   EXPECT_LT(givenUp, whole * 2 / 3) << "given up after " << givenUp / 10000 << " ms of CPU, the "
