@@ -14,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -56,16 +57,26 @@ CLSID EncoderClsid(const wchar_t* mimeType) {
   return CLSID{};
 }
 
+// A 24-bit picture whose rows `fill` writes (row y, its BGR bytes), saved as `mimeType`.
+bool WritePicture(const fs::path& file, int width, int height, const wchar_t* mimeType,
+                  const std::function<void(int y, uint8_t* row)>& fill) {
+  Gdiplus::Bitmap picture(width, height, PixelFormat24bppRGB);
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData data{};
+  if (picture.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data) !=
+      Gdiplus::Ok)
+    return false;
+  for (int y = 0; y < height; ++y)
+    fill(y, static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride);
+  picture.UnlockBits(&data);
+  const CLSID encoder = EncoderClsid(mimeType);
+  return picture.Save(file.wstring().c_str(), &encoder, nullptr) == Gdiplus::Ok;
+}
+
 // Smooth light with grain, as a camera's picture is: megabytes as a JPEG, tens of them as PNG.
 bool WritePhoto(const fs::path& file) {
-  Gdiplus::Bitmap photo(kPhotoWidth, kPhotoHeight, PixelFormat24bppRGB);
-  Gdiplus::Rect all(0, 0, kPhotoWidth, kPhotoHeight);
-  Gdiplus::BitmapData data{};
-  if (photo.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data) != Gdiplus::Ok)
-    return false;
   uint32_t seed = 2024;
-  for (int y = 0; y < kPhotoHeight; ++y) {
-    auto* row = static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
+  return WritePicture(file, kPhotoWidth, kPhotoHeight, L"image/jpeg", [&](int y, uint8_t* row) {
     for (int x = 0; x < kPhotoWidth; ++x) {
       seed = seed * 1664525u + 1013904223u;
       const int grain = int(seed >> 27);
@@ -73,30 +84,16 @@ bool WritePhoto(const fs::path& file) {
       row[3 * x + 1] = uint8_t(y * 200 / kPhotoHeight + grain);
       row[3 * x + 2] = uint8_t((x + y) * 100 / (kPhotoWidth + kPhotoHeight) + 2 * grain);
     }
-  }
-  photo.UnlockBits(&data);
-  const CLSID jpeg = EncoderClsid(L"image/jpeg");
-  return photo.Save(file.wstring().c_str(), &jpeg, nullptr) == Gdiplus::Ok;
+  });
 }
 
 // Grey noise of every value, which no PNG filter shrinks.
 bool WriteNoisePng(const fs::path& file) {
-  Gdiplus::Bitmap noise(kNoiseSide, kNoiseSide, PixelFormat24bppRGB);
-  Gdiplus::Rect all(0, 0, kNoiseSide, kNoiseSide);
-  Gdiplus::BitmapData data{};
-  if (noise.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data) != Gdiplus::Ok)
-    return false;
   uint32_t seed = 55;
-  for (int y = 0; y < kNoiseSide; ++y) {
-    auto* row = static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
-    for (int x = 0; x < 3 * kNoiseSide; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      row[x] = uint8_t(seed >> 24);
-    }
-  }
-  noise.UnlockBits(&data);
-  const CLSID png = EncoderClsid(L"image/png");
-  return noise.Save(file.wstring().c_str(), &png, nullptr) == Gdiplus::Ok;
+  return WritePicture(file, kNoiseSide, kNoiseSide, L"image/png", [&](int, uint8_t* row) {
+    for (int x = 0; x < 3 * kNoiseSide; ++x)
+      row[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  });
 }
 
 // Sends WM_NULL to a window over and over on a thread of its own and keeps the longest
