@@ -40,7 +40,10 @@ class TTiffReader {
     const std::optional<uint16_t> count = U16(*ifd);
     if (!count) return std::nullopt;
     for (size_t i = 0; i < *count; ++i) {
-      const size_t entry = size_t{*ifd} + 2 + 12 * i;
+      // In 64 bits: an offset near 4 GB must not wrap into the block on a 32-bit build.
+      const uint64_t at = uint64_t{*ifd} + 2 + 12 * uint64_t{i};
+      if (at > FBytes.size()) return std::nullopt;
+      const auto entry = static_cast<size_t>(at);
       const std::optional<uint16_t> tag = U16(entry);
       if (!tag) return std::nullopt;
       if (*tag != kOrientationTag) continue;

@@ -55,6 +55,14 @@ TEST(ExifOrientation, WhatHoldsNoValidTagReadsAsStored) {
   for (const auto& c : cases) EXPECT_EQ(JpegExifOrientation(c.bytes), 1) << c.what;
 }
 
+// An entry offset near 4 GB reads nothing, not a wrapped-round place in the segment.
+TEST(ExifOrientation, AnOffsetBeyondTheBlockReadsNothing) {
+  Bytes jpeg = WithExif(kJpeg, {true, 6});
+  // The first IFD's offset, after FF D8, the segment's marker and length, "Exif\0\0", "II*\0".
+  for (size_t i = 0; i < 4; ++i) jpeg[2 + 4 + 6 + 4 + i] = 0xFF;
+  EXPECT_EQ(JpegExifOrientation(jpeg), 1);
+}
+
 // Every cut of the file, and every byte bent, stays within it (the sanitizers watch).
 TEST(ExifOrientation, CutOrBentSegmentsAreReadWithinTheirBytes) {
   for (const bool little : {true, false}) {
