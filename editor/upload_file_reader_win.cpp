@@ -43,25 +43,26 @@ class THandle {
   HANDLE FHandle;
 };
 
-// The file's bytes; empty once stopped.
-std::vector<uint8_t> ReadFileBytes(const std::string& fileName, const TStopped& stopped) {
+// The file's bytes (empty once stopped), or the system's reason why they cannot be read.
+// Said, not thrown: see Read.
+DWORD ReadFileBytes(const std::string& fileName, const TStopped& stopped,
+                    std::vector<uint8_t>& bytes) {
   const THandle file(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  if (file.Get() == INVALID_HANDLE_VALUE) return GetLastError();
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) throw EOSError(GetLastError());
-  if (size.QuadPart > kMaxUploadFileSize) throw EOSError(ERROR_FILE_TOO_LARGE);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+  if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();
+  if (size.QuadPart > kMaxUploadFileSize) return ERROR_FILE_TOO_LARGE;
+  bytes.resize(static_cast<size_t>(size.QuadPart));
   for (size_t done = 0; done < bytes.size();) {
-    if (stopped()) return {};
+    if (stopped()) return ERROR_SUCCESS;
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(kReadSlice, bytes.size() - done));
     DWORD read = 0;
-    if (!ReadFile(file.Get(), bytes.data() + done, wanted, &read, nullptr))
-      throw EOSError(GetLastError());
-    if (read == 0) throw EOSError(ERROR_HANDLE_EOF);  // shorter than it said
+    if (!ReadFile(file.Get(), bytes.data() + done, wanted, &read, nullptr)) return GetLastError();
+    if (read == 0) return ERROR_HANDLE_EOF;  // shorter than it said
     done += read;
   }
-  return bytes;
+  return ERROR_SUCCESS;
 }
 
 // A COM stream over bytes in memory whose reads and writes fail once `stopped`
@@ -234,27 +235,33 @@ TUploadPicture TUploadFileReader::TakePicture() {
 void TUploadFileReader::Execute() {
   try {
     const TComScope com(COINIT_MULTITHREADED);  // for the codecs that are COM objects underneath
-    FPicture = Read();
+    std::string unreadable;
+    FPicture = Read(unreadable);
+    if (!unreadable.empty()) FError = std::make_exception_ptr(EUploadFileUnreadable(unreadable));
   } catch (...) {
     FError = std::current_exception();
   }
 }
 
-TUploadPicture TUploadFileReader::Read() const {
+// A file that is no picture is common (any file can be chosen): it is said through
+// `unreadable`, not thrown. Wine crashes a program run under a debugger (the end-to-end
+// tests) when that throw unwinds this frame.
+TUploadPicture TUploadFileReader::Read(std::string& unreadable) const {
   const TStopped stopped = [this] { return Terminated(); };
   std::vector<uint8_t> bytes;
-  try {
-    bytes = ReadFileBytes(FFileName, stopped);
-  } catch (const EOSError& e) {
-    throw EUploadFileUnreadable(e.what());
+  if (const DWORD error = ReadFileBytes(FFileName, stopped, bytes); error != ERROR_SUCCESS) {
+    unreadable = EOSError(error).what();
+    return {};
   }
   if (stopped()) return {};
   const int orientation = JpegExifOrientation(bytes);
   const ComPtr<TStoppableStream> source = NewStream(std::move(bytes), stopped);
   auto picture = std::make_unique<Gdiplus::Bitmap>(source.Get(), FALSE);
   if (stopped()) return {};
-  if (picture->GetLastStatus() != Gdiplus::Ok)
-    throw EUploadFileUnreadable(GdiPlusFailure(picture->GetLastStatus()).what());
+  if (const Gdiplus::Status status = picture->GetLastStatus(); status != Gdiplus::Ok) {
+    unreadable = GdiPlusFailure(status).what();
+    return {};
+  }
   if (UploadsFileUnchanged(FFileName, GIFFramesOf(FFileName))) {
     picture.reset();
     return Written(source->TakeBytes(), TUploadType::utGIF);

@@ -44,7 +44,7 @@ class TUploadFileReader final : public TThread {
   void Execute() override;
 
  private:
-  TUploadPicture Read() const;
+  TUploadPicture Read(std::string& unreadable) const;
   // The bytes to a new temporary file; none once stopped.
   TUploadPicture Written(std::vector<uint8_t> bytes, TUploadType type) const;
 

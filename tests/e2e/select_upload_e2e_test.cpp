@@ -204,9 +204,7 @@ class SelectUploadTest : public test::TUploadServerSuite {
     for (const wchar_t* name : {L"UploadServerHost", L"ServiceSiteHost", L"ImageHostAPIHost"})
       WriteRegString(kSettingsKey, name, host);
     WriteRegString(kSettingsKey, L"ImageHostClientID", ToWide(Server.ClientID));
-    // Not as its debugger: Wine then restores a register wrongly while a C++ exception thrown
-    // on the reader's thread unwinds (a file that holds no picture), and the program crashes.
-    ASSERT_TRUE(Program.Start(BinDir() + L"Quenvarlix.exe", L""))
+    ASSERT_TRUE(Program.StartDebugged(BinDir() + L"Quenvarlix.exe", L""))
         << "CreateProcess failed: error " << Program.StartError();
     Main = WaitForWindow(L"TMainForm", L"Quenvarlix-Brisquell", Program.Pid(), kStartMs);
     ASSERT_NE(Main, nullptr);
