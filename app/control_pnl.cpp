@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "app/message_texts.h"
 #include "app/settings_store.h"
@@ -90,16 +91,31 @@ bool OutputSizeTextMatches(std::string_view text) {
                      nullptr) >= 0;
 }
 
-std::optional<uint32_t> ParseTypedOutputSize(std::string_view text) {
+namespace {
+
+// Width and height of a text that matches the pattern; nothing for any other.
+std::optional<std::pair<uint32_t, uint32_t>> TypedSides(std::string_view text) {
   if (!OutputSizeTextMatches(text)) return std::nullopt;
   std::string lower(TrimBlank(text));
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
   const size_t x = lower.find('x');
-  const uint32_t width = SideValue(std::string_view(lower).substr(0, x));
-  const uint32_t height = SideValue(std::string_view(lower).substr(x + 1));
-  if (!IsAllowedGIFOutputSize(width, height)) return std::nullopt;
-  return TGIFOutputSize{uint16_t(width), uint16_t(height)}.Packed();
+  return std::pair{SideValue(std::string_view(lower).substr(0, x)),
+                   SideValue(std::string_view(lower).substr(x + 1))};
+}
+
+}  // namespace
+
+std::optional<uint32_t> ParseTypedOutputSize(std::string_view text) {
+  const auto sides = TypedSides(text);
+  if (!sides || !IsAllowedGIFOutputSize(sides->first, sides->second)) return std::nullopt;
+  return TGIFOutputSize{uint16_t(sides->first), uint16_t(sides->second)}.Packed();
+}
+
+bool TypedOutputSizeTooLarge(std::string_view text) {
+  const auto sides = TypedSides(text);
+  return sides && sides->first >= 1 && sides->second >= 1 &&
+         !IsAllowedGIFOutputSize(sides->first, sides->second);
 }
 
 std::vector<int16_t> FindIntersectingMonitors(std::span<const TMonitorGeometry> monitors) {
@@ -168,7 +184,10 @@ TSettingsCheck CheckSettingsForm(const TSettingsFormInput& input) {
   TSettingsCheck check;
   if (input.OutputSizeItemIndex < 0) {
     const std::optional<uint32_t> size = ParseTypedOutputSize(input.OutputSizeText);
-    if (!size) return {TSettingsFault::sfInvalidOutputSize, InvalidOutputSize};
+    if (!size)
+      return {TSettingsFault::sfInvalidOutputSize, TypedOutputSizeTooLarge(input.OutputSizeText)
+                                                       ? OutputSizeTooLarge
+                                                       : InvalidOutputSize};
     check.TypedOutputSize = *size;
   }
   // A typed number outside its range is said so, not silently replaced.

@@ -55,6 +55,9 @@ bool OutputSizeTextMatches(std::string_view text);
 // when it is refused: no match of the pattern, or a size outside IsAllowedGIFOutputSize.
 // Every size the dialog stores reads back as itself.
 std::optional<uint32_t> ParseTypedOutputSize(std::string_view text);
+// The typed size is written as a size should be, with no side 0, but holds more than
+// IsAllowedGIFOutputSize allows: it is refused for its size, not for how it is written.
+bool TypedOutputSizeTooLarge(std::string_view text);
 
 // --- Monitors.
 // The 1-based numbers of the unselected monitors that overlap the bounding

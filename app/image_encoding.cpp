@@ -72,8 +72,12 @@ std::string_view WithoutTrailingDotsAndBlanks(std::string_view name) {
 
 std::string ChosenFileName(std::string_view typed, std::string_view extension) {
   typed = WithoutTrailingDotsAndBlanks(typed);
-  if (SaveIndexOfName(typed) != 0) return std::string(typed);
-  return std::string(typed) + std::string(extension);
+  if (SaveIndexOfName(typed) == 0) return std::string(typed) + std::string(extension);
+  // The dialog appends its extension to the name as typed: "blank " comes as "blank .png".
+  const size_t dot = typed.find_last_of('.');
+  const std::string_view stem = WithoutTrailingDotsAndBlanks(typed.substr(0, dot));
+  if (stem.empty() || stem.back() == '\\' || stem.back() == '/') return std::string(typed);
+  return std::string(stem) + std::string(typed.substr(dot));
 }
 
 TGuidExt ChosenFileType(std::string_view typed, int filterIndex) {

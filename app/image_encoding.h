@@ -68,7 +68,7 @@ inline constexpr char SaveImageFilter[] =
 int SaveIndexOfName(std::string_view fileName);
 // The name typed in the save dialog as it is when its extension names one of the
 // five formats, else with the format's extension appended: a saved picture always
-// has an image extension.
+// has an image extension. Trailing dots and blanks go, before the extension too.
 std::string ChosenFileName(std::string_view typed, std::string_view extension);
 // The format a typed name is written in: the one its extension names, else the
 // dialog's filter's. A file's contents never contradict its name.

@@ -8,6 +8,7 @@
 #include "app/file_names_win.h"
 #include "app/image_files_win.h"
 #include "app/settings_store.h"
+#include "platform/os/memory_stream_win.h"
 #include "platform/os/sys_error_win.h"
 #include "platform/text/ascii.h"
 #include "platform/text/wide_win.h"
@@ -20,19 +21,6 @@ namespace {
 
 void GdiCheck(Gdiplus::Status status) {
   if (status != Gdiplus::Ok) throw GdiPlusFailure(status);
-}
-
-std::vector<uint8_t> ReadAll(IStream* stream) {
-  STATSTG stat{};
-  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) throw std::runtime_error("Stream error");
-  std::vector<uint8_t> data(static_cast<size_t>(stat.cbSize.QuadPart));
-  LARGE_INTEGER zero{};
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!data.empty() && (FAILED(stream->Read(data.data(), static_cast<ULONG>(data.size()), &got)) ||
-                        got != data.size()))
-    throw std::runtime_error("Stream error");
-  return data;
 }
 
 // The GIF encoder gets an 8-bit halftone copy of a bitmap with more colours. That
@@ -57,23 +45,20 @@ void SaveImage(Gdiplus::Bitmap& bitmap, const std::string& mimeType,
   if (IsBlank(fileName) && !stream) return;
   const std::unique_ptr<Gdiplus::Bitmap> indexed = IndexedForGIF(bitmap, mimeType);
   Gdiplus::Bitmap& image = indexed ? *indexed : bitmap;
+  const CLSID encoder = ImageEncoderClsid(mimeType);
+  const ComPtr<TMemoryStream> memory = TMemoryStream::New();
   if (!IsBlank(fileName)) {
     // Encoded in memory and written by us: a file that cannot be written is named with
     // the system's reason, where GDI+ only says "GenericError".
-    const CLSID encoder = ImageEncoderClsid(mimeType);
-    ComPtr<IStream> memory;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
-      throw std::runtime_error("Out of memory");
     GdiCheck(image.Save(memory.Get(), &encoder, parameters));
-    WriteFileBytes(fileName, ReadAll(memory.Get()));
-  } else if (stream) {
-    const CLSID encoder = ImageEncoderClsid(mimeType);
+    WriteNewFile(fileName, [&](TNewFileWriter& file) {
+      memory->ForEachBlock(
+          [&](std::span<const uint8_t> block) { file.Write(block.data(), block.size()); });
+    });
+  } else {
     stream->clear();
-    ComPtr<IStream> memory;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
-      throw std::runtime_error("Out of memory");
     GdiCheck(image.Save(memory.Get(), &encoder, parameters));
-    *stream = ReadAll(memory.Get());
+    *stream = memory->TakeBytes();
   }
 }
 

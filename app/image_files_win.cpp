@@ -63,8 +63,18 @@ constexpr size_t kWriteBufferBytes = 256 * 1024;
 
 }  // namespace
 
+namespace {
+
+// The name of a new file, once the program's stale files beside it have gone.
+const std::string& AfterStaleSiblings(const std::string& fileName) {
+  RemoveStaleTempSiblings(fileName);
+  return fileName;
+}
+
+}  // namespace
+
 TNewFileWriter::TNewFileWriter(const std::string& fileName)
-    : FFileName(fileName),
+    : FFileName(AfterStaleSiblings(fileName)),
       FPartial(TempSiblingName(fileName)),
       FFile(CreateFileW(ToWide(FPartial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr)) {
@@ -94,8 +104,12 @@ void TNewFileWriter::Close() {
   if (FFile == INVALID_HANDLE_VALUE) return;
   Flush();
   const HANDLE file = std::exchange(FFile, INVALID_HANDLE_VALUE);
-  if (!CloseHandle(file)) {
-    const DWORD error = GetLastError();
+  // On the disk before it takes the name: the move is written through, the data is not,
+  // and after a power cut the name would hold what never arrived.
+  const bool flushed = FlushFileBuffers(file) != FALSE;
+  const DWORD flushError = flushed ? 0 : GetLastError();
+  if (!CloseHandle(file) || !flushed) {
+    const DWORD error = flushed ? GetLastError() : flushError;
     DeleteFileW(ToWide(FPartial).c_str());
     throw EOSError(error);
   }
@@ -126,16 +140,20 @@ void TNewFileWriter::WriteThrough(const uint8_t* data, size_t count) {
   FWritten += static_cast<int64_t>(count);
 }
 
-void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+void WriteNewFile(const std::string& fileName, const std::function<void(TNewFileWriter&)>& write) {
   std::optional<TNewFileWriter> file;
   try {
     file.emplace(fileName);
-    file->Write(bytes.data(), bytes.size());
+    write(*file);
     file->Close();
   } catch (const EOSError& e) {
     ThrowSaveError(fileName, e.Code);
   }
   file->Finish();
+}
+
+void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  WriteNewFile(fileName, [&](TNewFileWriter& file) { file.Write(bytes.data(), bytes.size()); });
 }
 
 std::string TempPngName() {

@@ -56,6 +56,8 @@ class TNewFileWriter {
 // file beside it that replaces it only once complete. A failed write throws the message that
 // names the file and the system's reason; a finished file that cannot take the name, EOSError.
 void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
+// The same with the bytes that `write` gives the writer.
+void WriteNewFile(const std::string& fileName, const std::function<void(TNewFileWriter&)>& write);
 
 // A unique Qvarlix_<n>.png name in the program's temporary folder.
 std::string TempPngName();

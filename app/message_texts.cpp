@@ -110,6 +110,9 @@ constexpr std::array kRows{
     QV_TEXT_ROW(
         "ControlPnl", InvalidOutputSize,
         "Geçersiz çözünürlük. [Genişlik]x[Yükseklik] şeklinde yazılmalıdır. (örnek: 1920x1080)"),
+    QV_TEXT_ROW("ControlPnl", OutputSizeTooLarge,
+                "Bu çözünürlük çok büyük: bir GIF karesinde 1920 x 1080'den fazla piksel olamaz "
+                "(hangi biçimde olursa olsun) ve hiçbir kenarı 8192'den uzun olamaz."),
     QV_TEXT_ROW("ControlPnl", PrimaryScreenHint, "Bu monitör, şu anda birincil ekranınız."),
     QV_TEXT_ROW("ControlPnl", ResolutionHint, "Çözünürlük:"),
     QV_TEXT_ROW("ControlPnl", UpdateCheckFailedMsg, "Güncelleme denetlenemedi: %s"),
@@ -340,6 +343,7 @@ QV_TEXT(UseColorQuantizationAndDitheringWarning);
 QV_TEXT(RemoveDuplicateFrameWarning);
 QV_TEXT(MonitorAnyNoSelectedWarning);
 QV_TEXT(InvalidOutputSize);
+QV_TEXT(OutputSizeTooLarge);
 QV_TEXT(PrimaryScreenHint);
 QV_TEXT(ResolutionHint);
 QV_TEXT(UpdateCheckFailedMsg);

@@ -80,6 +80,7 @@ extern std::string UseColorQuantizationAndDitheringWarning;
 extern std::string RemoveDuplicateFrameWarning;
 extern std::string MonitorAnyNoSelectedWarning;
 extern std::string InvalidOutputSize;
+extern std::string OutputSizeTooLarge;
 extern std::string PrimaryScreenHint;
 extern std::string ResolutionHint;
 extern std::string UpdateCheckFailedMsg;

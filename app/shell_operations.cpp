@@ -3,9 +3,23 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/image_encoding.h"
 #include "platform/text/ascii.h"
 
 namespace qv {
+
+bool IsOwnTempSiblingName(std::string_view fileName) {
+  if (fileName.size() < 2 || fileName.front() != '~' || !fileName.ends_with(".tmp")) return false;
+  std::string_view inner = fileName.substr(1, fileName.size() - 5);
+  const size_t dot = inner.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view counter = inner.substr(dot + 1);
+  if (counter.empty() || counter.front() == '0' ||
+      !std::all_of(counter.begin(), counter.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  inner = inner.substr(0, dot);
+  return inner.find_first_of("\\/") == std::string_view::npos && SaveIndexOfName(inner) != 0;
+}
 
 std::string QuoteArgument(std::string_view argument) {
   std::string quoted = "\"";

@@ -31,6 +31,11 @@ inline bool WebPConverted(bool started, uint32_t exitCode, int64_t outputSize) {
 using TWriteSome = std::function<bool(const uint8_t* data, uint32_t size, uint32_t& written)>;
 bool WriteAll(std::span<const uint8_t> bytes, const TWriteSome& write);
 
+// A name the program gives the file it writes beside a picture or GIF before that file
+// replaces it: "~<name>.<n>.tmp", n from 1 and <name> ending in the extension of one of the
+// formats it saves. Nobody else's file is taken for one.
+bool IsOwnTempSiblingName(std::string_view fileName);
+
 // A path the recursive permanent delete may touch: absolute (drive or UNC), no
 // wildcard, no "." or ".." part, and strictly inside `tempFolder` (letters a to z
 // compared without case). Forward slashes count as backslashes.

@@ -4,6 +4,7 @@
 #include <wrl/client.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/file_names_win.h"
@@ -116,11 +117,38 @@ TConsoleResult RunConsoleCommand(const std::string& program, std::span<const std
   return result;
 }
 
+namespace {
+
+// The folder and the name of a file's path.
+std::pair<std::string, std::string> SplitPath(const std::string& file) {
+  const size_t slash = file.find_last_of("\\/");
+  if (slash == std::string::npos) return {".", file};
+  return {file.substr(0, slash), file.substr(slash + 1)};
+}
+
+}  // namespace
+
 std::string TempSiblingName(const std::string& destination) {
-  const size_t slash = destination.find_last_of("\\/");
-  const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash);
-  const std::string name = destination.substr(slash == std::string::npos ? 0 : slash + 1);
+  const auto [folder, name] = SplitPath(destination);
   return GetUniqueFileName(folder, "~" + name, ".", false, ".tmp");
+}
+
+void RemoveStaleTempSiblings(const std::string& destination) {
+  const std::string folder = SplitPath(destination).first;
+  // What this run writes is younger than the run: another thread's file is never taken.
+  FILETIME started{}, ended{}, kernel{}, user{};
+  if (!GetProcessTimes(GetCurrentProcess(), &started, &ended, &kernel, &user)) return;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(ToWide(JoinPath(folder, "~*.tmp")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string name = FromWide(found.cFileName);
+    if (!IsOwnTempSiblingName(name) || CompareFileTime(&found.ftLastWriteTime, &started) >= 0)
+      continue;
+    DeleteFileW(ToWide(JoinPath(folder, name)).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 void ReplaceWithFinished(const std::string& finished, const std::string& destination) {
@@ -137,6 +165,7 @@ void ConvertPngToWebP(const std::string& pngFile, const std::string& webpFile,
   const std::string encoder = JoinPath(encoderFolder, kWebPEncoderName);
   if (!FileExists(encoder)) throw std::runtime_error("cwebp.exe file not found");
   const std::string converted = TempSiblingName(webpFile);
+  RemoveStaleTempSiblings(webpFile);
   const std::vector<std::string> arguments{"-q", "100", pngFile, "-o", converted};
   const TConsoleResult run = RunConsoleCommand(encoder, arguments, encoderFolder);
   DeleteFileW(ToWide(pngFile).c_str());

@@ -39,6 +39,10 @@ inline constexpr const char* kWebPEncoderName = "cwebp.exe";
 // A free name beside `destination`, for writing its new contents in full before
 // they replace it (ReplaceWithFinished): a failure never costs the old file.
 std::string TempSiblingName(const std::string& destination);
+// Deletes the program's own files of that kind (IsOwnTempSiblingName) in the destination's
+// folder that are older than this run of the program: what a crash or a power cut left
+// between the write and the rename. One still held open stays.
+void RemoveStaleTempSiblings(const std::string& destination);
 // Moves the finished file over the destination; on failure the finished file goes
 // and EOSError is thrown.
 void ReplaceWithFinished(const std::string& finished, const std::string& destination);

@@ -628,7 +628,7 @@ void TEditorShellWindows::SelectUploadClick() {
     form->Close();
     return refuse(ExceptionMessage(std::current_exception()));
   }
-  UploadToWindow(form, std::move(picture.Bytes), picture.Type, nullptr);
+  UploadFileToWindow(form, picture.File, picture.MimeType, nullptr);
 }
 
 // --- selection and object events

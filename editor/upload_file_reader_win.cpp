@@ -9,7 +9,9 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
+#include "app/exif_orientation.h"
 #include "app/image_encoding_win.h"
 #include "editor/editor_commands.h"
 #include "platform/os/com_scope_win.h"
@@ -43,25 +45,26 @@ class THandle {
   HANDLE FHandle;
 };
 
-// The file's bytes; empty once stopped.
-std::vector<uint8_t> ReadFileBytes(const std::string& fileName, const TStopped& stopped) {
+// The file's bytes (empty once stopped), or the system's reason why they cannot be read.
+// Said, not thrown: see Read.
+DWORD ReadFileBytes(const std::string& fileName, const TStopped& stopped,
+                    std::vector<uint8_t>& bytes) {
   const THandle file(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) throw EOSError(GetLastError());
+  if (file.Get() == INVALID_HANDLE_VALUE) return GetLastError();
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) throw EOSError(GetLastError());
-  if (size.QuadPart > kMaxUploadFileSize) throw EOSError(ERROR_FILE_TOO_LARGE);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+  if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();
+  if (size.QuadPart > kMaxUploadFileSize) return ERROR_FILE_TOO_LARGE;
+  bytes.resize(static_cast<size_t>(size.QuadPart));
   for (size_t done = 0; done < bytes.size();) {
-    if (stopped()) return {};
+    if (stopped()) return ERROR_SUCCESS;
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(kReadSlice, bytes.size() - done));
     DWORD read = 0;
-    if (!ReadFile(file.Get(), bytes.data() + done, wanted, &read, nullptr))
-      throw EOSError(GetLastError());
-    if (read == 0) throw EOSError(ERROR_HANDLE_EOF);  // shorter than it said
+    if (!ReadFile(file.Get(), bytes.data() + done, wanted, &read, nullptr)) return GetLastError();
+    if (read == 0) return ERROR_HANDLE_EOF;  // shorter than it said
     done += read;
   }
-  return bytes;
+  return ERROR_SUCCESS;
 }
 
 // A COM stream over bytes in memory whose reads and writes fail once `stopped`
@@ -180,6 +183,34 @@ ComPtr<TStoppableStream> NewStream(std::vector<uint8_t> bytes, TStopped stopped)
   return stream;
 }
 
+// What turns the stored pixels of each EXIF orientation into the picture as shown: a
+// quarter turn clockwise, then a mirror. Apart, since Wine's GDI+ mirrors a combined
+// turn-and-mirror before it turns.
+struct TShownAs {
+  Gdiplus::RotateFlipType Turn, Mirror;
+};
+constexpr Gdiplus::RotateFlipType kNone = Gdiplus::RotateNoneFlipNone;
+constexpr TShownAs kShownAs[9] = {
+    {kNone, kNone},
+    {kNone, kNone},
+    {kNone, Gdiplus::RotateNoneFlipX},
+    {Gdiplus::Rotate180FlipNone, kNone},
+    {kNone, Gdiplus::RotateNoneFlipY},
+    {Gdiplus::Rotate90FlipNone, Gdiplus::RotateNoneFlipX},  // transposed
+    {Gdiplus::Rotate90FlipNone, kNone},
+    {Gdiplus::Rotate90FlipNone, Gdiplus::RotateNoneFlipY},  // transversed
+    {Gdiplus::Rotate270FlipNone, kNone}};
+
+// The bitmap as its orientation shows it.
+Gdiplus::Status TurnAsShown(Gdiplus::Bitmap& picture, int orientation) {
+  for (const Gdiplus::RotateFlipType step :
+       {kShownAs[orientation].Turn, kShownAs[orientation].Mirror})
+    if (step != kNone)
+      if (const Gdiplus::Status status = picture.RotateFlip(step); status != Gdiplus::Ok)
+        return status;
+  return Gdiplus::Ok;
+}
+
 // A GIF whose frames cannot be counted goes as PNG like any other picture.
 int GIFFramesOf(const std::string& fileName) {
   try {
@@ -198,46 +229,70 @@ TUploadFileReader::TUploadFileReader(std::string fileName, TMainThreadDispatcher
 
 TUploadFileReader::~TUploadFileReader() {
   Stop();
+  if (!FPicture.File.empty()) DeleteFileW(ToWide(FPicture.File).c_str());
 }
 
 TUploadPicture TUploadFileReader::TakePicture() {
   if (FError) std::rethrow_exception(FError);
-  return std::move(FPicture);
+  return std::exchange(FPicture, {});
 }
 
 void TUploadFileReader::Execute() {
   try {
     const TComScope com(COINIT_MULTITHREADED);  // for the codecs that are COM objects underneath
-    FPicture = Read();
+    std::string unreadable;
+    FPicture = Read(unreadable);
+    if (!unreadable.empty()) FError = std::make_exception_ptr(EUploadFileUnreadable(unreadable));
   } catch (...) {
     FError = std::current_exception();
   }
 }
 
-TUploadPicture TUploadFileReader::Read() const {
+// A file that is no picture is common (any file can be chosen): it is said through
+// `unreadable`, not thrown. Wine crashes a program run under a debugger (the end-to-end
+// tests) when that throw unwinds this frame.
+TUploadPicture TUploadFileReader::Read(std::string& unreadable) const {
   const TStopped stopped = [this] { return Terminated(); };
   std::vector<uint8_t> bytes;
-  try {
-    bytes = ReadFileBytes(FFileName, stopped);
-  } catch (const EOSError& e) {
-    throw EUploadFileUnreadable(e.what());
+  if (const DWORD error = ReadFileBytes(FFileName, stopped, bytes); error != ERROR_SUCCESS) {
+    unreadable = EOSError(error).what();
+    return {};
   }
   if (stopped()) return {};
+  const int orientation = JpegExifOrientation(bytes);
   const ComPtr<TStoppableStream> source = NewStream(std::move(bytes), stopped);
   auto picture = std::make_unique<Gdiplus::Bitmap>(source.Get(), FALSE);
   if (stopped()) return {};
-  if (picture->GetLastStatus() != Gdiplus::Ok)
-    throw EUploadFileUnreadable(GdiPlusFailure(picture->GetLastStatus()).what());
+  if (const Gdiplus::Status status = picture->GetLastStatus(); status != Gdiplus::Ok) {
+    unreadable = GdiPlusFailure(status).what();
+    return {};
+  }
   if (UploadsFileUnchanged(FFileName, GIFFramesOf(FFileName))) {
     picture.reset();
-    return {source->TakeBytes(), TUploadType::utGIF};
+    return Written(source->TakeBytes(), TUploadType::utGIF);
+  }
+  // Upright, as every viewer shows a camera's photo: the PNG has no tag to say it.
+  if (orientation != 1) {
+    const Gdiplus::Status turned = TurnAsShown(*picture, orientation);
+    if (stopped()) return {};
+    if (turned != Gdiplus::Ok) throw GdiPlusFailure(turned);
   }
   const CLSID png = ImageEncoderClsid("image/png");
   const ComPtr<TStoppableStream> encoded = NewStream({}, stopped);
   const Gdiplus::Status status = picture->Save(encoded.Get(), &png, nullptr);
   if (stopped()) return {};
   if (status != Gdiplus::Ok) throw GdiPlusFailure(status);
-  return {encoded->TakeBytes(), TUploadType::utPreDefined};
+  return Written(encoded->TakeBytes(), TUploadType::utPreDefined);
+}
+
+TUploadPicture TUploadFileReader::Written(std::vector<uint8_t> bytes, TUploadType type) const {
+  if (Terminated()) return {};
+  const TGuidExt kind =
+      type == TUploadType::utGIF ? TGuidExt{".gif", "image/gif"} : UploadTypeOfPicture(bytes);
+  TUploadPicture picture{SaveStreamToTempFile(bytes, kind.Ext), kind.ExtGuid, type};
+  // Given up while it was written: nobody will take it.
+  if (Terminated()) DeleteFileW(ToWide(std::exchange(picture.File, {})).c_str());
+  return picture;
 }
 
 }  // namespace qv

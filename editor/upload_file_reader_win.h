@@ -14,9 +14,11 @@
 
 namespace qv {
 
-// What is uploaded: the bytes and how they go.
+// What is uploaded: a new file in the program's temporary folder, written on the reader's
+// thread (tens of megabytes would hold the main thread up to a second), and how it goes.
 struct TUploadPicture {
-  std::vector<uint8_t> Bytes;
+  std::string File;
+  std::string MimeType;
   TUploadType Type = TUploadType::utPreDefined;
 };
 
@@ -30,18 +32,21 @@ class TUploadFileReader final : public TThread {
  public:
   explicit TUploadFileReader(std::string fileName,
                              TMainThreadDispatcher& dispatcher = MainThread());
-  // Stops the work at its next read or write of the picture's bytes and waits for it.
+  // Stops the work at its next read or write of the picture's bytes and waits for it; a
+  // file it wrote and nobody took is deleted.
   ~TUploadFileReader() override;
 
   // Once Finished: the picture, or what made it fail thrown (EUploadFileUnreadable
-  // for a file that holds no picture). Its bytes are moved out.
+  // for a file that holds no picture). Its file is the caller's from then on.
   TUploadPicture TakePicture();
 
  protected:
   void Execute() override;
 
  private:
-  TUploadPicture Read() const;
+  TUploadPicture Read(std::string& unreadable) const;
+  // The bytes to a new temporary file; none once stopped.
+  TUploadPicture Written(std::vector<uint8_t> bytes, TUploadType type) const;
 
   const std::string FFileName;
   TUploadPicture FPicture;

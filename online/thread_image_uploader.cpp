@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "online/http_failure_text.h"
 #include "online/upload_validation.h"
@@ -184,18 +187,41 @@ void TThreadImageUploader::Execute() {
 THttpResponse TThreadImageUploader::Send(const THttpRequest& request, bool progress,
                                          int& httpStatus) {
   THttpWorkEvents events;
+  // The counts of one phase that the main thread has not seen yet go as one report, the
+  // latest: a fast connection reports every 64 KB faster than a progress bar repaints, and
+  // a queue of hundreds of them held the main thread for a third of a second.
+  struct TWorkSlot {
+    std::mutex Lock;
+    int64_t Count = 0;
+    bool Queued = false;
+  };
+  auto slot = std::make_shared<std::shared_ptr<TWorkSlot>>(std::make_shared<TWorkSlot>());
   if (progress) {
-    events.OnWorkBegin = [this](TWorkMode mode, int64_t countMax) {
+    events.OnWorkBegin = [this, slot](TWorkMode mode, int64_t countMax) {
+      *slot = std::make_shared<TWorkSlot>();
       QueueReport([this, mode, countMax] {
         if (OnWorkBegin) OnWorkBegin(mode, countMax);
       });
     };
-    events.OnWork = [this](TWorkMode mode, int64_t count) {
-      QueueReport([this, mode, count] {
-        if (OnWork) OnWork(mode, count);
+    events.OnWork = [this, slot](TWorkMode mode, int64_t count) {
+      const std::shared_ptr<TWorkSlot> phase = *slot;
+      {
+        std::lock_guard lock(phase->Lock);
+        phase->Count = count;
+        if (std::exchange(phase->Queued, true)) return;
+      }
+      QueueReport([this, mode, phase] {
+        int64_t latest = 0;
+        {
+          std::lock_guard lock(phase->Lock);
+          latest = phase->Count;
+          phase->Queued = false;
+        }
+        if (OnWork) OnWork(mode, latest);
       });
     };
-    events.OnWorkEnd = [this](TWorkMode mode) {
+    events.OnWorkEnd = [this, slot](TWorkMode mode) {
+      *slot = std::make_shared<TWorkSlot>();
       QueueReport([this, mode] {
         if (OnWorkEnd) OnWorkEnd(mode);
       });

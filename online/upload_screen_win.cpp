@@ -63,8 +63,8 @@ bool RunUpload(TUploadForm* form, std::string* receivedLink) {
     // The window reports the upload's own failures and frees itself when it closes.
     return form->StartUploadImage(receivedLink);
   } catch (...) {
+    form->Close();  // gone before the box
     ShowUploadFailure(std::current_exception());
-    form->Close();
     return false;
   }
 }
@@ -109,16 +109,10 @@ TUploadForm* OpenUploadWindow(TComponent* owner, const std::function<void()>& hi
   return form;
 }
 
-bool UploadToWindow(TUploadForm* form, std::vector<uint8_t> mem, TUploadType uploadType,
-                    std::string* receivedLink) {
-  try {
-    GiveUploadFile(*form, mem, uploadType);
-  } catch (...) {
-    ShowUploadFailure(std::current_exception());
-    form->Close();
-    return false;
-  }
-  std::vector<uint8_t>().swap(mem);
+bool UploadFileToWindow(TUploadForm* form, const std::string& file, const std::string& mimeType,
+                        std::string* receivedLink) {
+  form->SetUploadFile(file);
+  form->SetImageType(mimeType);
   return RunUpload(form, receivedLink);
 }
 

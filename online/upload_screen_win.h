@@ -28,9 +28,9 @@ bool UploadScreen(TComponent* owner, const std::vector<uint8_t>& mem, TUploadTyp
 // with `hideEditor` run first; null (said in a box, as UploadScreen says it) when no
 // upload can be made. Its Cancel ends the upload, the picture's making too.
 TUploadForm* OpenUploadWindow(TComponent* owner, const std::function<void()>& hideEditor);
-// Hands the picture made meanwhile to that window and uploads it, as UploadScreen
-// does; the bytes go once they are in the file to send.
-bool UploadToWindow(TUploadForm* form, std::vector<uint8_t> mem, TUploadType uploadType,
-                    std::string* receivedLink);
+// Hands the picture file made meanwhile (a temporary file, which the window deletes when
+// the upload has ended) to that window and uploads it as `mimeType`, as UploadScreen does.
+bool UploadFileToWindow(TUploadForm* form, const std::string& file, const std::string& mimeType,
+                        std::string* receivedLink);
 
 }  // namespace qv

@@ -156,6 +156,9 @@ void TForm::Close() {
       ShowWindow(Handle(), SW_MINIMIZE);
       break;
     case TCloseAction::caFree:
+      // Gone from the screen now: a box shown before the release comes must not open
+      // over a window that still says what it was doing.
+      Hide();
       Release();
       break;
     case TCloseAction::caNone:

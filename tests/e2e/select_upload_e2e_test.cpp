@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http/http_client_win.h"
@@ -37,6 +41,10 @@ constexpr DWORD kEncodeMs = 90000;
 const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
 // As large as a phone camera's picture.
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
+// Noise, so that its PNG is about 30 MB and its encode too.
+constexpr int kNoiseSide = 3200;
+// The longest the program may take to answer a message while it uploads a large picture.
+constexpr double kMaxRoundTripMs = 100;
 
 CLSID EncoderClsid(const wchar_t* mimeType) {
   UINT count = 0, size = 0;
@@ -49,16 +57,26 @@ CLSID EncoderClsid(const wchar_t* mimeType) {
   return CLSID{};
 }
 
+// A 24-bit picture whose rows `fill` writes (row y, its BGR bytes), saved as `mimeType`.
+bool WritePicture(const fs::path& file, int width, int height, const wchar_t* mimeType,
+                  const std::function<void(int y, uint8_t* row)>& fill) {
+  Gdiplus::Bitmap picture(width, height, PixelFormat24bppRGB);
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData data{};
+  if (picture.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data) !=
+      Gdiplus::Ok)
+    return false;
+  for (int y = 0; y < height; ++y)
+    fill(y, static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride);
+  picture.UnlockBits(&data);
+  const CLSID encoder = EncoderClsid(mimeType);
+  return picture.Save(file.wstring().c_str(), &encoder, nullptr) == Gdiplus::Ok;
+}
+
 // Smooth light with grain, as a camera's picture is: megabytes as a JPEG, tens of them as PNG.
 bool WritePhoto(const fs::path& file) {
-  Gdiplus::Bitmap photo(kPhotoWidth, kPhotoHeight, PixelFormat24bppRGB);
-  Gdiplus::Rect all(0, 0, kPhotoWidth, kPhotoHeight);
-  Gdiplus::BitmapData data{};
-  if (photo.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data) != Gdiplus::Ok)
-    return false;
   uint32_t seed = 2024;
-  for (int y = 0; y < kPhotoHeight; ++y) {
-    auto* row = static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
+  return WritePicture(file, kPhotoWidth, kPhotoHeight, L"image/jpeg", [&](int y, uint8_t* row) {
     for (int x = 0; x < kPhotoWidth; ++x) {
       seed = seed * 1664525u + 1013904223u;
       const int grain = int(seed >> 27);
@@ -66,10 +84,61 @@ bool WritePhoto(const fs::path& file) {
       row[3 * x + 1] = uint8_t(y * 200 / kPhotoHeight + grain);
       row[3 * x + 2] = uint8_t((x + y) * 100 / (kPhotoWidth + kPhotoHeight) + 2 * grain);
     }
+  });
+}
+
+// Grey noise of every value, which no PNG filter shrinks.
+bool WriteNoisePng(const fs::path& file) {
+  uint32_t seed = 55;
+  return WritePicture(file, kNoiseSide, kNoiseSide, L"image/png", [&](int, uint8_t* row) {
+    for (int x = 0; x < 3 * kNoiseSide; ++x)
+      row[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  });
+}
+
+// Sends WM_NULL to a window over and over on a thread of its own and keeps the longest
+// round trip, until destroyed.
+class TRoundTrips {
+ public:
+  explicit TRoundTrips(HWND window) : FThread([this, window] { Probe(window); }) {}
+  ~TRoundTrips() {
+    FStop = true;
+    FThread.join();
   }
-  photo.UnlockBits(&data);
-  const CLSID jpeg = EncoderClsid(L"image/jpeg");
-  return photo.Save(file.wstring().c_str(), &jpeg, nullptr) == Gdiplus::Ok;
+  double LongestMs() const { return FLongestMs; }
+  int Count() const { return FCount; }
+
+ private:
+  void Probe(HWND window) {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    while (!FStop) {
+      LARGE_INTEGER before{}, after{};
+      QueryPerformanceCounter(&before);
+      DWORD_PTR result = 0;
+      SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
+      QueryPerformanceCounter(&after);
+      const double ms =
+          double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart);
+      if (ms > FLongestMs) FLongestMs = ms;
+      ++FCount;
+      Sleep(5);
+    }
+  }
+
+  std::atomic<bool> FStop{false};
+  std::atomic<double> FLongestMs{0};
+  std::atomic<int> FCount{0};
+  std::thread FThread;
+};
+
+// The link once the upload window shows it, else empty.
+BOOL CALLBACK FindLink(HWND hwnd, LPARAM found) {
+  if (IsWindowVisible(hwnd) && WindowText(hwnd).starts_with(L"http")) {
+    *reinterpret_cast<std::wstring*>(found) = WindowText(hwnd);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // A picture file's pixels as 0xAARRGGBB, top row first; empty when it does not decode.
@@ -248,6 +317,70 @@ TEST_F(SelectUploadTest, CancelWhileAPhotoIsMadeSendsNothingAndItsNextUploadIsIt
   size_t differing = 0;
   for (size_t i = 0; i < photo.size(); ++i) differing += photo[i] != sent[i];
   EXPECT_EQ(differing, 0u) << "pixels of the upload are not the photo's";
+}
+
+// A picture of tens of megabytes as PNG goes with the program answering every message
+// within a moment, from the file dialog's OK to the link.
+TEST_F(SelectUploadTest, TheProgramAnswersThroughoutTheUploadOfALargePng) {
+  const fs::path noise = Folder / L"noise.png";
+  ASSERT_TRUE(WriteNoisePng(noise)) << "the picture could not be made";
+  ASSERT_GT(fs::file_size(noise), uintmax_t{25} << 20);
+  ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_RETURN}));
+  ASSERT_TRUE(AnswerFileDialog(Program.Pid(), noise.wstring(), kWaitMs)) << "no open dialog";
+  std::optional<TRoundTrips> trips(Main);
+  HWND window = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (window = VisibleWindowOfClass(Program.Pid(), L"TUploadForm")) != nullptr; },
+      kWaitMs));
+  std::wstring link;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        EnumChildWindows(window, FindLink, reinterpret_cast<LPARAM>(&link));
+        return !link.empty();
+      },
+      kEncodeMs))
+      << State();
+  const double longest = trips->LongestMs();
+  const int count = trips->Count();
+  trips.reset();
+  EXPECT_EQ(Uploads(), "1");
+  EXPECT_LT(longest, kMaxRoundTripMs) << "of " << count << " round trips";
+}
+
+// The box that says the file is no picture, in either language, else null.
+HWND NoPictureBox(DWORD pid) {
+  for (HWND hwnd : TopLevelWindows(pid)) {
+    if (ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd)) continue;
+    for (const std::wstring& text : ChildTexts(hwnd))
+      if (text.find(L"resim dosyası değil") != std::wstring::npos ||
+          text.find(L"not an image file") != std::wstring::npos)
+        return hwnd;
+  }
+  return nullptr;
+}
+
+// A file that holds no picture, whatever its name, is refused in a box that opens with the
+// busy upload window already gone, and nothing is sent.
+TEST_F(SelectUploadTest, AFileThatHoldsNoPictureIsRefusedWithTheUploadWindowGone) {
+  const struct {
+    const wchar_t* name;
+    const char* content;
+  } cases[] = {{L"text.png", "not a picture at all\r\n"}, {L"empty.png", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.name).string());
+    const fs::path file = Folder / c.name;
+    std::ofstream(file, std::ios::binary) << c.content;
+    ASSERT_TRUE(ChooseFromTrayMenu(Program.Pid(), {VK_UP, VK_UP, VK_RETURN}));
+    ASSERT_TRUE(AnswerFileDialog(Program.Pid(), file.wstring(), kWaitMs)) << "no open dialog";
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = NoPictureBox(Program.Pid())) != nullptr; }, kWaitMs))
+        << "no box says it is no picture";
+    EXPECT_EQ(VisibleWindowOfClass(Program.Pid(), L"TUploadForm"), nullptr)
+        << "the busy upload window stays behind the box";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(box); }, kWaitMs));
+  }
+  EXPECT_EQ(Uploads(), "0");
 }
 
 // Quitting from the tray while the photo is being made ends the program cleanly and soon,

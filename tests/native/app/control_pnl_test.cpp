@@ -144,6 +144,18 @@ TEST_F(SettingsChecks, MonitorsAndTypedSize) {
   EXPECT_EQ(check.Fault, TSettingsFault::sfInvalidOutputSize);
   EXPECT_EQ(check.Message, InvalidOutputSize);
 
+  // Written as a size, but larger than a frame may be: said so, not called a wrong format.
+  for (const char* large : {"1921x1080", "1080x1921", "8193x0001", " 4000 x 3000 "}) {
+    input.OutputSizeText = large;
+    check = CheckSettingsForm(input);
+    EXPECT_EQ(check.Fault, TSettingsFault::sfInvalidOutputSize) << large;
+    EXPECT_EQ(check.Message, OutputSizeTooLarge) << large;
+  }
+  for (const char* wrong : {"0000x0720", "1280x0", "1280X0720", "1920x", "1920*1080"}) {
+    input.OutputSizeText = wrong;
+    EXPECT_EQ(CheckSettingsForm(input).Message, InvalidOutputSize) << wrong;
+  }
+
   input.OutputSizeText = "1280x0720";
   check = CheckSettingsForm(input);
   EXPECT_EQ(check.Fault, TSettingsFault::sfNone);

@@ -69,6 +69,11 @@ TEST(ChosenFileName, ATypedImageExtensionDecidesTheNameAndTheFormatElseTheFilter
       {"C:\\a\\shot.", "C:\\a\\shot.png", "image/png"},
       {"C:\\a\\shot . .", "C:\\a\\shot.png", "image/png"},
       {"C:\\a\\mism.jpg. ", "C:\\a\\mism.jpg", "image/jpeg"},
+      // As the dialog gives a name typed with them: its extension after them.
+      {"C:\\a\\blank .png", "C:\\a\\blank.png", "image/png"},
+      {"C:\\a\\shot. . .jpg", "C:\\a\\shot.jpg", "image/jpeg"},
+      {"C:\\a b\\ .png", "C:\\a b\\ .png", "image/png"},  // no name left to trim
+      {"C:\\a\\x y.png", "C:\\a\\x y.png", "image/png"},
       // A window title's dots are no extension.
       {"C:\\a\\notes.txt - Editor_16-12-2026", "C:\\a\\notes.txt - Editor_16-12-2026.png",
        "image/png"},

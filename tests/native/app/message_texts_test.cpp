@@ -60,7 +60,7 @@ class MessageTextsTest : public ::testing::Test {
 // The eighty texts of the design and the program's own, one of them loaded twice.
 TEST_F(MessageTextsTest, EveryVariableLoadedInTableOrderNoUpdateTwice) {
   const auto rows = MessageTextRows();
-  ASSERT_EQ(rows.size(), 151u);
+  ASSERT_EQ(rows.size(), 152u);
   std::set<const std::string*> vars;
   std::vector<std::string_view> sections;
   for (const TMessageTextRow& row : rows) {
@@ -68,7 +68,7 @@ TEST_F(MessageTextsTest, EveryVariableLoadedInTableOrderNoUpdateTwice) {
     if (sections.empty() || sections.back() != row.Section) sections.push_back(row.Section);
     EXPECT_EQ(*row.Var, row.Default) << row.Key;
   }
-  EXPECT_EQ(vars.size(), 150u);
+  EXPECT_EQ(vars.size(), 151u);
   EXPECT_EQ(sections, (std::vector<std::string_view>{
                           "MainForm", "FormSizeMove", "Silent", "ControlPnl", "UploadForm",
                           "GIFRecordProcessForm", "GIFCaptureMain", "DrawTextForm", "InfForm",

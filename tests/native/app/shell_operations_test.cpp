@@ -183,5 +183,17 @@ TEST(WriteAll, EndsOnlyWhenEveryByteWentAndFailsOnAShortOrFailedWrite) {
   EXPECT_TRUE(WriteAll({}, taking(0)));  // nothing to write
 }
 
+// Only the names the program gives the files it writes before a rename are its own.
+TEST(TempSiblingNames, OnlyTheProgramsOwnNamesAreTakenForIts) {
+  for (const char* own : {"~shot.png.1.tmp", "~Qvarlix_17-12-2026_1.jpg.12.tmp", "~Photo.PNG.2.tmp",
+                          "~a b.jpeg.1.tmp", "~rec.gif.3.tmp", "~x.webp.1.tmp", "~y.bmp.9.tmp"})
+    EXPECT_TRUE(IsOwnTempSiblingName(own)) << own;
+  for (const char* other :
+       {"~notes.txt.1.tmp", "~shot.png.tmp", "~shot.png.0.tmp", "~shot.png.01.tmp",
+        "~shot.png.1a.tmp", "shot.png.1.tmp", "~$report.docx", "~WRL0001.tmp", "~shot.png.1.TMP",
+        "~shot.png.1.tmp.bak", "~sub\\shot.png.1.tmp", "~", ""})
+    EXPECT_FALSE(IsOwnTempSiblingName(other)) << other;
+}
+
 }  // namespace
 }  // namespace qv

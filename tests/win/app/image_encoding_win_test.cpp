@@ -1,12 +1,17 @@
 #include "app/image_encoding_win.h"
 
 #include <psapi.h>
+#include <shlwapi.h>
+#include <wrl/client.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -337,6 +342,62 @@ TEST_F(ImageEncoding, MakeImageFileNameSavesUnderTheFirstFreeName) {
   EXPECT_EQ(first, folder + "\\Qvarlix_1.jpg");
   EXPECT_EQ(second, folder + "\\Qvarlix_2.jpg");
   EXPECT_GT(GetFileSizeByName(second), 0);
+}
+
+// Noise as a screen capture comes (32-bit RGB), whose PNG is as large as its pixels.
+std::unique_ptr<Gdiplus::Bitmap> Noise(int width, int height) {
+  auto b = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppRGB);
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData data{};
+  if (b->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppRGB, &data) != Gdiplus::Ok)
+    return nullptr;
+  uint32_t seed = 12;
+  for (int y = 0; y < height; ++y) {
+    auto* row =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride);
+    for (int x = 0; x < width; ++x) row[x] = (seed = seed * 1664525u + 1013904223u);
+  }
+  b->UnlockBits(&data);
+  return b;
+}
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A large capture's PNG is encoded into memory, and into a file, about as fast as the
+// encoder writes into a plain file stream: a stream that grows its buffer by what each write
+// needs copies the whole picture again on every write.
+TEST_F(ImageEncoding, ALargePngEncodesAboutAsFastAsIntoAPlainStream) {
+  constexpr int kSide = 2000;  // 16 MB of PNG
+  const std::string plainFile = Temp("qv_plain.png");
+  double plain = 0;
+  {
+    auto bitmap = Noise(kSide, kSide);
+    ASSERT_TRUE(bitmap);
+    Microsoft::WRL::ComPtr<IStream> file;
+    ASSERT_EQ(SHCreateStreamOnFileEx(ToWide(plainFile).c_str(), STGM_CREATE | STGM_WRITE, 0, TRUE,
+                                     nullptr, &file),
+              S_OK);
+    const CLSID png = ImageEncoderClsid("image/png");
+    plain = SecondsOf([&] { ASSERT_EQ(bitmap->Save(file.Get(), &png, nullptr), Gdiplus::Ok); });
+  }
+  const int64_t plainSize = GetFileSizeByName(plainFile);
+  ASSERT_GT(plainSize, int64_t{kSide} * kSide * 3);
+  Bytes memory;
+  auto bitmap = Noise(kSide, kSide);
+  const double inMemory = SecondsOf([&] { EncodeGPImage(bitmap, "image/png", "", &memory); });
+  EXPECT_EQ(static_cast<int64_t>(memory.size()), plainSize);
+  const std::string toFile = Temp("qv_encoded.png");
+  bitmap = Noise(kSide, kSide);
+  const double intoFile = SecondsOf([&] { EncodeGPImage(bitmap, "image/png", toFile, nullptr); });
+  EXPECT_EQ(GetFileSizeByName(toFile), plainSize);
+  std::cout << inMemory << " s in memory, " << intoFile << " s into the file, " << plain
+            << " s plain\n";
+  EXPECT_LT(inMemory, 3 * plain) << inMemory << " s in memory, " << plain << " s plain";
+  EXPECT_LT(intoFile, 3 * plain) << intoFile << " s into the file, " << plain << " s plain";
 }
 
 }  // namespace

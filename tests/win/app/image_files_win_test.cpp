@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/image_encoding.h"
 #include "platform/os/sys_error_win.h"
 #include "tests/support/probe_controls_win.h"
@@ -106,6 +110,53 @@ TEST_F(ImageFileNames, AnEmptyBitmapWritesNothing) {
   const TDibSection empty;
   EXPECT_ANY_THROW(MakeImageFileName(empty, 2, Folder.File("out"), "_", "Qvarlix"));
   EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "out" / "Qvarlix_1.png"));
+}
+
+// A file's time as of a day long before this run.
+void MakeOld(const std::string& file) {
+  const HANDLE h = CreateFileW(PathFromUtf8(file).wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << file;
+  SYSTEMTIME day{2020, 5, 0, 4, 12, 0, 0, 0};
+  FILETIME old{};
+  SystemTimeToFileTime(&day, &old);
+  EXPECT_TRUE(SetFileTime(h, &old, &old, &old));
+  CloseHandle(h);
+}
+
+// What a crash left between the write and the rename goes when the program next saves in
+// that folder: its own files of that kind from before this run, and nothing else.
+TEST_F(ImageFileNames, ASaveRemovesTheProgramsStaleFilesBesideItAndNobodyElses) {
+  const std::string folder = Folder.File("saves");
+  std::filesystem::create_directories(PathFromUtf8(folder));
+  const auto in = [&](const char* name) { return folder + "\\" + name; };
+  const char* stale[] = {"~shot.png.1.tmp", "~Photo.JPG.2.tmp", "~rec.gif.1.tmp"};
+  const char* kept[] = {"~notes.txt.1.tmp", "~shot.png.tmp", "~WRL0001.tmp", "shot.png.1.tmp",
+                        "~held.png.1.tmp"};
+  for (const char* name : stale) WriteBytes(in(name), std::string("half a picture"));
+  for (const char* name : kept) WriteBytes(in(name), std::string("someone's"));
+  std::filesystem::create_directories(PathFromUtf8(in("~dir.png.1.tmp")));
+  for (const char* name :
+       {"~shot.png.1.tmp", "~Photo.JPG.2.tmp", "~rec.gif.1.tmp", "~notes.txt.1.tmp",
+        "~shot.png.tmp", "~WRL0001.tmp", "shot.png.1.tmp", "~held.png.1.tmp", "~dir.png.1.tmp"})
+    MakeOld(in(name));
+  WriteBytes(in("~now.png.1.tmp"), std::string("this run's"));  // another save's, now
+  // Held open as a writer holds it.
+  const HANDLE held = CreateFileW(PathFromUtf8(in("~held.png.1.tmp")).wstring().c_str(),
+                                  GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  WriteFileBytes(in("shot.png"), {1, 2, 3});
+  CloseHandle(held);
+
+  for (const char* name : stale)
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(in(name)))) << name << " stayed";
+  for (const char* name : kept)
+    EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(in(name)))) << name << " went";
+  EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(in("~dir.png.1.tmp"))));
+  EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(in("~now.png.1.tmp"))));
+  EXPECT_EQ(ReadBytes<std::vector<uint8_t>>(in("shot.png")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 }  // namespace

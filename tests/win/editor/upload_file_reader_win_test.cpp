@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/file_names_win.h"
 #include "app/image_encoding_win.h"
 #include "platform/graphics/gdiplus_win.h"
+#include "tests/support/exif_segment.h"
 #include "tests/support/fixtures_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -52,6 +56,13 @@ TUploadPicture ReadToTheEnd(const std::string& file) {
   return reader.TakePicture();
 }
 
+// The bytes of the file a reader made, which goes then.
+std::vector<uint8_t> TakeBytes(const TUploadPicture& picture) {
+  std::vector<uint8_t> bytes = ReadBytes<std::vector<uint8_t>>(picture.File);
+  std::filesystem::remove(PathFromUtf8(picture.File));
+  return bytes;
+}
+
 class UploadFileReader : public ::testing::Test {
  protected:
   TGdiPlusSession gdiPlus;
@@ -83,27 +94,125 @@ TEST_F(UploadFileReader, AnAnimatedGIFGoesUnchangedAndEveryOtherPictureAsItsPng)
     const std::vector<uint8_t> original = ReadBytes<std::vector<uint8_t>>(c.file);
     const TUploadPicture picture = ReadToTheEnd(c.file);
     EXPECT_EQ(picture.Type, c.type);
+    // Beside the program's other temporary files, named as what it holds.
+    EXPECT_EQ(picture.File.rfind(GetAppTempFolder() + "\\Tmp_", 0), 0u) << picture.File;
+    const std::vector<uint8_t> bytes = TakeBytes(picture);
     if (c.type == TUploadType::utGIF) {
-      EXPECT_EQ(picture.Bytes, original);
+      EXPECT_EQ(picture.MimeType, "image/gif");
+      EXPECT_TRUE(picture.File.ends_with(".gif"));
+      EXPECT_EQ(bytes, original);
       continue;
     }
-    ASSERT_GT(picture.Bytes.size(), 8u);
-    EXPECT_EQ(memcmp(picture.Bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(picture.MimeType, "image/png");
+    EXPECT_TRUE(picture.File.ends_with(".png"));
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
     const std::vector<uint32_t> expected = PixelsOf(original);
     ASSERT_GT(expected.size(), 2u);
-    EXPECT_EQ(PixelsOf(picture.Bytes), expected);
+    EXPECT_EQ(PixelsOf(bytes), expected);
   }
 }
 
 TEST_F(UploadFileReader, AFileThatHoldsNoPictureOrCannotBeReadIsUnreadable) {
   WriteBytes(folder.File("empty.png"), std::string());
   WriteBytes(folder.File("zeros.jpg"), std::string(100000, '\0'));
+  WriteBytes(folder.File("text.png"), std::string("not a picture at all\r\n"));
   WriteBytes(folder.File("cut.gif"), std::string("GIF89a\x10\x00\x10\x00", 10));
-  for (const std::string& file : {folder.File("empty.png"), folder.File("zeros.jpg"),
-                                  folder.File("cut.gif"), folder.File("missing.png")}) {
+  for (const std::string& file :
+       {folder.File("empty.png"), folder.File("zeros.jpg"), folder.File("text.png"),
+        folder.File("cut.gif"), folder.File("missing.png")}) {
     SCOPED_TRACE(file);
     EXPECT_THROW(ReadToTheEnd(file), EUploadFileUnreadable);
   }
+}
+
+// Where the stored pixel (x, y) of a width x height picture shows for each EXIF orientation.
+POINT ShownAt(int orientation, int x, int y, int width, int height) {
+  const int right = width - 1, bottom = height - 1;
+  switch (orientation) {
+    case 2:
+      return {right - x, y};
+    case 3:
+      return {right - x, bottom - y};
+    case 4:
+      return {x, bottom - y};
+    case 5:
+      return {y, x};  // transposed
+    case 6:
+      return {bottom - y, x};  // turned clockwise
+    case 7:
+      return {bottom - y, right - x};
+    case 8:
+      return {y, right - x};  // turned anticlockwise
+    default:
+      return {x, y};
+  }
+}
+
+// A phone's photo, stored on its side with the tag that says how to show it, goes upright
+// whatever the tag says: the host gets the picture as every viewer shows it.
+TEST_F(UploadFileReader, AJpegGoesAsItsOrientationTagShowsIt) {
+  // Four flat colours a quarter each, which JPEG keeps near enough, on a picture wider
+  // than high: every turn and mirror puts them elsewhere.
+  constexpr int kW = 48, kH = 32;
+  Gdiplus::Bitmap stored(kW, kH, PixelFormat32bppARGB);
+  const Gdiplus::ARGB kQuarters[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      stored.SetPixel(x, y, Gdiplus::Color(kQuarters[(y >= kH / 2) * 2 + (x >= kW / 2)]));
+  const std::string plain = folder.File("plain.jpg");
+  const CLSID jpeg = ImageEncoderClsid("image/jpeg");
+  ASSERT_EQ(stored.Save(PathFromUtf8(plain).wstring().c_str(), &jpeg, nullptr), Gdiplus::Ok);
+  const std::vector<uint8_t> bytes = ReadBytes<std::vector<uint8_t>>(plain);
+  const std::vector<uint32_t> storedPixels = PixelsOf(bytes);
+  ASSERT_EQ(storedPixels.size(), 2u + kW * kH);
+  for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const std::string file = folder.File("turned_" + std::to_string(orientation) + ".jpg");
+    WriteBytes(file, WithExif(bytes, {orientation % 2 == 0, orientation}));
+    const std::vector<uint32_t> sent = PixelsOf(TakeBytes(ReadToTheEnd(file)));
+    const bool across = orientation >= 5;
+    const int w = across ? kH : kW, h = across ? kW : kH;
+    ASSERT_EQ(sent.size(), 2u + kW * kH);
+    ASSERT_EQ(sent[0], uint32_t(w));
+    ASSERT_EQ(sent[1], uint32_t(h));
+    size_t differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const POINT at = ShownAt(orientation, x, y, kW, kH);
+        differing += sent[2 + size_t(at.y) * w + at.x] != storedPixels[2 + size_t(y) * kW + x];
+      }
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+// The program's temporary files.
+std::vector<std::filesystem::path> TempFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(GetAppTempFolder())))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The file of a picture taken stays the taker's; one that nobody took goes with its reader.
+TEST_F(UploadFileReader, AFileNobodyTookIsDeleted) {
+  WritePicture(folder.File("photo.bmp"), "image/bmp");
+  TUploadPicture taken;
+  {
+    TUploadFileReader reader(folder.File("photo.bmp"));
+    reader.Start();
+    reader.WaitFor();
+    taken = reader.TakePicture();
+  }
+  EXPECT_FALSE(TakeBytes(taken).empty()) << "the taken file went with its reader";
+  const std::vector<std::filesystem::path> before = TempFiles();
+  {
+    TUploadFileReader reader(folder.File("photo.bmp"));
+    reader.Start();
+    reader.WaitFor();
+  }
+  EXPECT_EQ(TempFiles(), before);
 }
 
 // The CPU time this process has used, in 100 ns units: what the work costs, whatever
@@ -136,9 +245,15 @@ TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
   const std::string file = folder.File("photo.bmp");
   ASSERT_EQ(photo.Save(PathFromUtf8(file).wstring().c_str(), &bmp, nullptr), Gdiplus::Ok);
 
-  int64_t start = ProcessCpuTime();
-  ASSERT_FALSE(ReadToTheEnd(file).Bytes.empty());
-  const int64_t whole = ProcessCpuTime() - start;
+  // The cheaper of two: a first read also pays for what the process sets up once.
+  int64_t whole = INT64_MAX;
+  int64_t start = 0;
+  for (int i = 0; i < 2; ++i) {
+    start = ProcessCpuTime();
+    const TUploadPicture picture = ReadToTheEnd(file);
+    ASSERT_TRUE(std::filesystem::remove(PathFromUtf8(picture.File)));
+    whole = std::min(whole, ProcessCpuTime() - start);
+  }
   ASSERT_GT(whole, 0);
 
   start = ProcessCpuTime();
@@ -146,7 +261,8 @@ TEST_F(UploadFileReader, OneGivenUpWhileItEncodesStopsThere) {
     TUploadFileReader reader(file);
     reader.Start();
     while (ProcessCpuTime() - start < whole / 3 && !reader.Finished()) Sleep(5);
-    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up";
+    EXPECT_FALSE(reader.Finished()) << "the work ended before it could be given up, the whole "
+                                    << "read takes " << whole / 10000 << " ms";
   }
   const int64_t givenUp = ProcessCpuTime() - start;
   EXPECT_LT(givenUp, whole * 2 / 3) << "given up after " << givenUp / 10000 << " ms of CPU, the "

@@ -267,8 +267,10 @@ TEST_F(Application, CloseHonoursTheCloseActionAndClosingTheMainFormTerminates) {
   auto* released = new TRecordingForm(App.get());
   released->Destroyed = &destroyed;
   released->OnClose = [](TObject*, TCloseAction& a) { a = TCloseAction::caFree; };
+  released->Show();
   released->Close();
   EXPECT_FALSE(destroyed);
+  EXPECT_FALSE(IsWindowVisible(released->Handle())) << "a released form stays on the screen";
   Pump(30);
   EXPECT_TRUE(destroyed);
 
