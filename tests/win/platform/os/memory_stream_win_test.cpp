@@ -60,8 +60,9 @@ TEST(MemoryStream, ReadsBackWhatAPlainArrayHolds) {
       Bytes got(random() % 200000, 0xEE);
       ULONG read = 0;
       ASSERT_EQ(stream->Read(got.data(), static_cast<ULONG>(got.size()), &read), S_OK);
-      const size_t expected =
-          position < model.size() ? std::min(got.size(), model.size() - position) : 0;
+      const size_t expected = position < model.size()
+                                  ? size_t(std::min<uint64_t>(got.size(), model.size() - position))
+                                  : 0;
       ASSERT_EQ(read, expected);
       ASSERT_TRUE(std::equal(
           got.begin(), got.begin() + static_cast<ptrdiff_t>(read),
