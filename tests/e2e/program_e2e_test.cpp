@@ -437,13 +437,15 @@ struct TSearch {
   const wchar_t* Cls;
   const wchar_t* Text;
   const wchar_t* ChildCls;
+  bool ShownOnly;
   HWND Found = nullptr;
 };
 
 BOOL CALLBACK FindDescendantProc(HWND hwnd, LPARAM data) {
   auto& s = *reinterpret_cast<TSearch*>(data);
   if (ClassOf(hwnd) == s.Cls && (!s.Text || WindowText(hwnd).starts_with(s.Text)) &&
-      (!s.ChildCls || FindWindowExW(hwnd, nullptr, s.ChildCls, nullptr))) {
+      (!s.ChildCls || FindWindowExW(hwnd, nullptr, s.ChildCls, nullptr)) &&
+      (!s.ShownOnly || IsWindowVisible(hwnd))) {
     s.Found = hwnd;
     return FALSE;
   }
@@ -451,10 +453,11 @@ BOOL CALLBACK FindDescendantProc(HWND hwnd, LPARAM data) {
 }
 
 // A descendant of `parent` of that class whose text starts with `text` (any text when
-// null) and that holds a child of class `childCls` (when given).
+// null) and that holds a child of class `childCls` (when given); with `shownOnly`, one
+// that is shown, as a user can click it.
 HWND FindDescendant(HWND parent, const wchar_t* cls, const wchar_t* text,
-                    const wchar_t* childCls = nullptr) {
-  TSearch search{cls, text, childCls};
+                    const wchar_t* childCls = nullptr, bool shownOnly = false) {
+  TSearch search{cls, text, childCls, shownOnly};
   EnumChildWindows(parent, FindDescendantProc, reinterpret_cast<LPARAM>(&search));
   return search.Found;
 }
@@ -470,9 +473,10 @@ void ClickWindow(HWND hwnd, int x = 6, int y = -1) {
 }
 
 // The dialog speaks the language of the prefix's user interface unless told otherwise.
+// Only a shown button counts: the Links page's hidden busy panel has a Cancel too.
 HWND Button(HWND dialog, const wchar_t* english, const wchar_t* turkish) {
-  HWND button = FindDescendant(dialog, L"TButton", english);
-  return button ? button : FindDescendant(dialog, L"TButton", turkish);
+  HWND button = FindDescendant(dialog, L"TButton", english, nullptr, true);
+  return button ? button : FindDescendant(dialog, L"TButton", turkish, nullptr, true);
 }
 
 bool HotkeyFree(UINT modifiers, UINT vkey) {
