@@ -452,6 +452,42 @@ TEST_F(GIFCaptureTest, RepeatedLargeRecordingsKeepNoMemory) {
   std::printf("private memory, MB: %s\n", figures.c_str());
 }
 
+// A whole 4K monitor recorded for the full 12 s at 20 fps, every frame different: more than
+// a 32-bit process can hold for its encode. The GIF keeps all of it, or the recording stops
+// early, keeps what was recorded and says why; it is never lost. Run on a display of 4K or
+// more (the test displays are smaller).
+TEST_F(GIFCaptureTest, AWhole4KMonitorRecordingIsSavedOrStoppedEarlyWithItsReason) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  if (width < 3840 || height < 2160) GTEST_SKIP() << "needs a display of 3840 x 2160 or more";
+  const RECT screen{0, 0, width, height};
+  TChangingWindow window(screen);
+  StartRecordingOf(screen, 'C');
+  // It ends by itself: at the record time, or earlier when it stops for lack of room.
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        box = VisibleWindowOf(Program.Pid(), L"#32770");
+        return box || (!FilesIn(Saves, L".gif").empty() && ScreenGone());
+      },
+      600000))
+      << "the recording was neither saved nor told";
+  std::wstring said;
+  if (box)
+    for (const std::wstring& text : ChildTexts(box)) said += text + L" ";
+  std::printf("box: %ls\n", said.c_str());
+  if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  const fs::path gif = WaitForGif();
+  ASSERT_FALSE(gif.empty()) << "no GIF kept";
+  const TGifSummary s = ReadGif(gif);
+  EXPECT_TRUE(s.Valid);
+  EXPECT_EQ(s.Width, width);
+  std::printf("frames: %d, delays %d cs\n", s.Frames, s.DelaySum);
+  // Cut short only with a box that says why (memory or disk), never without a word.
+  if (s.DelaySum < 1150) {
+    EXPECT_NE(said.find(L"kayıt erken durduruldu"), std::wstring::npos) << said;
+  }
+}
+
 TEST_F(GIFCaptureTest, UploadModeSendsTheGIFAndWritesTheLink) {
   TBlinkingWindow window;
   const fs::path links = LocalAppData() / "Qvarlix" / "LinksData" / "sessionlinks.txt";
