@@ -189,39 +189,42 @@ THttpResponse TThreadImageUploader::Send(const THttpRequest& request, bool progr
   THttpWorkEvents events;
   // The counts of one phase that the main thread has not seen yet go as one report, the
   // latest: a fast connection reports every 64 KB faster than a progress bar repaints, and
-  // a queue of hundreds of them held the main thread for a third of a second.
-  struct TWorkSlot {
-    std::mutex Lock;
-    int64_t Count = 0;
-    bool Queued = false;
-  };
-  auto slot = std::make_shared<std::shared_ptr<TWorkSlot>>(std::make_shared<TWorkSlot>());
+  // a queue of hundreds of them held the main thread for a third of a second. The events
+  // capture no more than `this`: under a debugger, Wine's x86_64 unwinder crashed the
+  // program destroying events that held more.
   if (progress) {
-    events.OnWorkBegin = [this, slot](TWorkMode mode, int64_t countMax) {
-      *slot = std::make_shared<TWorkSlot>();
+    events.OnWorkBegin = [this](TWorkMode mode, int64_t countMax) {
+      NextWorkPhase();
       QueueReport([this, mode, countMax] {
         if (OnWorkBegin) OnWorkBegin(mode, countMax);
       });
     };
-    events.OnWork = [this, slot](TWorkMode mode, int64_t count) {
-      const std::shared_ptr<TWorkSlot> phase = *slot;
+    events.OnWork = [this](TWorkMode mode, int64_t count) {
+      int phase = 0;
       {
-        std::lock_guard lock(phase->Lock);
-        phase->Count = count;
-        if (std::exchange(phase->Queued, true)) return;
+        std::lock_guard lock(FWorkLock);
+        FWorkCount = count;
+        if (std::exchange(FWorkQueued, true)) return;
+        phase = FWorkPhase;
       }
       QueueReport([this, mode, phase] {
         int64_t latest = 0;
         {
-          std::lock_guard lock(phase->Lock);
-          latest = phase->Count;
-          phase->Queued = false;
+          std::lock_guard lock(FWorkLock);
+          if (phase == FWorkPhase) {
+            latest = FWorkCount;
+            FWorkQueued = false;
+          } else if (phase == FEndedPhase) {
+            latest = FEndedCount;  // its phase ended while it waited
+          } else {
+            return;
+          }
         }
         if (OnWork) OnWork(mode, latest);
       });
     };
-    events.OnWorkEnd = [this, slot](TWorkMode mode) {
-      *slot = std::make_shared<TWorkSlot>();
+    events.OnWorkEnd = [this](TWorkMode mode) {
+      NextWorkPhase();
       QueueReport([this, mode] {
         if (OnWorkEnd) OnWorkEnd(mode);
       });
@@ -235,6 +238,17 @@ THttpResponse TThreadImageUploader::Send(const THttpRequest& request, bool progr
     if (e.Kind() == THttpErrorKind::hekStatus) httpStatus = e.Code();
     throw;
   }
+}
+
+void TThreadImageUploader::NextWorkPhase() {
+  std::lock_guard lock(FWorkLock);
+  if (FWorkQueued) {
+    FEndedPhase = FWorkPhase;
+    FEndedCount = FWorkCount;
+  }
+  ++FWorkPhase;
+  FWorkCount = 0;
+  FWorkQueued = false;
 }
 
 std::function<void()> TThreadImageUploader::RunUpload(const TOperation& op, int& httpStatus) {

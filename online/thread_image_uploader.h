@@ -96,11 +96,20 @@ class TThreadImageUploader : public TThread {
   std::function<void()> RunGetURL(const TOperation& op, int& httpStatus);
   // Queues unless the owner is being destroyed.
   void QueueReport(std::function<void()> report);
+  // A work phase begins or ends: its unseen count starts again.
+  void NextWorkPhase();
   THttpResponse Send(const THttpRequest& request, bool progress, int& httpStatus);
 
   const std::shared_ptr<IHttpClient> FHttpObject;
   const TUploadEndpoints FEndpoints;
   std::mutex FLock;
+  // The running work phase's latest count, and whether a report of it waits.
+  std::mutex FWorkLock;
+  int FWorkPhase = 0;
+  int64_t FWorkCount = 0;
+  bool FWorkQueued = false;
+  int FEndedPhase = -1;  // the last phase that ended with its report waiting, and its count
+  int64_t FEndedCount = 0;
   std::condition_variable FWaitforEvent;
   TOperation FPending;  // handed over, not yet taken by the worker
   TCurrentOperation CurrentOperation = TCurrentOperation::coNone;  // handed over until reported
