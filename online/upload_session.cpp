@@ -152,11 +152,8 @@ TUploadSession::TResult TUploadSession::Run(const std::string& fileName) {
       const auto* upload = dynamic_cast<const EUploadError*>(&e);
       const int failedCode = upload ? upload->Code() : code;
       const std::string message = std::string(e.what()).substr(0, kMaxMessageLength);
-      FFailure = {};
-      FFailure.Code = failedCode;
-      FFailure.RetryAfter = FUploader.GetRetryAfter();
-      FFailure.NoLink = dynamic_cast<const ENoLinkInReply*>(&e) != nullptr;
-      FFailure.Message = message;
+      FFailure = {failedCode, FUploader.GetRetryAfter(),
+                  dynamic_cast<const ENoLinkInReply*>(&e) != nullptr, message};
       const bool ofClient = upload && !dynamic_cast<const EAttemptFailed*>(&e);
       // The image was sent whole and the host said nothing: it may be online already,
       // and sending it again could put it there twice.

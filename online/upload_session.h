@@ -32,10 +32,10 @@ struct TFailedUpload {
   int Code = 0;         // the failed request's status; 0 when none answered
   int RetryAfter = -1;  // the seconds a busy host asked for; -1 when it named none
   bool NoLink = false;  // the site answered, but without the image's link
+  std::string Message;  // why, in the user's words
   // Sent whole and never answered: the image may be online, and trying again could put
   // it there twice.
   bool MayBeOnline = false;
-  std::string Message;  // why, in the user's words
 };
 
 // The box of a failed upload, as the upload window, the silent list and the GIF road

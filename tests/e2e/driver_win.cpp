@@ -206,6 +206,36 @@ std::wstring ClassOf(HWND hwnd) {
   return std::wstring(buf, n > 0 ? n : 0);
 }
 
+namespace {
+
+struct TSearch {
+  const wchar_t* Cls;
+  const wchar_t* Text;
+  const wchar_t* ChildCls;
+  bool ShownOnly;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindDescendantProc(HWND hwnd, LPARAM data) {
+  auto& s = *reinterpret_cast<TSearch*>(data);
+  if (ClassOf(hwnd) == s.Cls && (!s.Text || WindowText(hwnd).starts_with(s.Text)) &&
+      (!s.ChildCls || FindWindowExW(hwnd, nullptr, s.ChildCls, nullptr)) &&
+      (!s.ShownOnly || IsWindowVisible(hwnd))) {
+    s.Found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FindDescendant(HWND parent, const wchar_t* cls, const wchar_t* text, const wchar_t* childCls,
+                    bool shownOnly) {
+  TSearch search{cls, text, childCls, shownOnly};
+  EnumChildWindows(parent, FindDescendantProc, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 std::vector<std::wstring> ChildTexts(HWND hwnd) {
   std::vector<std::wstring> texts;
   for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))

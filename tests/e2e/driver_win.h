@@ -68,6 +68,11 @@ std::wstring WindowText(HWND hwnd);
 std::wstring ClassOf(HWND hwnd);
 // The first visible top-level window of class `cls` of process `pid`, or null.
 HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls);
+// A descendant of `parent` of that class whose text starts with `text` (any text when
+// null) and that holds a child of class `childCls` (when given); with `shownOnly`, one
+// that is shown, as a user can click it.
+HWND FindDescendant(HWND parent, const wchar_t* cls, const wchar_t* text,
+                    const wchar_t* childCls = nullptr, bool shownOnly = false);
 // The texts of a window's child controls, in Z order.
 std::vector<std::wstring> ChildTexts(HWND hwnd);
 

@@ -433,35 +433,6 @@ TEST(ProgramStart, AnUnusableSaveFolderIsNamedAndTheProgramStaysToMendIt) {
   DeleteRegTree(kSettingsKey);
 }
 
-struct TSearch {
-  const wchar_t* Cls;
-  const wchar_t* Text;
-  const wchar_t* ChildCls;
-  bool ShownOnly;
-  HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindDescendantProc(HWND hwnd, LPARAM data) {
-  auto& s = *reinterpret_cast<TSearch*>(data);
-  if (ClassOf(hwnd) == s.Cls && (!s.Text || WindowText(hwnd).starts_with(s.Text)) &&
-      (!s.ChildCls || FindWindowExW(hwnd, nullptr, s.ChildCls, nullptr)) &&
-      (!s.ShownOnly || IsWindowVisible(hwnd))) {
-    s.Found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A descendant of `parent` of that class whose text starts with `text` (any text when
-// null) and that holds a child of class `childCls` (when given); with `shownOnly`, one
-// that is shown, as a user can click it.
-HWND FindDescendant(HWND parent, const wchar_t* cls, const wchar_t* text,
-                    const wchar_t* childCls = nullptr, bool shownOnly = false) {
-  TSearch search{cls, text, childCls, shownOnly};
-  EnumChildWindows(parent, FindDescendantProc, reinterpret_cast<LPARAM>(&search));
-  return search.Found;
-}
-
 void ClickWindow(HWND hwnd, int x = 6, int y = -1) {
   RECT r;
   GetWindowRect(hwnd, &r);

@@ -19,29 +19,6 @@ constexpr DWORD kStartMs = 30000;
 constexpr DWORD kWaitMs = 10000;
 const wchar_t kSettingsKey[] = L"Software\\Qvarlix";
 
-struct TSearch {
-  const wchar_t* Cls;
-  const wchar_t* Text;
-  bool ShownOnly;
-  HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindChildProc(HWND hwnd, LPARAM data) {
-  auto& s = *reinterpret_cast<TSearch*>(data);
-  if (ClassOf(hwnd) != s.Cls || !WindowText(hwnd).starts_with(s.Text)) return TRUE;
-  if (s.ShownOnly && !IsWindowVisible(hwnd)) return TRUE;
-  s.Found = hwnd;
-  return FALSE;
-}
-
-// The first control of that class, at any depth, whose text starts so; with
-// `shownOnly`, the first one shown (as a user can click it).
-HWND FindChild(HWND parent, const wchar_t* cls, const wchar_t* text, bool shownOnly = false) {
-  TSearch search{cls, text, shownOnly};
-  EnumChildWindows(parent, FindChildProc, reinterpret_cast<LPARAM>(&search));
-  return search.Found;
-}
-
 void Click(HWND hwnd) {
   RECT r;
   GetWindowRect(hwnd, &r);
@@ -105,20 +82,20 @@ TEST_F(SettingsLanguage, EnglishChosenOnTheDialogReachesTheOpenWindows) {
   ASSERT_TRUE(WaitUntil(
       [&] { return (popup = VisibleWindowOfClass(Program.Pid(), L"TUpdateNotification")); }, 25000))
       << "no update popup";
-  HWND updateNow = FindChild(popup, L"TButton", L"Hemen");
+  HWND updateNow = FindDescendant(popup, L"TButton", L"Hemen");
   ASSERT_NE(updateNow, nullptr);
   const std::vector<uint32_t> turkishMenu = TrayMenuPicture(L"tray_menu_tr");
   ASSERT_FALSE(turkishMenu.empty());
 
   HWND dialog = OpenSettings();
   ASSERT_NE(dialog, nullptr);
-  HWND language = FindChild(dialog, L"TComboBox", L"Turkish");
+  HWND language = FindDescendant(dialog, L"TComboBox", L"Turkish");
   ASSERT_NE(language, nullptr);
   Click(language);  // the list drops down
   SendKeyCombo({VK_DOWN});
   SendKeyCombo({VK_RETURN});
   ASSERT_TRUE(WaitUntil([&] { return WindowText(language).starts_with(L"English"); }, kWaitMs));
-  Click(FindChild(dialog, L"TButton", L"Tamam"));
+  Click(FindDescendant(dialog, L"TButton", L"Tamam"));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitMs));
 
   std::wstring code;
@@ -133,9 +110,9 @@ TEST_F(SettingsLanguage, EnglishChosenOnTheDialogReachesTheOpenWindows) {
   dialog = OpenSettings();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(WindowText(dialog), L"Settings");
-  EXPECT_NE(FindChild(dialog, L"TCheckbox", L"Play the program's sounds"), nullptr);
+  EXPECT_NE(FindDescendant(dialog, L"TCheckbox", L"Play the program's sounds"), nullptr);
   // The dialog's own, not the Links page's hidden busy panel's.
-  HWND cancel = FindChild(dialog, L"TButton", L"Cancel", true);
+  HWND cancel = FindDescendant(dialog, L"TButton", L"Cancel", nullptr, true);
   ASSERT_NE(cancel, nullptr);
   GrabScreenToPng(BinDir() + L"e2e_settings_en.png");
   Click(cancel);
