@@ -299,9 +299,17 @@ void LeftButton(bool down) {
   SendInput(1, &i, sizeof(INPUT));
 }
 
+void MouseMoveToForAPress(int x, int y) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    MouseMoveTo(x, y);
+    Sleep(60);
+    POINT at{};
+    if (GetCursorPos(&at) && at.x == x && at.y == y) return;
+  }
+}
+
 void DragMouse(int fromX, int fromY, int toX, int toY, int steps) {
-  MouseMoveTo(fromX, fromY);
-  Sleep(60);
+  MouseMoveToForAPress(fromX, fromY);
   LeftButton(true);
   Sleep(60);
   for (int k = 1; k <= steps; ++k) {

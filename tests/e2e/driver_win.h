@@ -87,6 +87,11 @@ void TypeKeyCombo(const std::vector<WORD>& vkeys);
 void SendKey(WORD vkey, bool up);
 void MouseMoveTo(int x, int y);
 void LeftButton(bool down);
+// The same for a press that follows: Wine moves the X pointer after the moves sent here, and
+// a window that appears or changes under it meanwhile reports the pointer where it was
+// before (where the test parked it before an overlay came), which would take the press
+// there. So the move is sent until it holds.
+void MouseMoveToForAPress(int x, int y);
 // Moves there in `steps` steps with the left button down, and lets go.
 void DragMouse(int fromX, int fromY, int toX, int toY, int steps = 8);
 

@@ -159,9 +159,10 @@ class ScreenshotCommandsTest : public test::TUploadServerSuite {
   }
   bool Shown() const { return IsWindowVisible(Main) != FALSE; }
   void Capture() {
+    Probe.Raise();
     SendKeyCombo({VK_SNAPSHOT});
     ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the overlay did not show";
-    Sleep(400);
+    ASSERT_TRUE(Probe.WaitReady(Main, kWaitMs)) << "the overlay did not paint its dimmed capture";
   }
   void Key(std::vector<WORD> keys) {
     SendKeyCombo(keys);
@@ -180,6 +181,7 @@ class ScreenshotCommandsTest : public test::TUploadServerSuite {
 
   static inline ULONG_PTR FGdiPlus = 0;
   std::filesystem::path SaveFolder;
+  TOverlayProbe Probe;
   TProcess Program;
   HWND Main = nullptr;
 };

@@ -131,9 +131,10 @@ class EditorToolsTest : public ::testing::Test {
   virtual void Configure() {}
   bool Shown() const { return IsWindowVisible(Main) != FALSE; }
   void Capture() {
+    Probe.Raise();
     SendKeyCombo({VK_SNAPSHOT});
     ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the overlay did not show";
-    Sleep(400);
+    ASSERT_TRUE(Probe.WaitReady(Main, kWaitMs)) << "the overlay did not paint its dimmed capture";
   }
   void Key(std::vector<WORD> keys) {
     SendKeyCombo(keys);
@@ -151,6 +152,7 @@ class EditorToolsTest : public ::testing::Test {
 
   static inline ULONG_PTR FGdiPlus = 0;
   std::filesystem::path SaveFolder;
+  TOverlayProbe Probe;
   TProcess Program;
   HWND Main = nullptr;
 };

@@ -35,15 +35,17 @@ class OverlayTest : public ::testing::Test {
   }
   bool Shown() const { return IsWindowVisible(Main) != FALSE; }
   void Capture() {
+    Probe.Raise();
     SendKeyCombo({VK_SNAPSHOT});
     ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the overlay did not show";
-    Sleep(400);  // painted
+    ASSERT_TRUE(Probe.WaitReady(Main, kWaitMs)) << "the overlay did not paint its dimmed capture";
   }
   void Escape() {
     SendKeyCombo({VK_ESCAPE});
     ASSERT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs)) << "Escape did not hide it";
     Sleep(200);
   }
+  TOverlayProbe Probe;
   TProcess Program;
   HWND Main = nullptr;
 };
@@ -169,8 +171,7 @@ TEST_F(OverlayTest, TheHotkeyShowsTheDimmedCaptureAndADragSelectsTheScreensPixel
   };
   for (const POINT node : nodes) {
     for (const POINT at : {node, POINT{node.x + 4, node.y + 4}}) {
-      MouseMoveTo(at.x, at.y);
-      Sleep(60);
+      MouseMoveToForAPress(at.x, at.y);
       LeftButton(true);
       Sleep(60);
       MouseMoveTo(at.x + 1, at.y + 1);
@@ -207,7 +208,7 @@ TEST_F(OverlayTest, ShiftOverAWindowSnapsTheSelectionToIt) {
   Sleep(400);
   SendKey(VK_SHIFT, true);
   MouseMoveTo(1200, 780);
-  Sleep(300);
+  EXPECT_EQ(ShownFrameFault(screen, kKnownRect), "") << "the selection did not snap to the window";
   const TScreenGrab snapped = GrabScreen();
   snapped.SavePng(BinDir() + L"..\\screenshots\\e2e_overlay_snapped.png");
   EXPECT_TRUE(Near(snapped.At(300, 250), Rgb(kKnown), 2))

@@ -1,13 +1,14 @@
 #pragma once
 // Top-level windows of the test process for the program to capture and snap to:
 // one of a known colour, pumped by its own thread, and one whose thread hangs,
-// which must not stall a capture.
+// which must not stall a capture; and a probe that shows when the overlay is painted.
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "tests/e2e/driver_win.h"
@@ -31,11 +32,75 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance = 3) {
   return true;
 }
 
+// The screen's pixel at (x, y) as 0xRRGGBB.
+inline uint32_t ScreenPixel(int x, int y) {
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(nullptr, dc);
+  return Rgb(c);
+}
+
+// A top-level window of one colour, pumped by a thread of its own. It is built once its
+// colour is on the screen, so that what a test grabs or sends next finds it there.
+class TColourWindow {
+ public:
+  TColourWindow(const RECT& rect, COLORREF colour, const wchar_t* title, DWORD exStyle = 0)
+      : FColour(colour), FCentre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2} {
+    FThread = std::thread([=, this] { Run(rect, title, exStyle); });
+    WaitUntil([&] { return FWindow.load() != nullptr; }, kWindowWaitMs);
+    WaitUntil([&] { return Near(ScreenPixel(FCentre.x, FCentre.y), Rgb(colour), 2); },
+              kWindowWaitMs);
+  }
+  ~TColourWindow() {
+    if (HWND w = FWindow.load()) PostMessageW(w, WM_CLOSE, 0, 0);
+    if (FThread.joinable()) FThread.join();
+  }
+  TColourWindow(const TColourWindow&) = delete;
+  TColourWindow& operator=(const TColourWindow&) = delete;
+  // Above the other windows of the test, and back on the screen.
+  void Raise() const {
+    SetWindowPos(FWindow.load(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    WaitUntil([&] { return Near(ScreenPixel(FCentre.x, FCentre.y), Rgb(FColour), 2); },
+              kWindowWaitMs);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_ERASEBKGND) {
+      RECT r;
+      GetClientRect(w, &r);
+      HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongPtrW(w, GWLP_USERDATA)));
+      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+      DeleteObject(brush);
+      return 1;
+    }
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  void Run(RECT rect, const wchar_t* title, DWORD exStyle) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvColourWindow";
+    RegisterClassW(&wc);  // fails harmlessly for every window after the first
+    HWND w = CreateWindowExW(exStyle, wc.lpszClassName, title, WS_POPUP, rect.left, rect.top,
+                             rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    SetWindowLongPtrW(w, GWLP_USERDATA, LONG_PTR(FColour));
+    ShowWindow(w, exStyle & WS_EX_NOACTIVATE ? SW_SHOWNOACTIVATE : SW_SHOW);
+    FWindow = w;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  }
+  COLORREF FColour;
+  POINT FCentre;
+  std::thread FThread;
+  std::atomic<HWND> FWindow{nullptr};
+};
+
 class TTestWindows {
  public:
   TTestWindows() {
-    FPainter = std::thread([this] { Run(); });
-    WaitUntil([this] { return FReady.load(); }, kWindowWaitMs);
     FHung = std::thread([this] {
       // Shown without taking the activation: a hung foreground window would eat the input.
       HWND w = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"Hung window", WS_POPUP, 900, 500, 200,
@@ -46,48 +111,47 @@ class TTestWindows {
       DestroyWindow(w);
     });
     WaitUntil([this] { return FHungWindow.load() != nullptr; }, kWindowWaitMs);
-    Sleep(300);
+    FKnown.emplace(kKnownRect, kKnown, L"Known colour");  // after it: both are on the screen
   }
   ~TTestWindows() {
+    FKnown.reset();
     SetEvent(FRelease);
     if (FHung.joinable()) FHung.join();
-    if (FKnown) PostMessageW(FKnown, WM_CLOSE, 0, 0);
-    if (FPainter.joinable()) FPainter.join();
     CloseHandle(FRelease);
   }
 
  private:
-  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_ERASEBKGND) {
-      RECT r;
-      GetClientRect(w, &r);
-      HBRUSH brush = CreateSolidBrush(kKnown);
-      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
-      DeleteObject(brush);
-      return 1;
-    }
-    if (m == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcW(w, m, wp, lp);
-  }
-  void Run() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvKnownColourWindow";
-    RegisterClassW(&wc);
-    FKnown = CreateWindowExW(0, wc.lpszClassName, L"Known colour", WS_POPUP | WS_VISIBLE,
-                             kKnownRect.left, kKnownRect.top, kKnownRect.right - kKnownRect.left,
-                             kKnownRect.bottom - kKnownRect.top, nullptr, nullptr, wc.hInstance,
-                             nullptr);
-    FReady = true;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  }
-  std::thread FPainter, FHung;
-  std::atomic<bool> FReady{false};
+  std::optional<TColourWindow> FKnown;
+  std::thread FHung;
   std::atomic<HWND> FHungWindow{nullptr};
-  HWND FKnown = nullptr;
   HANDLE FRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+// A small window in the screen's top-right corner, out of the way of what the tests select,
+// drag, click and open there. It tells when the overlay is ready for the input sent next.
+class TOverlayProbe {
+ public:
+  // Before the capture key: above the test's own windows (a backdrop covers the screen).
+  void Raise() const { FWindow.Raise(); }
+  // The probe shows dimmed: the overlay is on the screen with its capture painted. Then its
+  // thread has answered: Wine tells a window that appears where the pointer was then, and
+  // once the program has taken that in, pointer moves sent from here are the last word
+  // (else a press may land where the pointer waited before the overlay came).
+  bool WaitReady(HWND overlay, DWORD timeoutMs) const {
+    const bool dimmed = WaitUntil(
+        [this] {
+          return Near(ScreenPixel(FRect.left + 25, FRect.top + 15), Dimmed(Rgb(kColour)), 2);
+        },
+        timeoutMs);
+    DWORD_PTR result = 0;
+    return dimmed &&
+           SendMessageTimeoutW(overlay, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+  }
+
+ private:
+  static constexpr COLORREF kColour = RGB(250, 200, 40);
+  const RECT FRect{GetSystemMetrics(SM_CXSCREEN) - 60, 10, GetSystemMetrics(SM_CXSCREEN) - 10, 40};
+  TColourWindow FWindow{FRect, kColour, L"Overlay probe", WS_EX_NOACTIVATE};
 };
 
 }  // namespace qv::e2e
