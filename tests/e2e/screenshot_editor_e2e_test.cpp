@@ -130,12 +130,7 @@ class EditorToolsTest : public ::testing::Test {
   }
   virtual void Configure() {}
   bool Shown() const { return IsWindowVisible(Main) != FALSE; }
-  void Capture() {
-    Probe.Raise();
-    SendKeyCombo({VK_SNAPSHOT});
-    ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the overlay did not show";
-    ASSERT_TRUE(Probe.WaitReady(Main, kWaitMs)) << "the overlay did not paint its dimmed capture";
-  }
+  void Capture() { ASSERT_TRUE(Probe.Capture(Main, kWaitMs)); }
   void Key(std::vector<WORD> keys) {
     SendKeyCombo(keys);
     Sleep(150);

@@ -34,12 +34,7 @@ class OverlayTest : public ::testing::Test {
     DeleteRegTree(kSettingsKey);
   }
   bool Shown() const { return IsWindowVisible(Main) != FALSE; }
-  void Capture() {
-    Probe.Raise();
-    SendKeyCombo({VK_SNAPSHOT});
-    ASSERT_TRUE(WaitUntil([&] { return Shown(); }, kWaitMs)) << "the overlay did not show";
-    ASSERT_TRUE(Probe.WaitReady(Main, kWaitMs)) << "the overlay did not paint its dimmed capture";
-  }
+  void Capture() { ASSERT_TRUE(Probe.Capture(Main, kWaitMs)); }
   void Escape() {
     SendKeyCombo({VK_ESCAPE});
     ASSERT_TRUE(WaitUntil([&] { return !Shown(); }, kWaitMs)) << "Escape did not hide it";

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -48,8 +50,7 @@ class TColourWindow {
       : FColour(colour), FCentre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2} {
     FThread = std::thread([=, this] { Run(rect, title, exStyle); });
     WaitUntil([&] { return FWindow.load() != nullptr; }, kWindowWaitMs);
-    WaitUntil([&] { return Near(ScreenPixel(FCentre.x, FCentre.y), Rgb(colour), 2); },
-              kWindowWaitMs);
+    WaitShown();
   }
   ~TColourWindow() {
     if (HWND w = FWindow.load()) PostMessageW(w, WM_CLOSE, 0, 0);
@@ -60,11 +61,16 @@ class TColourWindow {
   // Above the other windows of the test, and back on the screen.
   void Raise() const {
     SetWindowPos(FWindow.load(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    WaitUntil([&] { return Near(ScreenPixel(FCentre.x, FCentre.y), Rgb(FColour), 2); },
-              kWindowWaitMs);
+    WaitShown();
   }
+  // The screen shows its colour there as `colour` (its own, or as something over it shows it).
+  bool WaitColour(uint32_t colour, DWORD timeoutMs) const {
+    return WaitUntil([&] { return Near(ScreenPixel(FCentre.x, FCentre.y), colour, 2); }, timeoutMs);
+  }
+  COLORREF Colour() const { return FColour; }
 
  private:
+  void WaitShown() const { WaitColour(Rgb(FColour), kWindowWaitMs); }
   static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_ERASEBKGND) {
       RECT r;
@@ -128,30 +134,28 @@ class TTestWindows {
 };
 
 // A small window in the screen's top-right corner, out of the way of what the tests select,
-// drag, click and open there. It tells when the overlay is ready for the input sent next.
+// drag, click and open there, that tells when the overlay is ready for the input sent next.
 class TOverlayProbe {
  public:
-  // Before the capture key: above the test's own windows (a backdrop covers the screen).
-  void Raise() const { FWindow.Raise(); }
-  // The probe shows dimmed: the overlay is on the screen with its capture painted. Then its
-  // thread has answered: Wine tells a window that appears where the pointer was then, and
-  // once the program has taken that in, pointer moves sent from here are the last word
-  // (else a press may land where the pointer waited before the overlay came).
-  bool WaitReady(HWND overlay, DWORD timeoutMs) const {
-    const bool dimmed = WaitUntil(
-        [this] {
-          return Near(ScreenPixel(FRect.left + 25, FRect.top + 15), Dimmed(Rgb(kColour)), 2);
-        },
-        timeoutMs);
+  // The capture key, and the overlay ready: shown; its capture painted (the probe, raised
+  // above the test's own windows first since a backdrop may cover the screen, shows dimmed);
+  // and its thread has answered, having taken in what Wine told it as it appeared.
+  ::testing::AssertionResult Capture(HWND overlay, DWORD timeoutMs) const {
+    FWindow.Raise();
+    SendKeyCombo({VK_SNAPSHOT});
+    if (!WaitUntil([&] { return IsWindowVisible(overlay) != FALSE; }, timeoutMs))
+      return ::testing::AssertionFailure() << "the overlay did not show";
     DWORD_PTR result = 0;
-    return dimmed &&
-           SendMessageTimeoutW(overlay, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+    if (!FWindow.WaitColour(Dimmed(Rgb(FWindow.Colour())), timeoutMs) ||
+        !SendMessageTimeoutW(overlay, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result))
+      return ::testing::AssertionFailure() << "the overlay did not paint its dimmed capture";
+    return ::testing::AssertionSuccess();
   }
 
  private:
-  static constexpr COLORREF kColour = RGB(250, 200, 40);
-  const RECT FRect{GetSystemMetrics(SM_CXSCREEN) - 60, 10, GetSystemMetrics(SM_CXSCREEN) - 10, 40};
-  TColourWindow FWindow{FRect, kColour, L"Overlay probe", WS_EX_NOACTIVATE};
+  TColourWindow FWindow{
+      RECT{GetSystemMetrics(SM_CXSCREEN) - 60, 10, GetSystemMetrics(SM_CXSCREEN) - 10, 40},
+      RGB(250, 200, 40), L"Overlay probe", WS_EX_NOACTIVATE};
 };
 
 }  // namespace qv::e2e
