@@ -41,10 +41,12 @@ function(qv_test name)
     qv_library(qv_test_fixtures SOURCES "${PROJECT_SOURCE_DIR}/tests/support/fixtures_dir.cpp")
     target_compile_definitions(qv_test_fixtures PRIVATE
       "QV_TEST_FIXTURES_DIR=\"${PROJECT_SOURCE_DIR}/tests/fixtures\"")
+    qv_library(qv_test_main SOURCES "${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp"
+                            LIBS GTest::gtest)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   qv_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_fixtures GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_fixtures qv_test_main GTest::gmock GTest::gtest)
   target_compile_options(${name} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
   if(WIN32 AND name MATCHES "(_win|e2e)_tests$")
     qv_precompile(${name} TEST WINDOWS)
