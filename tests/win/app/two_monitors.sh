@@ -20,14 +20,11 @@ export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64 WIN
 export WINEPREFIX="$BUILD/wineprefix-monitors"
 "$BUILD/wine-run.sh" --prepare || exit 1
 
-free_display() {
-  local n=$1
-  while [ -e "/tmp/.X$n-lock" ] || [ -S "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  echo "$n"
-}
-wait_display() {
-  for _ in $(seq 200); do [ -S "/tmp/.X11-unix/X$1" ] && return 0; sleep 0.05; done
-  return 1
+# The servers pick free display numbers themselves (-displayfd), so that runs started at once
+# never share one.
+NUMBER=$(mktemp)
+wait_display() {  # pid
+  "$(dirname "$0")/../../../scripts/wait-display" "$NUMBER" "$1"
 }
 
 HOST_PID= XEPHYR_PID=
@@ -35,13 +32,13 @@ cleanup() {
   "$WINESERVER" -k 2>/dev/null
   [ -n "$XEPHYR_PID" ] && kill "$XEPHYR_PID" 2>/dev/null && wait "$XEPHYR_PID" 2>/dev/null
   [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null && wait "$HOST_PID" 2>/dev/null
+  rm -f "$NUMBER"
 }
 trap cleanup EXIT
 
-host=$(free_display 140)
-Xvfb ":$host" -screen 0 2400x1800x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 2400x1800x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$NUMBER" &
 HOST_PID=$!
-wait_display "$host" || { echo "host display did not start"; exit 1; }
+host=$(wait_display "$HOST_PID") || { echo "host display did not start"; exit 1; }
 
 rc=0
 stop_xephyr() {
@@ -51,11 +48,11 @@ run_layout() {  # name primary-head xephyr-screen-args...
   local name="$1" primary="$2"
   shift 2
   local d
-  d=$(free_display $((host + 1)))
-  DISPLAY=":$host" Xephyr ":$d" +xinerama -extension RANDR "$@" -nolisten tcp \
-    </dev/null >/dev/null 2>&1 &
+  : >"$NUMBER"
+  DISPLAY=":$host" Xephyr -displayfd 3 +xinerama -extension RANDR "$@" -nolisten tcp \
+    </dev/null >/dev/null 2>&1 3>"$NUMBER" &
   XEPHYR_PID=$!
-  wait_display "$d" || { echo "$name: Xephyr did not start"; rc=1; return; }
+  d=$(wait_display "$XEPHYR_PID") || { echo "$name: Xephyr did not start"; rc=1; return; }
   export DISPLAY=":$d"
   "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v PrimaryMonitor /t REG_SZ \
     /d "$primary" /f </dev/null >/dev/null 2>&1
