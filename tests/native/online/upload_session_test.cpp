@@ -284,12 +284,12 @@ TEST_F(UploadSessionWithFile, RefusalsEndAndBusyHostsAreWaitedFor) {
       {{status(403)}, "refused " + NetErrorStatus + answer, 1, 0ms},
       {{status(413)}, "refused " + NetFileTooLarge + answer, 1, 0ms},
       {{status(408), ok, site}, linked, 2, 0ms},
-      {{status(429), ok, site}, linked, 2, 1000ms},
-      {{status(503), ok, site}, linked, 2, 1000ms},
+      {{status(429), ok, site}, linked, 2, 2500ms},
+      {{status(503), ok, site}, linked, 2, 2500ms},
       {{status(429, 0), ok, site}, linked, 2, 0ms},
       // Longer than anyone waits: the host's answer at once.
-      {{status(429, 2)}, "refused " + NetErrorStatus + answer, 1, 0ms},
-      {{status(503, 2)}, "error " + NetErrorStatus + answer, 1, 0ms},
+      {{status(429, 4)}, "refused " + NetErrorStatus + answer, 1, 0ms},
+      {{status(503, 4)}, "error " + NetErrorStatus + answer, 1, 0ms},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.log);
@@ -299,7 +299,8 @@ TEST_F(UploadSessionWithFile, RefusalsEndAndBusyHostsAreWaitedFor) {
     uploader.ClientID = "0123456789abcde";
     for (const auto& step : c.steps) FHttp->Push(step);
     TUploadSession session(uploader, FEvents);
-    session.RetryPolicy = {1000ms, 1500ms};
+    // A pause long beside what a loaded machine adds to an upload that does not pause.
+    session.RetryPolicy = {2500ms, 3500ms};
     const auto start = std::chrono::steady_clock::now();
     session.StartUploadImage(FFile.string());
     const auto took = std::chrono::steady_clock::now() - start;
@@ -307,7 +308,7 @@ TEST_F(UploadSessionWithFile, RefusalsEndAndBusyHostsAreWaitedFor) {
     EXPECT_EQ(Count(kUploadPath), c.uploads);
     EXPECT_GE(took, c.least);
     if (c.least == 0ms) {
-      EXPECT_LT(took, 900ms);
+      EXPECT_LT(took, 2400ms);
     }
   }
 }

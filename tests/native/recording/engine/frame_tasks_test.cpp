@@ -334,16 +334,32 @@ TEST(FrameTasks, HandOverUnderManyThreads) {
   EXPECT_EQ(FilesIn(folder.Path()), 0u);
 }
 
+// Sees when its owner has told it to end.
+struct TWatchedFramesToDisk : TThreadFramesToDisk {
+  using TThreadFramesToDisk::Terminated;
+};
+
 TEST(FrameTasks, StoppingWithoutFinishingLeavesTheRestForTheOwner) {
   TDeadlockGuard guard;
   TTempFolder folder;
   TFrames frames = MakeFrames(300, fstDisk);
   {
-    TThreadFramesToDisk disk;
+    TWatchedFramesToDisk disk;
     disk.FolderPath = folder.Utf8();
+    // The eleventh write lasts until the task is told to end, so that the stop always
+    // comes while work is queued, however the threads are scheduled.
+    std::atomic<int> calls{0};
+    std::atomic<bool> inTheEleventh{false};
+    disk.Writer = [&](const TFrameBitmap& bitmap, const std::string& file) {
+      if (++calls == 11) {
+        inTheEleventh = true;
+        while (!disk.Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      bitmap.SaveToFile(file);
+    };
     for (auto& f : frames) disk.AddTask(f.get());
     disk.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!inTheEleventh) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }  // destroyed while working: ends without finishing the queue
   size_t written = 0;
   for (const auto& f : frames) {
@@ -357,7 +373,7 @@ TEST(FrameTasks, StoppingWithoutFinishingLeavesTheRestForTheOwner) {
       EXPECT_FALSE(f->WaitUntilSavedToDisk(InfiniteTimeout));
     }
   }
-  EXPECT_LT(written, frames.size());
+  EXPECT_EQ(written, 11u);
 }
 
 // A failing disk ends the disk task with its message; every wait for one of its
