@@ -41,8 +41,11 @@ function(qv_test name)
     qv_library(qv_test_fixtures SOURCES "${PROJECT_SOURCE_DIR}/tests/support/fixtures_dir.cpp")
     target_compile_definitions(qv_test_fixtures PRIVATE
       "QV_TEST_FIXTURES_DIR=\"${PROJECT_SOURCE_DIR}/tests/fixtures\"")
-    qv_library(qv_test_main SOURCES "${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp"
-                            LIBS GTest::gtest)
+    set(_main_sources "${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp")
+    if(WIN32)
+      list(APPEND _main_sources "${PROJECT_SOURCE_DIR}/tests/support/starting_threads_win.cpp")
+    endif()
+    qv_library(qv_test_main SOURCES ${_main_sources} LIBS GTest::gtest)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   qv_target_defaults(${name})
